@@ -1,0 +1,1 @@
+// Keeps the front-end library non-empty while its pieces are being written.

@@ -1,0 +1,96 @@
+#include "platform/broadphase.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zv {
+
+namespace {
+bool boxesOverlap(const Rect& a, const Rect& b) {
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+bool circleBox(Vec2 c, float r, const Rect& b) {
+    float nx = std::clamp(c.x, b.x, b.x + b.width);
+    float ny = std::clamp(c.y, b.y, b.y + b.height);
+    float dx = c.x - nx, dy = c.y - ny;
+    return dx * dx + dy * dy <= r * r;
+}
+bool compatible(const BroadShape& x, const BroadShape& y) { return (x.mask & y.layerBit) && (y.mask & x.layerBit); }
+uint32_t cellHash(int32_t cx, int32_t cy) {
+    return uint32_t(cx) * 73856093u ^ uint32_t(cy) * 19349663u;
+}
+} // namespace
+
+bool shapesOverlap(const BroadShape& x, const BroadShape& y) {
+    if (!boxesOverlap(x.box, y.box)) return false;
+    if (x.radius > 0 && y.radius > 0) {
+        Vec2 d = x.center - y.center;
+        float r = x.radius + y.radius;
+        return d.x * d.x + d.y * d.y <= r * r;
+    }
+    if (x.radius > 0) return circleBox(x.center, x.radius, y.box);
+    if (y.radius > 0) return circleBox(y.center, y.radius, x.box);
+    return true;
+}
+
+void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs) {
+    pairs.clear();
+    entries_.clear();
+    large_.clear();
+    const float inv = 1.0f / cellSize;
+    const int64_t maxCells = int64_t(largeCells) * largeCells;
+    for (uint32_t i = 0; i < shapes.size(); ++i) {
+        const Rect& b = shapes[i].box;
+        const int32_t x0 = int32_t(std::floor(b.x * inv)), x1 = int32_t(std::floor((b.x + b.width) * inv));
+        const int32_t y0 = int32_t(std::floor(b.y * inv)), y1 = int32_t(std::floor((b.y + b.height) * inv));
+        if (int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) > maxCells) {
+            large_.push_back(i);
+            continue;
+        }
+        for (int32_t cy = y0; cy <= y1; ++cy)
+            for (int32_t cx = x0; cx <= x1; ++cx) entries_.push_back(Entry{cellHash(cx, cy), i});
+    }
+    // Counting sort of the entries into buckets (a power of two, about two per entry).
+    uint32_t buckets = 64;
+    while (buckets < entries_.size() * 2) buckets <<= 1;
+    const uint32_t mask = buckets - 1;
+    bucketStart_.assign(buckets + 1, 0);
+    for (Entry& e : entries_) {
+        e.bucket &= mask;
+        ++bucketStart_[e.bucket + 1];
+    }
+    for (uint32_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+    sorted_.resize(entries_.size());
+    {
+        std::vector<uint32_t>& cursor = cursor_;
+        cursor.assign(bucketStart_.begin(), bucketStart_.end() - 1);
+        for (const Entry& e : entries_) sorted_[cursor[e.bucket]++] = e;
+    }
+    for (uint32_t b = 0; b < buckets; ++b) {
+        const uint32_t s = bucketStart_[b], e = bucketStart_[b + 1];
+        for (uint32_t i = s; i + 1 < e; ++i)
+            for (uint32_t j = i + 1; j < e; ++j) {
+                uint32_t p = sorted_[i].shape, q = sorted_[j].shape;
+                if (p == q) continue;
+                if (!compatible(shapes[p], shapes[q]) || !shapesOverlap(shapes[p], shapes[q])) continue;
+                pairs.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
+            }
+    }
+    for (uint32_t l : large_)
+        for (uint32_t k = 0; k < shapes.size(); ++k) {
+            if (k == l) continue;
+            if (!compatible(shapes[l], shapes[k]) || !shapesOverlap(shapes[l], shapes[k])) continue;
+            pairs.push_back(l < k ? ShapePair{l, k} : ShapePair{k, l});
+        }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+}
+
+void bruteForcePairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs) {
+    pairs.clear();
+    for (uint32_t i = 0; i < shapes.size(); ++i)
+        for (uint32_t j = i + 1; j < shapes.size(); ++j)
+            if (compatible(shapes[i], shapes[j]) && shapesOverlap(shapes[i], shapes[j])) pairs.push_back({i, j});
+}
+
+} // namespace zv

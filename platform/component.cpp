@@ -1,0 +1,44 @@
+#include "platform/component.h"
+
+#include "platform/object.h"
+#include "platform/world.h"
+
+namespace zv {
+
+Transform& Component::transform() const { return object_->transform(); }
+
+const Operation* Component::findOperation(std::string_view name) const {
+    for (const Operation& op : operations())
+        if (op.name == name) return &op;
+    return nullptr;
+}
+
+const Time& Component::time() const { return world_->time(); }
+Random& Component::random() const { return world_->random(); }
+Log& Component::log() const { return world_->log(); }
+Preferences& Component::prefs() const { return world_->prefs(); }
+Input& Component::input() const { return world_->input(); }
+Device& Component::device() const { return world_->device(); }
+
+GameObject& Component::instantiate(const GameObject& templ, Vec3 position, Quat rotation, GameObject* parent) const {
+    return world_->clone(templ, position, rotation, parent);
+}
+GameObject& Component::instantiate(const GameObject& templ, Vec3 position) const {
+    return world_->clone(templ, position, templ.transform().rotation());
+}
+GameObject& Component::instantiate(const GameObject& templ) const {
+    return world_->clone(templ, templ.transform().position(), templ.transform().rotation());
+}
+void Component::destroy(GameObject& target, float delay) const { world_->destroy(target, delay); }
+GameObject* Component::find(std::string_view name) const { return world_->find(name); }
+
+void Component::invoke(std::string_view name, float delay) { world_->startTimer(*this, name, delay, -1); }
+void Component::invokeRepeating(std::string_view name, float firstDelay, float period) {
+    world_->startTimer(*this, name, firstDelay, period);
+}
+void Component::cancelInvoke(std::string_view name) { world_->cancelTimers(*this, name); }
+void Component::cancelInvoke() { world_->cancelTimers(*this, {}); }
+bool Component::isInvoking(std::string_view name) const { return world_->hasTimer(*this, name); }
+void Component::startSequence(Sequence sequence) { world_->startSequence(*this, std::move(sequence)); }
+
+} // namespace zv

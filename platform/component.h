@@ -1,0 +1,151 @@
+#pragma once
+// Component: a piece of behaviour attached to a scene object.
+//
+// Lifecycle, in the order the engine calls the hooks:
+//   awake      once, when the component first belongs to an object that is active in the scene
+//              (at once when added at run time or cloned; after the whole scene is built for scene
+//              data; at its first activation for an object that starts inactive);
+//   onEnable   after awake, and whenever its object becomes active in the hierarchy again;
+//   start      once, in the first frame after awake in which its object is active, before that
+//              frame's per-frame steps (a component created during a frame starts in the next one);
+//   update     every frame while its object is active in the hierarchy and not being destroyed;
+//   onTriggerEnter2D  when another collider starts to overlap one of its object's colliders;
+//   onDisable  when its object stops being active in the hierarchy;
+//   onDestroy  when its object is removed (end of the frame of the destroy call, or scene change).
+// Components on templates never run any hook: templates are data.
+
+#include "platform/handle.h"
+#include "platform/math.h"
+#include "platform/operation.h"
+
+#include <array>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+class World;
+class GameObject;
+class Transform;
+class Collider2D;
+class Sequence;
+struct Time;
+class Random;
+class Log;
+class Preferences;
+class Input;
+class Device;
+
+/// Rewrites the references of a freshly cloned component: those that pointed inside the cloned
+/// template now point at the clone's counterparts; all others stay as they were.
+class Remap {
+public:
+    virtual ~Remap() = default;
+    /// The clone's counterpart of `id`, or `id` itself when it lies outside the template.
+    virtual Id map(Id id) const = 0;
+
+    template <class T> void operator()(Ref<T>& ref) const { ref.rebind(map(ref.id())); }
+    template <class T> void operator()(std::span<Ref<T>> refs) const {
+        for (auto& r : refs) r.rebind(map(r.id()));
+    }
+    template <class T> void operator()(std::vector<Ref<T>>& refs) const { (*this)(std::span<Ref<T>>(refs)); }
+    template <class T, size_t N> void operator()(std::array<Ref<T>, N>& refs) const {
+        (*this)(std::span<Ref<T>>(refs));
+    }
+};
+
+class Component {
+public:
+    Component() = default;
+    /// Copies the data of a component; the copy belongs to no object until the engine adds it.
+    Component(const Component&) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    /// Identity of this component; handles to it are `Ref<T>`.
+    Id id() const { return id_; }
+    /// The object this component is attached to.
+    GameObject& object() const { return *object_; }
+    /// Shorthand for `object().transform()`.
+    Transform& transform() const;
+    /// The world the component lives in.
+    World& world() const { return *world_; }
+
+    // --- hooks (see the lifecycle above) ---
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void onTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+    /// A copy of this component's data, for cloning; see `ComponentOf`.
+    virtual std::unique_ptr<Component> clone() const = 0;
+    /// Rewrites references after cloning. Override it in every component that holds references
+    /// to objects or components that may lie inside the same template.
+    virtual void remap(const Remap& /*m*/) {}
+    /// The operations timers and widget bindings may call by name.
+    virtual Operations operations() const { return {}; }
+    /// The operation of this component called `name`, or nullptr.
+    const Operation* findOperation(std::string_view name) const;
+
+    // --- engine services, all reached through the world ---
+    const Time& time() const;
+    Random& random() const;
+    Log& log() const;
+    Preferences& prefs() const;
+    Input& input() const;
+    Device& device() const;
+
+    /// Clones `templ` at a position and rotation, optionally under `parent`.
+    GameObject& instantiate(const GameObject& templ, Vec3 position, Quat rotation, GameObject* parent = nullptr) const;
+    /// Clones `templ` at a position with the template's own rotation.
+    GameObject& instantiate(const GameObject& templ, Vec3 position) const;
+    /// Clones `templ` at the template's own position and rotation.
+    GameObject& instantiate(const GameObject& templ) const;
+    /// Destroys `target` at the end of this frame, or `delay` game seconds from now.
+    void destroy(GameObject& target, float delay = 0) const;
+    /// The first active object of the scene called `name`, or nullptr.
+    GameObject* find(std::string_view name) const;
+
+    // --- timers: operations of this component, named as in `operations()` ---
+    /// Calls operation `name` once, `delay` game seconds from now.
+    void invoke(std::string_view name, float delay);
+    /// Calls operation `name` after `firstDelay`, then every `period` game seconds.
+    void invokeRepeating(std::string_view name, float firstDelay, float period);
+    /// Stops every running timer of this component called `name`.
+    void cancelInvoke(std::string_view name);
+    /// Stops every running timer of this component.
+    void cancelInvoke();
+    /// Whether a timer called `name` runs on this component.
+    bool isInvoking(std::string_view name) const;
+
+    /// Starts a timed sequence owned by this component: its first step runs at once.
+    void startSequence(Sequence sequence);
+
+private:
+    friend class World;
+    friend class GameObject;
+    Id id_;
+    GameObject* object_ = nullptr;
+    World* world_ = nullptr;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool queuedForStart_ = false;
+    bool removed_ = false;
+};
+
+/// Base for concrete components: supplies `clone()` by copying `Self`.
+///     class Coins final : public ComponentOf<Coins> { ... };
+///     class FighterEnemy final : public ComponentOf<FighterEnemy, Enemy> { ... };
+template <class Self, class Base = Component> class ComponentOf : public Base {
+public:
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<Self>(static_cast<const Self&>(*this));
+    }
+};
+
+} // namespace zv

@@ -1,0 +1,85 @@
+#pragma once
+// Device and application services: clock, screen, folders, links, quitting, identity, network.
+// Headless runs and tests use `HeadlessDevice`; the window front end fills in the screen and the
+// browser. HTTP answers arrive later on the main thread (see `World::post`).
+
+#include "platform/math.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+/// A local calendar date and time.
+struct LocalDateTime {
+    int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    /// The default text form, "M/D/YYYY h:mm:ss AM" (month and day without leading zeros).
+    std::string toString() const;
+};
+
+/// The answer to an HTTP GET.
+struct HttpResponse {
+    int status = 0;        ///< 0 when no answer came (no network, refused, timed out)
+    std::string body;
+    std::string error;     ///< set when status is 0
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+    /// The local date and time now.
+    virtual LocalDateTime now() const = 0;
+    /// The screen (or window) size in pixels.
+    virtual Vec2 screenSize() const = 0;
+    /// A folder for temporary files of this install; created on first use.
+    virtual std::string cacheDir() const = 0;
+    /// Asks the system to open a web address.
+    virtual void openUrl(const std::string& url) = 0;
+    /// Asks the application to end after this frame.
+    virtual void quit() = 0;
+    virtual bool quitRequested() const = 0;
+    /// The device's identifier: made once per install and kept.
+    virtual std::string uniqueId() = 0;
+    /// Whether the network is reachable at all.
+    virtual bool internetReachable() const = 0;
+    /// Sends an HTTP GET; `done` runs later on the main thread with the answer.
+    virtual void httpGet(const std::string& url, std::function<void(HttpResponse)> done) = 0;
+};
+
+/// Device services for headless runs and tests: a settable clock, a fixed screen size, folders
+/// under the run's data folder, links recorded instead of opened.
+class HeadlessDevice : public Device {
+public:
+    /// `dataDir` holds the device identifier file and the cache folder.
+    explicit HeadlessDevice(std::string dataDir);
+
+    LocalDateTime now() const override;
+    Vec2 screenSize() const override { return screen; }
+    std::string cacheDir() const override;
+    void openUrl(const std::string& url) override { openedUrls.push_back(url); }
+    void quit() override { quit_ = true; }
+    bool quitRequested() const override { return quit_; }
+    std::string uniqueId() override;
+    bool internetReachable() const override { return reachable; }
+    void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
+
+    /// When set, `now()` answers with it (tests inject a clock).
+    std::function<LocalDateTime()> clock;
+    Vec2 screen{360, 640};
+    bool reachable = true;
+    std::vector<std::string> openedUrls;
+    /// Where HTTP answers are handed to the main thread; the world sets it.
+    std::function<void(std::function<void()>)> postToMainThread;
+
+protected:
+    std::string dataDir_;
+    bool quit_ = false;
+};
+
+/// Blocking HTTP/1.1 GET of an "http://host[:port]/path" address (no TLS); used by the devices on
+/// a worker thread. Times out after `timeoutSeconds`.
+HttpResponse httpGetBlocking(const std::string& url, double timeoutSeconds = 10);
+
+} // namespace zv

@@ -1,0 +1,106 @@
+#include "platform/harness.h"
+
+#include "platform/widgets.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace zv {
+
+GameObject* findByPath(World& world, std::string_view nameOrPath) {
+    size_t slash = nameOrPath.find('/');
+    GameObject* first = world.find(nameOrPath.substr(0, slash));
+    if (!first || slash == std::string_view::npos) return first;
+    GameObject* found = first->transform().findChild(nameOrPath.substr(slash + 1));
+    return found && found->activeInHierarchy() ? found : nullptr;
+}
+
+Button* findButton(World& world, std::string_view nameOrPath) {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        GameObject* o = findByPath(world, nameOrPath);
+        return o ? o->get<Button>() : nullptr;
+    }
+    for (GameObject* o : world.sceneObjects())
+        if (o->activeInHierarchy() && !o->isBeingDestroyed() && o->name() == nameOrPath)
+            if (auto* b = o->get<Button>()) return b;
+    return nullptr;
+}
+
+Harness::Harness(SceneBuilder build, HarnessOptions options) : frameTime(options.frameTime) {
+    init(options);
+    world_->registerScene("Test", 0, std::move(build));
+    world_->loadSceneNow("Test");
+}
+
+Harness::Harness(const std::function<void(World&)>& registerScenes, std::string_view firstScene,
+                 HarnessOptions options)
+    : frameTime(options.frameTime) {
+    init(options);
+    registerScenes(*world_);
+    world_->loadSceneNow(firstScene);
+}
+
+void Harness::init(HarnessOptions options) {
+    dataDir_ = options.dataDir;
+    if (dataDir_.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zelvora-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dataDir_ = pattern;
+        removeDataDir_ = !options.keepDataDir;
+    }
+    device_ = std::make_shared<HeadlessDevice>(dataDir_);
+    WorldServices services;
+    services.device = device_;
+    services.seed = options.seed;
+    world_ = std::make_unique<World>(std::move(services));
+    // The store reports into the world's log, so it is made once the world exists.
+    reopenStore();
+}
+
+void Harness::reopenStore() {
+    auto prefs = std::make_shared<Preferences>(dataDir_ + "/prefs.dat", &world_->log());
+    world_->replacePrefs(std::move(prefs));
+}
+
+Harness::~Harness() {
+    world_.reset();
+    if (removeDataDir_) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+}
+
+void Harness::step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        if (haveTouches_) world_->input().setTouches(std::move(nextTouches_));
+        else world_->input().clear();
+        haveTouches_ = false;
+        nextTouches_.clear();
+        world_->step(frameTime);
+    }
+}
+
+void Harness::stepSeconds(double seconds) { step(int(std::llround(seconds / frameTime))); }
+
+void Harness::drag(Vec2 delta) { touch(TouchPhase::Moved, delta); }
+
+void Harness::touch(TouchPhase phase, Vec2 delta) {
+    Touch t;
+    t.phase = phase;
+    t.deltaPosition = delta;
+    t.position = Vec2{180, 200};
+    touches({t});
+}
+
+void Harness::touches(std::vector<Touch> fingers) {
+    nextTouches_ = std::move(fingers);
+    haveTouches_ = true;
+}
+
+bool Harness::press(std::string_view nameOrPath) {
+    Button* b = findButton(*world_, nameOrPath);
+    return b && b->press();
+}
+
+} // namespace zv

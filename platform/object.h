@@ -1,0 +1,172 @@
+#pragma once
+// Scene objects and their transforms.
+
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/math.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+class World;
+class GameObject;
+
+/// Which axes a move or a turn is measured in.
+enum class Space { World, Self };
+
+/// Position, rotation and scale of an object relative to its parent, plus the hierarchy.
+/// Children are kept in order; world values are computed from the chain of parents.
+class Transform {
+public:
+    /// Position relative to the parent (the world for a root).
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    /// Position in world space.
+    Vec3 position() const;
+    void setPosition(Vec3 p);
+
+    /// Rotation relative to the parent.
+    Quat localRotation() const { return localRotation_; }
+    void setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+    /// Rotation in world space.
+    Quat rotation() const;
+    void setRotation(Quat q);
+    /// World rotation as Euler angles in degrees, each in [0, 360).
+    Vec3 eulerAngles() const { return toEulerDegrees(rotation()); }
+    void setEulerAngles(Vec3 degrees) { setRotation(eulerDegrees(degrees)); }
+    /// Local rotation as Euler angles in degrees.
+    Vec3 localEulerAngles() const { return toEulerDegrees(localRotation_); }
+    void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(eulerDegrees(degrees)); }
+
+    /// Scale relative to the parent; drawing and collider sizes follow the world scale.
+    Vec3 localScale() const { return localScale_; }
+    void setLocalScale(Vec3 s) { localScale_ = s; }
+    /// World scale, ignoring any shear that rotated parents may cause.
+    Vec3 lossyScale() const;
+
+    /// The object's own up axis (+y), right axis (+x) in world space.
+    Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
+    Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
+
+    /// Moves by `delta`, measured in world axes or in the object's own (rotated) axes.
+    void translate(Vec3 delta, Space space = Space::Self);
+    /// Turns by Euler angles in degrees about world axes or the object's own axes.
+    void rotate(Vec3 eulerDegrees, Space space = Space::Self);
+
+    /// The parent object, or nullptr for a root.
+    GameObject* parent() const { return parent_; }
+    /// Moves the object under `parent` (nullptr: to the root); keeps its world pose by default.
+    void setParent(GameObject* parent, bool keepWorldPose = true);
+    /// Children in order.
+    const std::vector<GameObject*>& children() const { return children_; }
+    size_t childCount() const { return children_.size(); }
+    GameObject& child(size_t i) const { return *children_.at(i); }
+    /// The descendant reached by a slash-separated path of names ("Panel/Restart"), or nullptr.
+    GameObject* findChild(std::string_view path) const;
+
+    GameObject& object() const { return *object_; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* object_ = nullptr;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_ = identityRotation();
+    Vec3 localScale_{1, 1, 1};
+};
+
+/// An object of the scene (or a template kept outside it): name, tag, active flag, transform and
+/// components. Objects are made by the world (`World::create`, `World::createTemplate`, cloning).
+class GameObject {
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    Id id() const { return id_; }
+    World& world() const { return *world_; }
+
+    /// The name; objects are found by it (`World::find`).
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    /// The tag: an exact, case-sensitive string that contact handlers compare.
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+    /// The object's own active flag.
+    bool activeSelf() const { return activeSelf_; }
+    /// Active and every parent active, and part of the scene (templates are never active here).
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    /// Sets the own flag; components get onEnable / onDisable as the hierarchy's state changes.
+    void setActive(bool active);
+
+    /// A template lives outside the scene and is only cloned.
+    bool isTemplate() const { return template_; }
+    /// Destroy was called on this object (or a parent); it goes at the end of the frame.
+    bool isBeingDestroyed() const { return beingDestroyed_; }
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    /// Attaches a new component of type `T`, built from `args`.
+    template <class T, class... Args> T& add(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        attach(std::move(owned));
+        return ref;
+    }
+    /// The first attached component of type `T` (or derived from it), or nullptr.
+    template <class T> T* get() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    /// The first component of type `T` on this object or a descendant, depth first in order.
+    template <class T> T* getInChildren() const {
+        if (auto* t = get<T>()) return t;
+        for (GameObject* c : transform_.children_)
+            if (auto* t = c->getInChildren<T>()) return t;
+        return nullptr;
+    }
+    /// Every component of type `T` on this object and its descendants, in hierarchy order.
+    template <class T> std::vector<T*> getAllInChildren() const {
+        std::vector<T*> out;
+        collect<T>(out);
+        return out;
+    }
+    /// The attached components in the order they were added.
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class World;
+    friend class Transform;
+    GameObject(World& world, std::string name, bool isTemplate);
+    void attach(std::unique_ptr<Component> c);
+    void refreshActiveInHierarchy(bool parentActive);
+    template <class T> void collect(std::vector<T*>& out) const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (GameObject* c : transform_.children_) c->collect<T>(out);
+    }
+
+    Id id_;
+    World* world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool template_ = false;
+    bool beingDestroyed_ = false;
+    bool removed_ = false;
+};
+
+} // namespace zv

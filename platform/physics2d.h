@@ -1,0 +1,60 @@
+#pragma once
+// 2D trigger colliders and rigid bodies.
+//
+// Every collider is a trigger: overlaps are reported, nothing is pushed apart. When two colliders
+// start to overlap, both objects' components get onTriggerEnter2D with the other's collider. The
+// overlap test runs at the start of each frame on the positions the previous frame ended with.
+// Inactive objects, objects being destroyed and templates take no part. A pair is considered only
+// when each collider's `mask` contains the other's `layer`.
+//
+// Boxes are axis-aligned in the world: the object's rotation does not turn them, its scale sizes them.
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+#include <cstdint>
+
+namespace zv {
+
+/// Layer bits used by the scene data; any 0..31 may be used.
+namespace layers {
+constexpr uint32_t all = 0xffffffffu;
+}
+
+class Collider2D : public Component {
+public:
+    Vec2 offset{0, 0};       ///< centre relative to the object's position, in its own scale
+    int layer = 0;           ///< this collider's layer, 0..31
+    uint32_t mask = layers::all; ///< the layers this collider reports contacts with
+    /// The world-space bounding box, from the object's current transform.
+    virtual Rect bounds() const = 0;
+    /// Circle shapes answer with their world radius; boxes with 0.
+    virtual float worldRadius() const { return 0; }
+    Vec2 worldCenter() const;
+};
+
+class BoxCollider2D final : public ComponentOf<BoxCollider2D, Collider2D> {
+public:
+    Vec2 size{1, 1};
+    Rect bounds() const override;
+};
+
+class CircleCollider2D final : public ComponentOf<CircleCollider2D, Collider2D> {
+public:
+    float radius = 0.5f;
+    Rect bounds() const override;
+    float worldRadius() const override;
+};
+
+/// A body that moves its object by `velocity` every frame (world units per game second), right
+/// after the contacts are delivered. Inactive and destroyed objects do not move.
+class Rigidbody2D final : public ComponentOf<Rigidbody2D> {
+public:
+    Vec2 velocity{0, 0};
+    float gravityScale = 0; ///< kept for scene data; this engine applies no gravity
+};
+
+/// Whether two colliders' shapes overlap now (circle-circle, box-box, circle-box).
+bool overlaps(const Collider2D& a, const Collider2D& b);
+
+} // namespace zv

@@ -1,0 +1,87 @@
+#pragma once
+// The preferences store: integers and floats under string keys, kept on disk across runs.
+//
+// Durability contract:
+// - Reads and writes work on memory and cost next to nothing; `save()` with nothing changed since
+//   the last save is a flag test.
+// - `save()` after a change hands a snapshot to a writer thread and returns at once. The writer
+//   waits up to 100 ms to gather more changes, then writes a new file beside the old one, syncs it
+//   and renames it over the old one. A changed save is thus on disk within about 0.15 s
+//   (100 ms plus the write), and always within 0.5 s.
+// - `flush()` waits until everything written so far is on disk; leaving a scene and quitting call it.
+// - A kill at any instant leaves either the old or the new file: never a mix.
+// - The previous good file is kept as "<file>.bak". A damaged file is reported in the error log and
+//   the backup is used; only when neither can be read does the store start empty.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+
+namespace zv {
+
+class Log;
+
+class Preferences {
+public:
+    /// A store kept in `path` (empty: memory only). Loads what is there.
+    explicit Preferences(std::string path = {}, Log* log = nullptr);
+    ~Preferences();
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    /// The integer under `key`, or `fallback` when it is missing or not an integer.
+    int getInt(const std::string& key, int fallback = 0) const;
+    /// The float under `key`, or `fallback` when it is missing or not a float.
+    float getFloat(const std::string& key, float fallback = 0) const;
+    void setInt(const std::string& key, int value);
+    void setFloat(const std::string& key, float value);
+    bool hasKey(const std::string& key) const;
+    /// Makes the changes since the last save durable soon (see the contract above).
+    void save();
+    /// Blocks until every change so far is on disk.
+    void flush();
+    /// Changes not yet handed to the writer are also written when the store is flushed or closed.
+
+    /// Number of saves that reached the disk (for tests and the durability check).
+    uint64_t durableGeneration() const;
+    /// Called on every write that changes a value, with the key and the new value as text.
+    std::function<void(const std::string&, const std::string&)> onChange;
+    const std::string& path() const { return path_; }
+
+    using Value = std::variant<int32_t, float>;
+    const std::map<std::string, Value>& values() const { return values_; }
+
+    /// The file format, exposed for tests: returns false when `text` is damaged.
+    static bool parse(const std::string& text, std::map<std::string, Value>& out, std::string& why);
+    static std::string serialize(const std::map<std::string, Value>& values);
+
+private:
+    void writerLoop();
+    bool loadFile(const std::string& file, std::string& why);
+    void set(const std::string& key, Value v);
+
+    std::string path_;
+    Log* log_;
+    std::map<std::string, Value> values_;
+    bool dirty_ = false;          ///< changed since the last save
+    bool unsaved_ = false;        ///< changed since the last snapshot was handed over
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, written_;
+    std::string pending_;         ///< snapshot waiting for the writer
+    uint64_t pendingGeneration_ = 0;
+    uint64_t handedGeneration_ = 0;
+    uint64_t durableGeneration_ = 0;
+    bool stop_ = false;
+    bool flushing_ = false;
+    bool failed_ = false;
+    bool failureReported_ = false;
+    std::thread writer_;
+};
+
+} // namespace zv

@@ -1,0 +1,90 @@
+#include "platform/widgets.h"
+
+#include "platform/object.h"
+#include "platform/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zv {
+
+Rect Widget::canvasRect() const {
+    Rect parentRect{0, 0, canvasSize.x, canvasSize.y};
+    for (GameObject* p = object().transform().parent(); p; p = p->transform().parent())
+        if (auto* w = p->get<Widget>()) {
+            parentRect = w->canvasRect();
+            break;
+        }
+    if (stretch)
+        return Rect{parentRect.x + size.x, parentRect.y + size.y, parentRect.width - 2 * size.x,
+                    parentRect.height - 2 * size.y};
+    Vec2 at = Vec2{parentRect.x, parentRect.y} + anchor * Vec2{parentRect.width, parentRect.height} + offset;
+    return Rect{at.x - pivot.x * size.x, at.y - pivot.y * size.y, size.x, size.y};
+}
+
+void callBinding(const Binding& binding, const OpArg& arg) {
+    Component* target = binding.target.get();
+    if (!target) {
+        if (World* w = World::current())
+            w->log().error("A widget is bound to '" + binding.operation + "' of a component that is gone");
+        return;
+    }
+    const Operation* op = target->findOperation(binding.operation);
+    if (!op) {
+        target->log().error("No operation '" + binding.operation + "' on object '" + target->object().name() + "'");
+        return;
+    }
+    OpArg given = arg;
+    if (!binding.passValue) given.number = binding.number;
+    op->call(*target, given);
+}
+
+bool Button::press() {
+    if (!interactable || !object().activeInHierarchy() || object().isBeingDestroyed()) return false;
+    world().notifyPress(object());
+    // A binding may load a scene or destroy this button: work on a copy.
+    std::vector<Binding> calls = onClick;
+    for (const Binding& b : calls) callBinding(b, OpArg{});
+    return true;
+}
+
+void Button::remap(const Remap& m) {
+    for (Binding& b : onClick) m(b.target);
+}
+
+float Slider::clamp(float v) const {
+    float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    if (std::isnan(v)) v = lo;
+    v = std::clamp(v, lo, hi);
+    return wholeNumbers ? std::round(v) : v;
+}
+
+void Slider::setValue(float v) {
+    float next = clamp(v);
+    if (next == value_) return;
+    value_ = next;
+    std::vector<Binding> calls = onValueChanged;
+    for (const Binding& b : calls) callBinding(b, OpArg{value_, {}});
+}
+
+float Slider::normalizedValue() const {
+    if (maxValue == minValue) return 0;
+    return (value_ - minValue) / (maxValue - minValue);
+}
+
+void Slider::remap(const Remap& m) {
+    for (Binding& b : onValueChanged) m(b.target);
+}
+
+void InputField::submit(std::string value) {
+    if (value.size() > characterLimit) value.resize(characterLimit);
+    text = std::move(value);
+    std::vector<Binding> calls = onEndEdit;
+    for (const Binding& b : calls) callBinding(b, OpArg{0, text});
+}
+
+void InputField::remap(const Remap& m) {
+    for (Binding& b : onEndEdit) m(b.target);
+}
+
+} // namespace zv

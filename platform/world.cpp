@@ -1,0 +1,604 @@
+#include "platform/world.h"
+
+#include "platform/physics2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace zv {
+
+namespace {
+World* currentWorld = nullptr;
+constexpr double dueSlack = 1e-6; // a timer due at 3 s fires at 2.9999999 s of summed frame times
+constexpr int maxCatchUpCalls = 64;
+} // namespace
+
+World* World::current() { return currentWorld; }
+
+namespace detail {
+double gameTimeNow() { return currentWorld ? currentWorld->time().time : 0.0; }
+uint64_t frameNow() { return currentWorld ? currentWorld->time().frameCount : 0; }
+} // namespace detail
+
+World::World(WorldServices services) : services_(std::move(services)), random_(services_.seed) {
+    if (!services_.device) services_.device = std::make_shared<HeadlessDevice>("");
+    if (!services_.prefs) services_.prefs = std::make_shared<Preferences>("", &log_);
+    if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
+    if (auto* headless = dynamic_cast<HeadlessDevice*>(services_.device.get())) {
+        std::weak_ptr<Mailbox> box = mailbox_;
+        headless->postToMainThread = [box](std::function<void()> task) {
+            if (auto b = box.lock()) {
+                std::lock_guard lock(b->mutex);
+                b->tasks.push_back(std::move(task));
+            }
+        };
+    }
+    currentWorld = this;
+}
+
+World::~World() {
+    World* previous = currentWorld;
+    currentWorld = this;
+    unloadScene();
+    services_.prefs->flush();
+    currentWorld = previous == this ? nullptr : previous;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void World::registerScene(std::string name, int buildIndex, SceneBuilder build) {
+    scenes_.push_back(Scene{std::move(name), buildIndex, std::move(build)});
+}
+
+bool World::hasScene(std::string_view name) const {
+    return std::any_of(scenes_.begin(), scenes_.end(), [&](const Scene& s) { return s.name == name; });
+}
+
+void World::loadScene(std::string_view name) {
+    if (!hasScene(name)) {
+        log_.error("Scene '" + std::string(name) + "' is not registered");
+        return;
+    }
+    pendingNamedLoad_ = std::string(name);
+}
+
+void World::loadSceneAsync(int buildIndex) {
+    bool known = std::any_of(scenes_.begin(), scenes_.end(), [&](const Scene& s) { return s.buildIndex == buildIndex; });
+    if (!known) {
+        log_.error("Scene number " + std::to_string(buildIndex) + " is not registered");
+        return;
+    }
+    pendingIndexLoad_ = buildIndex;
+}
+
+void World::loadSceneNow(std::string_view name) {
+    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](const Scene& s) { return s.name == name; });
+    if (it == scenes_.end()) {
+        log_.error("Scene '" + std::string(name) + "' is not registered");
+        return;
+    }
+    World* previous = currentWorld;
+    currentWorld = this;
+    unloadScene();
+    prefs().flush();
+    sceneName_ = it->name;
+    sceneBuildIndex_ = it->buildIndex;
+    building_ = true;
+    SceneBuilder build = it->build; // the builder may register nothing, but keep a copy anyway
+    build(*this);
+    building_ = false;
+    // Wake everything the builder made, in creation order, now that all references are set.
+    std::vector<GameObject*> made = objects_;
+    for (GameObject* o : made)
+        if (!o->removed_ && o->activeInHierarchy_) wake(*o);
+    ++scenesLoaded_;
+    if (observer) observer->sceneLoaded(sceneName_);
+    currentWorld = previous ? previous : this;
+}
+
+void World::unloadScene() {
+    for (GameObject* o : objects_)
+        if (!o->beingDestroyed_ && !o->transform_.parent_) markDestroyed(*o);
+    delayedDestroys_.clear();
+    tweens_.clear();
+    phaseDestroys();
+    previousContacts_.clear();
+    timers_.clear();
+}
+
+void World::phaseSceneLoad() {
+    std::string target;
+    if (!pendingNamedLoad_.empty()) {
+        target = pendingNamedLoad_; // a named load wins over a background load of the same frame
+    } else if (pendingIndexLoad_ >= 0) {
+        for (const Scene& s : scenes_)
+            if (s.buildIndex == pendingIndexLoad_) target = s.name;
+    }
+    pendingNamedLoad_.clear();
+    pendingIndexLoad_ = -1;
+    if (!target.empty()) loadSceneNow(target);
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject& World::makeObject(std::string name, GameObject* parent, bool isTemplate) {
+    bool asTemplate = isTemplate || (parent && parent->template_);
+    auto* o = new GameObject(*this, std::move(name), asTemplate);
+    o->id_ = Slots::issue(o);
+    objects_.push_back(o);
+    if (parent) {
+        o->transform_.parent_ = parent;
+        parent->transform_.children_.push_back(o);
+    }
+    o->activeInHierarchy_ = !asTemplate && (!parent || parent->activeInHierarchy_);
+    return *o;
+}
+
+GameObject& World::create(std::string name, GameObject* parent) {
+    return makeObject(std::move(name), parent, false);
+}
+
+GameObject& World::createTemplate(std::string name, GameObject* parent) {
+    return makeObject(std::move(name), parent, true);
+}
+
+void World::wake(GameObject& o) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        if (!o.activeInHierarchy_) return;
+        wakeComponent(*o.components_[i]);
+    }
+}
+
+void World::wakeComponent(Component& c) {
+    if (c.awoken_ || c.removed_ || c.object_->template_) return;
+    c.awoken_ = true;
+    c.awake();
+    if (!c.object_->activeInHierarchy_) return;
+    c.onEnable();
+    if (!c.started_ && !c.queuedForStart_) {
+        c.queuedForStart_ = true;
+        startQueue_.push_back(&c);
+    }
+}
+
+void World::activationChanged(GameObject& o, bool nowActive) {
+    if (building_) return;
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (nowActive) {
+            if (!c.awoken_) {
+                wakeComponent(c);
+            } else {
+                c.onEnable();
+                if (!c.started_ && !c.queuedForStart_) {
+                    c.queuedForStart_ = true;
+                    startQueue_.push_back(&c);
+                }
+            }
+        } else if (c.awoken_) {
+            c.onDisable();
+        }
+    }
+}
+
+namespace {
+class CloneRemap final : public Remap {
+public:
+    std::unordered_map<uint64_t, Id> table;
+    Id map(Id id) const override {
+        auto it = table.find(id.packed());
+        return it == table.end() ? id : it->second;
+    }
+};
+} // namespace
+
+GameObject& World::clone(const GameObject& templ, Vec3 position, Quat rotation, GameObject* parent) {
+    CloneRemap remap;
+    std::vector<std::pair<const GameObject*, GameObject*>> made;
+    // 1. the hierarchy, without components
+    auto copyTree = [&](auto& self, const GameObject& from, GameObject* under) -> GameObject& {
+        GameObject& to = makeObject(from.name_, under, false);
+        to.activeInHierarchy_ = false; // nothing wakes before the references are remapped
+        to.tag_ = from.tag_;
+        to.activeSelf_ = from.activeSelf_;
+        to.transform_.localPosition_ = from.transform_.localPosition_;
+        to.transform_.localRotation_ = from.transform_.localRotation_;
+        to.transform_.localScale_ = from.transform_.localScale_;
+        remap.table[from.id_.packed()] = to.id_;
+        made.emplace_back(&from, &to);
+        for (GameObject* child : from.transform_.children_) self(self, *child, &to);
+        return to;
+    };
+    GameObject& root = copyTree(copyTree, templ, nullptr);
+    // 2. the components, then 3. their references
+    std::vector<Component*> fresh;
+    for (auto& [from, to] : made) {
+        for (auto& c : from->components_) {
+            std::unique_ptr<Component> copy = c->clone();
+            Component* raw = copy.get();
+            to->attach(std::move(copy));
+            remap.table[c->id_.packed()] = raw->id_;
+            fresh.push_back(raw);
+        }
+    }
+    for (Component* c : fresh) c->remap(remap);
+    // 4. placement
+    if (parent) {
+        root.transform_.parent_ = parent;
+        parent->transform_.children_.push_back(&root);
+    }
+    root.transform_.setPosition(position);
+    root.transform_.setRotation(rotation);
+    // 5. activity, then wake in hierarchy order
+    auto refresh = [&](auto& self, GameObject& o, bool parentActive) -> void {
+        o.activeInHierarchy_ = !o.template_ && o.activeSelf_ && parentActive;
+        for (GameObject* ch : o.transform_.children_) self(self, *ch, o.activeInHierarchy_);
+    };
+    refresh(refresh, root, parent ? parent->activeInHierarchy_ : !root.template_);
+    ++cloneCounts_[templ.name_];
+    if (observer) observer->cloned(templ, root);
+    if (!building_ && !root.template_)
+        for (auto& [from, to] : made)
+            if (!to->removed_ && to->activeInHierarchy_) wake(*to);
+    return root;
+}
+
+void World::destroy(GameObject& target, float delay) {
+    if (delay > 0) {
+        delayedDestroys_.push_back(DelayedDestroy{Ref<GameObject>(target), time_.time + double(delay)});
+        return;
+    }
+    markDestroyed(target);
+}
+
+void World::markDestroyed(GameObject& o) {
+    if (o.beingDestroyed_) return;
+    auto mark = [](auto& self, GameObject& x) -> void {
+        x.beingDestroyed_ = true;
+        for (GameObject* c : x.transform_.children_) self(self, *c);
+    };
+    mark(mark, o);
+    destroyQueue_.push_back(&o);
+}
+
+GameObject* World::find(std::string_view name) const {
+    for (GameObject* o : objects_)
+        if (o->activeInHierarchy_ && !o->beingDestroyed_ && o->name_ == name) return o;
+    return nullptr;
+}
+
+GameObject* World::findIncludingInactive(std::string_view name) const {
+    for (GameObject* o : objects_)
+        if (!o->template_ && !o->beingDestroyed_ && o->name_ == name) return o;
+    return nullptr;
+}
+
+std::vector<GameObject*> World::sceneObjects() const {
+    std::vector<GameObject*> out;
+    for (GameObject* o : objects_)
+        if (!o->template_) out.push_back(o);
+    return out;
+}
+
+std::vector<GameObject*> World::roots() const {
+    std::vector<GameObject*> out;
+    for (GameObject* o : objects_)
+        if (!o->template_ && !o->transform_.parent_) out.push_back(o);
+    return out;
+}
+
+int World::cloneCount(std::string_view templateName) const {
+    auto it = cloneCounts_.find(templateName);
+    return it == cloneCounts_.end() ? 0 : it->second;
+}
+
+void World::registerCollider(Collider2D& c) { colliders_.push_back(&c); }
+void World::registerBody(Rigidbody2D& b) { bodies_.push_back(&b); }
+
+void World::setListenerVolume(float v) {
+    listenerVolume_ = std::clamp(v, 0.0f, 1.0f);
+    audio().setMasterVolume(listenerVolume_);
+}
+
+void World::post(std::function<void()> task) {
+    std::lock_guard lock(mailbox_->mutex);
+    mailbox_->tasks.push_back(std::move(task));
+}
+
+void World::runPosted() {
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        if (mailbox_->tasks.empty()) return;
+        runningPosted_.swap(mailbox_->tasks);
+    }
+    for (auto& t : runningPosted_) t();
+    runningPosted_.clear();
+}
+
+// ---------------------------------------------------------------- the frame
+
+void World::step(double frameSeconds) {
+    currentWorld = this;
+    if (frameSeconds < 0) frameSeconds = 0;
+    time_.frameCount += 1;
+    time_.unscaledDeltaTime = float(frameSeconds);
+    time_.deltaTime = float(frameSeconds * double(time_.timeScale));
+    time_.time += double(time_.deltaTime);
+    time_.unscaledTime += frameSeconds;
+
+    runPosted();
+    phaseContacts();
+    phaseStart();
+    phaseUpdate();
+    phaseTweens();
+    phaseTimers();
+    phaseSequences(false);
+    if (services_.renderer) services_.renderer->render(*this);
+    phaseSequences(true);
+    phaseDestroys();
+    phaseSceneLoad();
+}
+
+void World::phaseContacts() {
+    frameColliders_.clear();
+    shapes_.clear();
+    for (Collider2D* c : colliders_) {
+        const GameObject& o = c->object();
+        if (!o.activeInHierarchy_ || o.beingDestroyed_ || !c->awoken_) continue;
+        BroadShape s;
+        s.box = c->bounds();
+        s.radius = c->worldRadius();
+        s.center = c->worldCenter();
+        s.layerBit = 1u << (unsigned(c->layer) & 31u);
+        s.mask = c->mask;
+        frameColliders_.push_back(c);
+        shapes_.push_back(s);
+    }
+    broadphase_.findPairs(shapes_, pairs_);
+    contacts_.clear();
+    for (ShapePair p : pairs_) {
+        Collider2D* a = frameColliders_[p.a];
+        Collider2D* b = frameColliders_[p.b];
+        if (&a->object() == &b->object()) continue;
+        uint64_t ka = a->id().packed(), kb = b->id().packed();
+        contacts_.push_back(ka < kb ? Contact{ka, kb} : Contact{kb, ka});
+    }
+    std::sort(contacts_.begin(), contacts_.end());
+    // New contacts: in this frame's list and not in the last one.
+    enters_.clear();
+    size_t j = 0;
+    for (const Contact& c : contacts_) {
+        while (j < previousContacts_.size() && previousContacts_[j] < c) ++j;
+        if (j < previousContacts_.size() && previousContacts_[j] == c) continue;
+        auto* a = static_cast<Collider2D*>(static_cast<Component*>(Slots::resolve(Id{uint32_t(c.a >> 32), uint32_t(c.a)})));
+        auto* b = static_cast<Collider2D*>(static_cast<Component*>(Slots::resolve(Id{uint32_t(c.b >> 32), uint32_t(c.b)})));
+        enters_.emplace_back(a, b);
+    }
+    previousContacts_.swap(contacts_);
+    for (auto [a, b] : enters_) {
+        GameObject& oa = a->object();
+        GameObject& ob = b->object();
+        // An object destroyed or hidden by an earlier contact of this frame gets no new one.
+        if (oa.beingDestroyed_ || ob.beingDestroyed_ || !oa.activeInHierarchy_ || !ob.activeInHierarchy_) continue;
+        for (size_t i = 0; i < oa.components_.size(); ++i)
+            if (oa.components_[i]->awoken_) oa.components_[i]->onTriggerEnter2D(*b);
+        for (size_t i = 0; i < ob.components_.size(); ++i)
+            if (ob.components_[i]->awoken_) ob.components_[i]->onTriggerEnter2D(*a);
+    }
+    const float dt = time_.deltaTime;
+    for (Rigidbody2D* body : bodies_) {
+        GameObject& o = body->object();
+        if (!o.activeInHierarchy_ || o.beingDestroyed_ || body->velocity == Vec2{0, 0}) continue;
+        o.transform_.translate(Vec3{body->velocity * dt, 0}, Space::World);
+    }
+}
+
+void World::phaseStart() {
+    const size_t n = startQueue_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = startQueue_[i];
+        if (!c) continue;
+        c->queuedForStart_ = false;
+        if (c->removed_ || c->started_) continue;
+        if (!c->object_->activeInHierarchy_ || c->object_->beingDestroyed_) continue; // re-queued on activation
+        c->started_ = true;
+        c->start();
+    }
+    startQueue_.erase(startQueue_.begin(), startQueue_.begin() + std::ptrdiff_t(n));
+}
+
+void World::phaseUpdate() {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->object_->activeInHierarchy_ && !c->object_->beingDestroyed_) c->update();
+    }
+}
+
+void World::addTween(Ref<GameObject> target, int axis, float to, float duration) {
+    GameObject* o = target.get();
+    if (!o) return;
+    float from = axis == 1 ? o->transform_.position().y : o->transform_.localPosition_.x;
+    tweens_.push_back(Tween{target, axis, from, to, duration, 0});
+}
+
+void World::phaseTweens() {
+    for (Tween& t : tweens_) {
+        GameObject* o = t.target.get();
+        if (!o) {
+            t.duration = -1;
+            continue;
+        }
+        t.elapsed += time_.deltaTime;
+        float k = t.duration <= 0 ? 1.0f : std::clamp(t.elapsed / t.duration, 0.0f, 1.0f);
+        float eased = k * k * (3 - 2 * k);
+        float v = t.from + (t.to - t.from) * eased;
+        if (t.axis == 1) {
+            Vec3 p = o->transform_.position();
+            p.y = v;
+            o->transform_.setPosition(p);
+        } else {
+            o->transform_.localPosition_.x = v;
+        }
+        if (k >= 1) t.duration = -1;
+    }
+    std::erase_if(tweens_, [](const Tween& t) { return t.duration < 0; });
+}
+
+void World::startTimer(Component& owner, std::string_view name, double firstDelay, double period) {
+    const Operation* op = owner.findOperation(name);
+    if (!op) {
+        log_.error("No operation '" + std::string(name) + "' on object '" + owner.object().name() + "' for a timer");
+        return;
+    }
+    timers_.push_back(Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period, timerOrder_++, false});
+}
+
+void World::cancelTimers(const Component& owner, std::string_view name) {
+    for (Timer& t : timers_)
+        if (t.owner.id() == owner.id() && (name.empty() || t.op->name == name)) t.cancelled = true;
+}
+
+bool World::hasTimer(const Component& owner, std::string_view name) const {
+    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) {
+        return !t.cancelled && t.owner.id() == owner.id() && t.op->name == name;
+    });
+}
+
+void World::phaseTimers() {
+    const double now = time_.time + dueSlack;
+    std::vector<size_t>& due = dueTimers_;
+    due.clear();
+    const size_t n = timers_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (!timers_[i].cancelled && timers_[i].due <= now) due.push_back(i);
+    std::sort(due.begin(), due.end(), [&](size_t x, size_t y) {
+        const Timer& a = timers_[x];
+        const Timer& b = timers_[y];
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    for (size_t i : due) {
+        for (int calls = 0; calls < maxCatchUpCalls; ++calls) {
+            Timer& t = timers_[i];
+            if (t.cancelled || t.due > now) break;
+            Component* owner = t.owner.get();
+            if (!owner) {
+                t.cancelled = true;
+                break;
+            }
+            if (owner->object_->beingDestroyed_) break;
+            if (t.period < 0) t.cancelled = true;
+            else t.due += std::max(t.period, 1e-3);
+            const Operation* op = t.op;
+            op->call(*owner, OpArg{}); // may add timers, moving the vector: `t` is not used after this
+        }
+    }
+    std::erase_if(timers_, [](const Timer& t) { return t.cancelled || !t.owner.alive(); });
+}
+
+void World::startSequence(Component& owner, Sequence sequence) {
+    Sequence::Handle h = sequence.release();
+    if (!h) return;
+    World* previous = currentWorld;
+    currentWorld = this;
+    sequences_.push_back(RunningSequence{Ref<Component>(owner), h});
+    const size_t index = sequences_.size() - 1;
+    h.resume();
+    if (h.done()) {
+        h.destroy();
+        sequences_[index].handle = {};
+    }
+    currentWorld = previous ? previous : this;
+}
+
+void World::phaseSequences(bool endOfFrame) {
+    const size_t n = sequences_.size();
+    const double now = time_.time + dueSlack;
+    for (size_t i = 0; i < n; ++i) {
+        Sequence::Handle h = sequences_[i].handle;
+        if (!h) continue;
+        Component* owner = sequences_[i].owner.get();
+        if (!owner) {
+            h.destroy();
+            sequences_[i].handle = {};
+            continue;
+        }
+        if (owner->object_->beingDestroyed_) continue;
+        Wait& w = h.promise().wait;
+        bool ready = false;
+        switch (w.kind) {
+        case Wait::Kind::None: ready = !endOfFrame; break;
+        case Wait::Kind::Seconds: ready = !endOfFrame && w.due <= now; break;
+        case Wait::Kind::NextFrame: ready = !endOfFrame && time_.frameCount > w.afterFrame; break;
+        case Wait::Kind::EndOfFrame: ready = endOfFrame; break;
+        case Wait::Kind::Until: ready = !endOfFrame && w.condition && w.condition(); break;
+        }
+        if (!ready) continue;
+        w = Wait{};
+        h.resume();
+        if (h.done()) {
+            h.destroy();
+            sequences_[i].handle = {};
+        }
+    }
+    std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
+}
+
+void World::phaseDestroys() {
+    if (!delayedDestroys_.empty()) {
+        const double now = time_.time + dueSlack;
+        for (auto& d : delayedDestroys_)
+            if (d.due <= now) {
+                if (GameObject* o = d.target.get()) markDestroyed(*o);
+                d.target = {};
+            }
+        std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.target.alive(); });
+    }
+    if (destroyQueue_.empty()) return;
+    // onDestroy hooks may destroy more: keep going until the queue is empty.
+    while (!destroyQueue_.empty()) {
+        std::vector<GameObject*> batch;
+        batch.swap(destroyQueue_);
+        for (GameObject* root : batch) {
+            if (root->removed_) continue;
+            auto visit = [&](auto& self, GameObject& o) -> void {
+                if (o.removed_) return;
+                o.removed_ = true;
+                if (observer && !o.template_) observer->destroyed(o);
+                for (auto& c : o.components_) {
+                    if (c->awoken_ && !c->removed_) c->onDestroy();
+                    c->removed_ = true;
+                }
+                for (GameObject* ch : o.transform_.children_) self(self, *ch);
+                graveyard_.push_back(&o);
+            };
+            visit(visit, *root);
+            if (GameObject* p = root->transform_.parent_; p && !p->removed_) std::erase(p->transform_.children_, root);
+        }
+    }
+    // End the sequences of removed components, then drop everything removed from the lists.
+    for (RunningSequence& s : sequences_) {
+        Component* owner = s.owner.get();
+        if (s.handle && (!owner || owner->removed_)) {
+            s.handle.destroy();
+            s.handle = {};
+        }
+    }
+    std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
+    std::erase_if(components_, [](Component* c) { return c->removed_; });
+    std::erase_if(colliders_, [](Collider2D* c) { return c->removed_; });
+    std::erase_if(bodies_, [](Rigidbody2D* b) { return b->removed_; });
+    for (Component*& c : startQueue_)
+        if (c && c->removed_) c = nullptr;
+    std::erase(startQueue_, nullptr);
+    std::erase_if(objects_, [](GameObject* o) { return o->removed_; });
+    for (GameObject* o : graveyard_) {
+        for (auto& c : o->components_) Slots::release(c->id_);
+        Slots::release(o->id_);
+    }
+    for (GameObject* o : graveyard_) delete o;
+    graveyard_.clear();
+}
+
+} // namespace zv

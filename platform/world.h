@@ -1,0 +1,284 @@
+#pragma once
+// The world: the running scene, its templates, and the frame loop that drives them.
+//
+// One frame (`step`), always in this order:
+//   1. contacts       trigger-enter events from the positions the previous frame ended with,
+//                     then rigid bodies move by their velocity
+//   2. start          before-first-frame steps of components woken before this frame
+//   3. update         per-frame steps, in creation order; then tweens advance
+//   4. timers         due one-shot and repeating timers, in order of due time
+//   5. sequences      timed sequences whose waits are over
+//   6. draw           the renderer draws the frame
+//   7. end of frame   sequences waiting for the end of the frame's drawing
+//   8. destroys       objects destroyed this frame (or whose delay ran out) go, with their children
+//   9. scene load     a pending scene load replaces the whole scene
+//
+// Game time: each frame adds the frame time times the time scale; timers and `seconds` waits use
+// it and stand still at time scale 0. A timer or wait is due when game time has reached its due
+// time to within a microsecond, so 180 frames of 1/60 s reach 3 s exactly.
+
+#include "platform/audio.h"
+#include "platform/broadphase.h"
+#include "platform/device.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/sequence.h"
+#include "platform/settings.h"
+#include "platform/time.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+class Collider2D;
+class Rigidbody2D;
+
+/// Builds a scene: creates its objects and templates with `World::create` / `createTemplate`.
+using SceneBuilder = std::function<void(World&)>;
+
+/// What happens in a world, for traces and tools. Every hook is optional.
+class WorldObserver {
+public:
+    virtual ~WorldObserver() = default;
+    virtual void sceneLoaded(const std::string& /*name*/) {}
+    virtual void cloned(const GameObject& /*templ*/, const GameObject& /*clone*/) {}
+    virtual void destroyed(const GameObject& /*object*/) {}
+    virtual void soundPlayed(const AudioSource& /*source*/) {}
+    virtual void buttonPressed(const GameObject& /*button*/) {}
+};
+
+/// The services a world is made with. Anything left empty gets a headless default.
+struct WorldServices {
+    std::shared_ptr<Device> device;
+    std::shared_ptr<Preferences> prefs;
+    std::shared_ptr<AudioOutput> audio;
+    std::shared_ptr<Renderer> renderer; ///< nullptr: nothing is drawn
+    Settings settings;
+    uint64_t seed = 1;
+};
+
+class World {
+public:
+    explicit World(WorldServices services = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The world whose frame is running, or the last one made.
+    static World* current();
+
+    // --- scenes ---
+    /// Registers a scene under a name and a build number.
+    void registerScene(std::string name, int buildIndex, SceneBuilder build);
+    /// Whether a scene of that name is registered.
+    bool hasScene(std::string_view name) const;
+    /// Replaces the whole scene at the end of this frame. A named load wins over a background
+    /// load requested in the same frame, whichever came first.
+    void loadScene(std::string_view name);
+    /// A background load by build number: takes effect at the end of this frame unless a named
+    /// load was also requested this frame.
+    void loadSceneAsync(int buildIndex);
+    /// Builds a scene now, replacing the current one (for start-up and tests; not during a frame).
+    void loadSceneNow(std::string_view name);
+    /// The current scene's name ("" before the first load).
+    const std::string& sceneName() const { return sceneName_; }
+    /// The build number of the current scene, or -1.
+    int sceneBuildIndex() const { return sceneBuildIndex_; }
+    /// How many scene loads have completed.
+    int scenesLoaded() const { return scenesLoaded_; }
+
+    // --- objects ---
+    /// A new, active scene object, under `parent` when given.
+    GameObject& create(std::string name, GameObject* parent = nullptr);
+    /// A new template object (kept outside the scene), under `parent` when given.
+    GameObject& createTemplate(std::string name, GameObject* parent = nullptr);
+    /// Deep-copies `templ` (any object) at a world position and rotation, optionally under
+    /// `parent`. References inside the copied hierarchy are remapped to the copy.
+    GameObject& clone(const GameObject& templ, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+    /// Destroys `target` and its children at the end of this frame, or after `delay` game seconds.
+    void destroy(GameObject& target, float delay = 0);
+    /// The first active scene object called `name`, in creation order, or nullptr.
+    GameObject* find(std::string_view name) const;
+    /// The first scene object (active or not) called `name`, or nullptr.
+    GameObject* findIncludingInactive(std::string_view name) const;
+    /// The first component of type `T` on an active scene object, or nullptr.
+    template <class T> T* findObjectOfType() const {
+        for (GameObject* o : objects_)
+            if (o->activeInHierarchy() && !o->isTemplate())
+                if (auto* t = o->get<T>()) return t;
+        return nullptr;
+    }
+    /// Scene objects (not templates) in creation order.
+    std::vector<GameObject*> sceneObjects() const;
+    /// Root objects of the scene in creation order (templates excluded).
+    std::vector<GameObject*> roots() const;
+    /// Clones made so far of templates called `name` (in this world, all scenes).
+    int cloneCount(std::string_view templateName) const;
+    const std::map<std::string, int, std::less<>>& cloneCounts() const { return cloneCounts_; }
+    /// Live objects, templates included.
+    size_t objectCount() const { return objects_.size(); }
+
+    // --- the frame ---
+    /// Runs one frame of `frameSeconds` real time (see the order at the top).
+    void step(double frameSeconds);
+    const Time& time() const { return time_; }
+    /// Sets the global time scale; it applies from the next frame on.
+    void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+    float timeScale() const { return time_.timeScale; }
+
+    // --- services ---
+    Random& random() { return random_; }
+    Log& log() { return log_; }
+    const Log& log() const { return log_; }
+    Preferences& prefs() { return *services_.prefs; }
+    Input& input() { return input_; }
+    Device& device() { return *services_.device; }
+    AudioOutput& audio() { return *services_.audio; }
+    const Settings& settings() const { return services_.settings; }
+    Renderer* renderer() const { return services_.renderer.get(); }
+    void setRenderer(std::shared_ptr<Renderer> r) { services_.renderer = std::move(r); }
+    void setAudio(std::shared_ptr<AudioOutput> a) { services_.audio = std::move(a); }
+    /// Swaps the store (the old one is flushed first).
+    void replacePrefs(std::shared_ptr<Preferences> p) {
+        services_.prefs->flush();
+        services_.prefs = std::move(p);
+    }
+    Camera& camera() { return camera_; }
+    const Camera& camera() const { return camera_; }
+    /// The global listener volume, 0 to 1.
+    float listenerVolume() const { return listenerVolume_; }
+    void setListenerVolume(float v);
+    Broadphase& broadphase() { return broadphase_; }
+    /// Runs `task` on the main thread at the start of the next frame (safe from any thread).
+    void post(std::function<void()> task);
+
+    WorldObserver* observer = nullptr;
+
+    // --- used by the engine's own pieces ---
+    void startTimer(Component& owner, std::string_view name, double firstDelay, double period);
+    void cancelTimers(const Component& owner, std::string_view name);
+    bool hasTimer(const Component& owner, std::string_view name) const;
+    void startSequence(Component& owner, Sequence sequence);
+    void addTween(Ref<GameObject> target, int axis, float to, float duration);
+    void notifySound(const AudioSource& s) {
+        if (observer) observer->soundPlayed(s);
+    }
+    void notifyPress(const GameObject& b) {
+        if (observer) observer->buttonPressed(b);
+    }
+    void registerCollider(Collider2D& c);
+    void registerBody(Rigidbody2D& b);
+    /// Called by an object when it becomes active in the hierarchy (or inactive).
+    void activationChanged(GameObject& object, bool nowActive);
+
+private:
+    friend class GameObject;
+    struct Scene {
+        std::string name;
+        int buildIndex;
+        SceneBuilder build;
+    };
+    struct Timer {
+        Ref<Component> owner;
+        const Operation* op;
+        double due;
+        double period; ///< < 0: one-shot
+        uint64_t order;
+        bool cancelled;
+    };
+    struct RunningSequence {
+        Ref<Component> owner;
+        Sequence::Handle handle;
+        bool inEndOfFramePass = false;
+    };
+    struct DelayedDestroy {
+        Ref<GameObject> target;
+        double due;
+    };
+    struct Tween {
+        Ref<GameObject> target;
+        int axis; ///< 1: world y, 0: local x
+        float from, to, duration, elapsed;
+    };
+
+    GameObject& makeObject(std::string name, GameObject* parent, bool isTemplate);
+    void wake(GameObject& object);
+    void wakeComponent(Component& c);
+    void phaseContacts();
+    void phaseStart();
+    void phaseUpdate();
+    void phaseTweens();
+    void phaseTimers();
+    void phaseSequences(bool endOfFrame);
+    void phaseDestroys();
+    void phaseSceneLoad();
+    void markDestroyed(GameObject& o);
+    void removeObject(GameObject* o);
+    void unloadScene();
+    bool resume(RunningSequence& s);
+    void runPosted();
+
+    WorldServices services_;
+    Random random_;
+    Log log_;
+    Input input_;
+    Camera camera_;
+    Time time_;
+    float listenerVolume_ = 1;
+    Broadphase broadphase_;
+
+    std::vector<Scene> scenes_;
+    std::string sceneName_;
+    int sceneBuildIndex_ = -1;
+    int scenesLoaded_ = 0;
+    std::string pendingNamedLoad_;
+    int pendingIndexLoad_ = -1;
+    bool building_ = false;
+
+    std::vector<GameObject*> objects_;       ///< every live object, templates too, creation order
+    std::vector<Component*> components_;     ///< components of scene objects, creation order
+    std::vector<Component*> startQueue_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<Timer> timers_;
+    std::vector<size_t> dueTimers_;
+    uint64_t timerOrder_ = 0;
+    std::vector<RunningSequence> sequences_;
+    std::vector<Tween> tweens_;
+    std::map<std::string, int, std::less<>> cloneCounts_;
+
+    // physics scratch, kept between frames
+    std::vector<Collider2D*> colliders_;
+    std::vector<Rigidbody2D*> bodies_;
+    std::vector<Collider2D*> frameColliders_;
+    std::vector<BroadShape> shapes_;
+    std::vector<ShapePair> pairs_;
+    struct Contact {
+        uint64_t a, b; ///< packed ids, a < b
+        friend bool operator<(Contact x, Contact y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
+        friend bool operator==(Contact, Contact) = default;
+    };
+    std::vector<Contact> contacts_, previousContacts_;
+    std::vector<std::pair<Collider2D*, Collider2D*>> enters_;
+
+    struct Mailbox {
+        std::mutex mutex;
+        std::vector<std::function<void()>> tasks;
+    };
+    std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
+    std::vector<std::function<void()>> runningPosted_;
+    std::vector<GameObject*> graveyard_;
+    bool anyRemoved_ = false;
+};
+
+} // namespace zv
