@@ -1,6 +1,10 @@
-#include <cstdio>
+// The zelvora executable: the window by default, the headless runner with --headless.
+#include "app/front_ends.h"
 
-int main(int, char**) {
-    std::puts("zelvora");
-    return 0;
+#include <cstring>
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--headless") == 0) return zv::app::runHeadless(argc, argv);
+    return zv::app::runWindow(argc, argv);
 }

@@ -1,1 +1,0 @@
-// Keeps the front-end library non-empty while its pieces are being written.

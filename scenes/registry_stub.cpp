@@ -1,1 +1,0 @@
-// Scene registry of the game.
