@@ -1,0 +1,36 @@
+#pragma once
+// Every key the game keeps in the preferences store, with its type and its default on read.
+// This is the game's only persistent format: keys are case-sensitive and never renamed.
+
+#include <string>
+#include <string_view>
+
+namespace zv::keys {
+
+/// A store key of a fixed type and read default.
+template <class T> struct Key {
+    std::string_view name;
+    T fallback;
+};
+
+inline constexpr Key<int> Coins{"Coins", 0};                 ///< the coin balance
+inline constexpr Key<int> Score{"Score", 0};                 ///< the score of the latest level run
+inline constexpr Key<int> AdsLimit{"AdsLimit", 0};           ///< rewarded grants taken; refused from 5 on
+inline constexpr Key<int> Gems{"Gems", 0};                   ///< raised by the shop's reward button
+inline constexpr Key<int> Init{"init", 0};                   ///< presence only: starting coins granted
+inline constexpr Key<float> Init1{"init1", 0.0f};            ///< presence only: default volume stored
+inline constexpr Key<float> VolumeValue{"VolumeValue", 0.0f};///< the global sound volume
+inline constexpr Key<int> SelectedSkin{"SelectedSkin", 0};   ///< index of the selected plane skin
+inline constexpr Key<int> SelectedMapsSkin{"SelectedMapsSkin", 0}; ///< index of the selected map
+
+/// Unlock flags: prefix + catalogue index in plain decimal ("Skin_0", "MapsSkin_12"); 1 means unlocked.
+inline constexpr std::string_view SkinPrefix = "Skin_";
+inline constexpr std::string_view MapsSkinPrefix = "MapsSkin_";
+inline constexpr int UnlockFallback = 0;
+
+/// The unlock key of item `index` of the catalogue with `prefix`.
+inline std::string unlockKey(std::string_view prefix, int index) {
+    return std::string(prefix) + std::to_string(index);
+}
+
+} // namespace zv::keys
