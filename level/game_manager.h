@@ -1,0 +1,121 @@
+#pragma once
+// The controller of one run of the "Level" scene: the counters and their labels, the timer, pause,
+// the end of the run with continue, coin multiplier, restart and back-to-menu, score sharing, the
+// rating prompt and the level's leaderboard buttons.
+//
+// Every frame (also while paused) it refreshes the labels and writes "Score" and "Coins" to the
+// store, so coins collected in a run stay saved whichever way the run is left.
+
+#include "platform/component.h"
+#include "platform/instance.h"
+#include "platform/sequence.h"
+
+#include <string>
+
+namespace zv {
+
+class AudioSource;
+class Text;
+
+/// The level's game manager. The constructor sets nothing: every number starts at 0 and every
+/// reference comes from the scene data (`player` must be the object carrying `Player`).
+class GameManager final : public ComponentOf<GameManager> {
+public:
+    /// The level's game manager: the first live one wins.
+    static inline ClassInstance<GameManager> Instance;
+
+    /// A value below 0 shows "0", 0..9 show "0" and the digit, 10 and above plain digits.
+    static std::string twoDigitLabel(int value);
+
+    bool isPaused = false;                  ///< the pause panel is up; steering ignores touches
+    Ref<GameObject> pausePanel;             ///< pause panel
+    Ref<GameObject> gameOverPanel;          ///< game-over panel
+    Ref<GameObject> pauseButton;            ///< hidden while the game-over flow runs
+    int gem = 0;                            ///< read by no operation
+    int gemScore = 0;                       ///< continues left in this run; one costs 1 (scene data)
+    int coinsScore = 0;                     ///< the saved coin total read when the level starts
+    int score = 0;                          ///< the run's score
+    int coins = 0;                          ///< coins collected in this run
+    int allcoins = 0;                       ///< coinsScore + coins + coinsAtButton, recomputed each frame
+    Ref<GameObject> scoreDisplayAtLevel;    ///< Text: score during play
+    Ref<GameObject> scoreDisplayatGameOver; ///< Text: score on the game-over panel
+    Ref<GameObject> gemText;                ///< read by no operation
+    Ref<GameObject> coinScore;              ///< Text: the player's coin total
+    Ref<GameObject> coinScoreForLevelOnly;  ///< Text: coins of this run, during play
+    Ref<GameObject> coinScoreForGameOver;   ///< Text: coins of this run, game-over panel
+    Ref<GameObject> coinScoreForGameOverMultiply3; ///< Text: three times the run's coins
+    Ref<AudioSource> gameMusic;                    ///< level music
+    Ref<AudioSource> pauseSound;                   ///< played on pause and on resume
+    Ref<AudioSource> clickSound;                   ///< button click
+    Ref<GameObject> leaderboardPanel;              ///< the level's leaderboard panel
+    Ref<GameObject> scoreSharePanel;               ///< share panel
+    Ref<Text> scoreDisplayAtSharePanel;            ///< score on the share panel
+    Ref<Text> dateText;                            ///< date on the share panel
+    Ref<GameObject> player;                        ///< the aircraft; hidden at game over, shown by continue
+    float timeValue = 0;                           ///< seconds of play counted by the timer
+    Ref<GameObject> timerText;                     ///< Text: the timer, "00".."59"
+    Ref<AudioSource> playerDestroySound;           ///< played when the run ends
+    Ref<AudioSource> hitOnEnemySound; ///< enemies play it on a non-lethal hit; one of the three below
+    Ref<GameObject> rateBox;          ///< rating prompt
+    std::string scoreShareName;       ///< read by no operation
+    Ref<GameObject> usernameValue;    ///< read by no operation
+    Ref<AudioSource> fireSound;       ///< hit sound of the fire bullet look
+    Ref<AudioSource> arrowSound;      ///< hit sound of the arrow bullet look
+    Ref<AudioSource> diamondSound;    ///< hit sound of the diamond bullet look
+    Ref<GameObject> AdsDailyLimitExceededPanel; ///< shown for 2 s when the multiplier is refused
+
+    void awake() override;
+    void start() override;
+    /// Labels, both store keys, the timer, the game-over coin labels.
+    void update() override;
+    void remap(const Remap& m) override;
+    Operations operations() const override;
+
+    // --- pause panel and play screen (game_manager.cpp) ---
+    void Paused();                     ///< pause button: time scale 0, pause panel up
+    void Resume();                     ///< pause panel: back to play
+    void MainMenuPausePanel();         ///< pause panel: "Main Menu" at once
+    void FireSound();                  ///< enemies hit from now on sound like fire bullets
+    void ArrowSound();                 ///< ... like arrow bullets
+    void DiamondSound();               ///< ... like diamond bullets
+    void LeaderboardBackArrowButton(); ///< closes the leaderboard panel
+    void ScoreDisplayAtLevel();        ///< refreshes the play screen's score label
+
+    // --- end of the run (game_over.cpp) ---
+    void PlayerDestroyedandGameOver(); ///< called by the lives check when no life is left
+    void Continue01GemButton();        ///< continue for a gem, or "Shop" with none left
+    void DoubleCoins();                ///< coin multiplier, limited by "AdsLimit"
+    void Restart();                    ///< "Level" again 0.5 s later
+    void MainMenuGameOverPanel();      ///< "Main Menu" 0.5 s later
+
+    // --- sharing and rating (share_rate.cpp) ---
+    void ShareScore(); ///< share panel with score and date, then a picture of the screen
+    void RateNow();    ///< opens the store page, then the game-over panel
+    void Later();      ///< the game-over panel without rating
+
+    // --- leaderboard (leaderboard_buttons.cpp) ---
+    void UpdateScoreBackend(); ///< submits the run's score
+    void LeaderButton();       ///< opens the leaderboard panel
+    void GetLeader();          ///< fills the leaderboard panel
+
+private:
+    void ScoreDisplayatGameOver();
+    void CoinScore();
+    void Coins();
+    void DisplayTime(float timeToDisplay);
+
+    Sequence GameisOver();
+    Sequence restart();
+    Sequence Mainmenu();
+    Sequence AdsLimiTPanel();
+    Sequence TakeScreenshotAndShare();
+
+    static void show(const Ref<GameObject>& object, bool visible);
+    static void setLabel(const Ref<GameObject>& object, const std::string& text);
+
+    int showAds = 0;          ///< multiplier uses in this visit of the level
+    int coinsAtButton = 0;    ///< coins granted by the multiplier
+    bool coinsThrice = false; ///< raised and lowered inside DoubleCoins; read by no operation
+};
+
+} // namespace zv

@@ -1,0 +1,107 @@
+#pragma once
+// The bullet family: every straight or aimed shot, the player's and the enemies'. A bullet of this
+// family is never reused: it is destroyed when it leaves the play area or by what it hits. The
+// pooled ring bullets are `Bullets1` (bullets1.h), not part of this family.
+//
+// What differs between the classes:
+//
+//   class                     moves                               removed when   stands still in game over
+//   PlayerBullet              y += 6 dt (fixed, `speed` unused)   y > yRange     yes
+//   PlayerBulletMainMenu      y += 6 dt                           y > yRange     no (the menu has no player)
+//   FighterEnemyBullet        y -= speed dt                       y < -yRange    yes
+//   c130FrontBullet           y -= speed dt                       y < -yRange    yes
+//   c130LeftBullet            x -= speed dt, y -= speed dt        y < -yRange    yes
+//   c130RightBullet           x += speed dt, y -= speed dt        y < -yRange    yes
+//   HelicopterEnemyBullet     startRotation * dt * Speed, own axes y < -yRange    yes
+//   BeginnerEnemyPlaneBullet  its rigid body, aimed at start      y < -yRange    yes (the body drifts on)
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace zv {
+
+class Rigidbody2D;
+
+/// Base of the family: the shared tunables and the default movement and out-of-bounds rules.
+class Bullet : public Component {
+public:
+    float speed = 5;           ///< world units per second along the axis of travel
+    float deactivateTimer = 2; ///< kept with the tunables; read by no operation
+    float yRange = 5;          ///< half height of the play area
+
+    /// Advances one frame. The base version moves up by `speed`.
+    virtual void Move();
+    /// Destroys the bullet once it has left the play area. The base rule: below -yRange.
+    virtual void BulletDestroyOutOfBounds();
+    /// Destroys the bullet's object (it does not deactivate it); for bindings only.
+    void DeactivateObject();
+
+    /// Unless the run is over: Move, then BulletDestroyOutOfBounds.
+    void update() override;
+    Operations operations() const override;
+
+protected:
+    /// Whether the player's run has ended (false when there is no player).
+    static bool runIsOver();
+    /// Moves the bullet by `delta` in world axes.
+    void shift(Vec3 delta);
+};
+
+/// Enemy shot falling at `speed`, sideways by `Sideways` * `speed` (-1 left, 0 straight, 1 right).
+template <class Self, int Sideways> class FallingBullet : public ComponentOf<Self, Bullet> {
+public:
+    void Move() override;
+};
+
+/// The fighter's shot: straight down.
+class FighterEnemyBullet final : public FallingBullet<FighterEnemyBullet, 0> {};
+/// The C-130's front shot: straight down.
+class c130FrontBullet final : public FallingBullet<c130FrontBullet, 0> {};
+/// Down and to the left at 45 degrees (speed * sqrt 2 along the diagonal).
+class c130LeftBullet final : public FallingBullet<c130LeftBullet, -1> {};
+/// Down and to the right at 45 degrees.
+class c130RightBullet final : public FallingBullet<c130RightBullet, 1> {};
+
+extern template class FallingBullet<FighterEnemyBullet, 0>;
+extern template class FallingBullet<c130FrontBullet, 0>;
+extern template class FallingBullet<c130LeftBullet, -1>;
+extern template class FallingBullet<c130RightBullet, 1>;
+
+/// The player's shot: rises at a fixed 6 units per second, leaves through the top.
+class PlayerBullet : public ComponentOf<PlayerBullet, Bullet> {
+public:
+    /// The fixed rising speed; `speed` is not used.
+    static constexpr float riseSpeed = 6;
+    void Move() override;
+    void BulletDestroyOutOfBounds() override;
+};
+
+/// The main menu's demonstration shot: as `PlayerBullet`, but it never waits for a player.
+class PlayerBulletMainMenu final : public ComponentOf<PlayerBulletMainMenu, PlayerBullet> {
+public:
+    void update() override;
+};
+
+/// The helicopter's shot: flies along `startRotation` in its own axes, so its rotation turns it.
+class HelicopterEnemyBullet final : public ComponentOf<HelicopterEnemyBullet, Bullet> {
+public:
+    Vec3 startRotation{0, 0, 0}; ///< direction of travel in the bullet's own frame (template data)
+    float Speed = 0.5f;          ///< multiplier applied to startRotation
+    void Move() override;
+};
+
+/// The beginner plane's shot: launched once toward where the player was, then carried by its
+/// rigid body. Fired while no object named "Player" is active, it is removed at once.
+class BeginnerEnemyPlaneBullet final : public ComponentOf<BeginnerEnemyPlaneBullet, Bullet> {
+public:
+    Ref<GameObject> player; ///< the player's object, found by name at start
+    Ref<Rigidbody2D> rb;    ///< the bullet's own body, taken at start
+    float force = 3;        ///< launch speed, world units per second
+
+    void start() override;
+    /// Unless the run is over, only the bottom-edge rule: the body does the moving.
+    void update() override;
+    void remap(const Remap& m) override;
+};
+
+} // namespace zv

@@ -1,0 +1,32 @@
+#pragma once
+// A pooled ring bullet: flies in its given direction and returns itself to the pool after 2.5 s.
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace zv {
+
+/// The component on each pooled bullet. No out-of-bounds rule: it leaves use through its timer.
+class Bullets1 final : public ComponentOf<Bullets1> {
+public:
+    /// Game seconds a bullet flies after each activation.
+    static constexpr float lifetime = 2.5f;
+
+    Vec2 moveDirection{0, 0}; ///< direction of travel in the bullet's own frame
+    float moveSpeed = 3.5f;   ///< world units per second along moveDirection
+
+    /// Starts the lifetime timer; a bullet taken again counts from its latest activation.
+    void onEnable() override;
+    /// Unless the run is over, flies one frame.
+    void update() override;
+    /// Tells the pool that this bullet is gone.
+    void onDestroy() override;
+    Operations operations() const override;
+
+    /// Sets moveDirection.
+    void SetMoveDirection(Vec2 dir) { moveDirection = dir; }
+    /// Deactivates the bullet (back to its pool); it does not destroy it.
+    void Destroy();
+};
+
+} // namespace zv
