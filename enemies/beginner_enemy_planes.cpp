@@ -1,0 +1,68 @@
+#include "enemies/beginner_enemy_planes.h"
+
+#include "platform/time.h"
+#include "platform/widgets.h"
+
+#include <array>
+#include <limits>
+
+namespace zv {
+
+namespace {
+constexpr std::array<float, 10> shotDelays{2.0f, 2.4f, 2.8f, 3.2f, 3.6f, 4.0f, 4.4f, 4.8f, 5.2f, 5.6f};
+
+template <int N> BeginnerEnemyPlane& addClass(GameObject& object) {
+    return object.add<BeginnerEnemyPlanes<N>>();
+}
+using Adder = BeginnerEnemyPlane& (*)(GameObject&);
+constexpr std::array<Adder, 10> adders{addClass<1>, addClass<2>, addClass<3>, addClass<4>, addClass<5>,
+                                       addClass<6>, addClass<7>, addClass<8>, addClass<9>, addClass<10>};
+} // namespace
+
+float BeginnerEnemyPlane::shotDelay() const { return shotDelays[size_t(classNumber() - 1)]; }
+
+BeginnerEnemyPlane& BeginnerEnemyPlane::addTo(GameObject& object, int classNumber) {
+    return adders.at(size_t(classNumber - 1))(object);
+}
+
+void BeginnerEnemyPlane::start() {
+    player = find("Player");
+    startSequence(BeginnerEnemyAttackOnceOnly());
+    startSpeedDoubling();
+}
+
+void BeginnerEnemyPlane::Move() {
+    transform().translate({0, float(Speed) * time().deltaTime, 0}, Space::Self);
+}
+
+int BeginnerEnemyPlane::IncreaseSpeed() {
+    // Unbounded, but an int that doubled past its range would wrap: it stays at its largest step.
+    if (Speed <= std::numeric_limits<int>::max() / 2) Speed *= 2;
+    return Speed;
+}
+
+void BeginnerEnemyPlane::AttackOnBeginnerEnemyPlanes(GameObject*, float damage) { takeDamage(damage); }
+
+void BeginnerEnemyPlane::PlayerAttackOnBeginnerEnemyPlanes() { AttackOnBeginnerEnemyPlanes(&object(), 10); }
+
+Sequence BeginnerEnemyPlane::BeginnerEnemyAttackOnceOnly() {
+    co_await seconds(shotDelay());
+    instantiate(*enemyBullet, attackPointMid->transform().position(), identityRotation());
+}
+
+void BeginnerEnemyPlane::remap(const Remap& m) {
+    Enemy::remap(m);
+    m(beginnerEnemyPlaneBulletHealth);
+    m(beginnerEnemyPlaneBullet);
+    m(player);
+    m(beginnerCoinsTemplate);
+    m(blastTemplate);
+}
+
+Operations BeginnerEnemyPlane::operations() const {
+    static const Operation ops[] = {ZV_OP(BeginnerEnemyPlane, IncreaseSpeed),
+                                    ZV_OP(BeginnerEnemyPlane, PlayerAttackOnBeginnerEnemyPlanes)};
+    return ops;
+}
+
+} // namespace zv

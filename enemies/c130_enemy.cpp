@@ -1,0 +1,52 @@
+#include "enemies/c130_enemy.h"
+
+#include "platform/time.h"
+#include "spawning/spawn_manager.h"
+
+namespace zv {
+
+void c130Enemy::start() {
+    nextPos = positions.at(0);
+    invokeRepeating("C130BurstSequence", 2, 4);
+    startSpeedDoubling();
+}
+
+void c130Enemy::Move() { flyRoute(positions, nextPos, nextPosIndex, Speed); }
+
+void c130Enemy::C130BurstSequence() { startSequence(C130EnemyPlane()); }
+
+Sequence c130Enemy::C130EnemyPlane() {
+    startSequence(FireBurstC130EnemyFrontBullets(c130FrontBullet, 1, 300));
+    co_await seconds(2);
+    Fire();
+}
+
+float c130Enemy::IncreaseSpeed() { return Speed *= 2; }
+
+void c130Enemy::AttackOnc130Enemy(GameObject*, float damage) { takeDamage(damage); }
+
+void c130Enemy::PlayerAttackOnc130Enemy() { AttackOnc130Enemy(&object(), 0.7f); }
+
+void c130Enemy::raiseSpawnFlags(SpawnManager& spawner) {
+    spawner.parentDestroyed = true;
+    spawner.c130 = false;
+    spawner.c130forc130 = false;
+}
+
+void c130Enemy::remap(const Remap& m) {
+    Enemy::remap(m);
+    m(c130EnemyBulletHealth);
+    m(c130EnemyBullet);
+    m(positions);
+    m(nextPos);
+    m(c130CoinsTemplate);
+    m(blastTemplate);
+}
+
+Operations c130Enemy::operations() const {
+    static const Operation ops[] = {ZV_OP(c130Enemy, C130BurstSequence), ZV_OP(c130Enemy, IncreaseSpeed),
+                                    ZV_OP(c130Enemy, PlayerAttackOnc130Enemy)};
+    return ops;
+}
+
+} // namespace zv

@@ -1,0 +1,139 @@
+#include "enemies/enemy.h"
+
+#include "level/game_manager.h"
+#include "platform/audio.h"
+#include "platform/physics2d.h"
+#include "platform/random.h"
+#include "platform/time.h"
+#include "platform/widgets.h"
+#include "player/player.h"
+#include "projectiles/fire_bullets1.h"
+#include "spawning/spawn_manager.h"
+
+#include <cmath>
+
+namespace zv {
+
+namespace {
+// Squared distance under which an aircraft counts as being on its waypoint.
+constexpr float onWaypoint = 9.9999994e-11f;
+
+Ref<AudioSource> Player::*const explosionSounds[] = {&Player::beginnerEnemySound, &Player::fighterSound,
+                                                     &Player::helicopterSound, &Player::c130Sound};
+} // namespace
+
+void Enemy::Move() { transform().translate({0, speed * time().deltaTime, 0}, Space::Self); }
+
+void Enemy::EnemyDestroyOutOfBounds() {
+    const Vec3 p = transform().position();
+    if (p.y < -yRange) destroy(object());
+    if (p.x < -xRange) destroy(object());
+    if (p.x > xRange) destroy(object());
+}
+
+void Enemy::Fire() {
+    if (FireBullets1* emitter = FireBullets1::Instance.get()) {
+        emitter->Fire();
+        emitter->Fire02();
+    }
+}
+
+Sequence Enemy::FireBurstFighterEnemy(Ref<GameObject>, int burstSize, float rateOfFire) {
+    return fiveGunVolley(enemyBullet, burstSize, rateOfFire);
+}
+
+Sequence Enemy::FireBurstC130EnemyFrontBullets(Ref<GameObject>, int burstSize, float rateOfFire) {
+    return fiveGunVolley(c130FrontBullet, burstSize, rateOfFire);
+}
+
+Sequence Enemy::fiveGunVolley(Ref<GameObject> bullet, int burstSize, float rateOfFire) {
+    if (runIsOver()) co_return;
+    const float delay = 60 / rateOfFire;
+    for (int fired = 0; fired < burstSize; ++fired) {
+        for (const Ref<GameObject>* muzzle :
+             {&attackPointMid, &attackPoint01, &attackPoint02, &attackPoint03, &attackPoint04})
+            instantiate(*bullet, (*muzzle)->transform().position(), identityRotation());
+        co_await seconds(delay);
+    }
+}
+
+void Enemy::update() {
+    if (runIsOver()) return;
+    Move();
+    EnemyDestroyOutOfBounds();
+}
+
+void Enemy::onTriggerEnter2D(Collider2D& other) {
+    GameObject& hit = other.object();
+    if (hit.compareTag("PlayerBullet")) {
+        if (healthObject()->get<Slider>()->value() > 0) {
+            takeDamage(conduct().damagePerHit);
+            if (GameManager* manager = GameManager::Instance.get(); manager && manager->hitOnEnemySound)
+                manager->hitOnEnemySound->play();
+            destroy(hit);
+        } else {
+            destroyWithReward(); // the lethal bullet flies on
+        }
+    }
+    if (hit.compareTag("Player")) destroyWithReward();
+}
+
+void Enemy::startSpeedDoubling() {
+    const int firstDelay = random().range(180, 300);
+    const int period = random().range(180, 300);
+    invokeRepeating("IncreaseSpeed", float(firstDelay), float(period));
+}
+
+void Enemy::takeDamage(float damage) {
+    Slider& health = *healthObject()->get<Slider>();
+    health.setValue(health.value() - damage);
+}
+
+void Enemy::leaveWreck() {
+    const Vec3 where = transform().position();
+    instantiate(*explosionTemplate(), where, transform().rotation());
+    if (SpawnManager* spawner = SpawnManager::Instance.get()) raiseSpawnFlags(*spawner);
+    destroy(object()); // goes at the end of the frame: the position still reads true below
+    instantiate(*coinsTemplate(), where, identityRotation());
+}
+
+void Enemy::destroyWithReward() {
+    leaveWreck();
+    const Conduct c = conduct();
+    if (Player* player = Player::Instance.get())
+        if (const Ref<AudioSource>& sound = player->*explosionSounds[int(c.sound)]) sound->play();
+    if (GameManager* manager = GameManager::Instance.get()) manager->score += c.score;
+}
+
+void Enemy::destroyWithoutReward() { leaveWreck(); }
+
+bool Enemy::runIsOver() {
+    const Player* player = Player::Instance.get();
+    return player && player->gameOver;
+}
+
+void Enemy::flyRoute(const std::vector<Ref<GameObject>>& positions, Ref<GameObject>& nextPos,
+                     int& nextPosIndex, float routeSpeed) {
+    const Vec3 here = transform().position();
+    const Vec3 target = nextPos->transform().position();
+    const Vec3 toTarget = target - here;
+    if (glm::dot(toTarget, toTarget) < onWaypoint) {
+        nextPosIndex += 1;
+        if (nextPosIndex >= int(positions.size())) nextPosIndex = 0;
+        nextPos = positions[size_t(nextPosIndex)];
+        return;
+    }
+    const float step = routeSpeed * time().deltaTime;
+    const float distance = std::sqrt(glm::dot(toTarget, toTarget));
+    transform().setPosition(distance <= step ? target : here + toTarget * (step / distance));
+}
+
+void Enemy::remap(const Remap& m) {
+    for (Ref<GameObject>* r :
+         {&enemyBullet, &attackPointMid, &attackPointRight, &attackPointLeft, &attackPoint01, &attackPoint02,
+          &attackPoint03, &attackPoint04, &attackPoint05, &attackPoint06, &attackPoint07, &attackPoint08,
+          &lookAtAP01, &c130FrontBullet, &c130RightBullet, &c130LeftBullet})
+        m(*r);
+}
+
+} // namespace zv
