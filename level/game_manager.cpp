@@ -1,0 +1,155 @@
+// The run's counters, labels, store writes, timer and the pause panel.
+#include "level/game_manager.h"
+
+#include "platform/audio.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+#include "player/player.h"
+#include "progress/prefs_keys.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace zv {
+
+std::string GameManager::twoDigitLabel(int value) {
+    if (value < 0) return "0";
+    if (value < 10) return "0" + std::to_string(value);
+    return std::to_string(value);
+}
+
+void GameManager::show(const Ref<GameObject>& object, bool visible) { object->setActive(visible); }
+
+void GameManager::setLabel(const Ref<GameObject>& object, const std::string& text) {
+    Text* label = object->get<Text>();
+    if (label->text != text) label->text = text;
+}
+
+void GameManager::awake() { Instance.claim(*this); }
+
+void GameManager::start() {
+    hitOnEnemySound = fireSound;
+    coinsScore = prefs().getInt(std::string(keys::Coins.name), keys::Coins.fallback);
+}
+
+void GameManager::update() {
+    static const std::string scoreKey{keys::Score.name}, coinsKey{keys::Coins.name};
+    ScoreDisplayAtLevel();
+    ScoreDisplayatGameOver();
+    CoinScore(); // still last frame's total: the new one is computed below
+    Coins();
+    prefs().setInt(scoreKey, score);
+    prefs().save();
+    allcoins = coinsScore + coins + coinsAtButton;
+    prefs().setInt(coinsKey, allcoins);
+    prefs().save();
+    DisplayTime(timeValue);
+    setLabel(coinScoreForGameOver, std::to_string(coins));
+    setLabel(coinScoreForGameOverMultiply3, std::to_string(coins * 3));
+}
+
+void GameManager::ScoreDisplayAtLevel() { setLabel(scoreDisplayAtLevel, twoDigitLabel(score)); }
+void GameManager::ScoreDisplayatGameOver() { setLabel(scoreDisplayatGameOver, twoDigitLabel(score)); }
+void GameManager::CoinScore() { setLabel(coinScore, twoDigitLabel(allcoins)); }
+void GameManager::Coins() { setLabel(coinScoreForLevelOnly, twoDigitLabel(coins)); }
+
+void GameManager::DisplayTime(float timeToDisplay) {
+    if (Player::Instance && Player::Instance->gameOver) return;
+    timeValue += time().deltaTime;
+    // Seconds only: the label starts again at "00" every full minute.
+    const int seconds = int(std::floor(std::fmod(timeToDisplay, 60.0f)));
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", seconds);
+    setLabel(timerText, text);
+}
+
+void GameManager::FireSound() { hitOnEnemySound = fireSound; }
+void GameManager::ArrowSound() { hitOnEnemySound = arrowSound; }
+void GameManager::DiamondSound() { hitOnEnemySound = diamondSound; }
+
+void GameManager::Paused() {
+    pauseSound->play();
+    isPaused = true;
+    show(pausePanel, true);
+    world().setTimeScale(0);
+    gameMusic->pause();
+}
+
+void GameManager::Resume() {
+    world().setTimeScale(1);
+    pauseSound->play();
+    gameMusic->unPause();
+    isPaused = false;
+    show(pausePanel, false);
+    show(leaderboardPanel, false);
+}
+
+void GameManager::MainMenuPausePanel() {
+    isPaused = false;
+    clickSound->play();
+    world().setTimeScale(1);
+    world().loadScene("Main Menu");
+}
+
+void GameManager::LeaderboardBackArrowButton() {
+    clickSound->play();
+    show(leaderboardPanel, false);
+}
+
+void GameManager::remap(const Remap& m) {
+    m(pausePanel);
+    m(gameOverPanel);
+    m(pauseButton);
+    m(scoreDisplayAtLevel);
+    m(scoreDisplayatGameOver);
+    m(gemText);
+    m(coinScore);
+    m(coinScoreForLevelOnly);
+    m(coinScoreForGameOver);
+    m(coinScoreForGameOverMultiply3);
+    m(gameMusic);
+    m(pauseSound);
+    m(clickSound);
+    m(leaderboardPanel);
+    m(scoreSharePanel);
+    m(scoreDisplayAtSharePanel);
+    m(dateText);
+    m(player);
+    m(timerText);
+    m(playerDestroySound);
+    m(hitOnEnemySound);
+    m(rateBox);
+    m(usernameValue);
+    m(fireSound);
+    m(arrowSound);
+    m(diamondSound);
+    m(AdsDailyLimitExceededPanel);
+}
+
+Operations GameManager::operations() const {
+    static const Operation ops[] = {
+        ZV_OP(GameManager, Paused),
+        ZV_OP(GameManager, Resume),
+        ZV_OP(GameManager, MainMenuPausePanel),
+        ZV_OP(GameManager, FireSound),
+        ZV_OP(GameManager, ArrowSound),
+        ZV_OP(GameManager, DiamondSound),
+        ZV_OP(GameManager, LeaderboardBackArrowButton),
+        ZV_OP(GameManager, ScoreDisplayAtLevel),
+        ZV_OP(GameManager, PlayerDestroyedandGameOver),
+        ZV_OP(GameManager, Continue01GemButton),
+        ZV_OP(GameManager, DoubleCoins),
+        ZV_OP(GameManager, Restart),
+        ZV_OP(GameManager, MainMenuGameOverPanel),
+        ZV_OP(GameManager, ShareScore),
+        ZV_OP(GameManager, RateNow),
+        ZV_OP(GameManager, Later),
+        ZV_OP(GameManager, UpdateScoreBackend),
+        ZV_OP(GameManager, LeaderButton),
+        ZV_OP(GameManager, GetLeader),
+    };
+    return ops;
+}
+
+} // namespace zv

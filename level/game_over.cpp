@@ -1,0 +1,102 @@
+// The end of a run: the end sequence, continue, the coin multiplier, restart and back to the menu.
+#include "level/game_manager.h"
+
+#include "platform/audio.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+#include "player/player.h"
+#include "progress/prefs_keys.h"
+
+#include <charconv>
+
+namespace zv {
+
+namespace {
+constexpr int multiplierLimit = 5; ///< the multiplier is refused once "AdsLimit" reaches this
+constexpr int continueLives = 3;
+constexpr float panelDelay = 0.25f; ///< from the end of the run to its panel
+constexpr float leaveDelay = 0.5f;  ///< from a leaving button to the scene load
+constexpr float limitPanelSeconds = 2;
+} // namespace
+
+void GameManager::PlayerDestroyedandGameOver() { startSequence(GameisOver()); }
+
+Sequence GameManager::GameisOver() {
+    playerDestroySound->play();
+    gameMusic->pause();
+    show(pauseButton, false);
+    show(player, false);
+    co_await seconds(panelDelay);
+    // One run end in four asks for a rating first; answering it shows the game-over panel.
+    show(random().range(0, 4) == 1 ? rateBox : gameOverPanel, true);
+}
+
+void GameManager::Continue01GemButton() {
+    Player& p = *Player::Instance;
+    p.gameOver = false;
+    p.liveScoreValue = continueLives;
+    p.CancelInvokes();
+    clickSound->play();
+    if (gemScore <= 0) {
+        world().loadScene("Shop");
+        return;
+    }
+    gemScore -= 1;
+    show(player, true);
+    gameMusic->unPause();
+    show(pauseButton, true);
+    show(gameOverPanel, false);
+}
+
+void GameManager::DoubleCoins() {
+    static const std::string limitKey{keys::AdsLimit.name};
+    const int stored = prefs().getInt(limitKey, keys::AdsLimit.fallback);
+    if (stored >= multiplierLimit) {
+        startSequence(AdsLimiTPanel());
+        return;
+    }
+    coinsThrice = true;
+    // The grant is what the offer label shows; the per-frame save credits it from the next frame.
+    const std::string& offer = coinScoreForGameOverMultiply3->get<Text>()->text;
+    int shown = 0;
+    std::from_chars(offer.data(), offer.data() + offer.size(), shown);
+    coinsAtButton = shown;
+    showAds += 1;
+    prefs().setInt(limitKey, showAds); // this visit's uses replace the stored count
+    log().debug("Bool " + std::to_string(stored) + " " + device().now().toString());
+    coinsThrice = false;
+    startSequence(Mainmenu());
+}
+
+Sequence GameManager::AdsLimiTPanel() {
+    show(AdsDailyLimitExceededPanel, true);
+    co_await seconds(limitPanelSeconds);
+    show(AdsDailyLimitExceededPanel, false);
+}
+
+void GameManager::Restart() {
+    isPaused = false;
+    world().setTimeScale(1);
+    startSequence(restart());
+}
+
+Sequence GameManager::restart() {
+    co_await seconds(leaveDelay);
+    clickSound->play();
+    world().loadScene("Level");
+}
+
+void GameManager::MainMenuGameOverPanel() {
+    isPaused = false;
+    startSequence(Mainmenu());
+}
+
+Sequence GameManager::Mainmenu() {
+    co_await seconds(leaveDelay);
+    clickSound->play();
+    world().setTimeScale(1);
+    world().loadScene("Main Menu");
+}
+
+} // namespace zv

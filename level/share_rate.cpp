@@ -1,0 +1,47 @@
+// Score sharing (a picture of the screen with the share panel) and the rating prompt.
+#include "level/game_manager.h"
+
+#include "platform/audio.h"
+#include "platform/object.h"
+#include "platform/png.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+
+#include <filesystem>
+
+namespace zv {
+
+void GameManager::ShareScore() {
+    clickSound->play();
+    scoreDisplayAtSharePanel->text = scoreDisplayAtLevel->get<Text>()->text;
+    const LocalDateTime today = device().now();
+    dateText->text =
+        std::to_string(today.month) + "/" + std::to_string(today.day) + "/" + std::to_string(today.year);
+    show(scoreSharePanel, true);
+    startSequence(TakeScreenshotAndShare());
+}
+
+Sequence GameManager::TakeScreenshotAndShare() {
+    co_await endOfFrame(); // the drawn frame shows the share panel
+    if (Renderer* renderer = world().renderer()) {
+        const Vec2 screen = device().screenSize();
+        RgbImage image;
+        image.resize(int(screen.x), int(screen.y));
+        if (renderer->readPixels(0, 0, image.width, image.height, image))
+            writePng(image, (std::filesystem::path(device().cacheDir()) / "Zelvora.png").string());
+    }
+    show(scoreSharePanel, false);
+}
+
+void GameManager::RateNow() {
+    device().openUrl(world().settings().storePageUrl);
+    show(rateBox, false);
+    show(gameOverPanel, true);
+}
+
+void GameManager::Later() {
+    show(rateBox, false);
+    show(gameOverPanel, true);
+}
+
+} // namespace zv

@@ -1,0 +1,104 @@
+// The aircraft's lifecycle and its drag steering inside the box.
+#include "player/player.h"
+
+#include "level/game_manager.h"
+#include "platform/object.h"
+#include "platform/physics2d.h"
+#include "platform/render.h"
+#include "platform/world.h"
+
+namespace zv {
+
+void Player::awake() { Instance.claim(*this); }
+
+void Player::start() {
+    rend = object().get<SpriteRenderer>();
+    if (rend) color = rend->color;
+    startLevel(1, 1.0f); // the first volley of a run comes after 1 s, later levels after 0.2 s
+}
+
+void Player::update() {
+    TouchInput();
+    XAxisRange();
+    YAxisRange();
+    ZAxisRange();
+    Lives();
+    Heart();
+}
+
+void Player::TouchInput() {
+    if ((GameManager::Instance && GameManager::Instance->isPaused) || input().touchCount() == 0) return;
+    touch = input().touch(0);
+    if (touch.phase != TouchPhase::Moved) return;
+    Vec3 p = transform().position();
+    transform().setPosition(
+        {p.x + touch.deltaPosition.x * sensitivity, p.y + touch.deltaPosition.y * sensitivity, p.z});
+}
+
+namespace {
+/// Clamps one coordinate into [low, high], testing the low bound first.
+void clampAxis(Transform& t, int axis, float low, float high) {
+    Vec3 p = t.position();
+    if (p[axis] < low)
+        p[axis] = low;
+    else if (p[axis] > high)
+        p[axis] = high;
+    else
+        return;
+    t.setPosition(p);
+}
+} // namespace
+
+void Player::XAxisRange() { clampAxis(transform(), 0, -xRange, xRange); }
+void Player::YAxisRange() { clampAxis(transform(), 1, -lowerYRange, upperYRange); }
+void Player::ZAxisRange() { clampAxis(transform(), 2, -zRange, zRange); }
+
+void Player::remap(const Remap& m) {
+    m(rb);
+    m(fireBullets);
+    for (int n = 1; n <= 13; ++n) m(muzzle(n));
+    m(fireTemplates);
+    for (int n = 1; n <= 6; ++n) m(remembered(n));
+    m(playerHealth);
+    m(player);
+    m(liveScore);
+    m(heart);
+    m(heart1);
+    m(heart2);
+    m(coinCollectSound);
+    m(beginnerEnemySound);
+    m(helicopterSound);
+    m(fighterSound);
+    m(c130Sound);
+    m(playerFiringSound);
+    m(playerParticles);
+    m(rend);
+}
+
+Operations Player::operations() const {
+    static const Operation ops[] = {
+        ZV_OP(Player, PlayerBurst01),
+        ZV_OP(Player, PlayerBurst02),
+        ZV_OP(Player, PlayerBurst03),
+        ZV_OP(Player, PlayerBurst04),
+        ZV_OP(Player, PlayerBurst05),
+        ZV_OP(Player, PlayerBurst06),
+        ZV_OP(Player, PlayerBurst07),
+        ZV_OP(Player, InstantiateFire01),
+        ZV_OP(Player, InstantiateFire02),
+        ZV_OP(Player, InstantiateFire03),
+        ZV_OP(Player, InstantiateFire04),
+        ZV_OP(Player, InstantiateFire05),
+        ZV_OP(Player, InstantiateFire06),
+        ZV_OP(Player, CancelInvokes),
+        ZV_OP(Player, EnemyAttackByBeginnerEnemyPlane),
+        ZV_OP(Player, EnemyAttackByHelicopterEnemy),
+        ZV_OP(Player, EnemyAttackByFighterEnemy),
+        ZV_OP(Player, EnemyAttackByc130Enemy),
+        ZV_OP(Player, Lives),
+        ZV_OP(Player, Heart),
+    };
+    return ops;
+}
+
+} // namespace zv

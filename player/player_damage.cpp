@@ -1,0 +1,159 @@
+// The player's side of every contact: damage, lost lives, the blink, the lives and hearts, pickups.
+#include "player/player.h"
+
+#include "level/game_manager.h"
+#include "platform/audio.h"
+#include "platform/object.h"
+#include "platform/physics2d.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+
+#include <array>
+
+namespace zv {
+
+namespace {
+/// One row of the damage table.
+struct Hit {
+    std::string_view tag;
+    float damage;
+    bool isBullet; ///< bullets cost a life once health is used up; aircraft never do
+};
+
+const std::array<Hit, 7> hits{{
+    {"BeginnerEnemyPlanesBullet", 2, true},
+    {"HelicopterEnemysBullet", 20, true},
+    {"FighterEnemysBullet", 20, true},
+    {"c130EnemysBullet", 10, true},
+    {"BeginnerEnemyPlane", 2, false},
+    {"HelicopterEnemy", 20, false},
+    {"FighterEnemy", 20, false},
+}};
+
+/// Ramming a C-130 costs a life whatever the health and the blink.
+constexpr std::string_view c130Tag = "C130Enemy";
+
+/// A bullet-look pickup: the sprite the player bullet template gets and the hit sound it selects.
+struct Look {
+    std::string_view tag;
+    Sprite Player::*sprite;
+    void (GameManager::*sound)();
+};
+
+const std::array<Look, 3> looks{{
+    {"FireBullets", &Player::fire, &GameManager::FireSound},
+    {"ArrowBullets", &Player::arrow, &GameManager::ArrowSound},
+    {"DiamondBullets", &Player::diamond, &GameManager::DiamondSound},
+}};
+
+constexpr float fullHealth = 100;
+constexpr int maxLives = 3;
+constexpr float blinkStep = 0.25f; ///< seconds per phase of the blink
+constexpr int blinkPhases = 10;    ///< phases between the first dim and the final bright
+constexpr float dimAlpha = 0.2f;
+} // namespace
+
+Slider* Player::healthSlider() const { return playerHealth->get<Slider>(); }
+
+void Player::onTriggerEnter2D(Collider2D& other) {
+    GameObject& o = other.object();
+    const std::string& tag = o.tag();
+    if (tag == "Coin") {
+        destroy(o);
+        GameManager::Instance->coins += 1;
+        coinCollectSound->play();
+        return;
+    }
+    for (const Hit& h : hits) {
+        if (tag != h.tag) continue;
+        if (!h.isBullet) {
+            if (!isRespawning) AttackOnPlayer(&object(), h.damage);
+        } else if (healthSlider()->value() > 0) {
+            if (!isRespawning) {
+                AttackOnPlayer(&object(), h.damage);
+                destroy(o);
+            }
+        } else {
+            loseLife(); // at zero health a bullet costs a life even during the blink
+        }
+        return;
+    }
+    if (tag == c130Tag) {
+        loseLife();
+        return;
+    }
+    if (upgrade(o)) return;
+    if (tag == "Live") {
+        liveScoreValue += 1;
+        destroy(o);
+        return;
+    }
+    for (const Look& l : looks) {
+        if (tag != l.tag) continue;
+        destroy(o);
+        // The template itself changes: bullets in flight keep their look, later ones get the new one.
+        fireBullets->get<SpriteRenderer>()->sprite = this->*l.sprite;
+        (GameManager::Instance.get()->*l.sound)();
+        return;
+    }
+}
+
+void Player::AttackOnPlayer(GameObject* /*player*/, float damage) {
+    Slider* s = healthSlider();
+    s->setValue(s->value() - damage);
+}
+
+void Player::EnemyAttackByBeginnerEnemyPlane() { AttackOnPlayer(&object(), 2); }
+void Player::EnemyAttackByHelicopterEnemy() { AttackOnPlayer(&object(), 20); }
+void Player::EnemyAttackByFighterEnemy() { AttackOnPlayer(&object(), 20); }
+void Player::EnemyAttackByc130Enemy() { AttackOnPlayer(&object(), 10); }
+
+void Player::loseLife() {
+    liveScoreValue -= 1;
+    healthSlider()->setValue(fullHealth);
+    for (int n = 1; n <= 6; ++n)
+        if (GameObject* drop = remembered(n).get()) destroy(*drop);
+    startSequence(RespawnOnSingleLive());
+    CancelInvokes();
+}
+
+void Player::Lives() {
+    Text* label = liveScore->get<Text>();
+    if (liveScoreValue >= 1 && liveScoreValue <= maxLives) {
+        label->text = "0" + std::to_string(liveScoreValue);
+    } else if (liveScoreValue > maxLives) {
+        liveScoreValue = maxLives;
+        label->text = "0" + std::to_string(maxLives);
+    } else {
+        label->text = "00";
+        gameOver = true;
+        GameManager::Instance->PlayerDestroyedandGameOver(); // hides this object: no second check
+        healthSlider()->setValue(0);
+        CancelInvokes();
+    }
+}
+
+void Player::Heart() {
+    heart->setActive(liveScoreValue >= 1);
+    heart1->setActive(liveScoreValue >= 2);
+    heart2->setActive(liveScoreValue >= 3);
+}
+
+void Player::setAlpha(float alpha) {
+    color.a = alpha;
+    rend->color = color;
+}
+
+Sequence Player::RespawnOnSingleLive() {
+    isRespawning = true;
+    setAlpha(dimAlpha);
+    for (int phase = 0; phase < blinkPhases; ++phase) {
+        co_await seconds(blinkStep);
+        setAlpha(phase % 2 == 0 ? 1.0f : dimAlpha);
+    }
+    co_await seconds(blinkStep);
+    setAlpha(1);
+    isRespawning = false;
+}
+
+} // namespace zv

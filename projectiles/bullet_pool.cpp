@@ -1,0 +1,68 @@
+// The two pools of ring bullets.
+#include "projectiles/bullet_pool.h"
+
+#include "platform/object.h"
+
+#include <algorithm>
+
+namespace zv {
+
+void BulletPool::awake() { SharedInstance.replace(*this); }
+
+void BulletPool::start() {
+    fill(pooledObjects1, objectToPool1, amountToPool1);
+    fill(pooledObjects2, objectToPool2, amountToPool2);
+}
+
+void BulletPool::update() {
+    if (!lost_) return;
+    lost_ = false;
+    replaceLost(pooledObjects1, objectToPool1);
+    replaceLost(pooledObjects2, objectToPool2);
+}
+
+GameObject& BulletPool::freshIdleClone(const Ref<GameObject>& templ) {
+    GameObject& clone = instantiate(*templ);
+    clone.setActive(false);
+    return clone;
+}
+
+void BulletPool::fill(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ, int amount) {
+    pool.clear();
+    pool.reserve(size_t(std::max(amount, 0)));
+    for (int i = 0; i < amount; ++i) pool.emplace_back(freshIdleClone(templ));
+}
+
+void BulletPool::replaceLost(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ) {
+    for (Ref<GameObject>& entry : pool) {
+        GameObject* o = entry.get();
+        if (!o || o->isBeingDestroyed()) entry = freshIdleClone(templ);
+    }
+}
+
+GameObject* BulletPool::firstIdle(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ,
+                                  int amount) {
+    const size_t n = std::min(pool.size(), size_t(std::max(amount, 0)));
+    for (size_t i = 0; i < n; ++i) {
+        GameObject* o = pool[i].get();
+        if (!o || o->isBeingDestroyed()) {
+            // Destroyed by what it hit: a fresh idle clone takes its place.
+            pool[i] = freshIdleClone(templ);
+            return pool[i].get();
+        }
+        if (!o->activeInHierarchy()) return o;
+    }
+    return nullptr;
+}
+
+GameObject* BulletPool::GetPooledObject1() { return firstIdle(pooledObjects1, objectToPool1, amountToPool1); }
+GameObject* BulletPool::GetPooledObject2() { return firstIdle(pooledObjects2, objectToPool2, amountToPool2); }
+
+void BulletPool::remap(const Remap& m) {
+    m(objectToPool1);
+    m(pooledObjects1);
+    m(objectToPool2);
+    m(pooledObjects2);
+}
+
+} // namespace zv
