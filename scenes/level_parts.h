@@ -3,12 +3,31 @@
 // player, the game manager, bullets, pickups and panels; the enemy builder adds the enemies and
 // the spawn manager and needs some of the level's templates for that.
 
+#include <cstdint>
+
 namespace zv {
 class World;
 class GameObject;
 } // namespace zv
 
 namespace zv::scenes {
+
+/// Collider layers of the level. Enemy bullets report contacts only with the player, so the many
+/// bullets on screen never test each other; enemies may stay on the default layer 0.
+namespace levelLayers {
+constexpr int enemy = 0;        ///< enemies and fighter sensors (the default layer)
+constexpr int player = 1;       ///< the aircraft
+constexpr int playerBullet = 2; ///< the player's shots
+constexpr int enemyBullet = 3;  ///< every enemy shot, pooled ones too
+constexpr int pickup = 4;       ///< coins, lives, upgrades, bullet looks
+constexpr uint32_t bit(int layer) { return 1u << unsigned(layer); }
+/// Masks for each layer: what its colliders report contacts with.
+constexpr uint32_t playerMask = bit(enemy) | bit(enemyBullet) | bit(pickup);
+constexpr uint32_t playerBulletMask = bit(enemy);
+constexpr uint32_t enemyBulletMask = bit(player);
+constexpr uint32_t pickupMask = bit(player);
+constexpr uint32_t enemyMask = ~bit(enemyBullet) & ~bit(pickup); ///< the player, its bullets, sensors
+} // namespace levelLayers
 
 /// Templates and objects of the level that the enemy builder refers to.
 struct LevelTemplates {
