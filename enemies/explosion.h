@@ -1,7 +1,9 @@
 #pragma once
-// An explosion left where an enemy went: it removes itself after a short while.
+// What an enemy leaves where it went: an explosion that removes itself after a short while, and
+// the group holding its coins, which goes once the coins are gone.
 
 #include "platform/component.h"
+#include "platform/object.h"
 
 namespace zv {
 
@@ -11,6 +13,20 @@ public:
 
     /// Schedules the removal as soon as the explosion appears.
     void awake() override { destroy(object(), lifetime); }
+};
+
+} // namespace zv
+
+namespace zv {
+
+/// A group of pickups an enemy leaves behind (its coins): the group object goes once its last
+/// piece has been collected or has fallen away.
+class PickupGroup final : public ComponentOf<PickupGroup> {
+public:
+    /// Removes the empty group; run every frame.
+    void update() override {
+        if (transform().childCount() == 0) destroy(object());
+    }
 };
 
 } // namespace zv
