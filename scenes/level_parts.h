@@ -8,6 +8,8 @@
 namespace zv {
 class World;
 class GameObject;
+class GameManager;
+class Player;
 } // namespace zv
 
 namespace zv::scenes {
@@ -52,5 +54,17 @@ struct LevelTemplates {
 /// the level holds only the bullet pool they draw from.
 /// Adds the enemy templates and the spawn manager to the level being built.
 void addEnemiesAndSpawning(World& world, const LevelTemplates& level);
+
+// --- the level's own builder files (level.cpp, level_actors.cpp, level_screens.cpp) ---
+
+/// The aircraft with its muzzles, the bullet and pickup templates and the bullet pool; fills the
+/// player's weapon fields and the templates it makes.
+void addLevelActors(World& world, GameManager& manager, Player& player, LevelTemplates& level);
+/// The play screen and every panel with its buttons; fills the game manager's and the player's
+/// label, panel and slider fields.
+void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTemplates& level);
+/// The "Level" scene without `addEnemiesAndSpawning`: the aircraft, its weapons, pickups, pool and
+/// panels only. For tests and measurements that place every enemy shot themselves.
+void levelWithoutEnemies(World& world);
 
 } // namespace zv::scenes

@@ -1,12 +1,94 @@
-// Stand-in scenes until the menus, the shop and the splash are built.
+// Stand-in scenes until the splash, the menus and the shop are built. The menu stand-in offers one
+// button, "PlayGame", that starts a run; the splash moves on to the menu after 4.5 s.
+#include "platform/object.h"
+#include "platform/sequence.h"
+#include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/scenes.h"
 
+#include <string>
+
 namespace zv::scenes {
 
-void splash(World& world) { world.create("Splash"); }
-void mainMenu(World& world) { world.create("Main Menu"); }
-void level(World& world) { world.create("Level"); }
-void shop(World& world) { world.create("Shop"); }
+namespace {
+/// Loads a scene by name: now (`Load`) or after `delay` game seconds from its start.
+class SceneLink final : public ComponentOf<SceneLink> {
+public:
+    std::string scene;
+    float delay = -1; ///< < 0: only on `Load`
+
+    void start() override {
+        if (delay >= 0) startSequence(loadLater());
+    }
+    void Load() { world().loadScene(scene); }
+    /// The menu's play button.
+    void PlayGame() { Load(); }
+    Operations operations() const override {
+        static const Operation ops[] = {ZV_OP(SceneLink, Load), ZV_OP(SceneLink, PlayGame)};
+        return ops;
+    }
+
+private:
+    Sequence loadLater() {
+        co_await seconds(delay);
+        Load();
+    }
+};
+
+Button& linkButton(World& world, GameObject& parent, const char* name, const char* caption, SceneLink& link,
+                   Vec2 offset) {
+    Button& b = world.create(name, &parent).add<Button>();
+    b.size = {220, 56};
+    b.offset = offset;
+    b.bind(link, name);
+    Text& t = world.create("Caption", &b.object()).add<Text>();
+    t.text = caption;
+    t.size = b.size;
+    t.bold = true;
+    return b;
+}
+
+Text& title(World& world, GameObject& parent, const char* text) {
+    Text& t = world.create("Title", &parent).add<Text>();
+    t.text = text;
+    t.fontSize = 40;
+    t.size = {320, 60};
+    t.offset = {0, 140};
+    return t;
+}
+} // namespace
+
+void splash(World& world) {
+    GameObject& root = world.create("Splash");
+    Panel& backdrop = root.add<Panel>();
+    backdrop.stretch = true;
+    backdrop.size = {0, 0};
+    title(world, root, "ZELVORA");
+    auto& next = root.add<SceneLink>();
+    next.scene = "Main Menu";
+    next.delay = 4.5f;
+}
+
+void mainMenu(World& world) {
+    GameObject& root = world.create("Main Menu");
+    Panel& backdrop = root.add<Panel>();
+    backdrop.stretch = true;
+    backdrop.size = {0, 0};
+    title(world, root, "ZELVORA");
+    auto& play = root.add<SceneLink>();
+    play.scene = "Level";
+    linkButton(world, root, "PlayGame", "PLAY", play, {0, 0});
+}
+
+void shop(World& world) {
+    GameObject& root = world.create("Shop");
+    Panel& backdrop = root.add<Panel>();
+    backdrop.stretch = true;
+    backdrop.size = {0, 0};
+    title(world, root, "SHOP");
+    auto& back = root.add<SceneLink>();
+    back.scene = "Main Menu";
+    linkButton(world, root, "Load", "BACK", back, {0, -60});
+}
 
 } // namespace zv::scenes

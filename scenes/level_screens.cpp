@@ -1,0 +1,197 @@
+// The level's play screen and panels on the 360 x 640 canvas. Every button is named after the
+// game manager operation it calls, so scripts and tests press it by that name.
+#include "level/game_manager.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+#include "player/player.h"
+#include "scenes/level_parts.h"
+
+namespace zv::scenes {
+
+namespace {
+constexpr Color white{1, 1, 1, 1};
+constexpr Color gold{1.0f, 0.82f, 0.25f, 1};
+constexpr Color panelBlue{0.05f, 0.08f, 0.15f, 0.92f};
+constexpr Color buttonBlue{0.16f, 0.45f, 0.85f, 1};
+constexpr Color buttonGreen{0.2f, 0.65f, 0.3f, 1};
+constexpr Color buttonGold{0.85f, 0.6f, 0.1f, 1};
+constexpr Color buttonGrey{0.35f, 0.38f, 0.45f, 1};
+
+/// Where and how big a widget is: anchor in the parent (0..1), offset and size in canvas units.
+struct Place {
+    Vec2 anchor;
+    Vec2 offset;
+    Vec2 size;
+};
+
+template <class W> W& widget(World& world, GameObject& parent, const std::string& name, Place at) {
+    W& w = world.create(name, &parent).add<W>();
+    w.anchor = at.anchor;
+    w.offset = at.offset;
+    w.size = at.size;
+    return w;
+}
+
+GameObject& panel(World& world, GameObject& parent, const std::string& name, Place at,
+                  Color color = panelBlue) {
+    Panel& p = widget<Panel>(world, parent, name, at);
+    p.color = color;
+    return p.object();
+}
+
+Text& label(World& world, GameObject& parent, const std::string& name, const std::string& text, Place at,
+            float fontSize = 24, Color color = white) {
+    Text& t = widget<Text>(world, parent, name, at);
+    t.text = text;
+    t.fontSize = fontSize;
+    t.color = color;
+    return t;
+}
+
+/// A button named after `operation`, bound to it on the game manager, with a caption.
+Button& button(World& world, GameObject& parent, GameManager& manager, const std::string& operation,
+               const std::string& caption, Place at, Color color = buttonBlue) {
+    Button& b = widget<Button>(world, parent, operation, at);
+    b.color = color;
+    b.bind(manager, operation);
+    Text& t = label(world, b.object(), "Caption", caption, {{0.5f, 0.5f}, {0, 0}, at.size}, 20);
+    t.bold = true;
+    return b;
+}
+
+void addPlayScreen(World& world, GameObject& canvas, GameManager& manager, Player& player) {
+    // Top bar: score left, timer centre, coins right; lives and hearts below it.
+    Panel& bar = widget<Panel>(world, canvas, "TopBar", {{0.5f, 1}, {0, -32}, {360, 64}});
+    bar.color = {0, 0, 0, 0.35f};
+    bar.cornerRadius = 0;
+    GameObject& top = bar.object();
+    label(world, top, "ScoreLabel", "SCORE", {{0, 0.5f}, {50, 14}, {90, 20}}, 14, gold);
+    manager.scoreDisplayAtLevel =
+        label(world, top, "ScoreDisplayAtLevel", "00", {{0, 0.5f}, {50, -8}, {90, 28}}, 24).object();
+    manager.timerText = label(world, top, "TimerText", "00", {{0.5f, 0.5f}, {0, 0}, {70, 36}}, 30).object();
+    label(world, top, "CoinLabel", "COINS", {{1, 0.5f}, {-90, 14}, {80, 20}}, 14, gold);
+    manager.coinScoreForLevelOnly =
+        label(world, top, "CoinScoreForLevelOnly", "00", {{1, 0.5f}, {-90, -8}, {80, 28}}, 24).object();
+    manager.coinScore =
+        label(world, top, "CoinScore", "00", {{1, 0.5f}, {-30, -8}, {60, 20}}, 14, gold).object();
+
+    Button& pause = widget<Button>(world, canvas, "Paused", {{1, 1}, {-24, -88}, {40, 40}});
+    pause.icon.name = "icon_pause";
+    pause.color = buttonGrey;
+    pause.bind(manager, "Paused");
+    manager.pauseButton = pause.object();
+
+    player.liveScore = label(world, canvas, "LiveScore", "03", {{0, 1}, {24, -88}, {40, 28}}, 22).object();
+    Ref<GameObject>* hearts[3] = {&player.heart, &player.heart1, &player.heart2};
+    const char* heartNames[3] = {"Heart", "Heart1", "Heart2"};
+    for (int i = 0; i < 3; ++i) {
+        Image& h =
+            widget<Image>(world, canvas, heartNames[i], {{0, 1}, {60.0f + 26 * float(i), -88}, {22, 22}});
+        h.sprite.name = "heart";
+        *hearts[i] = h.object();
+    }
+
+    Slider& health = widget<Slider>(world, canvas, "PlayerHealth", {{0.5f, 0}, {0, 24}, {220, 14}});
+    health.minValue = 0;
+    health.maxValue = 100;
+    health.setValueWithoutNotify(100);
+    health.interactable = false;
+    health.showHandle = false;
+    health.fillColor = {0.9f, 0.25f, 0.2f, 1};
+    player.playerHealth = health.object();
+}
+
+void addPausePanel(World& world, GameObject& canvas, GameManager& manager) {
+    GameObject& p = panel(world, canvas, "PausePanel", {{0.5f, 0.5f}, {0, 0}, {280, 260}});
+    label(world, p, "Title", "PAUSED", {{0.5f, 1}, {0, -40}, {240, 40}}, 34, gold);
+    button(world, p, manager, "Resume", "RESUME", {{0.5f, 0.5f}, {0, 10}, {200, 50}}, buttonGreen);
+    button(world, p, manager, "MainMenuPausePanel", "MAIN MENU", {{0.5f, 0.5f}, {0, -60}, {200, 50}});
+    manager.pausePanel = p;
+    p.setActive(false);
+}
+
+void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
+    GameObject& p = panel(world, canvas, "GameOverPanel", {{0.5f, 0.5f}, {0, 0}, {320, 520}});
+    label(world, p, "Title", "GAME OVER", {{0.5f, 1}, {0, -40}, {280, 44}}, 36, gold);
+    label(world, p, "ScoreLabel", "SCORE", {{0.5f, 1}, {0, -88}, {200, 22}}, 16);
+    manager.scoreDisplayatGameOver =
+        label(world, p, "ScoreDisplayatGameOver", "00", {{0.5f, 1}, {0, -118}, {200, 36}}, 32).object();
+    label(world, p, "CoinsLabel", "COINS", {{0.5f, 1}, {-70, -160}, {120, 22}}, 16);
+    manager.coinScoreForGameOver =
+        label(world, p, "CoinScoreForGameOver", "0", {{0.5f, 1}, {-70, -188}, {120, 30}}, 26, gold).object();
+    label(world, p, "MultiplyLabel", "x3 BONUS", {{0.5f, 1}, {70, -160}, {120, 22}}, 16);
+    manager.coinScoreForGameOverMultiply3 =
+        label(world, p, "CoinScoreForGameOverMultiply3", "0", {{0.5f, 1}, {70, -188}, {120, 30}}, 26, gold)
+            .object();
+    button(world, p, manager, "Continue01GemButton", "CONTINUE (1 GEM)", {{0.5f, 1}, {0, -240}, {260, 46}},
+           buttonGreen);
+    button(world, p, manager, "DoubleCoins", "TRIPLE COINS", {{0.5f, 1}, {0, -294}, {260, 46}}, buttonGold);
+    button(world, p, manager, "Restart", "RESTART", {{0.5f, 1}, {-68, -348}, {124, 46}});
+    button(world, p, manager, "MainMenuGameOverPanel", "MENU", {{0.5f, 1}, {68, -348}, {124, 46}});
+    button(world, p, manager, "ShareScore", "SHARE", {{0.5f, 1}, {-88, -402}, {84, 42}}, buttonGrey);
+    button(world, p, manager, "LeaderButton", "RANKS", {{0.5f, 1}, {0, -402}, {84, 42}}, buttonGrey);
+    button(world, p, manager, "UpdateScoreBackend", "SUBMIT", {{0.5f, 1}, {88, -402}, {84, 42}}, buttonGrey);
+    manager.gameOverPanel = p;
+    p.setActive(false);
+}
+
+void addRatePanel(World& world, GameObject& canvas, GameManager& manager) {
+    GameObject& p = panel(world, canvas, "RateBox", {{0.5f, 0.5f}, {0, 0}, {300, 220}});
+    label(world, p, "Title", "ENJOYING THE GAME?", {{0.5f, 1}, {0, -40}, {280, 30}}, 22, gold);
+    label(world, p, "Ask", "Rate us in the store", {{0.5f, 1}, {0, -76}, {280, 24}}, 16);
+    button(world, p, manager, "RateNow", "RATE NOW", {{0.5f, 0}, {-70, 44}, {124, 46}}, buttonGreen);
+    button(world, p, manager, "Later", "LATER", {{0.5f, 0}, {70, 44}, {124, 46}}, buttonGrey);
+    manager.rateBox = p;
+    p.setActive(false);
+}
+
+void addSharePanel(World& world, GameObject& canvas, GameManager& manager) {
+    GameObject& p = panel(world, canvas, "ScoreSharePanel", {{0.5f, 0.5f}, {0, 0}, {300, 200}});
+    label(world, p, "Title", "MY SCORE", {{0.5f, 1}, {0, -36}, {260, 30}}, 24, gold);
+    manager.scoreDisplayAtSharePanel =
+        label(world, p, "ScoreDisplayAtSharePanel", "00", {{0.5f, 0.5f}, {0, 0}, {260, 50}}, 44);
+    manager.dateText = label(world, p, "DateText", "", {{0.5f, 0}, {0, 30}, {260, 24}}, 16);
+    manager.scoreSharePanel = p;
+    p.setActive(false);
+}
+
+void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
+    GameObject& p = panel(world, canvas, "AdsDailyLimitExceededPanel", {{0.5f, 0.5f}, {0, 0}, {300, 140}},
+                          {0.4f, 0.08f, 0.08f, 0.95f});
+    label(world, p, "Message", "Daily limit reached", {{0.5f, 0.5f}, {0, 14}, {280, 30}}, 22);
+    label(world, p, "Hint", "Try again tomorrow", {{0.5f, 0.5f}, {0, -20}, {280, 24}}, 16);
+    manager.AdsDailyLimitExceededPanel = p;
+    p.setActive(false);
+}
+
+void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager) {
+    GameObject& p = panel(world, canvas, "LeaderboardPanel", {{0.5f, 0.5f}, {0, 0}, {330, 560}});
+    label(world, p, "Title", "TOP TEN", {{0.5f, 1}, {0, -40}, {260, 36}}, 30, gold);
+    widget<Panel>(world, p, "Rows", {{0.5f, 0.5f}, {0, -10}, {300, 400}}).color = {0, 0, 0, 0.25f};
+    button(world, p, manager, "LeaderboardBackArrowButton", "BACK", {{0, 0}, {70, 40}, {110, 44}},
+           buttonGrey);
+    button(world, p, manager, "GetLeader", "REFRESH", {{1, 0}, {-70, 40}, {110, 44}});
+    manager.leaderboardPanel = p;
+    p.setActive(false);
+}
+} // namespace
+
+void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTemplates& level) {
+    Panel& root = world.create("Canvas").add<Panel>();
+    root.stretch = true;
+    root.size = {0, 0};
+    root.color = {0, 0, 0, 0};
+    root.cornerRadius = 0;
+    GameObject& canvas = root.object();
+    level.canvas = &canvas;
+    addPlayScreen(world, canvas, manager, player);
+    addPausePanel(world, canvas, manager);
+    addGameOverPanel(world, canvas, manager);
+    addRatePanel(world, canvas, manager);
+    addSharePanel(world, canvas, manager);
+    addLimitPanel(world, canvas, manager);
+    addLeaderboardPanel(world, canvas, manager);
+}
+
+} // namespace zv::scenes
