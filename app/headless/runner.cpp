@@ -1,11 +1,262 @@
-// Placeholder until the headless runner lands.
-#include "app/front_ends.h"
+// `zelvora --headless`: the runner's frame loop and its command-line front.
+#include "app/headless/runner.h"
 
+#include "app/front_ends.h"
+#include "app/headless/autoplay.h"
+#include "app/headless/script.h"
+#include "app/headless/summary.h"
+#include "app/headless/trace.h"
+#include "platform/harness.h"
+#include "platform/paths.h"
+#include "platform/png.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+#include "scenes/scenes.h"
+
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
 
 namespace zv::app {
-int runHeadless(int, char**) {
-    std::fprintf(stderr, "zelvora: the headless runner is not built yet\n");
-    return 2;
+
+namespace {
+
+/// The clock of a headless run: 1/1/2025 12:00:00 PM when the run starts, then the run's own
+/// seconds, so that dates in log lines and labels repeat from run to run.
+LocalDateTime runClock(double runSeconds) {
+    constexpr std::time_t start = 1735732800; // 2025-01-01 12:00:00 UTC
+    std::time_t t = start + std::time_t(runSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
+
+/// The first active widget of type `T` called `nameOrPath`, or reached by a path.
+template <class T> T* findWidget(World& world, const std::string& nameOrPath) {
+    if (nameOrPath.find('/') != std::string::npos) {
+        GameObject* o = findByPath(world, nameOrPath);
+        return o ? o->get<T>() : nullptr;
+    }
+    for (GameObject* o : world.sceneObjects())
+        if (o->activeInHierarchy() && !o->isBeingDestroyed() && o->name() == nameOrPath)
+            if (T* widget = o->get<T>()) return widget;
+    return nullptr;
+}
+
+/// One run in progress: the world, the script's cursor, the finger and the bot.
+class Run {
+public:
+    Run(World& world, const HeadlessOptions& options, const Script& script, Trace* trace,
+        HeadlessDevice& device, double& runSeconds)
+        : world_(world), options_(options), script_(script), trace_(trace), device_(device),
+          runSeconds_(runSeconds) {
+        if (options.autoplay) bot_ = std::make_unique<Autoplay>();
+        finger_ = device.screenSize() * 0.5f;
+    }
+
+    /// Runs the frames; returns false with `error` set when an action cannot be carried out.
+    bool frames(std::string& error) {
+        const int64_t last = options_.frames();
+        for (int64_t frame = 1; frame <= last; ++frame) {
+            if (trace_) trace_->setFrame(frame);
+            runSeconds_ = double(frame) / options_.fps;
+            world_.input().clear();
+            shots_.clear();
+            bool quit = false;
+            for (; next_ < script_.actions.size() && script_.actions[next_].frame == frame; ++next_)
+                if (!act(script_.actions[next_], quit, error)) return false;
+            if (quit) return true;
+            if (bot_) bot_->beforeFrame(world_);
+            std::shared_ptr<Renderer> renderer;
+            if (!shots_.empty()) {
+                Vec2 screen = device_.screenSize();
+                renderer = offscreenRendererFactory()(int(screen.x), int(screen.y));
+                if (!renderer) {
+                    error = script_.errorAt(shots_.front()->line, "file",
+                                            "the off-screen renderer could not be made");
+                    return false;
+                }
+                world_.setRenderer(renderer);
+            }
+            world_.step(options_.frameTime());
+            ++stepped_;
+            if (renderer) {
+                world_.setRenderer(nullptr);
+                if (!saveShots(*renderer, error)) return false;
+            }
+            if (device_.quitRequested()) return true;
+        }
+        return true;
+    }
+
+    int64_t stepped() const { return stepped_; }
+
+private:
+    bool act(const ScriptAction& a, bool& quit, std::string& error) {
+        auto missing = [&](const char* what) {
+            error =
+                script_.errorAt(a.line, "object",
+                                "no active " + std::string(what) + " \"" + a.object + "\" in the scene \"" +
+                                    world_.sceneName() + "\" at frame " + std::to_string(a.frame));
+            return false;
+        };
+        switch (a.kind) {
+        case ScriptAction::Kind::Drag:
+        case ScriptAction::Kind::Touch: {
+            if (a.phase == TouchPhase::Began) finger_ = device_.screenSize() * 0.5f;
+            finger_ += a.delta;
+            Touch t;
+            t.phase = a.phase;
+            t.position = finger_;
+            t.deltaPosition = a.delta;
+            world_.input().setTouch(t);
+            return true;
+        }
+        case ScriptAction::Kind::Press: {
+            Button* b = findButton(world_, a.object);
+            if (!b) return missing("button");
+            b->press(); // a button that is not interactable ignores the press, as it would a finger
+            return true;
+        }
+        case ScriptAction::Kind::Text: {
+            InputField* f = findWidget<InputField>(world_, a.object);
+            if (!f) return missing("input field");
+            if (f->interactable) f->submit(a.text);
+            return true;
+        }
+        case ScriptAction::Kind::Slider: {
+            Slider* s = findWidget<Slider>(world_, a.object);
+            if (!s) return missing("slider");
+            if (s->interactable) s->setValue(a.value);
+            return true;
+        }
+        case ScriptAction::Kind::Quit:
+            quit = true;
+            return true;
+        case ScriptAction::Kind::Screenshot:
+            shots_.push_back(&a);
+            return true;
+        }
+        return true;
+    }
+
+    bool saveShots(Renderer& renderer, std::string& error) {
+        Vec2 screen = device_.screenSize();
+        RgbImage image;
+        if (!renderer.readPixels(0, 0, int(screen.x), int(screen.y), image)) {
+            error = script_.errorAt(shots_.front()->line, "file", "the drawn frame could not be read back");
+            return false;
+        }
+        for (const ScriptAction* shot : shots_)
+            if (!writePng(image, shot->file)) {
+                error = script_.errorAt(shot->line, "file", "cannot write \"" + shot->file + "\"");
+                return false;
+            }
+        return true;
+    }
+
+    World& world_;
+    const HeadlessOptions& options_;
+    const Script& script_;
+    Trace* trace_;
+    HeadlessDevice& device_;
+    double& runSeconds_;
+    std::unique_ptr<Autoplay> bot_;
+    size_t next_ = 0;
+    int64_t stepped_ = 0;
+    Vec2 finger_{0, 0};
+    std::vector<const ScriptAction*> shots_;
+};
+
+HeadlessResult failed(std::string error) { return HeadlessResult{2, {}, std::move(error)}; }
+
+} // namespace
+
+HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scenes) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    std::string error;
+
+    // --- everything that can be checked before the store is opened ---
+    Script script;
+    script.path = options.scriptPath;
+    if (!options.scriptPath.empty() && !loadScript(options.scriptPath, options.frameTime(), script, error))
+        return failed(error);
+    if (const ScriptAction* shot = script.firstScreenshot(); shot && !offscreenRendererFactory())
+        return failed(script.errorAt(shot->line, "do",
+                                     "screenshots need the off-screen renderer, and this build has none "
+                                     "(it was built without the window front end)"));
+
+    std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (!std::filesystem::is_directory(dataDir, ec))
+        return failed("--data-dir: cannot use \"" + dataDir + "\" as a folder");
+    WorldServices services;
+    const std::string settingsPath = (std::filesystem::path(dataDir) / "settings.ini").string();
+    if (!services.settings.load(settingsPath, &error)) return failed(settingsPath + ": " + error);
+
+    double runSeconds = 0;
+    auto device = std::make_shared<HeadlessDevice>(dataDir);
+    device->clock = [&runSeconds] { return runClock(runSeconds); };
+    services.device = device;
+    services.seed = options.seed;
+
+    HeadlessResult result;
+    std::optional<Trace> trace;
+    {
+        World world(std::move(services));
+        scenes.registerScenes(world);
+        const std::string scene = options.scene.empty() ? scenes.firstScene : options.scene;
+        if (!world.hasScene(scene)) return failed("--scene: no scene called \"" + scene + "\"");
+        if (!options.tracePath.empty()) {
+            trace.emplace(options.fps);
+            if (!trace->open(options.tracePath, error)) return failed(error);
+            trace->attach(world);
+        }
+
+        // --- the run ---
+        world.replacePrefs(std::make_shared<Preferences>(
+            (std::filesystem::path(dataDir) / "prefs.dat").string(), &world.log()));
+        if (trace) trace->watch(world.prefs());
+        world.loadSceneNow(scene);
+        Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds);
+        bool ok = run.frames(error);
+        world.prefs().flush();
+        double wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        if (ok)
+            result.summary = summaryLine(world, run.stepped(), wallSeconds);
+        else
+            result = failed(error);
+        // Leaving the world unloads its scene; that is not part of the run's trace.
+        if (trace) trace->detach(world);
+    }
+    if (trace && !trace->close(error) && result.status == 0) return failed(error);
+    return result;
+}
+
+int runHeadless(int argc, char** argv) {
+    HeadlessOptions options;
+    std::string error;
+    if (!parseHeadlessOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(headlessUsage(), stdout);
+        return 0;
+    }
+    HeadlessResult result = runHeadless(options, SceneSet{scenes::registerAll, scenes::firstScene});
+    if (result.status != 0) {
+        std::fprintf(stderr, "zelvora: %s\n", result.error.c_str());
+        return result.status;
+    }
+    std::printf("%s\n", result.summary.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace zv::app

@@ -1,0 +1,137 @@
+#include "app/headless/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace zv::app {
+
+namespace {
+
+/// The longest run the runner accepts, so that frame counts and times stay exact integers.
+constexpr double maxFrames = 1e9;
+
+bool readDouble(std::string_view text, double& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+bool readUnsigned(std::string_view text, uint64_t& out) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+int64_t HeadlessOptions::frames() const { return int64_t(std::llround(seconds * fps)); }
+
+bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::string& error) {
+    out = HeadlessOptions{};
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view name = arg;
+        std::string_view value;
+        bool inlineValue = false;
+        if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        auto flag = [&]() {
+            if (!inlineValue) return true;
+            error = std::string(name) + " takes no value";
+            return false;
+        };
+        auto takeValue = [&]() {
+            if (inlineValue) return true;
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto bad = [&](const char* expected) {
+            error = std::string(name) + ": expected " + expected + ", got \"" + std::string(value) + "\"";
+            return false;
+        };
+
+        if (name == "--headless") {
+            if (!flag()) return false;
+        } else if (name == "--help" || name == "-h") {
+            if (!flag()) return false;
+            out.help = true;
+        } else if (name == "--autoplay") {
+            if (!flag()) return false;
+            out.autoplay = true;
+        } else if (name == "--scene") {
+            if (!takeValue()) return false;
+            if (value.empty()) return bad("a scene name");
+            out.scene = value;
+        } else if (name == "--seconds") {
+            if (!takeValue()) return false;
+            if (!readDouble(value, out.seconds) || out.seconds < 0)
+                return bad("a number of seconds, 0 or more");
+        } else if (name == "--fps") {
+            if (!takeValue()) return false;
+            if (!readDouble(value, out.fps) || out.fps <= 0 || out.fps > 10000)
+                return bad("frames per second above 0 and at most 10000");
+        } else if (name == "--seed") {
+            if (!takeValue()) return false;
+            if (!readUnsigned(value, out.seed)) return bad("a whole number, 0 or more");
+        } else if (name == "--data-dir") {
+            if (!takeValue()) return false;
+            if (value.empty()) return bad("a folder");
+            out.dataDir = value;
+        } else if (name == "--script") {
+            if (!takeValue()) return false;
+            if (value.empty()) return bad("a file");
+            out.scriptPath = value;
+        } else if (name == "--trace") {
+            if (!takeValue()) return false;
+            if (value.empty()) return bad("a file");
+            out.tracePath = value;
+        } else {
+            error = "unknown option " + std::string(name) + " (see --help)";
+            return false;
+        }
+    }
+    if (!out.help && double(out.frames()) > maxFrames) {
+        error = "--seconds: the run would last more than " + std::to_string(int64_t(maxFrames)) + " frames";
+        return false;
+    }
+    return true;
+}
+
+const char* headlessUsage() {
+    return R"(usage: zelvora --headless [options]
+
+Runs the game without a window at a fixed frame time, deterministically under a seed.
+
+  --scene NAME     scene to open (default: the first scene, "Splash")
+  --seconds S      how long to run, in seconds of frames (default 60)
+  --fps F          frames per second; each frame lasts exactly 1/F s (default 60)
+  --seed N         random seed (default 1); the same seed and script give the same run
+  --data-dir DIR   folder for this run's store (DIR/prefs.dat), device identifier, cache and
+                   settings.ini (default: the user's data folder)
+  --script FILE    timed actions, one JSON object a line, each run at the start of the first
+                   frame whose time is at or after "at":
+                     {"at":1.5,"do":"drag","dx":100,"dy":0}
+                     {"at":2,"do":"touch","phase":"began|moved|stationary|ended","dx":0,"dy":0}
+                     {"at":5,"do":"press","object":"Paused"}   (a name or a path "Tile3/Buy")
+                     {"at":6,"do":"text","object":"NameField","value":"Ace"}
+                     {"at":7,"do":"slider","object":"VolumeSlider","value":0.5}
+                     {"at":8,"do":"screenshot","file":"shot.png"}
+                     {"at":9,"do":"quit"}
+  --trace FILE     write what happens as JSON Lines: scene loads, clones, destroys, log lines,
+                   store writes, sounds and button presses, each with "frame" and "time"
+  --autoplay       let the bot play (after the script's actions of each frame)
+  --help           print this text
+
+At the end one JSON summary line is printed on standard output. Bad options, scripts or paths
+give one error line on standard error and exit status 2.
+)";
+}
+
+} // namespace zv::app

@@ -1,0 +1,33 @@
+#pragma once
+// The headless runner's command line.
+
+#include <cstdint>
+#include <string>
+
+namespace zv::app {
+
+/// What one headless run does; the defaults are those of a bare `zelvora --headless`.
+struct HeadlessOptions {
+    std::string scene;      ///< empty: the first scene
+    double seconds = 60;    ///< game length in frames of 1/fps (rounded to the nearest frame)
+    double fps = 60;        ///< frames per second; the frame time is fixed at 1/fps
+    uint64_t seed = 1;      ///< the world's random seed
+    std::string dataDir;    ///< empty: the user's data folder
+    std::string scriptPath; ///< empty: no script
+    std::string tracePath;  ///< empty: no trace
+    bool autoplay = false;  ///< the bot steers and presses
+    bool help = false;      ///< print the usage and stop
+
+    /// Frames the run lasts when nothing ends it earlier.
+    int64_t frames() const;
+    double frameTime() const { return 1.0 / fps; }
+};
+
+/// Reads the command line (`--headless` itself is accepted and ignored; "--opt=value" works
+/// too). On failure returns false with `error` naming the option.
+bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::string& error);
+
+/// The usage text printed by `--help`.
+const char* headlessUsage();
+
+} // namespace zv::app
