@@ -19,6 +19,14 @@ bool compatible(const BroadShape& x, const BroadShape& y) { return (x.mask & y.l
 uint32_t cellHash(int32_t cx, int32_t cy) {
     return uint32_t(cx) * 73856093u ^ uint32_t(cy) * 19349663u;
 }
+// Cell coordinate of a world coordinate, kept well inside int32 so that spans can be computed
+// without overflow for shapes that are huge or far away (NaN goes to cell 0).
+int32_t cellOf(float v, float inv) {
+    const double c = std::floor(double(v) * double(inv));
+    if (!(c > -1e9)) return c < 0 ? int32_t(-1000000000) : 0;
+    if (c > 1e9) return 1000000000;
+    return int32_t(c);
+}
 } // namespace
 
 bool shapesOverlap(const BroadShape& x, const BroadShape& y) {
@@ -41,9 +49,9 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
     const int64_t maxCells = int64_t(largeCells) * largeCells;
     for (uint32_t i = 0; i < shapes.size(); ++i) {
         const Rect& b = shapes[i].box;
-        const int32_t x0 = int32_t(std::floor(b.x * inv)), x1 = int32_t(std::floor((b.x + b.width) * inv));
-        const int32_t y0 = int32_t(std::floor(b.y * inv)), y1 = int32_t(std::floor((b.y + b.height) * inv));
-        if (int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) > maxCells) {
+        const int32_t x0 = cellOf(b.x, inv), x1 = cellOf(b.x + b.width, inv);
+        const int32_t y0 = cellOf(b.y, inv), y1 = cellOf(b.y + b.height, inv);
+        if ((int64_t(x1) - x0 + 1) * (int64_t(y1) - y0 + 1) > maxCells) {
             large_.push_back(i);
             continue;
         }

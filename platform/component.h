@@ -10,7 +10,8 @@
 //              frame's per-frame steps (a component created during a frame starts in the next one);
 //   update     every frame while its object is active in the hierarchy and not being destroyed;
 //   onTriggerEnter2D  when another collider starts to overlap one of its object's colliders;
-//   onDisable  when its object stops being active in the hierarchy;
+//   onDisable  when its object stops being active in the hierarchy, and just before onDestroy when
+//              an object that is active is removed;
 //   onDestroy  when its object is removed (end of the frame of the destroy call, or scene change).
 // Components on templates never run any hook: templates are data.
 

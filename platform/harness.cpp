@@ -59,6 +59,7 @@ void Harness::init(HarnessOptions options) {
 }
 
 void Harness::reopenStore() {
+    world_->prefs().flush(); // the new store must see everything the old one was told
     auto prefs = std::make_shared<Preferences>(dataDir_ + "/prefs.dat", &world_->log());
     world_->replacePrefs(std::move(prefs));
 }

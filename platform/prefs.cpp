@@ -42,7 +42,9 @@ uint32_t crc32(const std::string& s) {
     return c ^ 0xffffffffu;
 }
 
+// The empty key is written as a lone "%" (a literal '%' is always "%25").
 std::string encodeKey(const std::string& key) {
+    if (key.empty()) return "%";
     std::string out;
     for (unsigned char c : key) {
         if (std::isalnum(c) || c == '_' || c == '.' || c == '-') out += char(c);
@@ -57,6 +59,7 @@ std::string encodeKey(const std::string& key) {
 
 bool decodeKey(const std::string& in, std::string& out) {
     out.clear();
+    if (in == "%") return true;
     for (size_t i = 0; i < in.size(); ++i) {
         if (in[i] != '%') {
             out += in[i];
@@ -229,13 +232,16 @@ Preferences::Preferences(std::string path, Log* log) : path_(std::move(path)), l
                     (best.ok ? "using the last good copy" : "no good copy left, starting empty"));
     if (best.ok) {
         values_ = std::move(best.values);
-        durableGeneration_ = handedGeneration_ = best.generation;
+        durableGeneration_ = writtenGeneration_ = handedGeneration_ = best.generation;
     }
+    // A damaged file is not worth keeping as the backup: the next write leaves the backup alone.
+    mainGood_ = !mainDamaged;
     writer_ = std::thread([this] { writerLoop(); });
 }
 
 Preferences::~Preferences() {
     if (path_.empty()) return;
+    log_ = nullptr; // the log may already be gone (a world's log outlives its store only until then)
     flush();
     {
         std::lock_guard lock(mutex_);
@@ -278,8 +284,9 @@ void Preferences::setInt(const std::string& key, int value) { set(key, int32_t(v
 void Preferences::setFloat(const std::string& key, float value) { set(key, value); }
 
 void Preferences::save() {
-    if (!dirty_) return;
+    if (!dirty_ && !retry_.load(std::memory_order_relaxed)) return;
     dirty_ = unsaved_ = false;
+    retry_.store(false, std::memory_order_relaxed);
     if (path_.empty()) return;
     std::string snapshot = serialize(values_);
     {
@@ -303,8 +310,12 @@ void Preferences::flush() {
     std::unique_lock lock(mutex_);
     flushing_ = true;
     wake_.notify_one();
-    written_.wait(lock, [&] { return durableGeneration_ >= handedGeneration_; });
+    written_.wait(lock, [&] { return writtenGeneration_ >= handedGeneration_; });
     flushing_ = false;
+    if (failed_ && !failureReported_ && log_) {
+        log_->error("Preferences could not be written to " + path_);
+        failureReported_ = true;
+    }
 }
 
 uint64_t Preferences::durableGeneration() const {
@@ -315,8 +326,8 @@ uint64_t Preferences::durableGeneration() const {
 void Preferences::writerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || pendingGeneration_ > durableGeneration_; });
-        if (pendingGeneration_ <= durableGeneration_) {
+        wake_.wait(lock, [&] { return stop_ || pendingGeneration_ > writtenGeneration_; });
+        if (pendingGeneration_ <= writtenGeneration_) {
             if (stop_) return;
             continue;
         }
@@ -338,18 +349,25 @@ void Preferences::writerLoop() {
         const std::string tmp = path_ + ".tmp", bak = path_ + ".bak";
         bool ok = writeDurably(tmp, text);
         if (ok) {
+            // Until the new copy is in place, a kill leaves the old file (or, between the two
+            // renames, the backup and the complete new copy): loading picks the newest valid one.
             std::error_code ec;
-            if (std::filesystem::exists(path_, ec)) std::filesystem::rename(path_, bak, ec);
+            if (mainGood_ && std::filesystem::exists(path_, ec)) std::filesystem::rename(path_, bak, ec);
             ok = ::rename(tmp.c_str(), path_.c_str()) == 0;
             syncDirectory(path_);
         }
         lock.lock();
+        // A failed write is not durable; flush does not wait for it, and the next save tries again
+        // with everything (and says so in the log).
+        writtenGeneration_ = generation;
         if (ok) {
             durableGeneration_ = generation;
+            mainGood_ = true;
+            failed_ = false;
+            failureReported_ = false;
         } else {
-            // Nothing better to do than to say so and try again on the next save; flush gives up.
-            durableGeneration_ = generation;
             failed_ = true;
+            retry_.store(true, std::memory_order_relaxed);
         }
         written_.notify_all();
     }

@@ -13,6 +13,7 @@
 // - The previous good file is kept as "<file>.bak". A damaged file is reported in the error log and
 //   the backup is used; only when neither can be read does the store start empty.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,9 @@ private:
     uint64_t pendingGeneration_ = 0;
     uint64_t handedGeneration_ = 0;
     uint64_t durableGeneration_ = 0;
+    uint64_t writtenGeneration_ = 0; ///< last generation the writer finished with, written or not
+    bool mainGood_ = true;           ///< the file on disk is valid, so it may become the backup
+    std::atomic<bool> retry_{false}; ///< the last write failed: the next save writes again
     bool stop_ = false;
     bool flushing_ = false;
     bool failed_ = false;

@@ -103,7 +103,8 @@ public:
     Color backColor{0.15f, 0.15f, 0.15f, 0.8f};
     bool showHandle = true;
 
-    float value() const { return value_; }
+    /// The value, inside the current range (also right after the range was changed).
+    float value() const { return clamp(value_); }
     /// Sets the value, kept inside the range; fires onValueChanged when it changed.
     void setValue(float v);
     /// Sets the value without firing the event.

@@ -98,11 +98,17 @@ void World::loadSceneNow(std::string_view name) {
 }
 
 void World::unloadScene() {
-    for (GameObject* o : objects_)
-        if (!o->beingDestroyed_ && !o->transform_.parent_) markDestroyed(*o);
-    delayedDestroys_.clear();
-    tweens_.clear();
-    phaseDestroys();
+    // onDestroy hooks may make new objects while the scene goes: they belong to the old scene and
+    // go with it. A hook that keeps making objects forever is cut off after a few rounds.
+    for (int round = 0; round < 16 && !objects_.empty(); ++round) {
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            GameObject* o = objects_[i];
+            if (!o->beingDestroyed_ && !o->transform_.parent_) markDestroyed(*o);
+        }
+        delayedDestroys_.clear();
+        tweens_.clear();
+        phaseDestroys();
+    }
     previousContacts_.clear();
     timers_.clear();
 }
@@ -556,26 +562,34 @@ void World::phaseDestroys() {
         std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.target.alive(); });
     }
     if (destroyQueue_.empty()) return;
-    // onDestroy hooks may destroy more: keep going until the queue is empty.
+    // onDestroy hooks may destroy more: keep going until the queue is empty. Hooks may also add
+    // components or children to an object being visited, so the loops go by index.
     while (!destroyQueue_.empty()) {
-        std::vector<GameObject*> batch;
-        batch.swap(destroyQueue_);
-        for (GameObject* root : batch) {
+        destroyBatch_.swap(destroyQueue_); // both keep their buffers: no allocation per frame
+        for (GameObject* root : destroyBatch_) {
             if (root->removed_) continue;
             auto visit = [&](auto& self, GameObject& o) -> void {
                 if (o.removed_) return;
                 o.removed_ = true;
                 if (observer && !o.template_) observer->destroyed(o);
-                for (auto& c : o.components_) {
-                    if (c->awoken_ && !c->removed_) c->onDestroy();
-                    c->removed_ = true;
+                // An object that goes while active is first disabled, as when it is deactivated.
+                const bool wasActive = o.activeInHierarchy_;
+                for (size_t i = 0; i < o.components_.size(); ++i) {
+                    Component& c = *o.components_[i];
+                    if (wasActive && c.awoken_ && !c.removed_) c.onDisable();
                 }
-                for (GameObject* ch : o.transform_.children_) self(self, *ch);
+                for (size_t i = 0; i < o.components_.size(); ++i) {
+                    Component& c = *o.components_[i];
+                    if (c.awoken_ && !c.removed_) c.onDestroy();
+                    c.removed_ = true;
+                }
+                for (size_t i = 0; i < o.transform_.children_.size(); ++i) self(self, *o.transform_.children_[i]);
                 graveyard_.push_back(&o);
             };
             visit(visit, *root);
             if (GameObject* p = root->transform_.parent_; p && !p->removed_) std::erase(p->transform_.children_, root);
         }
+        destroyBatch_.clear();
     }
     // End the sequences of removed components, then drop everything removed from the lists.
     for (RunningSequence& s : sequences_) {

@@ -1,0 +1,97 @@
+// A steady frame allocates nothing: per-frame steps, repeating timers, moving triggers with
+// contacts starting and ending, and sequences waiting on every kind of wait.
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace {
+bool counting = false;
+long allocations = 0;
+} // namespace
+
+// This test binary counts heap allocations while `counting` is set.
+void* operator new(std::size_t size) {
+    if (counting) ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace zv;
+using namespace zvtest;
+
+namespace {
+
+class Drifter final : public ComponentOf<Drifter> {
+public:
+    float phase = 0;
+    int ticks = 0;
+    int contacts = 0;
+    int resumes = 0;
+    void start() override {
+        invokeRepeating("Tick", 0.1f, 0.1f);
+        startSequence(waits());
+    }
+    void update() override {
+        // Back and forth across a neighbour once a second: overlaps start and end all the time.
+        const float t = float(time().time) * 6.2831853f + phase;
+        Vec3 p = transform().position();
+        p.x = std::floor(p.x / 4) * 4 + 2 + 1.8f * std::sin(t);
+        transform().setPosition(p);
+    }
+    void onTriggerEnter2D(Collider2D&) override { ++contacts; }
+    void Tick() { ++ticks; }
+    Operations operations() const override {
+        static const Operation ops[] = {ZV_OP(Drifter, Tick)};
+        return ops;
+    }
+    Sequence waits() {
+        for (;;) {
+            co_await nextFrame();
+            co_await seconds(0.05f);
+            co_await endOfFrame();
+            ++resumes;
+        }
+    }
+};
+
+} // namespace
+
+TEST(Allocation, ASteadyFrameAllocatesNothing) {
+    std::vector<Drifter*> drifters;
+    Harness h{[&](World& w) {
+        for (int i = 0; i < 300; ++i) {
+            GameObject& o =
+                box(w, "D" + std::to_string(i), {float(i % 20) * 4 + 2, float(i / 20)}, {0.8f, 0.8f});
+            Drifter& d = o.add<Drifter>();
+            d.phase = float(i % 2) * 3.14159265f;
+            drifters.push_back(&d);
+        }
+    }};
+    h.world().setRenderer(std::make_shared<JournalRenderer>());
+    h.step(180); // every buffer reaches its working size
+    journal().clear();
+    journal().reserve(1000);
+    allocations = 0;
+    counting = true;
+    h.step(120);
+    counting = false;
+    EXPECT_EQ(allocations, 0);
+    long ticks = 0, contacts = 0, resumes = 0;
+    for (Drifter* d : drifters) {
+        ticks += d->ticks;
+        contacts += d->contacts;
+        resumes += d->resumes;
+    }
+    EXPECT_GT(ticks, 300 * 20);
+    EXPECT_GT(contacts, 300 * 2) << "the scene should really have contacts";
+    EXPECT_GT(resumes, 300 * 10);
+}

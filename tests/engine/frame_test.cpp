@@ -1,0 +1,217 @@
+// The order of one frame's phases and the lifecycle hooks of components.
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zvtest;
+
+namespace {
+
+/// Touches every phase of the frame once, in the first frame, and notes when each one runs.
+class FrameProbe final : public ComponentOf<FrameProbe> {
+public:
+    Ref<GameObject> victim;
+    void awake() override {
+        invoke("Tick", 0);
+        startSequence(afterNextFrame());
+        startSequence(atEndOfFrame());
+    }
+    void start() override { journal().push_back("start"); }
+    void update() override {
+        journal().push_back("update");
+        if (time().frameCount != 1) return;
+        destroy(*victim);
+        world().loadScene("Next");
+    }
+    void onTriggerEnter2D(Collider2D&) override { journal().push_back("contact"); }
+    void Tick() { journal().push_back("timer"); }
+    Operations operations() const override {
+        static const Operation ops[] = {ZV_OP(FrameProbe, Tick)};
+        return ops;
+    }
+    void remap(const Remap& m) override { m(victim); }
+
+private:
+    Sequence afterNextFrame() {
+        co_await nextFrame();
+        journal().push_back("sequence");
+    }
+    Sequence atEndOfFrame() {
+        co_await endOfFrame();
+        journal().push_back("end of frame");
+    }
+};
+
+class DestroyNote final : public ComponentOf<DestroyNote> {
+public:
+    void onDestroy() override { journal().push_back("destroy"); }
+};
+
+class LoadNote final : public ComponentOf<LoadNote> {
+public:
+    void awake() override { journal().push_back("scene load"); }
+};
+
+} // namespace
+
+TEST(FrameOrder, PhasesRunInTheDocumentedOrder) {
+    Harness h{[](World& w) {
+                  w.registerScene("First", 0, [](World& w) {
+                      GameObject& victim = w.create("Victim");
+                      victim.add<DestroyNote>();
+                      GameObject& a = box(w, "A", {0, 0});
+                      a.add<FrameProbe>().victim = victim;
+                      box(w, "B", {0.5f, 0});
+                  });
+                  w.registerScene("Next", 1, [](World& w) { w.create("Loaded").add<LoadNote>(); });
+              },
+              "First"};
+    recordFrames(h);
+    h.step();
+    const std::vector<std::string> expected = {"contact", "start",        "update",  "timer",     "sequence",
+                                               "draw",    "end of frame", "destroy", "scene load"};
+    EXPECT_EQ(journal(), expected);
+    EXPECT_EQ(h.world().sceneName(), "Next");
+}
+
+TEST(Lifecycle, SceneObjectRunsEveryHookInOrder) {
+    Ref<GameObject> thing;
+    Harness h{[&](World& w) {
+        GameObject& o = w.create("Thing");
+        o.add<Probe>("T");
+        thing = o;
+    }};
+    // awake and onEnable ran when the scene was built, before any frame.
+    EXPECT_EQ(journal(), (std::vector<std::string>{"T:awake", "T:onEnable"}));
+    journal().clear();
+    h.step(2);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"T:start", "T:update", "T:update"}));
+    journal().clear();
+    thing->setActive(false);
+    h.step(3); // no updates while inactive
+    thing->setActive(true);
+    h.step();
+    h.world().destroy(*thing);
+    h.step();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"T:onDisable", "T:onEnable", "T:update", "T:onDisable",
+                                                   "T:onDestroy"}));
+}
+
+TEST(Lifecycle, ReferencesSetByTheSceneAreInPlaceBeforeAwake) {
+    class ReadsInAwake final : public ComponentOf<ReadsInAwake> {
+    public:
+        Ref<GameObject> other;
+        bool sawOther = false;
+        void awake() override { sawOther = other.alive(); }
+        void remap(const Remap& m) override { m(other); }
+    };
+    ReadsInAwake* reader = nullptr;
+    Harness h{[&](World& w) {
+        reader = &w.create("Reader").add<ReadsInAwake>();
+        reader->other = w.create("Other"); // set after add(): awake must not have run yet
+    }};
+    EXPECT_TRUE(reader->sawOther);
+}
+
+namespace {
+/// Creates a probed object from its update in frame `onFrame`.
+class Spawner final : public ComponentOf<Spawner> {
+public:
+    uint64_t onFrame = 1;
+    bool inactive = false;
+    void update() override {
+        if (time().frameCount != onFrame) return;
+        GameObject& made = world().create("Made");
+        if (inactive) made.setActive(false);
+        made.add<Probe>("M");
+        journal().push_back("created");
+    }
+};
+} // namespace
+
+TEST(Lifecycle, ObjectCreatedDuringAFrameStartsInTheNextOneBeforeItsFirstUpdate) {
+    Harness h{[](World& w) {
+        w.create("Spawner").add<Spawner>();
+        w.create("Later").add<Probe>("L"); // updated after the spawner in every frame
+    }};
+    journal().clear();
+    h.step();
+    // Woken at once, but neither started nor updated in the frame that made it.
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"L:start", "M:awake", "M:onEnable", "created", "L:update"}));
+    journal().clear();
+    h.step();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"M:start", "L:update", "M:update"}));
+}
+
+TEST(Lifecycle, InactiveObjectWakesOnItsFirstActivation) {
+    Ref<GameObject> parent;
+    Harness h{[&](World& w) {
+        GameObject& p = w.create("Parent");
+        p.setActive(false);
+        GameObject& c = w.create("Child", &p);
+        c.add<Probe>("C");
+        parent = p;
+    }};
+    h.step(3);
+    EXPECT_TRUE(journal().empty()) << "nothing runs on an object that was never active";
+    parent->setActive(true); // the child becomes active in the hierarchy with it
+    EXPECT_EQ(journal(), (std::vector<std::string>{"C:awake", "C:onEnable"}));
+    h.step();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"C:awake", "C:onEnable", "C:start", "C:update"}));
+    journal().clear();
+    parent->setActive(false);
+    parent->setActive(true); // awake and start run once only
+    h.step();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"C:onDisable", "C:onEnable", "C:update"}));
+}
+
+TEST(Lifecycle, ActivatedBeforeItsFirstFrameStartsOnce) {
+    Ref<GameObject> thing;
+    Harness h{[&](World& w) {
+        thing = w.create("Thing");
+        thing->add<Probe>("T");
+    }};
+    thing->setActive(false);
+    thing->setActive(true);
+    h.step(2);
+    EXPECT_EQ(linesOf("T:start").size(), 1u);
+    EXPECT_EQ(linesOf("T:update").size(), 2u);
+}
+
+TEST(Lifecycle, CreatedAndDestroyedInOneFrameNeverStarts) {
+    class MakeAndDrop final : public ComponentOf<MakeAndDrop> {
+    public:
+        void update() override {
+            if (time().frameCount != 1) return;
+            GameObject& o = world().create("Brief");
+            o.add<Probe>("B");
+            destroy(o);
+        }
+    };
+    Harness h{[](World& w) { w.create("Maker").add<MakeAndDrop>(); }};
+    h.step(3);
+    EXPECT_EQ(linesOf("B:"),
+              (std::vector<std::string>{"B:awake", "B:onEnable", "B:onDisable", "B:onDestroy"}));
+}
+
+TEST(Lifecycle, TemplatesRunNoHooks) {
+    Harness h{[](World& w) {
+        GameObject& t = w.createTemplate("Template");
+        t.add<Probe>("Tpl");
+        w.create("Child of template", &t).add<Probe>("TplChild");
+    }};
+    h.step(3);
+    EXPECT_TRUE(linesOf("Tpl").empty());
+}
+
+TEST(Lifecycle, StepsRunInCreationOrder) {
+    Harness h{[](World& w) {
+        for (const char* name : {"1", "2", "3"}) w.create(name).add<Probe>(name);
+    }};
+    journal().clear();
+    h.step(2);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"1:start", "2:start", "3:start", "1:update", "2:update",
+                                                   "3:update", "1:update", "2:update", "3:update"}));
+}

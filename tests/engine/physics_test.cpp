@@ -1,0 +1,265 @@
+// Trigger contacts, layers, rigid bodies, and the broadphase against brute force.
+#include "fixtures.h"
+
+#include "platform/broadphase.h"
+#include "platform/random.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zvtest;
+
+namespace {
+
+/// A probed box trigger.
+Probe& probedBox(World& w, const std::string& name, Vec2 at, Vec2 size = {1, 1}) {
+    GameObject& o = box(w, name, at, size);
+    Probe& p = o.add<Probe>(name);
+    p.recordUpdates = false;
+    return p;
+}
+
+std::vector<std::string> contactsOf(const std::string& name) { return linesOf(name + ":contact"); }
+
+} // namespace
+
+TEST(Contacts, EnterReachesBothSidesOnceWhenAnOverlapStartsAndAgainAfterSeparation) {
+    Ref<GameObject> mover;
+    Harness h{[&](World& w) {
+        probedBox(w, "Wall", {0, 0});
+        mover = probedBox(w, "Mover", {3, 0}).object();
+    }};
+    h.step(5);
+    EXPECT_TRUE(contactsOf("Wall").empty());
+    mover->transform().setPosition({0.9f, 0, 0}); // edges within reach: overlapping
+    h.step(5);
+    EXPECT_EQ(contactsOf("Wall"), (std::vector<std::string>{"Wall:contact Mover"}));
+    EXPECT_EQ(contactsOf("Mover"), (std::vector<std::string>{"Mover:contact Wall"}));
+    mover->transform().setPosition({1.5f, 0, 0});
+    h.step();
+    mover->transform().setPosition({0.5f, 0, 0});
+    h.step(3);
+    EXPECT_EQ(contactsOf("Wall").size(), 2u);
+    EXPECT_EQ(contactsOf("Mover").size(), 2u);
+}
+
+TEST(Contacts, NoneForInactiveDestroyedOrTemplateObjects) {
+    Ref<GameObject> hidden, doomed;
+    Harness h{[&](World& w) {
+        probedBox(w, "Player", {0, 0});
+        hidden = probedBox(w, "Hidden", {0.2f, 0}).object();
+        hidden->setActive(false);
+        doomed = probedBox(w, "Doomed", {-0.2f, 0}).object();
+        GameObject& t = box(w, "Template", {0, 0.2f}, {1, 1}, true);
+        t.add<Probe>("Template");
+    }};
+    h.world().destroy(*doomed);
+    journal().clear();
+    h.step(3);
+    EXPECT_TRUE(contactsOf("Player").empty()) << ::testing::PrintToString(journal());
+    hidden->setActive(true); // takes part from the next frame on: the overlap starts then
+    h.step(2);
+    EXPECT_EQ(contactsOf("Player"), (std::vector<std::string>{"Player:contact Hidden"}));
+    EXPECT_TRUE(contactsOf("Template").empty());
+}
+
+TEST(Contacts, ReactivationInsideAnOverlapStartsItAgain) {
+    Ref<GameObject> bullet;
+    Harness h{[&](World& w) {
+        probedBox(w, "Enemy", {0, 0});
+        bullet = probedBox(w, "Bullet", {0, 0}).object();
+    }};
+    h.step();
+    bullet->setActive(false); // a pooled bullet goes back to the pool...
+    h.step();
+    bullet->setActive(true); // ...and comes out again at the same place
+    h.step();
+    EXPECT_EQ(contactsOf("Enemy").size(), 2u);
+}
+
+namespace {
+/// Destroys itself on its first contact, like a bullet.
+class SelfDestruct final : public ComponentOf<SelfDestruct> {
+public:
+    void onTriggerEnter2D(Collider2D&) override { destroy(object()); }
+};
+/// Destroys whatever touches it, like an enemy that eats bullets.
+class Eater final : public ComponentOf<Eater> {
+public:
+    void onTriggerEnter2D(Collider2D& other) override { destroy(other.object()); }
+};
+} // namespace
+
+TEST(Contacts, AnObjectDestroyedByAnEarlierContactGetsNoNewOneButBothSidesOfItsContactArrive) {
+    Harness h{[&](World& w) {
+        probedBox(w, "Bullet", {0, 0}).object().add<SelfDestruct>();
+        for (const char* e : {"E1", "E2", "E3"}) probedBox(w, e, {0.1f, 0});
+    }};
+    journal().clear();
+    h.step();
+    const size_t enemiesHit = contactsOf("E1").size() + contactsOf("E2").size() + contactsOf("E3").size();
+    EXPECT_EQ(contactsOf("Bullet").size(), 1u);
+    // One enemy got the bullet; the three enemies also overlap each other (three pairs, two sides each).
+    EXPECT_EQ(enemiesHit, 1u + 6u);
+    int enemyBulletContacts = 0;
+    for (const std::string& l : journal())
+        enemyBulletContacts += l.find("contact Bullet") != std::string::npos;
+    EXPECT_EQ(enemyBulletContacts, 1);
+
+    // The same when the first side's handler destroys the other side: the other side still hears of it.
+    Harness eaten{[&](World& w) {
+        probedBox(w, "Eater", {0, 0}).object().add<Eater>();
+        probedBox(w, "Morsel", {0.1f, 0});
+    }};
+    journal().clear();
+    eaten.step();
+    EXPECT_EQ(contactsOf("Eater").size(), 1u);
+    EXPECT_EQ(contactsOf("Morsel").size(), 1u);
+}
+
+TEST(Contacts, LayersAndMasksChooseWhoMeets) {
+    struct Case {
+        int layerA;
+        uint32_t maskA;
+        int layerB;
+        uint32_t maskB;
+        bool meet;
+    };
+    const Case cases[] = {
+        {0, layers::all, 0, layers::all, true},
+        {3, 1u << 5, 5, 1u << 3, true},
+        {3, 1u << 5, 5, 0, false},           // B does not look for A's layer
+        {3, 1u << 4, 5, layers::all, false}, // A does not look for B's layer
+        {31, 1u << 31, 31, 1u << 31, true},
+    };
+    for (const Case& c : cases) {
+        Harness h{[&](World& w) {
+            Collider2D* a = probedBox(w, "A", {0, 0}).object().get<Collider2D>();
+            a->layer = c.layerA;
+            a->mask = c.maskA;
+            Collider2D* b = probedBox(w, "B", {0.5f, 0}).object().get<Collider2D>();
+            b->layer = c.layerB;
+            b->mask = c.maskB;
+        }};
+        journal().clear();
+        h.step();
+        EXPECT_EQ(contactsOf("A").size(), c.meet ? 1u : 0u) << "layers " << c.layerA << " and " << c.layerB;
+    }
+}
+
+TEST(Contacts, CirclesAndBoxes) {
+    struct Case {
+        Vec2 circleAt;
+        bool meet;
+    };
+    // A unit box at the origin and a circle of radius 0.5: corners need the true distance.
+    for (Case c : {Case{{1.0f, 0}, true}, Case{{0.85f, 0.85f}, true}, Case{{0.9f, 0.9f}, false}}) {
+        Harness h{[&](World& w) {
+            probedBox(w, "Box", {0, 0});
+            GameObject& o = w.create("Circle");
+            o.transform().setPosition({c.circleAt, 0});
+            o.add<CircleCollider2D>().radius = 0.5f;
+        }};
+        journal().clear();
+        h.step();
+        EXPECT_EQ(contactsOf("Box").size(), c.meet ? 1u : 0u) << c.circleAt.x << ", " << c.circleAt.y;
+    }
+}
+
+TEST(Rigidbody, VelocityMovesActiveBodiesInGameTime) {
+    Ref<GameObject> moving, idle;
+    Harness h{[&](World& w) {
+        moving = w.create("Moving");
+        moving->add<Rigidbody2D>().velocity = {1, -2};
+        idle = w.create("Idle");
+        idle->add<Rigidbody2D>().velocity = {1, 0};
+        idle->setActive(false);
+    }};
+    h.step(60);
+    EXPECT_NEAR(moving->transform().position().x, 1, 1e-3);
+    EXPECT_NEAR(moving->transform().position().y, -2, 1e-3);
+    EXPECT_EQ(idle->transform().position().x, 0) << "inactive bodies stay put";
+    h.world().setTimeScale(0);
+    h.step(30);
+    EXPECT_NEAR(moving->transform().position().x, 1, 1e-3);
+}
+
+TEST(Rigidbody, MovingBodiesMeetTriggers) {
+    Harness h{[&](World& w) {
+        probedBox(w, "Target", {0, 0});
+        Probe& shot = probedBox(w, "Shot", {0, -3}, {0.2f, 0.2f});
+        shot.object().add<Rigidbody2D>().velocity = {0, 6};
+    }};
+    journal().clear();
+    h.stepSeconds(1);
+    EXPECT_EQ(contactsOf("Target"), (std::vector<std::string>{"Target:contact Shot"}));
+}
+
+// ---------------------------------------------------------------- broadphase
+
+namespace {
+
+std::vector<BroadShape> randomScene(Random& r, int count) {
+    std::vector<BroadShape> shapes;
+    for (int i = 0; i < count; ++i) {
+        BroadShape s;
+        const int kind = r.range(0, 10);
+        // Mostly small shapes, some that span a few cells, some that span very many.
+        const float size = kind < 6   ? r.range(0.05f, 0.6f)
+                           : kind < 9 ? r.range(0.6f, 3.0f)
+                                      : r.range(3.0f, 40.0f);
+        const Vec2 c{r.range(-12.0f, 12.0f), r.range(-12.0f, 12.0f)};
+        if (r.range(0, 2) == 0) {
+            s.radius = size / 2;
+            s.center = c;
+            s.box = Rect{c.x - s.radius, c.y - s.radius, size, size};
+        } else {
+            const float h = size * r.range(0.1f, 1.0f);
+            s.box = Rect{c.x - size / 2, c.y - h / 2, size, h};
+            s.center = c;
+        }
+        s.layerBit = 1u << r.range(0, 4);
+        s.mask = r.range(0, 5) == 0 ? uint32_t(r.range(0, 16)) : layers::all;
+        shapes.push_back(s);
+    }
+    return shapes;
+}
+
+} // namespace
+
+TEST(Broadphase, FindsExactlyTheBruteForcePairsOnRandomScenes) {
+    Broadphase grid; // one instance: buffers reused from scene to scene
+    Random r(2024);
+    std::vector<ShapePair> fast, slow;
+    size_t total = 0;
+    for (int scene = 0; scene < 60; ++scene) {
+        std::vector<BroadShape> shapes = randomScene(r, scene % 3 == 0 ? 40 : 400);
+        grid.findPairs(shapes, fast);
+        bruteForcePairs(shapes, slow);
+        ASSERT_EQ(fast, slow) << "scene " << scene;
+        total += slow.size();
+    }
+    EXPECT_GT(total, 1000u) << "the scenes should be crowded enough to mean something";
+}
+
+TEST(Broadphase, EdgesOnCellBordersAndFarAwayShapes) {
+    Broadphase grid;
+    std::vector<BroadShape> shapes;
+    auto boxAt = [](float x, float y, float w, float h) {
+        BroadShape s;
+        s.box = Rect{x, y, w, h};
+        s.center = {x + w / 2, y + h / 2};
+        return s;
+    };
+    shapes.push_back(boxAt(0, 0, 0.5f, 0.5f));    // ends exactly on a cell border...
+    shapes.push_back(boxAt(0.5f, 0, 0.5f, 0.5f)); // ...where this one begins: touching counts
+    shapes.push_back(boxAt(-1, -1, 0.5f, 0.5f));  // negative cells
+    shapes.push_back(boxAt(-0.5f, -0.5f, 0.1f, 0.1f));
+    shapes.push_back(boxAt(-1e9f, -1e9f, 2e9f, 2e9f)); // covers everything
+    shapes.push_back(boxAt(-1e9f, 0.2f, 2e9f, 0.1f));  // a strip billions of cells long
+    shapes.push_back(boxAt(3e9f, 3e9f, 1, 1));         // far away
+    std::vector<ShapePair> fast, slow;
+    grid.findPairs(shapes, fast);
+    bruteForcePairs(shapes, slow);
+    EXPECT_EQ(fast, slow);
+}

@@ -1,0 +1,346 @@
+// The preferences store: values, reopening, damaged files, cheap saves, and surviving a kill at
+// any instant.
+#include "fixtures.h"
+
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zv;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A fresh folder, removed afterwards.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zelvora-store-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+/// Writes "A" = 1 and then "A" = 2, each saved to disk: the file holds 2, the backup 1.
+void twoGenerations(const std::string& file) {
+    Preferences p(file);
+    p.setInt("A", 1);
+    p.setFloat("F", 0.5f);
+    p.save();
+    p.flush();
+    p.setInt("A", 2);
+    p.save();
+    p.flush();
+}
+
+} // namespace
+
+TEST(Store, MissingFileIsAnEmptyStoreWithoutError) {
+    TempDir dir;
+    Log log;
+    Preferences p(dir.file("sub/prefs.dat"), &log);
+    EXPECT_TRUE(p.values().empty());
+    EXPECT_EQ(p.getInt("Coins"), 0);
+    EXPECT_EQ(p.getInt("Coins", 7), 7);
+    EXPECT_EQ(p.getFloat("VolumeValue"), 0.0f);
+    EXPECT_FALSE(p.hasKey("init"));
+    EXPECT_EQ(log.lines().size(), 0u);
+}
+
+TEST(Store, ValuesSurviveReopeningExactly) {
+    struct IntCase {
+        const char* key;
+        int value;
+    };
+    struct FloatCase {
+        const char* key;
+        float value;
+    };
+    const IntCase ints[] = {{"Coins", 10},      {"Skin_12", 1}, {"min", INT_MIN},   {"max", INT_MAX},
+                            {"with space", -5}, {"100%", 3},    {"naïve/key\n", 4}, {"", 9}};
+    const FloatCase floats[] = {{"VolumeValue", 0.1f},
+                                {"init1", 1.0f},
+                                {"tiny", FLT_TRUE_MIN},
+                                {"big", -FLT_MAX},
+                                {"third", 1.0f / 3}};
+    TempDir dir;
+    {
+        Preferences p(dir.file("prefs.dat"));
+        for (auto c : ints) p.setInt(c.key, c.value);
+        for (auto c : floats) p.setFloat(c.key, c.value);
+        p.save();
+        p.setInt("Unsaved", 77); // written when the store is closed, without a save
+    }
+    Log log;
+    Preferences p(dir.file("prefs.dat"), &log);
+    for (auto c : ints) EXPECT_EQ(p.getInt(c.key, -1), c.value) << "key '" << c.key << "'";
+    for (auto c : floats) EXPECT_EQ(p.getFloat(c.key, -1), c.value) << "key '" << c.key << "'";
+    EXPECT_EQ(p.getInt("Unsaved"), 77);
+    EXPECT_EQ(p.getInt("VolumeValue", -1), -1) << "a float is no integer";
+    EXPECT_EQ(p.getFloat("Coins", -1), -1) << "an integer is no float";
+    EXPECT_EQ(log.lines().size(), 0u);
+}
+
+TEST(Store, HarnessReopensItsStoreFromDisk) {
+    Harness h{[](World&) {}};
+    h.store().setInt("Coins", 12);
+    h.store().save();
+    h.reopenStore();
+    EXPECT_EQ(h.store().getInt("Coins"), 12);
+    EXPECT_TRUE(fs::exists(h.dataDir() + "/prefs.dat"));
+}
+
+TEST(Store, SaveWithNothingChangedWritesNothing) {
+    TempDir dir;
+    Preferences p(dir.file("prefs.dat"));
+    p.setInt("Score", 5);
+    p.save();
+    p.flush();
+    const uint64_t g = p.durableGeneration();
+    EXPECT_GT(g, 0u);
+    for (int i = 0; i < 50; ++i) {
+        p.setInt("Score", 5); // the same value is no change
+        p.save();
+    }
+    p.flush();
+    EXPECT_EQ(p.durableGeneration(), g);
+    p.setInt("Score", 6);
+    p.save();
+    p.flush();
+    EXPECT_EQ(p.durableGeneration(), g + 1);
+}
+
+TEST(Store, ManySavesInAFlurryEndWithTheLastValueOnDisk) {
+    TempDir dir;
+    {
+        Preferences p(dir.file("prefs.dat"));
+        for (int i = 1; i <= 500; ++i) {
+            p.setInt("Coins", i);
+            p.save();
+        }
+    }
+    Preferences again(dir.file("prefs.dat"));
+    EXPECT_EQ(again.getInt("Coins"), 500);
+}
+
+TEST(Store, DamagedFileIsReportedAndTheLastGoodValuesAreUsed) {
+    struct Case {
+        const char* what;
+        std::string (*damage)(const std::string&);
+    };
+    const Case cases[] = {
+        {"cut in half", [](const std::string& t) { return t.substr(0, t.size() / 2); }},
+        {"cut before its last line", [](const std::string& t) { return t.substr(0, t.rfind("end ")); }},
+        {"one byte changed",
+         [](const std::string& t) {
+             std::string s = t;
+             s[s.find("i A 2") + 4] = '7';
+             return s;
+         }},
+        {"empty", [](const std::string&) { return std::string(); }},
+        {"garbage", [](const std::string&) { return std::string("\x01\x02zzz\nend 1 deadbeef\n"); }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.file("prefs.dat");
+        twoGenerations(file);
+        writeFile(file, c.damage(readFile(file)));
+        Log log;
+        Preferences p(file, &log);
+        EXPECT_EQ(p.getInt("A"), 1) << c.what << ": the backup holds the save before the last";
+        EXPECT_EQ(p.getFloat("F"), 0.5f) << c.what;
+        ASSERT_EQ(log.count(Log::Level::Error), 1u) << c.what;
+        EXPECT_NE(log.lines().front().text.find("damaged"), std::string::npos) << log.lines().front().text;
+        EXPECT_NE(log.lines().front().text.find("last good copy"), std::string::npos)
+            << log.lines().front().text;
+    }
+}
+
+TEST(Store, ASaveAfterRecoveryKeepsTheGoodBackup) {
+    TempDir dir;
+    const std::string file = dir.file("prefs.dat");
+    twoGenerations(file);
+    writeFile(file, "damaged");
+    {
+        Log log;
+        Preferences p(file, &log);
+        ASSERT_EQ(p.getInt("A"), 1);
+        p.setInt("A", 3);
+        p.save();
+    }
+    writeFile(file, "damaged again");
+    Log log;
+    Preferences p(file, &log);
+    EXPECT_EQ(p.getInt("A"), 1) << "the damaged file must not have replaced the good backup";
+}
+
+TEST(Store, BothCopiesDamagedStartsEmptyAndSaysSo) {
+    TempDir dir;
+    const std::string file = dir.file("prefs.dat");
+    twoGenerations(file);
+    writeFile(file, "x");
+    writeFile(file + ".bak", "y");
+    Log log;
+    Preferences p(file, &log);
+    EXPECT_TRUE(p.values().empty());
+    EXPECT_TRUE(log.contains("starting empty", Log::Level::Error));
+}
+
+TEST(Store, PicksTheNewestValidOfTheFileTheNewCopyAndTheBackup) {
+    // Three saves: the file holds 3, the backup 2. Then the files are arranged as a kill at
+    // different instants of a fourth save would leave them.
+    auto threeSaves = [](const std::string& file) {
+        twoGenerations(file);
+        Preferences p(file);
+        p.setInt("A", 3);
+        p.save();
+    };
+    struct Case {
+        const char* instant;
+        void (*arrange)(const std::string& file);
+        int expected;
+    };
+    const Case cases[] = {
+        {"while writing the new copy",
+         [](const std::string& f) { writeFile(f + ".tmp", readFile(f).substr(0, 20)); }, 3},
+        {"after the new copy was written",
+         [](const std::string& f) {
+             fs::rename(f, f + ".tmp"); // the new copy, complete
+             fs::rename(f + ".bak", f); // the file still holds the older save
+         },
+         3},
+        {"between moving the file aside and putting the new copy in place",
+         [](const std::string& f) { fs::rename(f, f + ".tmp"); }, 3},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.file("prefs.dat");
+        threeSaves(file);
+        c.arrange(file);
+        Log log;
+        Preferences p(file, &log);
+        EXPECT_EQ(p.getInt("A"), c.expected) << c.instant;
+        EXPECT_EQ(log.count(Log::Level::Error), 0u) << c.instant;
+    }
+}
+
+TEST(Store, AFailedWriteIsNotCountedAsDurableAndIsReported) {
+    TempDir dir;
+    writeFile(dir.file("blocker"), "a file where the store's folder should be");
+    Log log;
+    Preferences p(dir.file("blocker/prefs.dat"), &log);
+    p.setInt("Coins", 1);
+    p.save();
+    p.flush(); // returns even though nothing could be written
+    EXPECT_EQ(p.durableGeneration(), 0u);
+    p.setInt("Coins", 2);
+    p.save();
+    EXPECT_TRUE(log.contains("could not be written", Log::Level::Error));
+}
+
+// ---------------------------------------------------------------- killed at random instants
+
+namespace {
+
+/// Parses "durable N" lines from `text`; returns the largest N, or `best`.
+int largestDurable(const std::string& text, int best) {
+    std::istringstream in(text);
+    std::string word;
+    int n;
+    while (in >> word >> n)
+        if (word == "durable") best = std::max(best, n);
+    return best;
+}
+
+} // namespace
+
+TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
+    const std::string tool = std::string(ZV_BIN_DIR) + "/prefs_stress";
+    ASSERT_TRUE(fs::exists(tool)) << tool;
+    TempDir dir;
+    const std::string file = dir.file("prefs.dat");
+    Random random(20260101);
+    int lastDurable = 0;
+    int firstDurable = -1;
+    for (int round = 0; round < 30; ++round) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execl(tool.c_str(), tool.c_str(), file.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // Let it run for a random while, reading what it reports, then kill it mid-stride.
+        std::string reported;
+        const auto killAt =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(random.range(15, 160));
+        char buf[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                killAt - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd pfd{out[0], POLLIN, 0};
+            if (poll(&pfd, 1, int(left.count())) <= 0) continue;
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            reported.append(buf, size_t(n));
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the writer ended by itself";
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) reported.append(buf, size_t(n));
+        close(out[0]);
+        lastDurable = largestDurable(reported, lastDurable);
+        if (firstDurable < 0 && lastDurable > 0) firstDurable = lastDurable;
+
+        Log log;
+        Preferences store(file, &log);
+        const int counter = store.getInt("Counter");
+        EXPECT_GE(counter, lastDurable) << "round " << round << ": a value reported durable was lost";
+        EXPECT_EQ(store.getFloat("Half"), float(counter) / 2)
+            << "round " << round << ": keys from different saves";
+        EXPECT_EQ(log.count(Log::Level::Error), 0u)
+            << "round " << round << ": " << (log.lines().empty() ? "" : log.lines().front().text);
+    }
+    EXPECT_GT(lastDurable, firstDurable) << "the writer should have made progress across the rounds";
+}
