@@ -10,6 +10,7 @@
 #include "platform/render.h"
 #include "platform/widgets.h"
 #include "player/player.h"
+#include "projectiles/pickups.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
 

@@ -1,0 +1,271 @@
+// The end of a run, continue, the coin multiplier, restart, back to the menu, sharing and rating.
+#include "level_fixture.h"
+
+#include "platform/audio.h"
+#include "platform/png.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace zv;
+using zv::testing::LevelRun;
+
+namespace {
+struct Ended : LevelRun {
+    explicit Ended(HarnessOptions options = {}) : LevelRun(options) {
+        h.step();
+        endRun();
+    }
+    /// Brings up the game-over panel, answering a rating prompt with "Later" if one came.
+    void toGameOverPanel() {
+        h.stepSeconds(0.3);
+        if (shown("RateBox")) {
+            ASSERT_TRUE(h.press("Later"));
+        }
+    }
+};
+} // namespace
+
+TEST(GameOver, TheAircraftGoesAtOnceAndAPanelComesAQuarterSecondLater) {
+    Ended run;
+    EXPECT_FALSE(run.aircraft().activeSelf());
+    EXPECT_FALSE(run.shown("Paused"));
+    EXPECT_TRUE(run.gm().gameMusic->isPaused());
+    EXPECT_EQ(run.gm().playerDestroySound->playCount(), 1);
+    EXPECT_EQ(run.world().timeScale(), 1.0f);
+    run.h.stepSeconds(0.2);
+    EXPECT_FALSE(run.shown("GameOverPanel") || run.shown("RateBox"));
+    run.h.stepSeconds(0.1);
+    EXPECT_NE(run.shown("GameOverPanel"), run.shown("RateBox")) << "exactly one of the two";
+}
+
+TEST(GameOver, AboutOneRunEndInFourAsksForARatingAndEitherAnswerShowsTheGameOverPanel) {
+    int prompts = 0;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        HarnessOptions options;
+        options.seed = seed;
+        Ended run{options};
+        run.h.stepSeconds(0.3);
+        if (!run.shown("RateBox")) continue;
+        ++prompts;
+        const bool rate = prompts % 2 == 1;
+        ASSERT_TRUE(run.h.press(rate ? "RateNow" : "Later"));
+        EXPECT_FALSE(run.shown("RateBox"));
+        EXPECT_TRUE(run.shown("GameOverPanel"));
+        for (const char* b : {"Continue01GemButton", "DoubleCoins", "Restart", "MainMenuGameOverPanel"})
+            EXPECT_NE(findButton(run.world(), b), nullptr) << b;
+        if (rate) {
+            ASSERT_EQ(run.h.device().openedUrls.size(), 1u);
+            EXPECT_EQ(run.h.device().openedUrls[0], run.world().settings().storePageUrl);
+        }
+    }
+    EXPECT_GE(prompts, 4);
+    EXPECT_LE(prompts, 18);
+}
+
+TEST(GameOverContinue, WithGemsResumesTheRunAtLevelOneWithThreeLives) {
+    Ended run;
+    run.gm().gemScore = 2;
+    run.gm().score = 120;
+    run.toGameOverPanel();
+    ASSERT_TRUE(run.h.press("Continue01GemButton"));
+    EXPECT_EQ(run.gm().gemScore, 1);
+    EXPECT_FALSE(run.player().gameOver);
+    EXPECT_TRUE(run.aircraft().activeSelf());
+    EXPECT_FALSE(run.shown("GameOverPanel"));
+    EXPECT_TRUE(run.shown("Paused"));
+    EXPECT_FALSE(run.gm().gameMusic->isPaused());
+    EXPECT_TRUE(run.player().isInvoking("PlayerBurst01"));
+    run.h.step();
+    EXPECT_EQ(run.player().liveScoreValue, 3);
+    EXPECT_EQ(run.text("LiveScore"), "03");
+    EXPECT_EQ(run.gm().score, 120);
+    EXPECT_EQ(run.health(), 0) << "a continue does not refill health";
+    run.hit("BeginnerEnemyPlanesBullet");
+    EXPECT_EQ(run.player().liveScoreValue, 2) << "so the first enemy bullet costs a life";
+}
+
+TEST(GameOverContinue, WithoutGemsGoesToTheShop) {
+    Ended run;
+    run.gm().gemScore = 0;
+    run.toGameOverPanel();
+    ASSERT_TRUE(run.h.press("Continue01GemButton"));
+    EXPECT_EQ(run.gm().clickSound->playCount(), 1);
+    run.h.step();
+    EXPECT_EQ(run.world().sceneName(), "Shop");
+}
+
+TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndGoesToTheMenu) {
+    LevelRun run;
+    run.h.store().setInt("Coins", 100);
+    run.h.store().setInt("AdsLimit", 4);
+    run.world().loadSceneNow("Level");
+    run.h.step();
+    run.gm().coins = 7;
+    run.endRun();
+    run.h.stepSeconds(0.3);
+    EXPECT_EQ(run.gm().coinScoreForGameOver->get<Text>()->text, "7");
+    EXPECT_EQ(run.gm().coinScoreForGameOverMultiply3->get<Text>()->text, "21");
+    if (run.shown("RateBox")) run.h.press("Later");
+    ASSERT_TRUE(run.h.press("DoubleCoins"));
+    EXPECT_EQ(run.h.store().getInt("AdsLimit"), 1) << "this visit's first use replaces the stored 4";
+    EXPECT_TRUE(run.h.log().contains("Bool 4", Log::Level::Debug));
+    run.h.step();
+    EXPECT_EQ(run.h.store().getInt("Coins"), 128);
+    run.h.stepSeconds(0.45);
+    EXPECT_EQ(run.world().sceneName(), "Level");
+    EXPECT_EQ(run.gm().clickSound->playCount(), 0);
+    run.h.stepSeconds(0.1);
+    EXPECT_EQ(run.world().sceneName(), "Main Menu");
+    run.h.reopenStore();
+    EXPECT_EQ(run.h.store().getInt("Coins"), 128);
+}
+
+TEST(GameOverMultiplier, ThreeQuickPressesCountThreeUsesButGrantOnce) {
+    Ended run;
+    run.gm().coins = 5;
+    run.toGameOverPanel();
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(run.h.press("DoubleCoins"));
+        EXPECT_EQ(run.h.store().getInt("AdsLimit"), i);
+    }
+    run.h.step();
+    EXPECT_EQ(run.h.store().getInt("Coins"), 5 * 4);
+}
+
+TEST(GameOverMultiplier, AtTheLimitShowsTheLimitPanelForTwoSecondsAndGrantsNothing) {
+    LevelRun run;
+    run.h.store().setInt("AdsLimit", 5);
+    run.world().loadSceneNow("Level");
+    run.h.step();
+    run.gm().coins = 6;
+    run.endRun();
+    run.h.stepSeconds(0.3);
+    ASSERT_TRUE(run.h.press("DoubleCoins"));
+    EXPECT_TRUE(run.shown("AdsDailyLimitExceededPanel"));
+    run.h.stepSeconds(1.9);
+    EXPECT_TRUE(run.shown("AdsDailyLimitExceededPanel"));
+    run.h.stepSeconds(0.15);
+    EXPECT_FALSE(run.shown("AdsDailyLimitExceededPanel"));
+    EXPECT_EQ(run.h.store().getInt("AdsLimit"), 5);
+    EXPECT_EQ(run.h.store().getInt("Coins"), 6);
+    EXPECT_EQ(run.world().sceneName(), "Level");
+}
+
+TEST(GameOverLeaving, RestartAndMenuTakeHalfASecondWithTheClickAtTheLoad) {
+    struct Case {
+        const char* button;
+        const char* scene;
+    };
+    for (auto [button, scene] : {Case{"Restart", "Level"}, {"MainMenuGameOverPanel", "Main Menu"}}) {
+        Ended run;
+        run.toGameOverPanel();
+        const int loads = run.world().scenesLoaded();
+        AudioSource& click = *run.gm().clickSound;
+        const int clicks = click.playCount();
+        ASSERT_TRUE(run.h.press(button));
+        run.h.stepSeconds(0.45);
+        EXPECT_EQ(run.world().scenesLoaded(), loads) << button;
+        EXPECT_EQ(click.playCount(), clicks) << button;
+        run.h.stepSeconds(0.1);
+        EXPECT_EQ(run.world().scenesLoaded(), loads + 1) << button;
+        EXPECT_EQ(run.world().sceneName(), scene) << button;
+        EXPECT_EQ(run.world().timeScale(), 1.0f);
+    }
+}
+
+TEST(GameOverLeaving, ARestartedRunStartsFresh) {
+    Ended run;
+    run.gm().score = 300;
+    run.gm().coins = 3;
+    run.toGameOverPanel();
+    ASSERT_TRUE(run.h.press("Restart"));
+    run.h.stepSeconds(0.6);
+    EXPECT_EQ(run.gm().score, 0);
+    EXPECT_EQ(run.gm().coins, 0);
+    EXPECT_FALSE(run.player().gameOver);
+    EXPECT_EQ(run.player().liveScoreValue, 3);
+    EXPECT_EQ(run.h.store().getInt("Coins"), 3) << "the last run's coins stayed saved";
+}
+
+TEST(GameOverPickups, PickupsAndBulletsStandStillUntilAContinue) {
+    LevelRun run;
+    run.h.step();
+    run.h.stepSeconds(1.1);
+    GameObject* bullet = run.h.find("PlayerBullet");
+    ASSERT_NE(bullet, nullptr);
+    Ref<GameObject> shot = bullet;
+    run.endRun();
+    // A coin already below the bottom edge is not removed while the run is over.
+    GameObject& coin = run.world().create("Coin");
+    coin.add<Coins>();
+    coin.transform().setPosition({0, -6, 0});
+    Ref<GameObject> low = coin;
+    const Vec3 shotAt = shot->transform().position();
+    run.h.stepSeconds(2);
+    EXPECT_TRUE(low.alive());
+    EXPECT_EQ(coin.transform().position().y, -6.0f);
+    EXPECT_EQ(shot->transform().position(), shotAt);
+    run.h.stepSeconds(0.1);
+    if (run.shown("RateBox")) run.h.press("Later");
+    run.gm().gemScore = 1;
+    ASSERT_TRUE(run.h.press("Continue01GemButton"));
+    run.h.step();
+    run.h.step();
+    EXPECT_FALSE(low.alive());
+    EXPECT_GT(shot->transform().position().y, shotAt.y);
+}
+
+TEST(ShareScore, ShowsTheScoreAndDateAndWritesNoPictureWithoutARenderer) {
+    Ended run;
+    run.gm().score = 5;
+    run.h.device().clock = [] { return LocalDateTime{2025, 3, 7, 13, 0, 0}; };
+    run.toGameOverPanel();
+    ASSERT_TRUE(run.h.press("ShareScore"));
+    EXPECT_TRUE(run.shown("ScoreSharePanel"));
+    EXPECT_EQ(run.gm().scoreDisplayAtSharePanel->text, "05");
+    EXPECT_EQ(run.gm().dateText->text, "3/7/2025");
+    run.h.step();
+    EXPECT_FALSE(run.shown("ScoreSharePanel"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(run.h.device().cacheDir()) / "Zelvora.png"));
+}
+
+namespace {
+/// Paints the screen one colour when the share panel is up, another otherwise.
+class PanelProbe final : public Renderer {
+public:
+    int frames = 0, framesWithPanel = 0;
+    bool panelNow = false;
+    void render(const World& world) override {
+        ++frames;
+        panelNow = world.find("ScoreSharePanel") != nullptr;
+        framesWithPanel += panelNow;
+    }
+    bool readPixels(int, int, int w, int h, RgbImage& into) override {
+        into.resize(w, h);
+        for (size_t i = 0; i < into.pixels.size(); i += 3) into.pixels[i] = panelNow ? 200 : 10;
+        return true;
+    }
+};
+} // namespace
+
+TEST(ShareScore, ThePictureShowsTheSharePanelForOneDrawnFrameAndReplacesTheLastOne) {
+    Ended run;
+    auto probe = std::make_shared<PanelProbe>();
+    run.world().setRenderer(probe);
+    run.toGameOverPanel();
+    const auto file = std::filesystem::path(run.h.device().cacheDir()) / "Zelvora.png";
+    for (int time = 0; time < 2; ++time) {
+        const int before = probe->framesWithPanel;
+        ASSERT_TRUE(run.h.press("ShareScore"));
+        run.h.step(3);
+        EXPECT_EQ(probe->framesWithPanel - before, 1);
+        RgbImage picture;
+        ASSERT_TRUE(readPng(file.string(), picture));
+        EXPECT_EQ(picture.width, 360);
+        EXPECT_EQ(picture.height, 640);
+        EXPECT_EQ(picture.pixels[0], 200) << "the picture was taken with the panel up";
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+}
