@@ -1,0 +1,76 @@
+#pragma once
+// A small RGBA painter for the art generated at start-up: anti-aliased polygons, ellipses and
+// strokes with flat or shaded fills. Coordinates are in pixels, origin top left, y down.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace zv::app {
+
+/// A straight-alpha colour with channels 0..1.
+struct Rgba {
+    float r = 1, g = 1, b = 1, a = 1;
+};
+
+/// Mixes `a` and `b`: t = 0 gives `a`, t = 1 gives `b`.
+Rgba mix(Rgba a, Rgba b, float t);
+/// `c` scaled towards black (k < 1) or white (k > 1).
+Rgba shade(Rgba c, float k);
+/// The colour with another alpha.
+Rgba withAlpha(Rgba c, float a);
+
+struct Pt {
+    float x = 0, y = 0;
+};
+
+/// An RGBA picture that shapes are painted onto, over what is already there.
+class ArtCanvas {
+public:
+    ArtCanvas(int width, int height);
+    int width() const { return w_; }
+    int height() const { return h_; }
+
+    /// A fill: the colour at a pixel centre (gradients, noise); a flat fill returns one colour.
+    using Shader = std::function<Rgba(float x, float y)>;
+
+    /// Fills a closed polygon (even-odd rule), anti-aliased by 4x4 supersampling.
+    void polygon(const std::vector<Pt>& points, Rgba colour);
+    void polygon(const std::vector<Pt>& points, const Shader& shader);
+    /// Fills the polygon mirrored about the vertical line x = `axis` as well.
+    void mirrored(const std::vector<Pt>& halfOutline, float axis, Rgba colour);
+    /// Fills an ellipse centred on (cx, cy).
+    void ellipse(float cx, float cy, float rx, float ry, Rgba colour);
+    void ellipse(float cx, float cy, float rx, float ry, const Shader& shader);
+    /// A straight stroke of width `w` with square ends.
+    void line(Pt a, Pt b, float w, Rgba colour);
+    /// An axis-aligned rectangle.
+    void rect(float x, float y, float w, float h, Rgba colour);
+    /// Blends `colour` over one pixel with `coverage` 0..1 (wraps around the edges when `wrap`).
+    void blend(int x, int y, Rgba colour, float coverage);
+    /// Sets every pixel from `shader` (backgrounds).
+    void fill(const Shader& shader);
+    /// Wrap-around drawing for tileable textures: shapes crossing an edge reappear on the other side.
+    bool wrap = false;
+
+    /// Turns the picture upside down (art drawn nose up, used nose down).
+    void flipVertical();
+
+    /// Pixels as 8-bit RGBA rows from the top (straight alpha).
+    std::vector<uint8_t> rgba8() const;
+
+private:
+    void coverageFill(float minX, float minY, float maxX, float maxY,
+                      const std::function<bool(float, float)>& inside, const Shader& shader);
+    int w_, h_;
+    std::vector<Rgba> px_;
+};
+
+/// Smooth value noise that tiles with period `period` (in lattice cells) in both axes; 0..1.
+float tileNoise(float x, float y, int period, uint32_t seed);
+/// Several octaves of `tileNoise`; 0..1.
+float tileFbm(float x, float y, int period, uint32_t seed, int octaves);
+/// A hash of integers to 0..1.
+float hash01(uint32_t a, uint32_t b = 0, uint32_t c = 0);
+
+} // namespace zv::app

@@ -1,0 +1,152 @@
+#include "app/window/touch_mapper.h"
+
+#include <cmath>
+
+namespace zv::app {
+namespace {
+
+constexpr float kStickDeadZone = 0.2f;
+
+// Which steering direction a key stands for: 0 left, 1 right, 2 down, 3 up, -1 none.
+int keyDirection(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_LEFT:
+    case SDLK_a:
+        return 0;
+    case SDLK_RIGHT:
+    case SDLK_d:
+        return 1;
+    case SDLK_DOWN:
+    case SDLK_s:
+        return 2;
+    case SDLK_UP:
+    case SDLK_w:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+int padDirection(Uint8 button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return 0;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return 1;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return 2;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+void TouchMapper::setScreen(const ScreenLayout& windowLayout, Vec2 deviceScreen) {
+    layout_ = windowLayout;
+    device_ = deviceScreen;
+    scale_ = windowLayout.height > 0 ? deviceScreen.y / float(windowLayout.height) : 1;
+}
+
+void TouchMapper::setKeysSteer(bool steer) {
+    if (steer == keysSteer_) return;
+    keysSteer_ = steer;
+    for (int& k : keys_) k = 0;
+}
+
+Vec2 TouchMapper::toDevice(float wx, float wy) const {
+    return {(wx - float(layout_.x)) * scale_, (float(layout_.y + layout_.height) - wy) * scale_};
+}
+
+bool TouchMapper::handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) return false;
+        if (!layout_.contains(Vec2{float(e.button.x), float(e.button.y)}) || finger_) return false;
+        finger_ = true;
+        pressPending_ = true;
+        delta_ = {0, 0};
+        position_ = toDevice(float(e.button.x), float(e.button.y));
+        return true;
+    case SDL_MOUSEMOTION:
+        if (!finger_ || releasePending_ || e.motion.which == SDL_TOUCH_MOUSEID) return false;
+        delta_ += Vec2{float(e.motion.xrel) * scale_, -float(e.motion.yrel) * scale_};
+        position_ = toDevice(float(e.motion.x), float(e.motion.y));
+        return true;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT || !finger_ || releasePending_) return false;
+        releasePending_ = true;
+        return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        int d = keyDirection(e.key.keysym.sym);
+        if (d < 0 || !keysSteer_ || (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT))) return false;
+        keys_[d] = e.type == SDL_KEYDOWN ? 1 : 0;
+        return true;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        int d = padDirection(e.cbutton.button);
+        if (d < 0 || !keysSteer_) return false;
+        keys_[d] = e.type == SDL_CONTROLLERBUTTONDOWN ? 1 : 0;
+        return true;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+        float v = float(e.caxis.value) / 32767.0f;
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            stick_.x = v;
+        else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+            stick_.y = -v;
+        else
+            return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TouchMapper::cancel() {
+    if (finger_) releasePending_ = true;
+}
+
+std::vector<Touch> TouchMapper::frame(double seconds) {
+    std::vector<Touch> out;
+    if (finger_) {
+        Touch t;
+        t.position = position_;
+        if (pressPending_) {
+            // The press frame reports no movement; what moved meanwhile shows in the next frame.
+            t.phase = TouchPhase::Began;
+            pressPending_ = false;
+        } else if (releasePending_) {
+            t.phase = TouchPhase::Ended;
+            t.deltaPosition = delta_;
+            finger_ = releasePending_ = false;
+            delta_ = {0, 0};
+        } else {
+            t.phase = delta_ == Vec2{0, 0} ? TouchPhase::Stationary : TouchPhase::Moved;
+            t.deltaPosition = delta_;
+            delta_ = {0, 0};
+        }
+        out.push_back(t);
+        return out;
+    }
+    Vec2 dir{float(keys_[1] - keys_[0]), float(keys_[3] - keys_[2])};
+    if (std::abs(stick_.x) > kStickDeadZone) dir.x += stick_.x;
+    if (std::abs(stick_.y) > kStickDeadZone) dir.y += stick_.y;
+    if (dir.x != 0 || dir.y != 0) {
+        float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
+        if (len > 1) dir /= len;
+        Touch t;
+        t.phase = TouchPhase::Moved;
+        t.position = device_ / 2.0f;
+        t.deltaPosition = dir * keyDragSpeed * float(seconds);
+        out.push_back(t);
+    }
+    return out;
+}
+
+} // namespace zv::app

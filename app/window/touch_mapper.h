@@ -1,0 +1,50 @@
+#pragma once
+// Turns the desktop's pointer, keys and gamepad into the touches a phone would report: the mouse
+// is the finger (press, drag, release), arrow keys / WASD and the left stick or d-pad are a
+// finger dragging steadily. Window pixels are scaled to the device screen the world uses, so a
+// drag across the whole game screen moves the aircraft as far as on a 360 x 640 phone.
+//
+// Pure: fed SDL events and frame times, it answers the touches of each frame; it opens nothing.
+
+#include "app/window/screen_layout.h"
+#include "platform/input.h"
+
+#include <SDL.h>
+
+#include <vector>
+
+namespace zv::app {
+
+class TouchMapper {
+public:
+    /// Device pixels per second that a held key or a full stick drags the finger.
+    float keyDragSpeed = 600;
+
+    /// Where the game screen lies in event (window) pixels, and the device screen size.
+    void setScreen(const ScreenLayout& windowLayout, Vec2 deviceScreen);
+    /// Whether arrow keys, WASD and the d-pad steer now (the widget input takes them otherwise).
+    void setKeysSteer(bool steer);
+    /// Takes one event; returns whether it was a pointer, key or pad event used here.
+    bool handle(const SDL_Event& e);
+    /// Drops the finger (a widget took the press, or the window lost the pointer).
+    void cancel();
+    /// The touches of a frame of `seconds` real time, from everything handled since the last call.
+    std::vector<Touch> frame(double seconds);
+    /// Whether the mouse finger is down.
+    bool fingerDown() const { return finger_; }
+
+private:
+    Vec2 toDevice(float windowX, float windowY) const;
+    ScreenLayout layout_;
+    Vec2 device_{360, 640};
+    float scale_ = 1;
+    bool keysSteer_ = true;
+    bool finger_ = false;         ///< the mouse finger touches (from press until its release is reported)
+    bool pressPending_ = false;   ///< the press is still to be reported
+    bool releasePending_ = false; ///< the release is still to be reported
+    Vec2 position_{0, 0}, delta_{0, 0};
+    int keys_[4] = {0, 0, 0, 0}; ///< left, right, down, up held (keys or d-pad)
+    Vec2 stick_{0, 0};
+};
+
+} // namespace zv::app

@@ -1,0 +1,305 @@
+#include "app/window/widget_input.h"
+
+#include "platform/object.h"
+#include "platform/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace zv::app {
+namespace {
+
+bool usable(const Widget* w) {
+    if (!w || !w->object().activeInHierarchy() || w->object().isBeingDestroyed() || !w->interactive())
+        return false;
+    // A slider without a handle is a gauge (health bars): there is nothing to take hold of.
+    if (auto* s = dynamic_cast<const Slider*>(w)) return s->showHandle;
+    return true;
+}
+
+// How strongly a button reads as "pause" or "back": lower is stronger; -1 is not at all.
+int backRank(const Button& b) {
+    auto named = [&b](std::string_view fragment, bool exact) {
+        auto matches = [&](std::string_view s) { return exact ? s == fragment : s.find(fragment) != s.npos; };
+        if (matches(b.object().name())) return true;
+        for (const Binding& binding : b.onClick)
+            if (matches(binding.operation)) return true;
+        return false;
+    };
+    if (named("Paused", true) || named("Resume", true)) return 0;
+    for (const char* f : {"Back", "Cross", "Close", "Later", "Cancel"})
+        if (named(f, false)) return 1;
+    if (named("MainMenu", false)) return 2;
+    return -1;
+}
+
+bool bindsPause(const Button& b) {
+    for (const Binding& binding : b.onClick)
+        if (binding.operation == "Paused") return true;
+    return false;
+}
+
+} // namespace
+
+void WidgetInput::refresh(const World& world) {
+    collectWidgets(world, widgets_);
+    if (!usable(focus_.get())) focus_ = nullptr;
+    if (InputField* f = editing_.get(); f && !usable(f)) editing_ = nullptr;
+    if (Button* b = pressed_.get(); b && !usable(b)) {
+        b->held = false;
+        pressed_ = nullptr;
+    }
+}
+
+Rect WidgetInput::rectOf(const Widget& w) const {
+    for (const PlacedWidget& p : widgets_)
+        if (p.widget == &w) return p.rect;
+    return w.canvasRect();
+}
+
+Widget* WidgetInput::hit(Vec2 point, bool interactiveOnly) const {
+    for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
+        if (it->followsObject || !it->rect.contains(point)) continue;
+        Widget* w = it->widget;
+        if (usable(w)) return w;
+        if (interactiveOnly) continue;
+        if (auto* p = dynamic_cast<Panel*>(w); p && p->color.a > 0.05f) return w;
+    }
+    return nullptr;
+}
+
+void WidgetInput::slideTo(Slider& s, float canvasX) const {
+    Rect r = rectOf(s);
+    float t = r.width > 0 ? std::clamp((canvasX - r.x) / r.width, 0.0f, 1.0f) : 0;
+    s.setValue(s.minValue + t * (s.maxValue - s.minValue));
+}
+
+void WidgetInput::endEditing() {
+    InputField* f = editing_.get();
+    editing_ = nullptr;
+    SDL_StopTextInput();
+    if (!f) return;
+    f->focused = false;
+    f->submit(f->text);
+}
+
+std::vector<Widget*> WidgetInput::focusables() const {
+    std::vector<Widget*> out;
+    for (const PlacedWidget& p : widgets_)
+        if (!p.followsObject && usable(p.widget)) out.push_back(p.widget);
+    // reading order: top to bottom, then left to right
+    std::stable_sort(out.begin(), out.end(), [this](Widget* a, Widget* b) {
+        Rect ra = rectOf(*a), rb = rectOf(*b);
+        float ya = ra.y + ra.height / 2, yb = rb.y + rb.height / 2;
+        if (std::abs(ya - yb) > 4) return ya > yb;
+        return ra.x < rb.x;
+    });
+    return out;
+}
+
+// Moves the focus: by `step` in reading order (Tab), or to the nearest widget in direction
+// (dx, dy) (arrows; y up).
+void WidgetInput::moveFocus(int dx, int dy, int step) {
+    std::vector<Widget*> all = focusables();
+    if (all.empty()) return;
+    Widget* current = focus_.get();
+    auto at = std::find(all.begin(), all.end(), current);
+    if (!current || at == all.end()) {
+        focus_ = all.front();
+        return;
+    }
+    if (step != 0) {
+        long i = long(at - all.begin()) + step;
+        long n = long(all.size());
+        focus_ = all[size_t(((i % n) + n) % n)];
+        return;
+    }
+    Rect from = rectOf(*current);
+    Vec2 c{from.x + from.width / 2, from.y + from.height / 2};
+    Widget* best = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (Widget* w : all) {
+        if (w == current) continue;
+        Rect r = rectOf(*w);
+        Vec2 d = Vec2{r.x + r.width / 2, r.y + r.height / 2} - c;
+        float along = d.x * float(dx) + d.y * float(dy);
+        if (along <= 1) continue;
+        float across = std::abs(d.x * float(dy)) + std::abs(d.y * float(dx));
+        float score = along + 2 * across;
+        if (score < bestScore) {
+            bestScore = score;
+            best = w;
+        }
+    }
+    if (best) focus_ = best;
+}
+
+void WidgetInput::activate(World&) {
+    Widget* w = focus_.get();
+    if (!w) {
+        moveFocus(0, 0, 0);
+        return;
+    }
+    if (auto* b = dynamic_cast<Button*>(w)) {
+        b->press();
+    } else if (auto* f = dynamic_cast<InputField*>(w)) {
+        if (editing_.get() == f) {
+            endEditing();
+        } else {
+            endEditing();
+            editing_ = f;
+            f->focused = true;
+            SDL_StartTextInput();
+        }
+    }
+}
+
+bool WidgetInput::pressBack(World&) {
+    Button* best = nullptr;
+    int bestRank = std::numeric_limits<int>::max();
+    for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
+        auto* b = dynamic_cast<Button*>(it->widget);
+        if (!b || !usable(b)) continue;
+        int rank = backRank(*b);
+        if (rank >= 0 && rank < bestRank) {
+            bestRank = rank;
+            best = b;
+        }
+    }
+    return best && best->press();
+}
+
+void WidgetInput::focusLost(World& world) {
+    if (Button* b = pressed_.get()) b->held = false;
+    pressed_ = nullptr;
+    dragging_ = nullptr;
+    if (world.timeScale() <= 0) return; // already paused
+    for (const PlacedWidget& p : widgets_)
+        if (auto* b = dynamic_cast<Button*>(p.widget); b && usable(b) && bindsPause(*b)) {
+            b->press();
+            return;
+        }
+}
+
+bool WidgetInput::keysSteer(const World& world) const {
+    if (editing_.get() || world.timeScale() <= 0) return false;
+    const GameObject* aircraft = world.find("Player");
+    return aircraft && aircraft->get<SpriteRenderer>();
+}
+
+bool WidgetInput::handle(const SDL_Event& e, World& world) {
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN: {
+        if (e.button.button != SDL_BUTTON_LEFT) return false;
+        Vec2 p = layout_.pixelToCanvas(Vec2{float(e.button.x), float(e.button.y)});
+        Widget* w = hit(p, false);
+        if (editing_.get() && w != editing_.get()) endEditing();
+        if (!w) return false;
+        captured_ = true;
+        if (auto* b = dynamic_cast<Button*>(w); b && usable(b)) {
+            pressed_ = b;
+            b->held = true;
+        } else if (auto* s = dynamic_cast<Slider*>(w); s && usable(s)) {
+            dragging_ = s;
+            slideTo(*s, p.x);
+        } else if (auto* f = dynamic_cast<InputField*>(w); f && usable(f) && editing_.get() != f) {
+            editing_ = f;
+            f->focused = true;
+            SDL_StartTextInput();
+        }
+        return true;
+    }
+    case SDL_MOUSEMOTION: {
+        if (!captured_) return false;
+        Vec2 p = layout_.pixelToCanvas(Vec2{float(e.motion.x), float(e.motion.y)});
+        if (Slider* s = dragging_.get()) slideTo(*s, p.x);
+        if (Button* b = pressed_.get()) b->held = rectOf(*b).contains(p);
+        return true;
+    }
+    case SDL_MOUSEBUTTONUP: {
+        if (e.button.button != SDL_BUTTON_LEFT || !captured_) return false;
+        captured_ = false;
+        Vec2 p = layout_.pixelToCanvas(Vec2{float(e.button.x), float(e.button.y)});
+        dragging_ = nullptr;
+        if (Button* b = pressed_.get()) {
+            b->held = false;
+            pressed_ = nullptr;
+            if (rectOf(*b).contains(p)) b->press();
+        }
+        return true;
+    }
+    case SDL_TEXTINPUT: {
+        InputField* f = editing_.get();
+        if (!f) return false;
+        std::string added = e.text.text;
+        if (f->text.size() + added.size() <= f->characterLimit) f->text += added;
+        return true;
+    }
+    case SDL_KEYDOWN: {
+        SDL_Keycode k = e.key.keysym.sym;
+        if (InputField* f = editing_.get()) {
+            if (k == SDLK_BACKSPACE && !f->text.empty()) {
+                size_t cut = f->text.size() - 1; // drop one whole UTF-8 character
+                while (cut > 0 && (uint8_t(f->text[cut]) & 0xC0) == 0x80) --cut;
+                f->text.erase(cut);
+            } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE || k == SDLK_TAB) {
+                endEditing();
+                if (k == SDLK_TAB) moveFocus(0, 0, (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+            }
+            return true; // typing keys never steer
+        }
+        if (k == SDLK_TAB) {
+            moveFocus(0, 0, (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+            return true;
+        }
+        if (k == SDLK_RETURN || k == SDLK_KP_ENTER || (k == SDLK_SPACE && !keysSteer(world))) {
+            activate(world);
+            return true;
+        }
+        if (k == SDLK_ESCAPE) {
+            pressBack(world);
+            return true;
+        }
+        if (keysSteer(world)) return false;
+        int dx = k == SDLK_LEFT || k == SDLK_a ? -1 : k == SDLK_RIGHT || k == SDLK_d ? 1 : 0;
+        int dy = k == SDLK_DOWN || k == SDLK_s ? -1 : k == SDLK_UP || k == SDLK_w ? 1 : 0;
+        if (dx == 0 && dy == 0) return false;
+        if (auto* s = dynamic_cast<Slider*>(focus_.get()); s && dx != 0 && dy == 0) {
+            s->setValue(s->value() + float(dx) * (s->maxValue - s->minValue) / 10);
+            return true;
+        }
+        if (!focus_.get())
+            moveFocus(0, 0, 0);
+        else
+            moveFocus(dx, dy, 0);
+        return true;
+    }
+    case SDL_CONTROLLERBUTTONDOWN: {
+        Uint8 b = e.cbutton.button;
+        if (b == SDL_CONTROLLER_BUTTON_A) {
+            activate(world);
+            return true;
+        }
+        if (b == SDL_CONTROLLER_BUTTON_B || b == SDL_CONTROLLER_BUTTON_START ||
+            b == SDL_CONTROLLER_BUTTON_BACK) {
+            pressBack(world);
+            return true;
+        }
+        if (keysSteer(world)) return false;
+        int dx = b == SDL_CONTROLLER_BUTTON_DPAD_LEFT ? -1 : b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT ? 1 : 0;
+        int dy = b == SDL_CONTROLLER_BUTTON_DPAD_DOWN ? -1 : b == SDL_CONTROLLER_BUTTON_DPAD_UP ? 1 : 0;
+        if (dx == 0 && dy == 0) return false;
+        if (!focus_.get())
+            moveFocus(0, 0, 0);
+        else
+            moveFocus(dx, dy, 0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace zv::app

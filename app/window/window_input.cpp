@@ -1,0 +1,23 @@
+#include "app/window/window_input.h"
+
+#include "platform/world.h"
+
+namespace zv::app {
+
+void WindowInput::beginFrame(World& world, const ScreenLayout& windowLayout) {
+    widgets_.setScreen(windowLayout);
+    touches_.setScreen(windowLayout, world.device().screenSize());
+    widgets_.refresh(world);
+    touches_.setKeysSteer(widgets_.keysSteer(world));
+}
+
+void WindowInput::handle(const SDL_Event& e, World& world) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        touches_.cancel();
+        widgets_.focusLost(world);
+        return;
+    }
+    if (!widgets_.handle(e, world)) touches_.handle(e);
+}
+
+} // namespace zv::app

@@ -1,0 +1,196 @@
+// The game in a desktop window: a portrait 9:16 screen, letterboxed in a resizable window, drawn at
+// the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
+#include "app/front_ends.h"
+#include "app/window/mixer_audio.h"
+#include "app/window/sdl_renderer.h"
+#include "app/window/window_input.h"
+#include "platform/paths.h"
+#include "platform/world.h"
+#include "scenes/scenes.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace zv::app {
+
+bool haveWindow() { return true; }
+
+namespace {
+
+/// A stall (a slow disk, a dragged window) never moves the game on by more than this.
+constexpr double kMaxFrameSeconds = 1.0 / 20;
+
+struct WindowOptions {
+    std::string scene, dataDir, error;
+    uint64_t seed = 1;
+    bool help = false;
+};
+
+WindowOptions parseOptions(int argc, char** argv) {
+    WindowOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 < argc) return argv[++i];
+            o.error = std::string(name) + " needs a value";
+            return "";
+        };
+        if (a == "--scene")
+            o.scene = value("--scene");
+        else if (a == "--data-dir")
+            o.dataDir = value("--data-dir");
+        else if (a == "--seed") {
+            const char* v = value("--seed");
+            char* end = nullptr;
+            o.seed = std::strtoull(v, &end, 10);
+            if (!*v || (end && *end)) o.error = "--seed needs a whole number";
+        } else if (a == "--help" || a == "-h")
+            o.help = true;
+        else
+            o.error = "unknown option " + a;
+    }
+    return o;
+}
+
+void printHelp() {
+    std::printf("usage: zelvora [--scene NAME] [--data-dir DIR] [--seed N]\n"
+                "       zelvora --headless ...   (no window; see zelvora --headless --help)\n\n"
+                "Play with the mouse as your finger: press and drag to fly. Arrow keys or WASD steer too,\n"
+                "Tab and the arrows move between buttons, Enter presses, Escape pauses or goes back,\n"
+                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n");
+}
+
+/// Links open in the desktop's browser; the rest is as on the headless device.
+class WindowDevice final : public HeadlessDevice {
+public:
+    using HeadlessDevice::HeadlessDevice;
+    void openUrl(const std::string& url) override {
+        HeadlessDevice::openUrl(url);
+        SDL_OpenURL(url.c_str());
+    }
+};
+
+int noDisplay(const char* what) {
+    std::fprintf(stderr, "zelvora: cannot open a window (%s: %s); without a display run zelvora --headless\n",
+                 what, SDL_GetError());
+    SDL_Quit();
+    return 2;
+}
+
+// A portrait window about four fifths of the display's height.
+SDL_Point windowSize() {
+    SDL_Rect usable{0, 0, 1280, 800};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int h = std::max(480, usable.h * 4 / 5);
+    return SDL_Point{h * 9 / 16, h};
+}
+
+void openPads() {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
+}
+
+} // namespace
+
+int runWindow(int argc, char** argv) {
+    WindowOptions options = parseOptions(argc, argv);
+    if (options.help) {
+        printHelp();
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "zelvora: %s (see --help)\n", options.error.c_str());
+        return 2;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
+        return noDisplay("no display");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Point size = windowSize();
+    SDL_Window* window = SDL_CreateWindow("Zelvora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                                          size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) return noDisplay("window");
+    SDL_SetWindowMinimumSize(window, 180, 320);
+    SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl) {
+        SDL_DestroyWindow(window);
+        return noDisplay("renderer");
+    }
+
+    std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    WorldServices services;
+    std::string error;
+    const std::string settingsPath = (std::filesystem::path(dataDir) / "settings.ini").string();
+    if (!services.settings.load(settingsPath, &error))
+        std::fprintf(stderr, "zelvora: %s: %s (using the defaults)\n", settingsPath.c_str(), error.c_str());
+    auto device = std::make_shared<WindowDevice>(dataDir);
+    services.device = device;
+    auto renderer = std::make_shared<SdlRenderer>(sdl);
+    services.renderer = renderer;
+    if (auto mixer = MixerAudio::open())
+        services.audio = mixer;
+    else
+        std::fprintf(stderr, "zelvora: no sound (%s)\n", SDL_GetError());
+    services.seed = options.seed;
+
+    int status = 0;
+    {
+        World world(std::move(services));
+        world.log().echo = true;
+        world.replacePrefs(std::make_shared<Preferences>(
+            (std::filesystem::path(dataDir) / "prefs.dat").string(), &world.log()));
+        scenes::registerAll(world);
+        const std::string scene = options.scene.empty() ? scenes::firstScene : options.scene;
+        if (!world.hasScene(scene)) {
+            std::fprintf(stderr, "zelvora: --scene: no scene called \"%s\"\n", scene.c_str());
+            status = 2;
+        } else {
+            openPads();
+            world.loadSceneNow(scene);
+            WindowInput input;
+            Uint64 last = SDL_GetPerformanceCounter();
+            bool running = true;
+            while (running && !device->quitRequested()) {
+                int ww = 0, wh = 0;
+                SDL_GetWindowSize(window, &ww, &wh);
+                input.beginFrame(world, ScreenLayout::fit(ww, wh));
+                SDL_Event e;
+                while (SDL_PollEvent(&e)) {
+                    if (e.type == SDL_QUIT) {
+                        running = false;
+                    } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
+                        bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    } else if (e.type == SDL_CONTROLLERDEVICEADDED) {
+                        SDL_GameControllerOpen(e.cdevice.which);
+                    } else {
+                        input.handle(e, world);
+                    }
+                }
+                Uint64 now = SDL_GetPerformanceCounter();
+                double dt =
+                    std::min(double(now - last) / double(SDL_GetPerformanceFrequency()), kMaxFrameSeconds);
+                last = now;
+                world.input().setTouches(input.endFrame(dt));
+                renderer->setFocus(input.widgets().focus());
+                world.step(dt);
+                SDL_RenderPresent(sdl);
+            }
+        }
+        world.prefs().flush();
+    }
+    renderer.reset();
+    SDL_DestroyRenderer(sdl);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return status;
+}
+
+} // namespace zv::app
