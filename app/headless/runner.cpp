@@ -238,11 +238,27 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
     return result;
 }
 
+namespace {
+/// Errors are one line each: names taken from a script may hold line breaks or other controls.
+void printError(const std::string& error) {
+    std::string line;
+    for (char c : error) {
+        if (c == '\n')
+            line += "\\n";
+        else if (static_cast<unsigned char>(c) < 0x20)
+            line += '?';
+        else
+            line += c;
+    }
+    std::fprintf(stderr, "zelvora: %s\n", line.c_str());
+}
+} // namespace
+
 int runHeadless(int argc, char** argv) {
     HeadlessOptions options;
     std::string error;
     if (!parseHeadlessOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+        printError(error);
         return 2;
     }
     if (options.help) {
@@ -251,7 +267,7 @@ int runHeadless(int argc, char** argv) {
     }
     HeadlessResult result = runHeadless(options, SceneSet{scenes::registerAll, scenes::firstScene});
     if (result.status != 0) {
-        std::fprintf(stderr, "zelvora: %s\n", result.error.c_str());
+        printError(result.error);
         return result.status;
     }
     std::printf("%s\n", result.summary.c_str());
