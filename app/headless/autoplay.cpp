@@ -1,9 +1,242 @@
-// Placeholder bot: does nothing until the real one lands.
+// The autoplay bot. It sees the level as the previous frame left it and answers with one finger:
+// a drag from where the aircraft is to where it should be, moved at most as fast as a quick
+// thumb. Where it should be is the cheapest of a ring of nearby points, priced by
+//   - enemy bullets that will pass close within the next half second (predicted along their
+//     own flight), and enemy bodies (a C-130 costs a life: kept well clear);
+//   - the distance to the nearest coin or pickup, and to a spot under the enemy it hunts;
+//   - fighters take a hundred hits, so while health is high the bot rams them instead.
+// At the end of a run it answers the rating prompt with "Later", continues while the game
+// manager has gems left and restarts the level otherwise.
+
 #include "app/headless/autoplay.h"
 
+#include "level/game_manager.h"
+#include "platform/harness.h"
+#include "platform/physics2d.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+#include "player/player.h"
+#include "projectiles/bullet.h"
+#include "projectiles/bullets1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
 namespace zv::app {
-struct Autoplay::State {};
+
+namespace {
+
+constexpr float sensitivity = 0.005f; ///< world units per pixel of finger movement
+constexpr float thumbSpeed = 7.5f;    ///< world units per second the finger may move the aircraft
+constexpr float lookAhead = 0.5f;     ///< seconds of bullet flight the bot foresees
+constexpr float bulletClearance = 0.55f;
+constexpr int panelDelayFrames = 30; ///< a human glance before pressing a panel button
+constexpr int pressCooldownFrames = 90;
+
+const Vec2 boxMin{-2, -3.5f}, boxMax{2, 3.5f};
+
+struct Threat {
+    Vec2 position;
+    Vec2 velocity;
+};
+
+enum class BodyKind { Beginner, Fighter, Helicopter, C130 };
+struct Body {
+    Vec2 position;
+    BodyKind kind;
+};
+
+bool isEnemyBulletTag(std::string_view tag) {
+    return tag == "BeginnerEnemyPlanesBullet" || tag == "HelicopterEnemysBullet" ||
+           tag == "FighterEnemysBullet" || tag == "c130EnemysBullet";
+}
+
+bool isPickupTag(std::string_view tag) {
+    return tag == "Coin" || tag == "Live" || tag == "FireBullets" || tag == "ArrowBullets" ||
+           tag == "DiamondBullets" || (tag.size() == 6 && tag.substr(0, 4) == "Fire" && tag[4] == '0');
+}
+
+Vec2 flat(Vec3 v) { return {v.x, v.y}; }
+
+/// How a bullet will move, from the component that flies it.
+Vec2 velocityOf(const GameObject& o) {
+    if (auto* body = o.get<Rigidbody2D>()) return body->velocity;
+    const Quat r = o.transform().rotation();
+    if (auto* ring = o.get<Bullets1>()) return flat(r * Vec3{ring->moveDirection * ring->moveSpeed, 0});
+    if (auto* heli = o.get<HelicopterEnemyBullet>()) return flat(r * (heli->startRotation * heli->Speed));
+    if (auto* left = o.get<c130LeftBullet>()) return {-left->speed, -left->speed};
+    if (auto* right = o.get<c130RightBullet>()) return {right->speed, -right->speed};
+    if (auto* straight = o.get<Bullet>()) return {0, -straight->speed};
+    return {0, 0};
+}
+
+} // namespace
+
+struct Autoplay::State {
+    std::vector<Threat> threats;
+    std::vector<Body> bodies;
+    std::vector<Vec2> pickups;
+    int panelFrames = 0;   ///< frames a panel has been up
+    int cooldown = 0;      ///< frames before another press
+    int scenesLoaded = -1; ///< to notice a fresh level
+
+    void look(World& world, const GameObject& aircraft);
+    Vec2 choose(Vec2 at, float health, bool blinking) const;
+    float price(Vec2 c, Vec2 huntSpot, bool hunting, bool ram, const Vec2* pickup) const;
+    bool answerPanels(World& world);
+};
+
+void Autoplay::State::look(World& world, const GameObject& aircraft) {
+    threats.clear();
+    bodies.clear();
+    pickups.clear();
+    for (GameObject* o : world.sceneObjects()) {
+        if (!o->activeInHierarchy() || o->isBeingDestroyed() || o == &aircraft) continue;
+        const std::string& tag = o->tag();
+        if (tag == "Untagged" || tag == "PlayerBullet") continue;
+        const Vec2 p = flat(o->transform().position());
+        if (isEnemyBulletTag(tag))
+            threats.push_back({p, velocityOf(*o)});
+        else if (tag == "BeginnerEnemyPlane")
+            bodies.push_back({p, BodyKind::Beginner});
+        else if (tag == "FighterEnemy")
+            bodies.push_back({p, BodyKind::Fighter});
+        else if (tag == "HelicopterEnemy")
+            bodies.push_back({p, BodyKind::Helicopter});
+        else if (tag == "C130Enemy")
+            bodies.push_back({p, BodyKind::C130});
+        else if (isPickupTag(tag) && p.y > boxMin.y - 0.3f)
+            pickups.push_back(p);
+    }
+}
+
+float Autoplay::State::price(Vec2 c, Vec2 huntSpot, bool hunting, bool ram, const Vec2* pickup) const {
+    float cost = 0;
+    for (const Threat& t : threats) {
+        for (float dt = 0; dt <= lookAhead; dt += 0.1f) {
+            const float d = glm::length(t.position + t.velocity * dt - c);
+            if (d < bulletClearance) {
+                const float k = 1 - d / bulletClearance;
+                cost += 60 * k * k * (1.5f - dt);
+            }
+        }
+    }
+    for (const Body& b : bodies) {
+        const float d = glm::length(b.position - c);
+        float radius = 0.75f, weight = 40;
+        switch (b.kind) {
+        case BodyKind::Beginner:
+            radius = 0.6f, weight = ram ? 0 : 6;
+            break;
+        case BodyKind::Fighter:
+            radius = 0.9f, weight = ram ? 0 : 40;
+            break;
+        case BodyKind::Helicopter:
+            radius = 1.0f, weight = 40;
+            break;
+        case BodyKind::C130:
+            radius = 1.7f, weight = 400;
+            break;
+        }
+        if (d < radius) cost += weight * (1 - d / radius);
+    }
+    if (pickup) cost += 2.5f * glm::length(*pickup - c);
+    if (hunting) cost += (ram ? 3.0f : 1.6f) * glm::length(huntSpot - c);
+    // Edges leave no room to dodge.
+    cost += 0.3f * (std::max(0.0f, std::abs(c.x) - 1.6f) + std::max(0.0f, std::abs(c.y) - 3.0f));
+    return cost;
+}
+
+Vec2 Autoplay::State::choose(Vec2 at, float health, bool blinking) const {
+    // The enemy to hunt: a fighter to ram while health allows, else the lowest enemy, from below.
+    bool hunting = false, ram = false;
+    Vec2 spot{0, -2.5f};
+    const Body* prey = nullptr;
+    for (const Body& b : bodies)
+        if (b.kind == BodyKind::Fighter && (health > 45 || blinking) && b.position.y > boxMin.y) {
+            prey = &b;
+            ram = true;
+        }
+    if (!prey)
+        for (const Body& b : bodies)
+            if (b.position.y > -2 && (!prey || b.position.y < prey->position.y)) prey = &b;
+    if (prey) {
+        hunting = true;
+        spot = ram ? prey->position : Vec2{prey->position.x, std::min(prey->position.y - 2.5f, -1.5f)};
+    }
+    const Vec2* pickup = nullptr;
+    float nearest = 3.5f;
+    for (const Vec2& p : pickups)
+        if (float d = glm::length(p - at); d < nearest) nearest = d, pickup = &p;
+
+    const float reach = thumbSpeed / 60;
+    Vec2 best = at;
+    float bestCost = price(at, spot, hunting, ram, pickup);
+    for (int ring = 1; ring <= 3; ++ring)
+        for (int i = 0; i < 16; ++i) {
+            const float a = 6.2831853f * float(i) / 16;
+            Vec2 c = at + Vec2{std::cos(a), std::sin(a)} * (reach * float(ring) / 3);
+            c = glm::clamp(c, boxMin, boxMax);
+            const float cost = price(c, spot, hunting, ram, pickup);
+            if (cost < bestCost - 1e-4f) bestCost = cost, best = c;
+        }
+    return best;
+}
+
+bool Autoplay::State::answerPanels(World& world) {
+    Button* later = findButton(world, "Later");
+    Button* carryOn = findButton(world, "Continue01GemButton");
+    if (!later && !carryOn) {
+        panelFrames = 0;
+        return false;
+    }
+    if (++panelFrames < panelDelayFrames || cooldown > 0) return true;
+    GameManager* manager = GameManager::Instance.get();
+    Button* restart = findButton(world, "Restart");
+    if (later)
+        later->press();
+    else if (manager && manager->gemScore > 0)
+        carryOn->press();
+    else if (restart)
+        restart->press();
+    cooldown = pressCooldownFrames;
+    panelFrames = 0;
+    return true;
+}
+
 Autoplay::Autoplay() : state_(std::make_unique<State>()) {}
 Autoplay::~Autoplay() = default;
-void Autoplay::beforeFrame(World&) {}
+
+void Autoplay::beforeFrame(World& world) {
+    State& s = *state_;
+    world.input().clear();
+    if (s.cooldown > 0) --s.cooldown;
+    if (world.scenesLoaded() != s.scenesLoaded) {
+        s.scenesLoaded = world.scenesLoaded();
+        s.panelFrames = 0;
+    }
+    if (world.sceneName() != "Level") return;
+    if (s.answerPanels(world)) return;
+    Player* player = Player::Instance.get();
+    if (!player || player->gameOver || !player->object().activeInHierarchy()) return;
+    if (GameManager* manager = GameManager::Instance.get(); manager && manager->isPaused) return;
+
+    const GameObject& aircraft = player->object();
+    s.look(world, aircraft);
+    const Vec2 at = flat(aircraft.transform().position());
+    float health = 100;
+    if (GameObject* h = player->playerHealth.get())
+        if (auto* slider = h->get<Slider>()) health = slider->value();
+    const Vec2 to = s.choose(at, health, player->isRespawning);
+
+    Touch finger;
+    finger.fingerId = 0;
+    finger.position = Vec2{180, 200};
+    finger.deltaPosition = (to - at) / sensitivity;
+    finger.phase = to == at ? TouchPhase::Stationary : TouchPhase::Moved;
+    world.input().setTouch(finger);
+}
+
 } // namespace zv::app
