@@ -1,4 +1,5 @@
 // The real `zelvora --headless` as a child process, in a temporary data folder.
+#include "platform/png.h"
 #include "tests/runner/runner_support.h"
 
 #include <cmath>
@@ -131,6 +132,22 @@ TEST_F(Zelvora, PausingTheLevelDoesNotSlowTheTracesTime) {
         }
     }
     EXPECT_TRUE(pressed);
+}
+
+TEST_F(Zelvora, AScreenshotIsAPictureOfTheScreenWhereTheWindowIsBuilt) {
+    std::string shot = path("shot.png");
+    std::string script = write("shot.jsonl", R"({"at":0.5,"do":"screenshot","file":")" + shot + R"("})");
+    Outcome o = run({"--seconds", "1", "--script", script});
+#ifndef ZV_HAVE_WINDOW
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("renderer"), std::string::npos) << o.err;
+    return;
+#endif
+    summary(o);
+    zv::RgbImage image;
+    ASSERT_TRUE(zv::readPng(shot, image));
+    EXPECT_EQ(image.width, 360);
+    EXPECT_EQ(image.height, 640);
 }
 
 TEST_F(Zelvora, EachBadInputIsOneErrorLineWithStatusTwoAndNoStore) {
