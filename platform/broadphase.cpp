@@ -15,10 +15,10 @@ bool circleBox(Vec2 c, float r, const Rect& b) {
     float dx = c.x - nx, dy = c.y - ny;
     return dx * dx + dy * dy <= r * r;
 }
-bool compatible(const BroadShape& x, const BroadShape& y) { return (x.mask & y.layerBit) && (y.mask & x.layerBit); }
-uint32_t cellHash(int32_t cx, int32_t cy) {
-    return uint32_t(cx) * 73856093u ^ uint32_t(cy) * 19349663u;
+bool compatible(const BroadShape& x, const BroadShape& y) {
+    return (x.mask & y.layerBit) && (y.mask & x.layerBit);
 }
+uint32_t cellHash(int32_t cx, int32_t cy) { return uint32_t(cx) * 73856093u ^ uint32_t(cy) * 19349663u; }
 // Cell coordinate of a world coordinate, kept well inside int32 so that spans can be computed
 // without overflow for shapes that are huge or far away (NaN goes to cell 0).
 int32_t cellOf(float v, float inv) {
@@ -45,18 +45,25 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
     pairs.clear();
     entries_.clear();
     large_.clear();
+    const size_t n = shapes.size();
+    cornerX_.resize(n);
+    cornerY_.resize(n);
+    isLarge_.assign(n, 0);
     const float inv = 1.0f / cellSize;
     const int64_t maxCells = int64_t(largeCells) * largeCells;
-    for (uint32_t i = 0; i < shapes.size(); ++i) {
+    for (uint32_t i = 0; i < n; ++i) {
         const Rect& b = shapes[i].box;
         const int32_t x0 = cellOf(b.x, inv), x1 = cellOf(b.x + b.width, inv);
         const int32_t y0 = cellOf(b.y, inv), y1 = cellOf(b.y + b.height, inv);
         if ((int64_t(x1) - x0 + 1) * (int64_t(y1) - y0 + 1) > maxCells) {
             large_.push_back(i);
+            isLarge_[i] = 1;
             continue;
         }
+        cornerX_[i] = x0;
+        cornerY_[i] = y0;
         for (int32_t cy = y0; cy <= y1; ++cy)
-            for (int32_t cx = x0; cx <= x1; ++cx) entries_.push_back(Entry{cellHash(cx, cy), i});
+            for (int32_t cx = x0; cx <= x1; ++cx) entries_.push_back(Entry{cellHash(cx, cy), i, cx, cy});
     }
     // Counting sort of the entries into buckets (a power of two, about two per entry).
     uint32_t buckets = 64;
@@ -74,31 +81,39 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
         cursor.assign(bucketStart_.begin(), bucketStart_.end() - 1);
         for (const Entry& e : entries_) sorted_[cursor[e.bucket]++] = e;
     }
+    // Two overlapping boxes share every cell from the larger of their lowest cells on; the pair is
+    // reported from that one cell only, so it comes out once without a search for duplicates.
     for (uint32_t b = 0; b < buckets; ++b) {
         const uint32_t s = bucketStart_[b], e = bucketStart_[b + 1];
-        for (uint32_t i = s; i + 1 < e; ++i)
+        for (uint32_t i = s; i + 1 < e; ++i) {
+            const Entry& x = sorted_[i];
             for (uint32_t j = i + 1; j < e; ++j) {
-                uint32_t p = sorted_[i].shape, q = sorted_[j].shape;
-                if (p == q) continue;
+                const Entry& y = sorted_[j];
+                if (x.cx != y.cx || x.cy != y.cy) continue;
+                const uint32_t p = x.shape, q = y.shape;
+                if (x.cx != std::max(cornerX_[p], cornerX_[q]) || x.cy != std::max(cornerY_[p], cornerY_[q]))
+                    continue;
                 if (!compatible(shapes[p], shapes[q]) || !shapesOverlap(shapes[p], shapes[q])) continue;
                 pairs.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
             }
+        }
     }
+    // Large shapes against everything; two large ones meet in the loop of the lower index.
     for (uint32_t l : large_)
-        for (uint32_t k = 0; k < shapes.size(); ++k) {
-            if (k == l) continue;
+        for (uint32_t k = 0; k < n; ++k) {
+            if (k == l || (isLarge_[k] && k < l)) continue;
             if (!compatible(shapes[l], shapes[k]) || !shapesOverlap(shapes[l], shapes[k])) continue;
             pairs.push_back(l < k ? ShapePair{l, k} : ShapePair{k, l});
         }
     std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
 }
 
 void bruteForcePairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs) {
     pairs.clear();
     for (uint32_t i = 0; i < shapes.size(); ++i)
         for (uint32_t j = i + 1; j < shapes.size(); ++j)
-            if (compatible(shapes[i], shapes[j]) && shapesOverlap(shapes[i], shapes[j])) pairs.push_back({i, j});
+            if (compatible(shapes[i], shapes[j]) && shapesOverlap(shapes[i], shapes[j]))
+                pairs.push_back({i, j});
 }
 
 } // namespace zv

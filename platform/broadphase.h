@@ -43,8 +43,11 @@ private:
     struct Entry {
         uint32_t bucket;
         uint32_t shape;
+        int32_t cx, cy; ///< the cell itself: buckets also hold other cells that hash alike
     };
     std::vector<Entry> entries_, sorted_;
+    std::vector<int32_t> cornerX_, cornerY_; ///< per shape, its lowest cell
+    std::vector<uint8_t> isLarge_;
     std::vector<uint32_t> bucketStart_;
     std::vector<uint32_t> large_;
     std::vector<uint32_t> cursor_;

@@ -9,18 +9,29 @@ namespace zv {
 
 namespace {
 // Free lists of coroutine frames by size class (64-byte steps up to 2 KiB). Main thread only.
+// The pool hands its blocks back when the program ends; a frame released after that (a world
+// torn down by a static destructor) goes straight to the heap.
 constexpr std::size_t step = 64;
 constexpr std::size_t classes = 32;
-std::vector<void*>& freeList(std::size_t cls) {
-    static std::vector<void*> lists[classes];
-    return lists[cls];
+struct FramePool {
+    std::vector<void*> lists[classes];
+    static inline bool gone = false;
+    ~FramePool() {
+        for (auto& list : lists)
+            for (void* p : list) ::operator delete(p);
+        gone = true;
+    }
+};
+FramePool& pool() {
+    static FramePool p;
+    return p;
 }
 } // namespace
 
 void* Sequence::promise_type::operator new(std::size_t size) {
     const std::size_t cls = (size + step - 1) / step;
-    if (cls >= classes) return ::operator new(size);
-    auto& list = freeList(cls);
+    if (cls >= classes || FramePool::gone) return ::operator new(cls * step);
+    auto& list = pool().lists[cls];
     if (!list.empty()) {
         void* p = list.back();
         list.pop_back();
@@ -31,11 +42,11 @@ void* Sequence::promise_type::operator new(std::size_t size) {
 
 void Sequence::promise_type::operator delete(void* p, std::size_t size) {
     const std::size_t cls = (size + step - 1) / step;
-    if (cls >= classes) {
+    if (cls >= classes || FramePool::gone) {
         ::operator delete(p);
         return;
     }
-    freeList(cls).push_back(p);
+    pool().lists[cls].push_back(p);
 }
 
 void Sequence::promise_type::unhandled_exception() {
