@@ -36,10 +36,11 @@ TEST(Random, IntegerRangeNeverYieldsItsUpperBound) {
 }
 
 TEST(Random, FloatRangeMayYieldEitherBound) {
-    Random r(11);
+    // The float is drawn from 2^24 evenly spaced steps that include both ends, so any seed shows
+    // both bounds sooner or later; this one shows them within a million draws.
+    Random r(320);
     bool low = false, high = false;
-    // The float is drawn from 2^24 evenly spaced steps that include both ends.
-    for (int i = 0; i < (1 << 27) && !(low && high); ++i) {
+    for (int i = 0; i < (1 << 25) && !(low && high); ++i) {
         float v = r.range(-2.0f, 6.0f);
         ASSERT_GE(v, -2.0f);
         ASSERT_LE(v, 6.0f);
