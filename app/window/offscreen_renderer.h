@@ -26,6 +26,8 @@ public:
     bool ok() const { return surface && renderer; }
     int width() const { return surface ? surface->w : 0; }
     int height() const { return surface ? surface->h : 0; }
+    /// The picture drawn into (ARGB8888).
+    const SDL_Surface* picture() const { return surface; }
 };
 
 /// Makes an off-screen renderer, or nullptr when SDL cannot make one.

@@ -219,7 +219,9 @@ void SdlRenderer::drawTiled(const Material& material, SDL_FRect rect, Color colo
 // Sparks and exhaust: particles live in world space, drift down and away and fade out.
 void SdlRenderer::drawParticles(const World& world, const ParticleSystem& ps) {
     Emitter& e = emitters_[ps.id().packed()];
-    float dt = world.time().deltaTime;
+    // Drawing the same world frame twice (a screenshot) does not move the particles on.
+    float dt = e.worldFrame == world.time().frameCount ? 0 : world.time().deltaTime;
+    e.worldFrame = world.time().frameCount;
     if (e.lastFrame + 1 < frame_) e.particles.clear();
     e.lastFrame = frame_;
     Vec3 origin = ps.object().transform().position();
@@ -439,7 +441,9 @@ bool SdlRenderer::readOutput(const SDL_Rect& r, RgbImage& into) {
 }
 
 bool SdlRenderer::readPixels(int x, int y, int w, int h, RgbImage& into) {
-    if (w <= 0 || h <= 0 || frame_ == 0) return false;
+    if (w <= 0 || h <= 0 || frame_ == 0 || x < 0 || y < 0 || float(x + w) > deviceScreen_.x ||
+        float(y + h) > deviceScreen_.y)
+        return false;
     float sx = float(layout_.width) / std::max(1.0f, deviceScreen_.x);
     float sy = float(layout_.height) / std::max(1.0f, deviceScreen_.y);
     SDL_Rect out{layout_.x + int(std::lround(float(x) * sx)), layout_.y + int(std::lround(float(y) * sy)),

@@ -28,7 +28,7 @@ public:
 
     void render(const World& world) override;
     /// Reads from the frame last drawn: (x, y, w, h) in game-screen pixels of the device size
-    /// the world reports, scaled from the output as needed.
+    /// the world reports, scaled from the output as needed; false for a rectangle off that screen.
     bool readPixels(int x, int y, int w, int h, RgbImage& into) override;
 
     /// The widget that has the keyboard focus (drawn with an outline); an empty id for none.
@@ -64,6 +64,7 @@ private:
         std::vector<Particle> particles;
         float carry = 0;
         uint64_t lastFrame = 0;
+        uint64_t worldFrame = 0; ///< the world frame the particles were last moved in
     };
 
     SDL_Texture* texture(const std::string& name, int frame = 0);

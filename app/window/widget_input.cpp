@@ -116,10 +116,13 @@ void WidgetInput::moveFocus(int dx, int dy, int step) {
         focus_ = all[size_t(((i % n) + n) % n)];
         return;
     }
+    // Widgets level with the current one in the other axis (the same row or column) come first,
+    // nearest first; failing those, the nearest by distance along plus twice the distance across.
     Rect from = rectOf(*current);
     Vec2 c{from.x + from.width / 2, from.y + from.height / 2};
     Widget* best = nullptr;
-    float bestScore = std::numeric_limits<float>::max();
+    bool bestLevel = false;
+    float bestAlong = 0, bestScore = std::numeric_limits<float>::max();
     for (Widget* w : all) {
         if (w == current) continue;
         Rect r = rectOf(*w);
@@ -127,10 +130,18 @@ void WidgetInput::moveFocus(int dx, int dy, int step) {
         float along = d.x * float(dx) + d.y * float(dy);
         if (along <= 1) continue;
         float across = std::abs(d.x * float(dy)) + std::abs(d.y * float(dx));
-        float score = along + 2 * across;
-        if (score < bestScore) {
-            bestScore = score;
+        bool level = dx != 0 ? r.y < from.y + from.height && from.y < r.y + r.height
+                             : r.x < from.x + from.width && from.x < r.x + r.width;
+        float score = level ? across : along + 2 * across;
+        bool better = !best || (level && !bestLevel) ||
+                      (level == bestLevel &&
+                       (level ? along < bestAlong - 4 || (along < bestAlong + 4 && score < bestScore)
+                              : score < bestScore));
+        if (better) {
             best = w;
+            bestLevel = level;
+            bestAlong = along;
+            bestScore = score;
         }
     }
     if (best) focus_ = best;

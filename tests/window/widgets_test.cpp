@@ -1,0 +1,124 @@
+// Sliders and input fields by mouse and keyboard, on a small scene of their own.
+#include "tests/window/window_fixture.h"
+
+#include "app/window/window_input.h"
+
+#include <string>
+#include <vector>
+
+using namespace zv;
+using namespace zv::app;
+using namespace zv::testing;
+
+namespace {
+
+/// Records what the widgets hand to their bindings.
+class Recorder final : public ComponentOf<Recorder> {
+public:
+    std::vector<float> values;
+    std::vector<std::string> texts;
+    void Volume(float v) { values.push_back(v); }
+    void Name(std::string s) { texts.push_back(std::move(s)); }
+    Operations operations() const override {
+        static const Operation ops[] = {ZV_OP(Recorder, Volume), ZV_OP(Recorder, Name)};
+        return ops;
+    }
+};
+
+void form(World& w) {
+    auto& rec = w.create("Recorder").add<Recorder>();
+    auto& slider = w.create("Volume").add<Slider>();
+    slider.size = {200, 20};
+    slider.offset = {0, 100};
+    slider.onValueChanged.push_back(Binding{Ref<Component>(rec), "Volume", 0, true});
+    auto& field = w.create("Name").add<InputField>();
+    field.size = {200, 40};
+    field.offset = {0, -100};
+    field.characterLimit = 5;
+    field.onEndEdit.push_back(Binding{Ref<Component>(rec), "Name", 0, true});
+}
+
+SDL_Event mouse(Uint32 type, Vec2 canvas, const ScreenLayout& l) {
+    Vec2 p = l.canvasToPixel(canvas);
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = int(p.x);
+        e.motion.y = int(p.y);
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = int(p.x);
+        e.button.y = int(p.y);
+    }
+    return e;
+}
+
+SDL_Event typed(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    return e;
+}
+
+SDL_Event key(SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    return e;
+}
+
+} // namespace
+
+TEST(WindowWidgets, SliderFollowsTheDragAndTheArrowKeys) {
+    startSdl();
+    Harness h{form};
+    ScreenLayout l = ScreenLayout::fit(540, 960);
+    WindowInput in;
+    in.beginFrame(h.world(), l);
+    auto& rec = *h.find("Recorder")->get<Recorder>();
+    auto& slider = *h.find("Volume")->get<Slider>();
+    // the slider spans x 80..280 on the canvas
+    in.handle(mouse(SDL_MOUSEBUTTONDOWN, {130, 420}, l), h.world());
+    EXPECT_NEAR(slider.value(), 0.25f, 0.02f);
+    in.handle(mouse(SDL_MOUSEMOTION, {500, 300}, l), h.world());
+    EXPECT_EQ(slider.value(), 1.0f) << "dragged past the end: held at the maximum";
+    in.handle(mouse(SDL_MOUSEBUTTONUP, {500, 300}, l), h.world());
+    ASSERT_FALSE(rec.values.empty());
+    EXPECT_EQ(rec.values.back(), 1.0f);
+    EXPECT_TRUE(in.endFrame(1.0 / 60).empty()) << "the drag was the slider's, not a finger's";
+    in.handle(key(SDLK_TAB), h.world());
+    ASSERT_EQ(in.widgets().focus(), slider.id());
+    in.handle(key(SDLK_LEFT), h.world());
+    EXPECT_NEAR(slider.value(), 0.9f, 1e-5f);
+}
+
+TEST(WindowWidgets, InputFieldTakesTextUpToItsLimitAndEndsOnEnterOrAClickElsewhere) {
+    startSdl();
+    Harness h{form};
+    ScreenLayout l = ScreenLayout::fit(360, 640);
+    WindowInput in;
+    in.beginFrame(h.world(), l);
+    auto& rec = *h.find("Recorder")->get<Recorder>();
+    auto& field = *h.find("Name")->get<InputField>();
+    in.handle(mouse(SDL_MOUSEBUTTONDOWN, {180, 220}, l), h.world());
+    in.handle(mouse(SDL_MOUSEBUTTONUP, {180, 220}, l), h.world());
+    EXPECT_TRUE(field.focused) << "shows the caret";
+    in.handle(typed("Ac"), h.world());
+    in.handle(typed("é"), h.world());
+    in.handle(key(SDLK_BACKSPACE), h.world());
+    EXPECT_EQ(field.text, "Ac") << "backspace takes a whole character";
+    in.handle(key(SDLK_a), h.world());
+    EXPECT_EQ(field.text, "Ac") << "typing keys are text, they neither steer nor move the focus";
+    in.handle(typed("ebc"), h.world());
+    in.handle(typed("x"), h.world());
+    EXPECT_EQ(field.text, "Acebc") << "five characters at most";
+    in.handle(key(SDLK_RETURN), h.world());
+    EXPECT_FALSE(field.focused);
+    ASSERT_EQ(rec.texts.size(), 1u);
+    EXPECT_EQ(rec.texts[0], "Acebc");
+    // editing again and clicking elsewhere ends the edit too
+    in.handle(mouse(SDL_MOUSEBUTTONDOWN, {180, 220}, l), h.world());
+    in.handle(typed("!"), h.world());
+    in.handle(mouse(SDL_MOUSEBUTTONDOWN, {20, 20}, l), h.world());
+    EXPECT_EQ(rec.texts.size(), 2u);
+}
