@@ -14,13 +14,6 @@ void BulletPool::start() {
     fill(pooledObjects2, objectToPool2, amountToPool2);
 }
 
-void BulletPool::update() {
-    if (!lost_) return;
-    lost_ = false;
-    replaceLost(pooledObjects1, objectToPool1);
-    replaceLost(pooledObjects2, objectToPool2);
-}
-
 GameObject& BulletPool::freshIdleClone(const Ref<GameObject>& templ) {
     GameObject& clone = instantiate(*templ);
     clone.setActive(false);
@@ -33,11 +26,20 @@ void BulletPool::fill(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>&
     for (int i = 0; i < amount; ++i) pool.emplace_back(freshIdleClone(templ));
 }
 
-void BulletPool::replaceLost(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ) {
-    for (Ref<GameObject>& entry : pool) {
-        GameObject* o = entry.get();
-        if (!o || o->isBeingDestroyed()) entry = freshIdleClone(templ);
-    }
+bool BulletPool::replaceIn(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ,
+                           const GameObject& bullet, BulletPool& owner) {
+    for (Ref<GameObject>& entry : pool)
+        if (entry.id() == bullet.id()) {
+            entry = owner.freshIdleClone(templ);
+            return true;
+        }
+    return false;
+}
+
+void BulletPool::replace(const GameObject& bullet) {
+    if (object().isBeingDestroyed()) return; // the scene is going: nothing to keep full
+    if (!replaceIn(pooledObjects1, objectToPool1, bullet, *this))
+        replaceIn(pooledObjects2, objectToPool2, bullet, *this);
 }
 
 GameObject* BulletPool::firstIdle(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ,

@@ -26,8 +26,6 @@ public:
     void awake() override;
     /// Fills both pools.
     void start() override;
-    /// Replaces pooled bullets lost since the last frame.
-    void update() override;
     void remap(const Remap& m) override;
 
     /// The first idle object of pool 1 in creation order, or nullptr when all are in use.
@@ -36,15 +34,16 @@ public:
     /// The same on pool 2.
     GameObject* GetPooledObject2();
 
-    /// Told by a pooled bullet whose object is being removed.
-    void noteLost() { lost_ = true; }
+    /// Told by a pooled bullet whose object is being removed: a fresh idle clone of the same
+    /// template takes its place in its pool. Does nothing once the pool itself is going.
+    void replace(const GameObject& bullet);
 
 private:
     GameObject* firstIdle(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ, int amount);
     void fill(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ, int amount);
     GameObject& freshIdleClone(const Ref<GameObject>& templ);
-    void replaceLost(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ);
-    bool lost_ = false;
+    static bool replaceIn(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ,
+                          const GameObject& bullet, BulletPool& owner);
 };
 
 } // namespace zv

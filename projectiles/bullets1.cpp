@@ -21,7 +21,7 @@ void Bullets1::update() {
 }
 
 void Bullets1::onDestroy() {
-    if (BulletPool* pool = BulletPool::SharedInstance.get()) pool->noteLost();
+    if (BulletPool* pool = BulletPool::SharedInstance.get()) pool->replace(object());
 }
 
 void Bullets1::Destroy() { object().setActive(false); }

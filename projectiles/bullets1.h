@@ -19,7 +19,7 @@ public:
     void onEnable() override;
     /// Unless the run is over, flies one frame.
     void update() override;
-    /// Tells the pool that this bullet is gone.
+    /// Tells the pool that this bullet is gone, so it can put a fresh one in its place.
     void onDestroy() override;
     Operations operations() const override;
 
