@@ -41,7 +41,9 @@ public:
     /// It does not test game over.
     Sequence BeginnerEnemyAttackOnceOnly();
 
+    /// Points its references at the clone's own children and templates.
     void remap(const Remap& m) override;
+    /// The timer operations, by name.
     Operations operations() const override;
 
 protected:
@@ -57,6 +59,7 @@ class BeginnerEnemyPlanes final : public ComponentOf<BeginnerEnemyPlanes<N>, Beg
     static_assert(1 <= N && N <= 10, "there are ten beginner plane classes");
 
 public:
+    /// `N`.
     int classNumber() const override { return N; }
 };
 

@@ -10,6 +10,7 @@
 
 namespace zv {
 
+/// The C-130 transport (see the top of this file).
 class c130Enemy final : public ComponentOf<c130Enemy, Enemy> {
 public:
     Ref<GameObject> c130EnemyBulletHealth;  ///< the health slider's object
@@ -35,7 +36,9 @@ public:
     /// One player bullet's damage (0.7) without any other effect. Nothing calls it.
     void PlayerAttackOnc130Enemy();
 
+    /// Points its references at the clone's own children and templates.
     void remap(const Remap& m) override;
+    /// The timer operations, by name.
     Operations operations() const override;
 
 protected:

@@ -25,30 +25,31 @@ class SpawnManager;
 /// Which of the explosion sounds held by the player an enemy plays when it is destroyed.
 enum class EnemySound { Beginner, Fighter, Helicopter, C130 };
 
+/// Base of every enemy aircraft (see the top of this file).
 class Enemy : public Component {
 public:
     Ref<GameObject> enemyBullet;      ///< cloned by the beginner shot and the fighter volley
     Ref<GameObject> attackPointMid;   ///< centre muzzle: first of the volley, the beginner shot
     Ref<GameObject> attackPointRight; ///< read by no operation
     Ref<GameObject> attackPointLeft;  ///< read by no operation
-    Ref<GameObject> attackPoint01;    ///< volley muzzles two to five
-    Ref<GameObject> attackPoint02;
-    Ref<GameObject> attackPoint03;
-    Ref<GameObject> attackPoint04;
-    Ref<GameObject> attackPoint05; ///< 05 to 08: read by no operation
-    Ref<GameObject> attackPoint06;
-    Ref<GameObject> attackPoint07;
-    Ref<GameObject> attackPoint08;
-    Ref<GameObject> lookAtAP01;      ///< read by no operation
-    float attackTimer = 0.35f;       ///< read by no operation
-    float currentAttackTimer = 0;    ///< read by no operation
-    bool canAttack = false;          ///< read by no operation
-    float speed = 1;                 ///< speed of the base `Move`; every kind moves at its own `Speed`
-    float yRange = 5;                ///< removed once y < -yRange
-    float xRange = 3;                ///< removed once x < -xRange or x > xRange
-    Ref<GameObject> c130FrontBullet; ///< cloned by the C-130's front volley
-    Ref<GameObject> c130RightBullet; ///< read by no operation
-    Ref<GameObject> c130LeftBullet;  ///< read by no operation
+    Ref<GameObject> attackPoint01;    ///< volley muzzle two
+    Ref<GameObject> attackPoint02;    ///< volley muzzle three
+    Ref<GameObject> attackPoint03;    ///< volley muzzle four
+    Ref<GameObject> attackPoint04;    ///< volley muzzle five
+    Ref<GameObject> attackPoint05;    ///< read by no operation
+    Ref<GameObject> attackPoint06;    ///< read by no operation
+    Ref<GameObject> attackPoint07;    ///< read by no operation
+    Ref<GameObject> attackPoint08;    ///< read by no operation
+    Ref<GameObject> lookAtAP01;       ///< read by no operation
+    float attackTimer = 0.35f;        ///< read by no operation
+    float currentAttackTimer = 0;     ///< read by no operation
+    bool canAttack = false;           ///< read by no operation
+    float speed = 1;                  ///< speed of the base `Move`; every kind moves at its own `Speed`
+    float yRange = 5;                 ///< removed once y < -yRange
+    float xRange = 3;                 ///< removed once x < -xRange or x > xRange
+    Ref<GameObject> c130FrontBullet;  ///< cloned by the C-130's front volley
+    Ref<GameObject> c130RightBullet;  ///< read by no operation
+    Ref<GameObject> c130LeftBullet;   ///< read by no operation
 
     /// One movement step; the base flies along the object's own up axis at `speed`.
     virtual void Move();
@@ -66,6 +67,7 @@ public:
     void update() override;
     /// Player bullets and the player's aircraft; kinds with more contacts extend it.
     void onTriggerEnter2D(Collider2D& other) override;
+    /// Points its references at the clone's own children and templates.
     void remap(const Remap& m) override;
 
 protected:

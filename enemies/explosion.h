@@ -7,6 +7,7 @@
 
 namespace zv {
 
+/// An explosion: drawn where an enemy went, gone `lifetime` seconds later.
 class Explosion final : public ComponentOf<Explosion> {
 public:
     float lifetime = 0.6f; ///< game seconds from its appearance to its removal

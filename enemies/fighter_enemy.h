@@ -7,6 +7,7 @@
 
 namespace zv {
 
+/// The fighter (see the top of this file).
 class FighterEnemy final : public ComponentOf<FighterEnemy, Enemy> {
 public:
     Ref<GameObject> fighterEnemyBulletHealth; ///< the health slider's object
@@ -30,7 +31,9 @@ public:
 
     /// The shared contacts, then "FighterSensor": removed there with explosion and coins only.
     void onTriggerEnter2D(Collider2D& other) override;
+    /// Points its references at the clone's own children and templates.
     void remap(const Remap& m) override;
+    /// The timer operations, by name.
     Operations operations() const override;
 
 protected:

@@ -13,6 +13,7 @@
 
 namespace zv {
 
+/// The helicopter (see the top of this file).
 class HelicopterEnemy final : public ComponentOf<HelicopterEnemy, Enemy> {
 public:
     /// A helicopter of the level: the first live one wins. No operation reads it.
@@ -31,6 +32,7 @@ public:
     Ref<GameObject> heliCoinsTemplate;           ///< coin pickup left where the helicopter goes
     Ref<GameObject> blastTemplate;               ///< explosion cloned where the helicopter goes
 
+    /// Becomes `Instance` unless a live helicopter already is.
     void awake() override;
     /// Aims at the first waypoint, starts "SpawnBurst" (every 5 s) and the speed doubling.
     void start() override;
@@ -45,7 +47,9 @@ public:
     /// One player bullet's damage (1.5) without any other effect. Nothing calls it.
     void PlayerAttackOnHelicopterEnemy();
 
+    /// Points its references at the clone's own children and templates.
     void remap(const Remap& m) override;
+    /// The timer operations, by name.
     Operations operations() const override;
 
 protected:
@@ -61,6 +65,7 @@ class HelicopterBlades final : public ComponentOf<HelicopterBlades> {
 public:
     float speed = 1000; ///< degrees per second, turned clockwise
 
+    /// Turns the rotor by -speed x frame time degrees.
     void update() override;
 };
 

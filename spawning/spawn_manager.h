@@ -32,18 +32,19 @@
 
 namespace zv {
 
+/// The level's spawn manager (see the top of this file).
 class SpawnManager final : public ComponentOf<SpawnManager> {
 public:
     /// The level's spawn manager: the first live one wins.
     static inline ClassInstance<SpawnManager> Instance;
 
     std::vector<Ref<GameObject>> beginnerEnemyPlaneTemplates; ///< formations; one at random per wave
-    Ref<GameObject> helicopterEnemyTemplate;
-    Ref<GameObject> c130EnemyTemplate;
-    std::vector<Ref<GameObject>> coinTemplates;        ///< coin pickups; one at random each time
-    std::vector<Ref<GameObject>> fireTemplates;        ///< read by no operation
-    Ref<GameObject> liveTemplate;                      ///< extra-life pickup
-    std::vector<Ref<GameObject>> bulletTypesTemplates; ///< bullet-look pickups; one at random
+    Ref<GameObject> helicopterEnemyTemplate;                  ///< the helicopter
+    Ref<GameObject> c130EnemyTemplate;                        ///< the C-130
+    std::vector<Ref<GameObject>> coinTemplates;               ///< coin pickups; one at random each time
+    std::vector<Ref<GameObject>> fireTemplates;               ///< read by no operation
+    Ref<GameObject> liveTemplate;                             ///< extra-life pickup
+    std::vector<Ref<GameObject>> bulletTypesTemplates;        ///< bullet-look pickups; one at random
 
     bool parentDestroyed = false;            ///< a formation emptied or a C-130 went: formation chain
     bool helicopterDestroyed = false;        ///< a helicopter went: fighter chain
@@ -52,48 +53,67 @@ public:
     bool c130 = false;                       ///< the timer's C-130 is in play: holds the chains back
     bool c130forc130 = false;                ///< a C-130 chain or the timer's C-130 since the last C-130 went
 
-    Ref<GameObject> fighterEnemyTemplate;
+    Ref<GameObject> fighterEnemyTemplate; ///< the fighter
 
     // Spawn-rate values: halved by their timers, they shorten the chain waits (see the top).
-    float beginnerSpawnRate = 3;
-    float helicopterSpawnRate = 15;
-    float fighterSpawnRate = 5;
-    float c130SpawnRate = 45;
+    float beginnerSpawnRate = 3;    ///< scales the formation chain's 3 s
+    float helicopterSpawnRate = 15; ///< scales the helicopter chain's 30 s
+    float fighterSpawnRate = 5;     ///< scales the fighter chain's 15 s
+    float c130SpawnRate = 45;       ///< scales the C-130 chain's 90 s
 
+    /// Becomes `Instance` unless a live spawn manager already is.
     void awake() override;
+    /// Lowers both C-130 flags and starts the six spawn timers and the four rate timers.
     void start() override;
     /// Starts a chain for each raised flag (and the C-130 chain while `c130forc130` is low).
     void update() override;
+    /// Points its references at the clone's own children and templates.
     void remap(const Remap& m) override;
+    /// The timer operations, by name.
     Operations operations() const override;
 
-    /// The six timers started with the level.
+    /// The first formation, 3 s on.
     void SpawningofBeginnerEnemyPlanes();
+    /// The first helicopter, 30 s on.
     void SpawningofHelicopterEnemy();
+    /// The first C-130, 90 s on.
     void Spawningofc130Enemy();
+    /// Coins: first after 3..5 whole seconds, then every 20..64 (both drawn once).
     void SpawningofCoins();
+    /// An extra life every 120 s.
     void SpawningofLive();
+    /// A bullet look every 60 s.
     void SpawningofBulletTypeTemplates();
 
-    /// The timed spawns; each does nothing while the run is over.
+    /// A random formation at x in [-0.3, 0.3], y in [4.5, 5.5]; nothing while the run is over.
     void SpawnBeginnerEnemyPlaneTemplates();
+    /// The helicopter at x in [-0.3, 0.3], y 5.5; nothing while the run is over.
     void SpawnHelicopterEnemyTemplate();
     /// Places the C-130 and raises `c130` and `c130forc130`.
     void Spawnc130EnemyTemplate();
+    /// A random coin at x in [-1.8, 1.8], y 5; nothing while the run is over.
     void SpawnCoins();
+    /// The extra life at x in [-2, 2], y 5.5; nothing while the run is over.
     void SpawnLive();
+    /// A random bullet look at x in [-1.5, 1.5], y in [4.5, 5.5]; nothing while the run is over.
     void SpawnBulletTypeTemplates();
 
-    /// Rate steps: each halves its value and returns it.
+    /// Halves `beginnerSpawnRate` and returns it (no lower bound on the value).
     float BeginnerSpawnRate();
+    /// Halves `helicopterSpawnRate` and returns it.
     float HelicopterSpawnRate();
+    /// Halves `fighterSpawnRate` and returns it.
     float FighterSpawnRate();
+    /// Halves `c130SpawnRate` and returns it.
     float C130SpawnRate();
 
-    /// The current chain waits, in seconds (the base wait while the values stand at their start).
+    /// The formation chain's wait now: 3 s, shrinking with `beginnerSpawnRate`, at least 1 s.
     float formationWait() const;
+    /// The fighter chain's wait now: 15 s, shrinking with `fighterSpawnRate`, at least 5 s.
     float fighterWait() const;
+    /// The helicopter chain's wait now: 30 s, shrinking with `helicopterSpawnRate`, at least 10 s.
     float helicopterWait() const;
+    /// The C-130 chain's wait now: 90 s, shrinking with `c130SpawnRate`, at least 45 s.
     float c130Wait() const;
 
 private:
@@ -121,6 +141,7 @@ public:
     void DestroyParent();
     /// `DestroyParent`, every frame (also while the run is over).
     void update() override { DestroyParent(); }
+    /// The timer operations, by name.
     Operations operations() const override;
 };
 
