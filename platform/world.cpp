@@ -260,12 +260,15 @@ void World::destroy(GameObject& target, float delay) {
 
 void World::markDestroyed(GameObject& o) {
     if (o.beingDestroyed_) return;
-    auto mark = [](auto& self, GameObject& x) -> void {
+    // Every object under `o` now is queued too, so one that is moved to another parent before the
+    // frame ends still goes (instead of staying marked for ever).
+    auto mark = [this](auto& self, GameObject& x) -> void {
         x.beingDestroyed_ = true;
-        for (GameObject* c : x.transform_.children_) self(self, *c);
+        destroyQueue_.push_back(&x);
+        for (GameObject* c : x.transform_.children_)
+            if (!c->beingDestroyed_) self(self, *c);
     };
     mark(mark, o);
-    destroyQueue_.push_back(&o);
 }
 
 GameObject* World::find(std::string_view name) const {

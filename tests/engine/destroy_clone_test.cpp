@@ -211,3 +211,20 @@ TEST(Clone, AnInactiveTemplateGivesAnInactiveClone) {
     gun->setActive(true);
     EXPECT_EQ(journal(), (std::vector<std::string>{"gun:awake", "gun:onEnable"}));
 }
+
+TEST(Destroy, AChildMovedAwayAfterItsParentWasDestroyedStillGoes) {
+    Ref<GameObject> parent, child, keeper;
+    Harness h{[&](World& w) {
+        parent = w.create("Parent");
+        child = w.create("Child", parent.get());
+        keeper = w.create("Keeper");
+    }};
+    h.world().destroy(*parent);
+    child->transform().setParent(keeper.get());
+    h.step();
+    EXPECT_FALSE(parent.alive());
+    EXPECT_FALSE(child.alive()) << "it was marked with its parent";
+    ASSERT_TRUE(keeper.alive());
+    EXPECT_EQ(keeper->transform().childCount(), 0u);
+    EXPECT_EQ(h.world().objectCount(), 1u);
+}

@@ -1,7 +1,11 @@
 // The order of one frame's phases and the lifecycle hooks of components.
 #include "fixtures.h"
 
+#include "platform/tween.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace zv;
 using namespace zvtest;
@@ -214,4 +218,46 @@ TEST(Lifecycle, StepsRunInCreationOrder) {
     h.step(2);
     EXPECT_EQ(journal(), (std::vector<std::string>{"1:start", "2:start", "3:start", "1:update", "2:update",
                                                    "3:update", "1:update", "2:update", "3:update"}));
+}
+
+TEST(FrameOrder, TasksPostedFromOtherThreadsRunOnTheMainThreadAtTheStartOfTheNextFrame) {
+    Harness h{[](World& w) { w.create("Thing").add<Probe>("T"); }};
+    h.step();
+    journal().clear();
+    std::thread::id ranOn;
+    std::thread worker([&] {
+        h.world().post([&] {
+            ranOn = std::this_thread::get_id();
+            journal().push_back("posted");
+        });
+    });
+    worker.join();
+    EXPECT_TRUE(journal().empty()) << "nothing runs before the next frame";
+    h.step();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(journal(), (std::vector<std::string>{"posted", "T:update"}));
+}
+
+TEST(Tweens, MoveToTheirTargetInGameTimeAndEndWithTheirObject) {
+    Ref<GameObject> panel, other;
+    Harness h{[&](World& w) {
+        panel = w.create("Panel");
+        other = w.create("Other");
+    }};
+    tween::moveY(*panel, 4, 1.0f);
+    tween::moveLocalX(*other, -2, 0.5f);
+    h.step(30);
+    EXPECT_GT(panel->transform().position().y, 0);
+    EXPECT_LT(panel->transform().position().y, 4);
+    EXPECT_FLOAT_EQ(other->transform().localPosition().x, -2);
+    h.world().setTimeScale(0);
+    const float held = panel->transform().position().y;
+    h.step(30);
+    EXPECT_EQ(panel->transform().position().y, held);
+    h.world().setTimeScale(1);
+    h.step(30);
+    EXPECT_FLOAT_EQ(panel->transform().position().y, 4);
+    tween::moveY(*other, 1, 1.0f);
+    h.world().destroy(*other);
+    h.step(2); // a tween of a destroyed object just ends
 }
