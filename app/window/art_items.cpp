@@ -96,7 +96,8 @@ void bubble(ArtCanvas& c, Rgba tint) {
     glow(c, 32, 32, 32, 32, withAlpha(tint, 0.6f));
     c.ellipse(32, 32, 27, 27,
               radial(26, 24, 34, withAlpha(shade(tint, 1.5f), 0.95f), withAlpha(shade(tint, 0.55f), 0.95f)));
-    c.ellipse(32, 32, 23, 23, withAlpha(shade(tint, 0.4f), 0.6f));
+    c.ellipse(32, 32, 23, 23, withAlpha(shade(tint, 0.7f), 0.5f));
+    c.ellipse(24, 20, 8, 5, Rgba{1, 1, 1, 0.35f});
 }
 
 void heartShape(ArtCanvas& c, float cx, float cy, float s, Rgba col) {
@@ -120,7 +121,7 @@ void paintLivePickup(ArtCanvas& c, int, int) {
 // The weapon-upgrade pickups: an orange badge with a rising arrow and one pip per step (1-6).
 void paintUpgrade(ArtCanvas& c, int pips, int) {
     int level = std::clamp(pips, 1, 6);
-    bubble(c, rgb(255, 140, 20));
+    bubble(c, rgb(255, 160, 30));
     c.polygon({{32, 12}, {46, 28}, {38, 28}, {38, 42}, {26, 42}, {26, 28}, {18, 28}}, rgb(255, 250, 220));
     for (int i = 0; i < level; ++i) {
         float x = 32 + (float(i) - float(level - 1) / 2) * 7;

@@ -1,4 +1,4 @@
-// The backgrounds: one repeating 256 x 256 texture per map, seen from above. Every feature wraps
+// The backgrounds: one repeating 512 x 512 texture per map, seen from above. Every feature wraps
 // round the edges so that the texture tiles without a seam while it scrolls.
 #include "app/window/art_bank.h"
 #include "app/window/art_canvas.h"
@@ -10,16 +10,19 @@
 namespace zv::app {
 namespace {
 
-constexpr int kSize = 256;
+constexpr int kSize = 512;
+constexpr int kScale = kSize / 256; ///< the painters were laid out on 256 pixels
 constexpr Rgba rgb(int r, int g, int b) { return Rgba{float(r) / 255, float(g) / 255, float(b) / 255, 1}; }
 
 // Noise over the whole texture, `cells` lattice cells across, tiling with the texture.
 float noiseAt(float x, float y, int cells, uint32_t seed, int octaves = 4) {
+    cells *= kScale;
     return tileFbm(x / kSize * float(cells), y / kSize * float(cells), cells, seed, octaves);
 }
 
 // Scatters `count` features at hashed spots; `place` paints one at (x, y) with a 0..1 random `r`.
 template <class F> void scatter(int count, uint32_t seed, F place) {
+    count *= kScale * kScale;
     for (int i = 0; i < count; ++i)
         place(hash01(uint32_t(i), seed) * kSize, hash01(uint32_t(i), seed, 1) * kSize,
               hash01(uint32_t(i), seed, 2));
@@ -34,8 +37,9 @@ void paintSea(ArtCanvas& c) {
         if (ripple > 0.68f) col = mix(col, rgb(200, 235, 255), (ripple - 0.68f) * 2.2f);
         return col;
     });
-    // two small islands with sandy shores
-    for (auto [ix, iy, r] : {std::array<float, 3>{60, 70, 22}, {190, 180, 15}}) {
+    // a few islands with sandy shores
+    for (auto [ix, iy, r] :
+         {std::array<float, 3>{90, 120, 24}, {380, 330, 15}, {300, 60, 9}, {140, 420, 11}, {450, 470, 7}}) {
         c.ellipse(ix, iy, r + 7, r + 5, withAlpha(rgb(150, 220, 230), 0.6f));
         c.ellipse(ix, iy, r + 2, r, rgb(230, 210, 150));
         c.ellipse(ix + 1, iy - 1, r - 3, r - 5, [=](float x, float y) {
@@ -47,7 +51,7 @@ void paintSea(ArtCanvas& c) {
 void paintDesert(ArtCanvas& c) {
     c.fill([](float x, float y) {
         float n = noiseAt(x, y, 4, 21);
-        float dune = std::sin((y / kSize * 6 + n * 1.6f) * 6.2831853f);
+        float dune = std::sin((y / kSize * 6 * kScale + n * 1.6f) * 6.2831853f);
         Rgba col = mix(rgb(210, 170, 100), rgb(240, 205, 140), n);
         col = shade(col, 1 + 0.12f * dune);
         return col;
@@ -67,7 +71,7 @@ void paintForest(ArtCanvas& c) {
     c.fill([](float x, float y) {
         float n = noiseAt(x, y, 8, 31);
         Rgba col = mix(rgb(30, 80, 35), rgb(60, 120, 50), n);
-        float river = std::abs(x - 128 - 50 * std::sin(y / kSize * 6.2831853f));
+        float river = std::abs(x - 256 - 100 * std::sin(y / kSize * 6.2831853f));
         if (river < 10)
             col = mix(rgb(40, 110, 160), rgb(70, 150, 190), noiseAt(x, y, 16, 32, 2));
         else if (river < 13)
@@ -75,7 +79,7 @@ void paintForest(ArtCanvas& c) {
         return col;
     });
     scatter(90, 33, [&](float x, float y, float r) {
-        float river = std::abs(x - 128 - 50 * std::sin(y / kSize * 6.2831853f));
+        float river = std::abs(x - 256 - 100 * std::sin(y / kSize * 6.2831853f));
         if (river < 20) return;
         float s = 6 + r * 6;
         c.ellipse(x + 3, y + 3, s, s, withAlpha(rgb(10, 30, 10), 0.5f));
@@ -107,23 +111,23 @@ void paintSnow(ArtCanvas& c) {
 
 void paintNightCity(ArtCanvas& c) {
     c.fill([](float x, float y) { return mix(rgb(18, 20, 32), rgb(28, 30, 46), noiseAt(x, y, 8, 51, 2)); });
-    // roads every 64 pixels with lamp dots
-    for (int i = 0; i < 4; ++i) {
-        float p = float(i) * 64;
+    // roads every 64 pixels with lamp dots; the blocks between them straddle the texture's edges
+    for (int i = 0; i < 4 * kScale; ++i) {
+        float p = float(i) * 64 + 27;
         c.rect(p, 0, 10, kSize, rgb(40, 40, 48));
         c.rect(0, p, kSize, 10, rgb(40, 40, 48));
-        for (int j = 0; j < 16; ++j) {
+        for (int j = 0; j < 16 * kScale; ++j) {
             c.ellipse(p + 5, float(j) * 16 + 8, 1.6f, 1.6f, rgb(255, 210, 120));
             c.ellipse(float(j) * 16 + 8, p + 5, 1.6f, 1.6f, rgb(255, 210, 120));
         }
     }
     // blocks of buildings with lit windows
-    for (int bx = 0; bx < 4; ++bx)
-        for (int by = 0; by < 4; ++by)
+    for (int bx = 0; bx < 4 * kScale; ++bx)
+        for (int by = 0; by < 4 * kScale; ++by)
             for (int k = 0; k < 4; ++k) {
                 float x = float(bx) * 64 + 13 + float(k % 2) * 25,
                       y = float(by) * 64 + 13 + float(k / 2) * 25;
-                uint32_t id = uint32_t(bx * 16 + by * 4 + k);
+                uint32_t id = uint32_t(bx * 64 + by * 4 + k);
                 float h = 0.6f + hash01(id, 52) * 0.4f;
                 Rgba roof = mix(rgb(40, 44, 60), rgb(70, 72, 90), hash01(id, 53));
                 c.rect(x + 3, y + 3, 21, 21, rgb(8, 8, 14));

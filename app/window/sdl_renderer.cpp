@@ -197,9 +197,13 @@ void SdlRenderer::drawTiled(const Material& material, SDL_FRect rect, Color colo
     SDL_Texture* tex = texture(material.texture);
     if (!tex || rect.w <= 0 || rect.h <= 0) return;
     tint(tex, colour);
+    // Tiles keep the texture's own shape: `tiling.x` copies across and as many down as that shape
+    // gives (times tiling.y / tiling.x), so a square texture never stretches over a tall mesh.
     float tilesX = material.tiling.x > 0 ? material.tiling.x : 1,
           tilesY = material.tiling.y > 0 ? material.tiling.y : 1;
-    float tw = rect.w / tilesX, th = rect.h / tilesY;
+    int texW = 1, texH = 1;
+    SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
+    float tw = rect.w / tilesX, th = tw * float(texH) / float(std::max(texW, 1)) * tilesX / tilesY;
     SDL_Rect screen{layout_.x, layout_.y, layout_.width, layout_.height};
     SDL_Rect area{int(std::floor(rect.x)), int(std::floor(rect.y)), int(std::ceil(rect.w)),
                   int(std::ceil(rect.h))};
