@@ -9,6 +9,8 @@
 //   and renames it over the old one. A changed save is thus on disk within about 0.15 s
 //   (100 ms plus the write), and always within 0.5 s.
 // - `flush()` waits until everything written so far is on disk; leaving a scene and quitting call it.
+// - The world saves at the end of every frame, so a change nobody saved is on disk as soon as a
+//   saved one would be.
 // - A kill at any instant leaves either the old or the new file: never a mix.
 // - The previous good file is kept as "<file>.bak". A damaged file is reported in the error log and
 //   the backup is used; only when neither can be read does the store start empty.

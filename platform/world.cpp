@@ -347,6 +347,9 @@ void World::step(double frameSeconds) {
     phaseSequences(true);
     phaseDestroys();
     phaseSceneLoad();
+    // Store writes that no one saved go to disk soon all the same, so a kill cannot lose them
+    // for longer than a save would (a flag test when nothing changed).
+    services_.prefs->save();
 }
 
 void World::phaseContacts() {

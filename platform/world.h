@@ -12,6 +12,9 @@
 //   7. end of frame   sequences waiting for the end of the frame's drawing
 //   8. destroys       objects destroyed this frame (or whose delay ran out) go, with their children
 //   9. scene load     a pending scene load replaces the whole scene
+//  10. store          changes to the store not yet saved are handed to its writer (as `save()`)
+//
+// Before the contacts, tasks posted from other threads (`post`) run.
 //
 // Game time: each frame adds the frame time times the time scale; timers and `seconds` waits use
 // it and stand still at time scale 0. A timer or wait is due when game time has reached its due

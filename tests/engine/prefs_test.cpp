@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -343,4 +344,23 @@ TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
             << "round " << round << ": " << (log.lines().empty() ? "" : log.lines().front().text);
     }
     EXPECT_GT(lastDurable, firstDurable) << "the writer should have made progress across the rounds";
+}
+
+TEST(Store, AWriteNobodySavesReachesTheDiskByItself) {
+    class Purchase final : public ComponentOf<Purchase> {
+    public:
+        void update() override {
+            if (time().frameCount == 1) prefs().setInt("Skin_3", 1); // no save follows
+        }
+    };
+    Harness h{[](World& w) { w.create("Shop").add<Purchase>(); }};
+    const uint64_t before = h.store().durableGeneration();
+    h.step();
+    // Wait for the writer without asking the store to flush: the frame handed the change over.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (h.store().durableGeneration() == before && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(h.store().durableGeneration(), before);
+    Preferences onDisk(h.dataDir() + "/prefs.dat");
+    EXPECT_EQ(onDisk.getInt("Skin_3"), 1);
 }
