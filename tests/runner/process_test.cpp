@@ -87,7 +87,7 @@ TEST_F(Zelvora, TheSameSeedAndScriptGiveTheSameTraceTwice) {
 )");
     auto once = [&](const char* trace, const char* seed) {
         std::filesystem::remove_all(dataDir());
-        return summary(run({"--scene", "Level", "--seconds", "3", "--seed", seed, "--script", script,
+        return summary(run({"--scene", "Level", "--seconds", "5", "--seed", seed, "--script", script,
                             "--trace", path(trace), "--autoplay"}));
     };
     JsonValue a = once("a.jsonl", "7"), b = once("b.jsonl", "7");
@@ -100,7 +100,9 @@ TEST_F(Zelvora, TheSameSeedAndScriptGiveTheSameTraceTwice) {
         EXPECT_EQ(x->type, y->type) << field;
         EXPECT_EQ(x->number, y->number) << field;
     }
-    EXPECT_EQ(number(a, "frames"), 180);
+    EXPECT_EQ(number(a, "frames"), 300);
+    once("c.jsonl", "8");
+    EXPECT_NE(first, readFile(path("c.jsonl"))) << "the seed places the first formation";
     if (!a.find("storeScore")->isNull()) {
         EXPECT_TRUE(storeExists(dataDir())) << "the store is flushed at exit";
     }
