@@ -78,7 +78,7 @@ void addAircraft(World& world, Player& player) {
                                     &player.attackPoint10, &player.attackPoint11, &player.attackPoint12,
                                     &player.attackPoint13};
     for (size_t i = 0; i < muzzleLayout.size(); ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "AttackPoint%02zu", i + 1);
         GameObject& point = world.create(name, &aircraft);
         point.transform().setLocalPosition({muzzleLayout[i].x, muzzleLayout[i].y, 0});
