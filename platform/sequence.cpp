@@ -12,9 +12,13 @@ namespace {
 // The pool hands its blocks back when the program ends; a frame released after that (a world
 // torn down by a static destructor) goes straight to the heap.
 constexpr std::size_t step = 64;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t classes = 0; // every frame from the heap, so a use after the end is caught
+#else
 constexpr std::size_t classes = 32;
+#endif
 struct FramePool {
-    std::vector<void*> lists[classes];
+    std::vector<void*> lists[classes > 0 ? classes : 1];
     static inline bool gone = false;
     ~FramePool() {
         for (auto& list : lists)
