@@ -15,8 +15,9 @@ namespace zv {
 
 std::string GameManager::twoDigitLabel(int value) {
     if (value < 0) return "0";
-    if (value < 10) return "0" + std::to_string(value);
-    return std::to_string(value);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value); // 0..9 get their leading zero
+    return text;
 }
 
 void GameManager::show(const Ref<GameObject>& object, bool visible) { object->setActive(visible); }

@@ -118,14 +118,15 @@ void Player::loseLife() {
 }
 
 void Player::Lives() {
+    static constexpr const char* shown[maxLives + 1] = {"00", "01", "02", "03"};
     Text* label = liveScore->get<Text>();
     if (liveScoreValue >= 1 && liveScoreValue <= maxLives) {
-        label->text = "0" + std::to_string(liveScoreValue);
+        label->text = shown[liveScoreValue];
     } else if (liveScoreValue > maxLives) {
         liveScoreValue = maxLives;
-        label->text = "0" + std::to_string(maxLives);
+        label->text = shown[maxLives];
     } else {
-        label->text = "00";
+        label->text = shown[0];
         gameOver = true;
         GameManager::Instance->PlayerDestroyedandGameOver(); // hides this object: no second check
         healthSlider()->setValue(0);

@@ -9,9 +9,12 @@
 namespace zv {
 
 void Bullets1::onEnable() {
-    // A timer left from an earlier activation would cut this flight short.
-    cancelInvoke("Destroy");
+    // A timer left from an earlier activation (the pool's fill, or a bullet taken back early)
+    // would cut this flight short.
+    if (lifetimeRunning_) cancelInvoke("Destroy");
     invoke("Destroy", lifetime);
+    lifetimeRunning_ = true;
+    lifetimeEnds_ = time().time + double(lifetime);
 }
 
 void Bullets1::update() {
@@ -24,7 +27,10 @@ void Bullets1::onDestroy() {
     if (BulletPool* pool = BulletPool::SharedInstance.get()) pool->replace(object());
 }
 
-void Bullets1::Destroy() { object().setActive(false); }
+void Bullets1::Destroy() {
+    if (time().time + 1e-6 >= lifetimeEnds_) lifetimeRunning_ = false; // the timer has run out
+    object().setActive(false);
+}
 
 Operations Bullets1::operations() const {
     static const Operation ops[] = {ZV_OP(Bullets1, Destroy)};

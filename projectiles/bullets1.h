@@ -27,6 +27,10 @@ public:
     void SetMoveDirection(Vec2 dir) { moveDirection = dir; }
     /// Deactivates the bullet (back to its pool); it does not destroy it.
     void Destroy();
+
+private:
+    bool lifetimeRunning_ = false; ///< a "Destroy" timer may still be due
+    double lifetimeEnds_ = 0;      ///< game time at which the latest one is due
 };
 
 } // namespace zv
