@@ -63,8 +63,9 @@ void Slider::setValue(float v) {
     float next = clamp(v);
     if (next == value_) return;
     value_ = next;
-    std::vector<Binding> calls = onValueChanged;
-    for (const Binding& b : calls) callBinding(b, OpArg{value_, {}});
+    // By index rather than over a copy: no allocation for a slider that moves every frame, and
+    // still safe when a call adds bindings (objects are only removed at the end of the frame).
+    for (size_t i = 0; i < onValueChanged.size(); ++i) callBinding(onValueChanged[i], OpArg{value_, {}});
 }
 
 float Slider::normalizedValue() const {

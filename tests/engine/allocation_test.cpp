@@ -2,6 +2,8 @@
 // contacts starting and ending, and sequences waiting on every kind of wait.
 #include "fixtures.h"
 
+#include "platform/widgets.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,10 +65,25 @@ public:
     }
 };
 
+/// A health bar that moves every frame and reports to its owner.
+class Gauge final : public ComponentOf<Gauge> {
+public:
+    Ref<Slider> bar;
+    int changes = 0;
+    void update() override { bar->setValue(50 + 50 * std::sin(float(time().time))); }
+    void Changed(float) { ++changes; }
+    Operations operations() const override {
+        static const Operation ops[] = {ZV_OP(Gauge, Changed)};
+        return ops;
+    }
+    void remap(const Remap& m) override { m(bar); }
+};
+
 } // namespace
 
 TEST(Allocation, ASteadyFrameAllocatesNothing) {
     std::vector<Drifter*> drifters;
+    Gauge* gauge = nullptr;
     Harness h{[&](World& w) {
         for (int i = 0; i < 300; ++i) {
             GameObject& o =
@@ -75,6 +92,13 @@ TEST(Allocation, ASteadyFrameAllocatesNothing) {
             d.phase = float(i % 2) * 3.14159265f;
             drifters.push_back(&d);
         }
+        GameObject& hud = w.create("Health");
+        Slider& bar = hud.add<Slider>();
+        bar.maxValue = 100;
+        Gauge& g = hud.add<Gauge>();
+        g.bar = bar;
+        bar.onValueChanged.push_back(Binding{g, "Changed", 0, true});
+        gauge = &g;
     }};
     h.world().setRenderer(std::make_shared<JournalRenderer>());
     h.step(180); // every buffer reaches its working size
@@ -94,4 +118,5 @@ TEST(Allocation, ASteadyFrameAllocatesNothing) {
     EXPECT_GT(ticks, 300 * 20);
     EXPECT_GT(contacts, 300 * 2) << "the scene should really have contacts";
     EXPECT_GT(resumes, 300 * 10);
+    EXPECT_GT(gauge->changes, 250);
 }
