@@ -340,6 +340,9 @@ TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
         EXPECT_GE(counter, lastDurable) << "round " << round << ": a value reported durable was lost";
         EXPECT_EQ(store.getFloat("Half"), float(counter) / 2)
             << "round " << round << ": keys from different saves";
+        int mixed = 0;
+        for (int k = 0; k < 100; ++k) mixed += store.getInt("Fill_" + std::to_string(k), counter) != counter;
+        EXPECT_EQ(mixed, 0) << "round " << round << ": keys from different saves";
         EXPECT_EQ(log.count(Log::Level::Error), 0u)
             << "round " << round << ": " << (log.lines().empty() ? "" : log.lines().front().text);
     }
