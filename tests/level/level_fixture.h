@@ -52,9 +52,10 @@ struct LevelRun {
         o.add<BoxCollider2D>().size = {0.2f, 0.2f};
         return o;
     }
-    /// Touches the aircraft with `tag` and runs the frame of the contact.
-    GameObject& hit(const std::string& tag) {
-        GameObject& o = touchPlayer(tag);
+    /// Touches the aircraft with `tag` and runs the frame of the contact; the handle tells whether
+    /// the contact handler destroyed the object.
+    Ref<GameObject> hit(const std::string& tag) {
+        Ref<GameObject> o = touchPlayer(tag);
         h.step();
         return o;
     }

@@ -69,7 +69,7 @@ TEST(LevelScene, RunsForMinutesThroughUpgradesLostLivesAndAContinue) {
     }
     // Three rams cost the three lives, one blink apart.
     for (int i = 0; i < 3; ++i) {
-        run.world().destroy(run.hit("C130Enemy"));
+        run.world().destroy(*run.hit("C130Enemy"));
         run.h.stepSeconds(3);
     }
     EXPECT_TRUE(run.player().gameOver);
