@@ -132,9 +132,11 @@ TEST(BulletFamily, PlayerBulletsIgnoreTheirSpeedField) {
 TEST(BulletFamily, StraightBulletsStandStillInGameOverAndGoOnAfterAContinue) {
     Range run;
     GameObject& o = run.shot<FighterEnemyBullet>({1, 2, 0});
+    GameObject& menu = run.shot<PlayerBulletMainMenu>({-1, -2, 0});
     run.player().gameOver = true;
     run.h.stepSeconds(1.0);
     EXPECT_EQ(o.transform().position(), (Vec3{1, 2, 0}));
+    EXPECT_NEAR(menu.transform().position().y, 4.0f, 1e-3f) << "the menu's bullets never wait for a player";
     run.player().gameOver = false;
     run.h.step();
     EXPECT_LT(o.transform().position().y, 2.0f);
