@@ -84,6 +84,8 @@ void World::loadSceneNow(std::string_view name) {
     prefs().flush();
     sceneName_ = it->name;
     sceneBuildIndex_ = it->buildIndex;
+    // Observers hear of the scene before anything of it is made or woken, so traces read in order.
+    if (observer) observer->sceneLoaded(sceneName_);
     building_ = true;
     SceneBuilder build = it->build; // the builder may register nothing, but keep a copy anyway
     build(*this);
@@ -93,7 +95,6 @@ void World::loadSceneNow(std::string_view name) {
     for (GameObject* o : made)
         if (!o->removed_ && o->activeInHierarchy_) wake(*o);
     ++scenesLoaded_;
-    if (observer) observer->sceneLoaded(sceneName_);
     currentWorld = previous ? previous : this;
 }
 
