@@ -85,10 +85,31 @@ void WidgetInput::endEditing() {
     f->submit(f->text);
 }
 
+namespace {
+// Whether `w` lies on `panel`'s object or below it.
+bool under(const Widget& w, const GameObject& panel) {
+    for (const GameObject* o = &w.object(); o; o = o->transform().parent())
+        if (o == &panel) return true;
+    return false;
+}
+} // namespace
+
 std::vector<Widget*> WidgetInput::focusables() const {
     std::vector<Widget*> out;
     for (const PlacedWidget& p : widgets_)
         if (!p.followsObject && usable(p.widget)) out.push_back(p.widget);
+    // A panel that is up (the topmost solid panel holding any of them) keeps the focus to itself.
+    for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
+        auto* panel = dynamic_cast<const Panel*>(it->widget);
+        if (!panel || panel->color.a < 0.3f) continue;
+        std::vector<Widget*> inside;
+        for (Widget* w : out)
+            if (under(*w, panel->object())) inside.push_back(w);
+        if (!inside.empty()) {
+            out = std::move(inside);
+            break;
+        }
+    }
     // reading order: top to bottom, then left to right
     std::stable_sort(out.begin(), out.end(), [this](Widget* a, Widget* b) {
         Rect ra = rectOf(*a), rb = rectOf(*b);

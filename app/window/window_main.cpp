@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -76,10 +77,31 @@ public:
 };
 
 int noDisplay(const char* what) {
-    std::fprintf(stderr, "zelvora: cannot open a window (%s: %s); without a display run zelvora --headless\n",
+    std::fprintf(stderr, "zelvora: cannot open a window (%s: %s); run zelvora --headless (see --help)\n",
                  what, SDL_GetError());
     SDL_Quit();
     return 2;
+}
+
+// Whether the environment names a display at all (checked before SDL probes for one, which is
+// noisy). On Linux that is $DISPLAY or $WAYLAND_DISPLAY, or a driver asked for by name.
+bool displayNamed() {
+#ifdef __linux__
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* s = std::getenv(v); s && *s) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
+// SDL falls back to drivers that show nothing; those count only when asked for by name.
+bool realDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && std::strcmp(asked, driver) == 0;
 }
 
 // A portrait window about four fifths of the display's height.
@@ -107,7 +129,12 @@ int runWindow(int argc, char** argv) {
         std::fprintf(stderr, "zelvora: %s (see --help)\n", options.error.c_str());
         return 2;
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
+    if (!displayNamed()) {
+        std::fprintf(stderr,
+                     "zelvora: no display to open a window on; run zelvora --headless (see --help)\n");
+        return 2;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0 || !realDisplay())
         return noDisplay("no display");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Point size = windowSize();

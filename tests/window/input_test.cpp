@@ -172,6 +172,9 @@ TEST(WindowInput, PressingThePauseButtonPausesAndDoesNotSteer) {
     EXPECT_TRUE(GameManager::Instance->isPaused);
     EXPECT_EQ(h.world().timeScale(), 0.0f);
     EXPECT_EQ(planeAt(h), before) << "the press on the button moved no aircraft";
+    frames.frame({key(SDL_KEYDOWN, SDLK_TAB)});
+    EXPECT_EQ(frames.input.widgets().focus(), h.find("Resume")->get<Button>()->id())
+        << "the panel that is up keeps the focus";
     // Escape presses the pause panel's resume button.
     frames.frame({key(SDL_KEYDOWN, SDLK_ESCAPE)});
     EXPECT_FALSE(GameManager::Instance->isPaused);
