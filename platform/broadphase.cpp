@@ -18,7 +18,10 @@ bool circleBox(Vec2 c, float r, const Rect& b) {
 bool compatible(const BroadShape& x, const BroadShape& y) {
     return (x.mask & y.layerBit) && (y.mask & x.layerBit);
 }
-uint32_t cellHash(int32_t cx, int32_t cy) { return uint32_t(cx) * 73856093u ^ uint32_t(cy) * 19349663u; }
+uint32_t cellHash(int32_t cx, int32_t cy, uint32_t layer) {
+    return uint32_t(cx) * 73856093u ^ uint32_t(cy) * 19349663u ^ (layer + 1) * 83492791u;
+}
+uint32_t layerIndex(uint32_t bit) { return bit ? uint32_t(__builtin_ctz(bit)) : 0; }
 // Cell coordinate of a world coordinate, kept well inside int32 so that spans can be computed
 // without overflow for shapes that are huge or far away (NaN goes to cell 0).
 int32_t cellOf(float v, float inv) {
@@ -51,6 +54,7 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
     isLarge_.assign(n, 0);
     const float inv = 1.0f / cellSize;
     const int64_t maxCells = int64_t(largeCells) * largeCells;
+    uint32_t presentLayers = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const Rect& b = shapes[i].box;
         const int32_t x0 = cellOf(b.x, inv), x1 = cellOf(b.x + b.width, inv);
@@ -60,10 +64,13 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
             isLarge_[i] = 1;
             continue;
         }
+        const uint32_t layer = layerIndex(shapes[i].layerBit);
+        presentLayers |= 1u << layer;
         cornerX_[i] = x0;
         cornerY_[i] = y0;
         for (int32_t cy = y0; cy <= y1; ++cy)
-            for (int32_t cx = x0; cx <= x1; ++cx) entries_.push_back(Entry{cellHash(cx, cy), i, cx, cy});
+            for (int32_t cx = x0; cx <= x1; ++cx)
+                entries_.push_back(Entry{cellHash(cx, cy, layer), i, cx, cy, layer});
     }
     // Counting sort of the entries into buckets (a power of two, about two per entry).
     uint32_t buckets = 64;
@@ -81,16 +88,22 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
         cursor.assign(bucketStart_.begin(), bucketStart_.end() - 1);
         for (const Entry& e : entries_) sorted_[cursor[e.bucket]++] = e;
     }
-    // Two overlapping boxes share every cell from the larger of their lowest cells on; the pair is
+    // Each entry looks, in its own cell, at the layers its shape's mask names from its own layer
+    // up; the higher layer's shapes do not look back, so a pair of layers is met once. Two
+    // overlapping boxes share every cell from the larger of their lowest cells on; the pair is
     // reported from that one cell only, so it comes out once without a search for duplicates.
-    for (uint32_t b = 0; b < buckets; ++b) {
-        const uint32_t s = bucketStart_[b], e = bucketStart_[b + 1];
-        for (uint32_t i = s; i + 1 < e; ++i) {
-            const Entry& x = sorted_[i];
-            for (uint32_t j = i + 1; j < e; ++j) {
+    for (const Entry& x : sorted_) {
+        const uint32_t p = x.shape;
+        uint32_t wanted = shapes[p].mask & presentLayers & ~((1u << x.layer) - 1u);
+        while (wanted) {
+            const uint32_t layer = layerIndex(wanted & (~wanted + 1u));
+            wanted &= wanted - 1u;
+            const uint32_t b = cellHash(x.cx, x.cy, layer) & mask;
+            for (uint32_t j = bucketStart_[b], e = bucketStart_[b + 1]; j < e; ++j) {
                 const Entry& y = sorted_[j];
-                if (x.cx != y.cx || x.cy != y.cy) continue;
-                const uint32_t p = x.shape, q = y.shape;
+                const uint32_t q = y.shape;
+                if (y.layer != layer || y.cx != x.cx || y.cy != x.cy) continue;
+                if (layer == x.layer && q <= p) continue;
                 if (x.cx != std::max(cornerX_[p], cornerX_[q]) || x.cy != std::max(cornerY_[p], cornerY_[q]))
                     continue;
                 if (!compatible(shapes[p], shapes[q]) || !shapesOverlap(shapes[p], shapes[q])) continue;

@@ -29,6 +29,8 @@ struct ShapePair {
 /// Exact overlap test of two broadphase shapes (touching edges count as overlapping).
 bool shapesOverlap(const BroadShape& x, const BroadShape& y);
 
+/// Shapes are filed by cell and layer, and each shape looks only at the layers its mask names, so
+/// many shapes that cannot touch each other (a screen full of enemy bullets) cost next to nothing.
 class Broadphase {
 public:
     /// Side of a grid cell in world units; shapes wider than `largeCells` cells go to the
@@ -44,6 +46,7 @@ private:
         uint32_t bucket;
         uint32_t shape;
         int32_t cx, cy; ///< the cell itself: buckets also hold other cells that hash alike
+        uint32_t layer; ///< index of the shape's (lowest) layer bit
     };
     std::vector<Entry> entries_, sorted_;
     std::vector<int32_t> cornerX_, cornerY_; ///< per shape, its lowest cell

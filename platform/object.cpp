@@ -43,14 +43,22 @@ Vec3 Transform::lossyScale() const {
 }
 
 void Transform::translate(Vec3 delta, Space space) {
-    if (space == Space::World) setPosition(position() + delta);
-    else setPosition(position() + rotation() * delta);
+    if (!parent_) { // roots: the local frame is the world frame
+        localPosition_ += space == Space::World ? delta : localRotation_ * delta;
+        return;
+    }
+    if (space == Space::World)
+        setPosition(position() + delta);
+    else
+        setPosition(position() + rotation() * delta);
 }
 
 void Transform::rotate(Vec3 degrees, Space space) {
     Quat turn = eulerDegrees(degrees);
-    if (space == Space::Self) setLocalRotation(localRotation_ * turn);
-    else setRotation(turn * rotation());
+    if (space == Space::Self)
+        setLocalRotation(localRotation_ * turn);
+    else
+        setRotation(turn * rotation());
 }
 
 void Transform::setParent(GameObject* parent, bool keepWorldPose) {

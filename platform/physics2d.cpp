@@ -8,6 +8,33 @@
 
 namespace zv {
 
+namespace {
+/// World centre of a collider and the world scale it was computed with.
+Vec2 centerAndScale(const Collider2D& c, Vec3& scale) {
+    const Transform& t = c.transform();
+    scale = t.lossyScale();
+    const Vec3 p = t.position();
+    if (c.offset == Vec2{0, 0}) return Vec2{p.x, p.y};
+    const Vec3 q = p + t.rotation() * Vec3{c.offset.x * scale.x, c.offset.y * scale.y, 0};
+    return Vec2{q.x, q.y};
+}
+} // namespace
+
+void BoxCollider2D::worldShape(Vec2& center, float& r, Rect& box) const {
+    Vec3 s;
+    center = centerAndScale(*this, s);
+    r = 0;
+    const Vec2 half{std::fabs(size.x * s.x) * 0.5f, std::fabs(size.y * s.y) * 0.5f};
+    box = Rect{center.x - half.x, center.y - half.y, half.x * 2, half.y * 2};
+}
+
+void CircleCollider2D::worldShape(Vec2& center, float& r, Rect& box) const {
+    Vec3 s;
+    center = centerAndScale(*this, s);
+    r = radius * std::max(std::fabs(s.x), std::fabs(s.y));
+    box = Rect{center.x - r, center.y - r, 2 * r, 2 * r};
+}
+
 Vec2 Collider2D::worldCenter() const {
     const Transform& t = transform();
     Vec3 s = t.lossyScale();

@@ -23,20 +23,23 @@ constexpr uint32_t all = 0xffffffffu;
 
 class Collider2D : public Component {
 public:
-    Vec2 offset{0, 0};       ///< centre relative to the object's position, in its own scale
-    int layer = 0;           ///< this collider's layer, 0..31
+    Vec2 offset{0, 0};           ///< centre relative to the object's position, in its own scale
+    int layer = 0;               ///< this collider's layer, 0..31
     uint32_t mask = layers::all; ///< the layers this collider reports contacts with
     /// The world-space bounding box, from the object's current transform.
     virtual Rect bounds() const = 0;
     /// Circle shapes answer with their world radius; boxes with 0.
     virtual float worldRadius() const { return 0; }
     Vec2 worldCenter() const;
+    /// Centre, radius (0 for boxes) and bounding box in one go, reading the transform once.
+    virtual void worldShape(Vec2& center, float& radius, Rect& box) const = 0;
 };
 
 class BoxCollider2D final : public ComponentOf<BoxCollider2D, Collider2D> {
 public:
     Vec2 size{1, 1};
     Rect bounds() const override;
+    void worldShape(Vec2& center, float& radius, Rect& box) const override;
 };
 
 class CircleCollider2D final : public ComponentOf<CircleCollider2D, Collider2D> {
@@ -44,6 +47,7 @@ public:
     float radius = 0.5f;
     Rect bounds() const override;
     float worldRadius() const override;
+    void worldShape(Vec2& center, float& radius, Rect& box) const override;
 };
 
 /// A body that moves its object by `velocity` every frame (world units per game second), right

@@ -64,7 +64,8 @@ void World::loadScene(std::string_view name) {
 }
 
 void World::loadSceneAsync(int buildIndex) {
-    bool known = std::any_of(scenes_.begin(), scenes_.end(), [&](const Scene& s) { return s.buildIndex == buildIndex; });
+    bool known = std::any_of(scenes_.begin(), scenes_.end(),
+                             [&](const Scene& s) { return s.buildIndex == buildIndex; });
     if (!known) {
         log_.error("Scene number " + std::to_string(buildIndex) + " is not registered");
         return;
@@ -360,9 +361,7 @@ void World::phaseContacts() {
         const GameObject& o = c->object();
         if (!o.activeInHierarchy_ || o.beingDestroyed_ || !c->awoken_) continue;
         BroadShape s;
-        s.box = c->bounds();
-        s.radius = c->worldRadius();
-        s.center = c->worldCenter();
+        c->worldShape(s.center, s.radius, s.box);
         s.layerBit = 1u << (unsigned(c->layer) & 31u);
         s.mask = c->mask;
         frameColliders_.push_back(c);
@@ -384,8 +383,10 @@ void World::phaseContacts() {
     for (const Contact& c : contacts_) {
         while (j < previousContacts_.size() && previousContacts_[j] < c) ++j;
         if (j < previousContacts_.size() && previousContacts_[j] == c) continue;
-        auto* a = static_cast<Collider2D*>(static_cast<Component*>(Slots::resolve(Id{uint32_t(c.a >> 32), uint32_t(c.a)})));
-        auto* b = static_cast<Collider2D*>(static_cast<Component*>(Slots::resolve(Id{uint32_t(c.b >> 32), uint32_t(c.b)})));
+        auto* a = static_cast<Collider2D*>(
+            static_cast<Component*>(Slots::resolve(Id{uint32_t(c.a >> 32), uint32_t(c.a)})));
+        auto* b = static_cast<Collider2D*>(
+            static_cast<Component*>(Slots::resolve(Id{uint32_t(c.b >> 32), uint32_t(c.b)})));
         enters_.emplace_back(a, b);
     }
     previousContacts_.swap(contacts_);
@@ -393,7 +394,8 @@ void World::phaseContacts() {
         GameObject& oa = a->object();
         GameObject& ob = b->object();
         // An object destroyed or hidden by an earlier contact of this frame gets no new one.
-        if (oa.beingDestroyed_ || ob.beingDestroyed_ || !oa.activeInHierarchy_ || !ob.activeInHierarchy_) continue;
+        if (oa.beingDestroyed_ || ob.beingDestroyed_ || !oa.activeInHierarchy_ || !ob.activeInHierarchy_)
+            continue;
         for (size_t i = 0; i < oa.components_.size(); ++i)
             if (oa.components_[i]->awoken_) oa.components_[i]->onTriggerEnter2D(*b);
         for (size_t i = 0; i < ob.components_.size(); ++i)
@@ -414,7 +416,8 @@ void World::phaseStart() {
         if (!c) continue;
         c->queuedForStart_ = false;
         if (c->removed_ || c->started_) continue;
-        if (!c->object_->activeInHierarchy_ || c->object_->beingDestroyed_) continue; // re-queued on activation
+        if (!c->object_->activeInHierarchy_ || c->object_->beingDestroyed_)
+            continue; // re-queued on activation
         c->started_ = true;
         c->start();
     }
@@ -462,10 +465,12 @@ void World::phaseTweens() {
 void World::startTimer(Component& owner, std::string_view name, double firstDelay, double period) {
     const Operation* op = owner.findOperation(name);
     if (!op) {
-        log_.error("No operation '" + std::string(name) + "' on object '" + owner.object().name() + "' for a timer");
+        log_.error("No operation '" + std::string(name) + "' on object '" + owner.object().name() +
+                   "' for a timer");
         return;
     }
-    timers_.push_back(Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period, timerOrder_++, false});
+    timers_.push_back(Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period,
+                            timerOrder_++, false});
 }
 
 void World::cancelTimers(const Component& owner, std::string_view name) {
@@ -501,8 +506,10 @@ void World::phaseTimers() {
                 break;
             }
             if (owner->object_->beingDestroyed_) break;
-            if (t.period < 0) t.cancelled = true;
-            else t.due += std::max(t.period, 1e-3);
+            if (t.period < 0)
+                t.cancelled = true;
+            else
+                t.due += std::max(t.period, 1e-3);
             const Operation* op = t.op;
             op->call(*owner, OpArg{}); // may add timers, moving the vector: `t` is not used after this
         }
@@ -541,11 +548,21 @@ void World::phaseSequences(bool endOfFrame) {
         Wait& w = h.promise().wait;
         bool ready = false;
         switch (w.kind) {
-        case Wait::Kind::None: ready = !endOfFrame; break;
-        case Wait::Kind::Seconds: ready = !endOfFrame && w.due <= now; break;
-        case Wait::Kind::NextFrame: ready = !endOfFrame && time_.frameCount > w.afterFrame; break;
-        case Wait::Kind::EndOfFrame: ready = endOfFrame; break;
-        case Wait::Kind::Until: ready = !endOfFrame && w.condition && w.condition(); break;
+        case Wait::Kind::None:
+            ready = !endOfFrame;
+            break;
+        case Wait::Kind::Seconds:
+            ready = !endOfFrame && w.due <= now;
+            break;
+        case Wait::Kind::NextFrame:
+            ready = !endOfFrame && time_.frameCount > w.afterFrame;
+            break;
+        case Wait::Kind::EndOfFrame:
+            ready = endOfFrame;
+            break;
+        case Wait::Kind::Until:
+            ready = !endOfFrame && w.condition && w.condition();
+            break;
         }
         if (!ready) continue;
         w = Wait{};
@@ -590,11 +607,13 @@ void World::phaseDestroys() {
                     if (c.awoken_ && !c.removed_) c.onDestroy();
                     c.removed_ = true;
                 }
-                for (size_t i = 0; i < o.transform_.children_.size(); ++i) self(self, *o.transform_.children_[i]);
+                for (size_t i = 0; i < o.transform_.children_.size(); ++i)
+                    self(self, *o.transform_.children_[i]);
                 graveyard_.push_back(&o);
             };
             visit(visit, *root);
-            if (GameObject* p = root->transform_.parent_; p && !p->removed_) std::erase(p->transform_.children_, root);
+            if (GameObject* p = root->transform_.parent_; p && !p->removed_)
+                std::erase(p->transform_.children_, root);
         }
         destroyBatch_.clear();
     }
