@@ -175,6 +175,85 @@ void paintRestartIcon(ArtCanvas& c, int, int) {
     c.polygon({{44, 4}, {58, 20}, {40, 22}}, rgb(255, 255, 255));
 }
 
+void paintBackIcon(ArtCanvas& c, int, int) {
+    c.polygon({{8, 32}, {30, 10}, {30, 24}, {56, 24}, {56, 40}, {30, 40}, {30, 54}}, rgb(255, 255, 255));
+}
+
+void paintCloseIcon(ArtCanvas& c, int, int) {
+    c.line({14, 14}, {50, 50}, 9, rgb(255, 255, 255));
+    c.line({50, 14}, {14, 50}, 9, rgb(255, 255, 255));
+}
+
+void paintSettingsIcon(ArtCanvas& c, int, int) {
+    for (int i = 0; i < 8; ++i) {
+        float a = float(i) * kPi / 4;
+        c.line({32 + 14 * std::cos(a), 32 + 14 * std::sin(a)}, {32 + 27 * std::cos(a), 32 + 27 * std::sin(a)},
+               9, rgb(255, 255, 255));
+    }
+    c.ellipse(32, 32, 19, 19, rgb(255, 255, 255));
+    c.ellipse(32, 32, 8, 8, Rgba{0, 0, 0, 0.6f});
+}
+
+void paintTrophyIcon(ArtCanvas& c, int, int) {
+    const Rgba gold = rgb(255, 210, 60);
+    c.polygon({{16, 8}, {48, 8}, {46, 26}, {38, 36}, {26, 36}, {18, 26}}, gold);
+    c.line({10, 12}, {16, 26}, 4, gold);
+    c.line({54, 12}, {48, 26}, 4, gold);
+    c.rect(28, 36, 8, 10, gold);
+    c.rect(18, 46, 28, 8, gold);
+}
+
+void paintShareIcon(ArtCanvas& c, int, int) {
+    const Rgba w = rgb(255, 255, 255);
+    c.line({18, 32}, {46, 16}, 5, w);
+    c.line({18, 32}, {46, 48}, 5, w);
+    c.ellipse(18, 32, 8, 8, w);
+    c.ellipse(46, 16, 8, 8, w);
+    c.ellipse(46, 48, 8, 8, w);
+}
+
+void paintCartIcon(ArtCanvas& c, int, int) {
+    const Rgba w = rgb(255, 255, 255);
+    c.line({6, 12}, {16, 12}, 5, w);
+    c.polygon({{14, 18}, {58, 18}, {52, 40}, {20, 40}}, w);
+    c.ellipse(24, 50, 5, 5, w);
+    c.ellipse(48, 50, 5, 5, w);
+}
+
+void paintLockIcon(ArtCanvas& c, int, int) {
+    const Rgba w = rgb(255, 255, 255);
+    for (int i = 0; i <= 20; ++i) {
+        float a0 = kPi + float(i) * kPi / 20, a1 = a0 + kPi / 20;
+        c.line({32 + 13 * std::cos(a0), 28 + 13 * std::sin(a0)},
+               {32 + 13 * std::cos(a1), 28 + 13 * std::sin(a1)}, 6, w);
+    }
+    c.line({19, 28}, {19, 32}, 6, w);
+    c.line({45, 28}, {45, 32}, 6, w);
+    c.polygon({{12, 30}, {52, 30}, {52, 58}, {12, 58}}, w);
+    c.ellipse(32, 42, 4, 4, Rgba{0, 0, 0, 0.6f});
+    c.rect(30, 42, 4, 9, Rgba{0, 0, 0, 0.6f});
+}
+
+void paintVolumeIcon(ArtCanvas& c, int, int) {
+    const Rgba w = rgb(255, 255, 255);
+    c.polygon({{8, 24}, {20, 24}, {34, 10}, {34, 54}, {20, 40}, {8, 40}}, w);
+    for (float r : {10.f, 18.f})
+        for (int i = -6; i < 6; ++i) {
+            float a0 = float(i) * 0.12f, a1 = a0 + 0.13f;
+            c.line({34 + r * std::cos(a0) + 4, 32 + r * std::sin(a0)},
+                   {34 + r * std::cos(a1) + 4, 32 + r * std::sin(a1)}, 4, w);
+        }
+}
+
+void paintStarIcon(ArtCanvas& c, int, int) {
+    std::vector<Pt> star;
+    for (int i = 0; i < 10; ++i) {
+        float r = i % 2 ? 11.0f : 27.0f, a = -kPi / 2 + float(i) * kPi / 5;
+        star.push_back({32 + r * std::cos(a), 34 + r * std::sin(a)});
+    }
+    c.polygon(star, rgb(255, 215, 60));
+}
+
 void paintGem(ArtCanvas& c, int, int) {
     c.polygon({{14, 22}, {22, 10}, {42, 10}, {50, 22}, {32, 56}}, rgb(40, 200, 240));
     c.polygon({{14, 22}, {50, 22}, {32, 56}}, rgb(20, 140, 210));
@@ -248,6 +327,21 @@ std::vector<ArtEntry> itemArt() {
         {"icon_play", false, 64, 64, 1, paintPlayIcon},
         {"icon_home", false, 64, 64, 1, paintHomeIcon},
         {"icon_restart", false, 64, 64, 1, paintRestartIcon},
+        {"icon_back", false, 64, 64, 1, paintBackIcon},
+        {"icon_close", false, 64, 64, 1, paintCloseIcon},
+        {"icon_cross", false, 64, 64, 1, paintCloseIcon},
+        {"icon_settings", false, 64, 64, 1, paintSettingsIcon},
+        {"icon_leaderboard", false, 64, 64, 1, paintTrophyIcon},
+        {"icon_trophy", false, 64, 64, 1, paintTrophyIcon},
+        {"icon_share", false, 64, 64, 1, paintShareIcon},
+        {"icon_shop", false, 64, 64, 1, paintCartIcon},
+        {"icon_lock", false, 64, 64, 1, paintLockIcon},
+        {"lock", false, 64, 64, 1, paintLockIcon},
+        {"icon_volume", false, 64, 64, 1, paintVolumeIcon},
+        {"icon_star", false, 64, 64, 1, paintStarIcon},
+        {"icon_rate", false, 64, 64, 1, paintStarIcon},
+        {"icon_coin", false, 64, 64, 1, paintCoin},
+        {"icon_gem", false, 64, 64, 1, paintGem},
         {"coin", false, 64, 64, 1, paintCoin},
         {"heart", false, 64, 64, 1, paintHeart},
         {"gem", false, 64, 64, 1, paintGem},

@@ -45,6 +45,10 @@ std::set<std::string> namedArt() {
                                    "explosion",
                                    "bullet_enemy_helicopter"};
     for (int i = 2; i <= 7; ++i) names.insert("pickup_fire0" + std::to_string(i));
+    for (const char* icon :
+         {"icon_back", "icon_close", "icon_settings", "icon_leaderboard", "icon_share", "icon_shop",
+          "icon_lock", "icon_volume", "icon_star", "icon_play", "icon_home", "icon_restart", "gem"})
+        names.insert(icon);
     for (int i = 0; i < artSkinCount; ++i) names.insert("player_skin_" + std::to_string(i));
     for (int i = 0; i < artMapCount; ++i) names.insert("map_" + std::to_string(i));
     return names;

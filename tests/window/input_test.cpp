@@ -154,6 +154,19 @@ TEST(WindowInput, ArrowKeysDragLikeASteadyFinger) {
     EXPECT_TRUE(m.frame(0.5).empty());
     m.setKeysSteer(false);
     EXPECT_FALSE(m.handle(key(SDL_KEYDOWN, SDLK_LEFT))) << "keys move the focus instead";
+    // the pad's left stick steers in proportion, inside a small dead zone
+    SDL_Event axis{};
+    axis.type = SDL_CONTROLLERAXISMOTION;
+    axis.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    axis.caxis.value = -16384;
+    m.handle(axis);
+    axis.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+    axis.caxis.value = 3000; // inside the dead zone
+    m.handle(axis);
+    t = m.frame(1.0);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_NEAR(t[0].deltaPosition.x, -m.keyDragSpeed * 0.5f, 1.0f);
+    EXPECT_EQ(t[0].deltaPosition.y, 0.0f);
 }
 
 TEST(WindowInput, PressingThePauseButtonPausesAndDoesNotSteer) {

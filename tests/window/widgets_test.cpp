@@ -1,6 +1,7 @@
 // Sliders and input fields by mouse and keyboard, on a small scene of their own.
 #include "tests/window/window_fixture.h"
 
+#include "app/window/widget_tree.h"
 #include "app/window/window_input.h"
 
 #include <string>
@@ -121,4 +122,34 @@ TEST(WindowWidgets, InputFieldTakesTextUpToItsLimitAndEndsOnEnterOrAClickElsewhe
     in.handle(typed("!"), h.world());
     in.handle(mouse(SDL_MOUSEBUTTONDOWN, {20, 20}, l), h.world());
     EXPECT_EQ(rec.texts.size(), 2u);
+}
+
+TEST(WindowWidgets, AGaugeUnderAnAircraftFollowsIt) {
+    startSdl();
+    Harness h{[](World& w) {
+        GameObject& plane = w.create("Plane");
+        plane.add<SpriteRenderer>().sprite.name = "enemy_fighter";
+        plane.transform().setPosition({1, 2, 0});
+        auto& bar = w.create("Health", &plane).add<Slider>();
+        bar.size = {40, 6};
+        bar.offset = {0, 30};
+        bar.showHandle = false;
+    }};
+    std::vector<PlacedWidget> placed;
+    collectWidgets(h.world(), placed);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_TRUE(placed[0].followsObject);
+    // world (1, 2) is canvas (180 + 64, 320 + 128); the bar's centre sits 30 above that
+    EXPECT_NEAR(placed[0].rect.x + 20, 244, 1e-3f);
+    EXPECT_NEAR(placed[0].rect.y + 3, 478, 1e-3f);
+    h.find("Plane")->transform().setPosition({-1, 0, 0});
+    collectWidgets(h.world(), placed);
+    EXPECT_NEAR(placed[0].rect.x + 20, 116, 1e-3f);
+    // a press there is no widget's: gauges under aircraft take no input
+    WindowInput in;
+    ScreenLayout l = ScreenLayout::fit(360, 640);
+    in.beginFrame(h.world(), l);
+    SDL_Event e = mouse(SDL_MOUSEBUTTONDOWN, {116, 350}, l);
+    in.handle(e, h.world());
+    EXPECT_EQ(in.endFrame(1.0 / 60).size(), 1u) << "the press is a finger";
 }
