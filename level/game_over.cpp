@@ -64,7 +64,8 @@ void GameManager::DoubleCoins() {
     coinsAtButton = shown;
     showAds += 1;
     prefs().setInt(limitKey, showAds); // this visit's uses replace the stored count
-    log().debug("Bool " + std::to_string(stored) + " " + device().now().toString());
+    // The count runs straight into the date and time, with no separator.
+    log().debug("Bool " + std::to_string(stored) + device().now().toString());
     coinsThrice = false;
     startSequence(Mainmenu());
 }

@@ -2,6 +2,8 @@
 #include "level_fixture.h"
 
 #include "platform/audio.h"
+#include "platform/device.h"
+#include "platform/log.h"
 #include "platform/png.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,13 @@ struct Ended : LevelRun {
         }
     }
 };
+
+/// Whether the log holds a debug line that reads exactly `text`.
+bool debugLine(LevelRun& run, const std::string& text) {
+    for (const Log::Line& line : run.h.log().lines())
+        if (line.level == Log::Level::Debug && line.text == text) return true;
+    return false;
+}
 } // namespace
 
 TEST(GameOver, TheAircraftGoesAtOnceAndAPanelComesAQuarterSecondLater) {
@@ -100,6 +109,7 @@ TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndGoesToTheMenu) {
     LevelRun run;
     run.h.store().setInt("Coins", 100);
     run.h.store().setInt("AdsLimit", 4);
+    run.h.device().clock = [] { return LocalDateTime{2025, 3, 7, 14, 5, 9}; };
     run.world().loadSceneNow("Level");
     run.h.step();
     run.gm().coins = 7;
@@ -110,7 +120,8 @@ TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndGoesToTheMenu) {
     if (run.shown("RateBox")) run.h.press("Later");
     ASSERT_TRUE(run.h.press("DoubleCoins"));
     EXPECT_EQ(run.h.store().getInt("AdsLimit"), 1) << "this visit's first use replaces the stored 4";
-    EXPECT_TRUE(run.h.log().contains("Bool 4", Log::Level::Debug));
+    const std::string when = LocalDateTime{2025, 3, 7, 14, 5, 9}.toString();
+    EXPECT_TRUE(debugLine(run, "Bool 4" + when)) << "the count runs straight into the date";
     run.h.step();
     EXPECT_EQ(run.h.store().getInt("Coins"), 128);
     run.h.stepSeconds(0.45);
