@@ -61,6 +61,31 @@ void renderBusyLevel(benchmark::State& state, bool turned) {
     state.counters["texts"] = double(renderer->stats().texts);
 }
 
+// The parts on their own: only the background mesh, or only the 560 sprites on black.
+void renderPart(benchmark::State& state, bool background) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_Init(SDL_INIT_VIDEO);
+    Harness h{[background](World& w) {
+        if (background) {
+            auto& m = w.create("Background").add<MeshRenderer>();
+            m.material.texture = "map_0";
+            m.size = {6, 10};
+        } else {
+            crowd(w, false);
+        }
+    }};
+    auto renderer = app::makeOffscreen(360, 640);
+    h.world().setRenderer(renderer);
+    h.step();
+    for (auto _ : state) renderer->render(h.world());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RenderBackgroundOnly(benchmark::State& state) { renderPart(state, true); }
+void BM_RenderSpritesOnly(benchmark::State& state) { renderPart(state, false); }
+BENCHMARK(BM_RenderBackgroundOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSpritesOnly)->Unit(benchmark::kMillisecond);
+
 void BM_RenderBusyLevel(benchmark::State& state) { renderBusyLevel(state, false); }
 void BM_RenderBusyLevelTurned(benchmark::State& state) { renderBusyLevel(state, true); }
 

@@ -48,3 +48,12 @@ inline constexpr int artSkinCount = 12;
 inline constexpr int artMapCount = 6;
 
 } // namespace zv::app
+
+namespace zv::app {
+
+/// `image` resampled to `width` x `height` (area average, so small copies stay smooth), mirrored
+/// (`flipX`, `flipY`) and then turned clockwise by `quarterTurns` quarter turns; a quarter turn
+/// swaps the result's width and height.
+ArtImage fitArt(const ArtImage& image, int width, int height, bool flipX, bool flipY, int quarterTurns);
+
+} // namespace zv::app

@@ -55,6 +55,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), text_(re
             p[3] = Uint8(std::lround(a * a * 255));
         }
     dot_ = makeTexture(renderer_, 32, 32, dot.data());
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     drawables_.reserve(1024);
     widgets_.reserve(256);
 }
@@ -62,6 +64,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), text_(re
 SdlRenderer::~SdlRenderer() {
     for (auto& [name, t] : textures_)
         if (t) SDL_DestroyTexture(t);
+    for (auto& [key, f] : fitted_)
+        if (f.texture) SDL_DestroyTexture(f.texture);
     if (dot_) SDL_DestroyTexture(dot_);
 }
 
@@ -73,6 +77,28 @@ SDL_Texture* SdlRenderer::texture(const std::string& name, int frame) {
     SDL_Texture* t = makeTexture(renderer_, img.width, img.height, img.rgba.data());
     textures_[key] = t;
     return t;
+}
+
+const SdlRenderer::Fitted* SdlRenderer::fitted(const std::string& name, int frame, int w, int h, int flip,
+                                               int quarterTurns) {
+    uint64_t key = std::hash<std::string>{}(name)*1000003u ^ (uint64_t(frame) << 56) ^ (uint64_t(w) << 36) ^
+                   (uint64_t(h) << 16) ^ (uint64_t(flip) << 4) ^ uint64_t(quarterTurns);
+    auto it = fitted_.find(key);
+    if (it != fitted_.end() && it->second.name == name) return &it->second;
+    if (fitted_.size() > 512) { // sizes that keep changing (a growing sprite): start the cache over
+        for (auto& [k, f] : fitted_)
+            if (f.texture) SDL_DestroyTexture(f.texture);
+        fitted_.clear();
+    }
+    ArtImage img = fitArt(artImage(name, frame), w, h, flip & SDL_FLIP_HORIZONTAL, flip & SDL_FLIP_VERTICAL,
+                          quarterTurns);
+    SDL_Texture* t = makeTexture(renderer_, img.width, img.height, img.rgba.data());
+    bool opaque = true;
+    for (size_t i = 3; i < img.rgba.size() && opaque; i += 4) opaque = img.rgba[i] == 255;
+    Fitted& f = fitted_[key];
+    if (f.texture) SDL_DestroyTexture(f.texture);
+    f = Fitted{name, t, opaque};
+    return t ? &f : nullptr;
 }
 
 SDL_FRect SdlRenderer::toPixels(const Rect& r) const {
@@ -92,12 +118,18 @@ void SdlRenderer::render(const World& world) {
     deviceScreen_ = const_cast<World&>(world).device().screenSize();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     SDL_Rect screen{layout_.x, layout_.y, layout_.width, layout_.height};
-    SDL_RenderSetClipRect(renderer_, &screen);
-    SDL_SetRenderDrawColor(renderer_, 14, 22, 40, 255);
-    SDL_RenderFillRect(renderer_, &screen);
+    if (layout_.width == ow && layout_.height == oh) { // no letterbox bars
+        SDL_SetRenderDrawColor(renderer_, 14, 22, 40, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderSetClipRect(renderer_, &screen);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderSetClipRect(renderer_, &screen);
+        SDL_SetRenderDrawColor(renderer_, 14, 22, 40, 255);
+        SDL_RenderFillRect(renderer_, &screen);
+    }
 
     drawables_.clear();
     size_t sequence = 0;
@@ -162,14 +194,30 @@ void SdlRenderer::drawSprite(const World& world, const SpriteRenderer& s) {
     int frame = 0;
     if (int frames = artFrames(s.sprite.name); frames > 1)
         frame = std::min(frames - 1, int(animationAge(s, world.time().time) / artFrameSeconds));
-    SDL_Texture* tex = texture(s.sprite.name, frame);
-    if (!tex) return;
-    tint(tex, s.color);
-    SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
     float angle = -t.eulerAngles().z;
     int flip = SDL_FLIP_NONE;
     if (s.flipX != (scale.x < 0)) flip |= SDL_FLIP_HORIZONTAL;
     if (scale.y < 0) flip |= SDL_FLIP_VERTICAL;
+    float quarters = angle / 90;
+    int iw = int(std::lround(w)), ih = int(std::lround(h));
+    if (software_ && std::abs(quarters - std::round(quarters)) < 0.001f && iw > 0 && ih > 0 && iw <= 1024 &&
+        ih <= 1024) {
+        int q = int(std::lround(quarters));
+        if (const Fitted* f = fitted(s.sprite.name, frame, iw, ih, flip, q)) {
+            SDL_Texture* tex = f->texture;
+            tint(tex, s.color);
+            int fw = q % 2 ? ih : iw, fh = q % 2 ? iw : ih;
+            SDL_Rect dst{int(std::lround(c.x - float(fw) / 2)), int(std::lround(c.y - float(fh) / 2)), fw,
+                         fh};
+            SDL_RenderCopy(renderer_, tex, nullptr, &dst);
+            ++stats_.sprites;
+            return;
+        }
+    }
+    SDL_Texture* tex = texture(s.sprite.name, frame);
+    if (!tex) return;
+    tint(tex, s.color);
+    SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
     if (std::abs(std::remainder(angle, 360.0f)) < 0.01f && flip == SDL_FLIP_NONE)
         SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
     else
@@ -212,10 +260,24 @@ void SdlRenderer::drawTiled(const Material& material, SDL_FRect rect, Color colo
     SDL_RenderSetClipRect(renderer_, &clip);
     float startX = rect.x - fract(material.mainTextureOffset.x) * tw;
     float startY = rect.y + fract(material.mainTextureOffset.y) * th - th;
+    const int tileW = int(std::ceil(tw)) + 1, tileH = int(std::ceil(th)) + 1; // overlap: no seams
+    const Fitted* exact = software_ && tileW <= 2048 && tileH <= 2048
+                              ? fitted(material.texture, 0, tileW, tileH, 0, 0)
+                              : nullptr;
+    if (exact) {
+        tint(exact->texture, colour);
+        SDL_SetTextureBlendMode(exact->texture,
+                                exact->opaque && colour.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    }
     for (float y = startY; y < rect.y + rect.h; y += th)
         for (float x = startX; x < rect.x + rect.w; x += tw) {
-            SDL_FRect dst{std::floor(x), std::floor(y), std::ceil(tw) + 1, std::ceil(th) + 1};
-            SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+            if (exact) {
+                SDL_Rect dst{int(std::floor(x)), int(std::floor(y)), tileW, tileH};
+                SDL_RenderCopy(renderer_, exact->texture, nullptr, &dst);
+            } else {
+                SDL_FRect dst{std::floor(x), std::floor(y), float(tileW), float(tileH)};
+                SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+            }
         }
     SDL_RenderSetClipRect(renderer_, &screen);
 }

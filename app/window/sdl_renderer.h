@@ -68,6 +68,14 @@ private:
     };
 
     SDL_Texture* texture(const std::string& name, int frame = 0);
+    /// On the software renderer: the picture already scaled, mirrored and turned to how it shows,
+    /// so that drawing it is a plain copy (scaling and turning while drawing cost much more there).
+    struct Fitted {
+        std::string name;
+        SDL_Texture* texture = nullptr;
+        bool opaque = false; ///< every pixel fully covered: copied without blending
+    };
+    const Fitted* fitted(const std::string& name, int frame, int w, int h, int flip, int quarterTurns);
     void drawSprite(const World& world, const SpriteRenderer& s);
     void drawMesh(const World& world, const MeshRenderer& m);
     void drawTiled(const Material& material, SDL_FRect rect, Color tint);
@@ -86,6 +94,8 @@ private:
     ScreenLayout layout_;
     Vec2 deviceScreen_{360, 640};
     std::map<std::string, SDL_Texture*> textures_;
+    std::unordered_map<uint64_t, Fitted> fitted_;
+    bool software_ = false;
     SDL_Texture* dot_ = nullptr;
     std::vector<Drawable> drawables_;
     std::vector<PlacedWidget> widgets_;

@@ -63,7 +63,7 @@ Vec2 TouchMapper::toDevice(float wx, float wy) const {
 bool TouchMapper::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) return false;
+        if (e.button.button != SDL_BUTTON_LEFT) return false;
         if (!layout_.contains(Vec2{float(e.button.x), float(e.button.y)}) || finger_) return false;
         finger_ = true;
         pressPending_ = true;
@@ -71,7 +71,7 @@ bool TouchMapper::handle(const SDL_Event& e) {
         position_ = toDevice(float(e.button.x), float(e.button.y));
         return true;
     case SDL_MOUSEMOTION:
-        if (!finger_ || releasePending_ || e.motion.which == SDL_TOUCH_MOUSEID) return false;
+        if (!finger_ || releasePending_) return false;
         delta_ += Vec2{float(e.motion.xrel) * scale_, -float(e.motion.yrel) * scale_};
         position_ = toDevice(float(e.motion.x), float(e.motion.y));
         return true;
