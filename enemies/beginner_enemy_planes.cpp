@@ -36,8 +36,11 @@ void BeginnerEnemyPlane::Move() {
 }
 
 int BeginnerEnemyPlane::IncreaseSpeed() {
-    // Unbounded, but an int that doubled past its range would wrap: it stays at its largest step.
-    if (Speed <= std::numeric_limits<int>::max() / 2) Speed *= 2;
+    // Unbounded, but an int that doubled past its range would wrap: it stays at its largest step,
+    // flying down or up.
+    constexpr int most = std::numeric_limits<int>::max() / 2;
+    constexpr int least = std::numeric_limits<int>::min() / 2;
+    if (least <= Speed && Speed <= most) Speed *= 2;
     return Speed;
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace zv::test {
 namespace {
 
@@ -76,6 +78,23 @@ TEST(BeginnerPlanes, FlyDownTheirOwnUpAxisAtTheirSpeed) {
     GameObject& plane = level.w().clone(templ, {0, 4, 0}, eulerDegrees(0, 0, 180));
     level.h.step(60); // it moves from its first frame on
     EXPECT_NEAR(plane.transform().position().y, 3, 1e-4);
+}
+
+TEST(BeginnerPlanes, SpeedStopsDoublingWhereTheNextStepWouldOverflowEitherWay) {
+    // A plane flying up the screen has a negative speed; it doubles away from 0 all the same.
+    const int largest = 1 << 30;
+    const std::pair<int, int> cases[] = {
+        {largest / 4, largest}, {-largest / 4, INT_MIN}, {-largest, INT_MIN}};
+    for (auto [from, settles] : cases) {
+        SCOPED_TRACE("from " + std::to_string(from));
+        KindLevel level;
+        level.run.player->gameOver = true; // standing still; the speed timer goes on
+        GameObject& templ = makeEnemyTemplate(level.w(), Kind::Beginner, level.left);
+        templ.get<BeginnerEnemyPlane>()->Speed = from;
+        GameObject& plane = placeStill(level.w(), templ, {0, 0, 0});
+        level.h.stepSeconds(1200); // at least four steps of at most 300 s
+        EXPECT_EQ(plane.get<BeginnerEnemyPlane>()->Speed, settles);
+    }
 }
 
 TEST(Fighter, FiresAVolleyEveryTwoSecondsButNotDuringGameOver) {
