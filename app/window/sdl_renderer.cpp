@@ -388,11 +388,18 @@ void SdlRenderer::outlineRounded(SDL_FRect r, float radius, float thickness, Col
 
 void SdlRenderer::drawString(const std::string& s, float canvasFontSize, bool bold, Color c, SDL_FRect rect,
                              TextAlign align, bool wrap) {
+    // Text wider than its rectangle breaks between words when two lines fit in it; otherwise (one
+    // long word, a short label) it shrinks to fit, down to half its size.
     int px = std::max(1, int(std::lround(canvasFontSize * layout_.canvasScale())));
     int wrapWidth = 0;
-    if (wrap && rect.w > 0 &&
-        (s.find('\n') != std::string::npos || text_.measure(s, px, bold).x > int(rect.w)))
-        wrapWidth = std::max(1, int(rect.w));
+    if (wrap && rect.w > 0) {
+        SDL_Point size = text_.measure(s, px, bold);
+        bool words = s.find(' ') != std::string::npos && rect.h >= 1.8f * float(size.y);
+        if (s.find('\n') != std::string::npos || (size.x > int(rect.w) && words))
+            wrapWidth = std::max(1, int(rect.w));
+        else if (size.x > int(rect.w))
+            px = std::max(std::max(1, px / 2), int(float(px) * rect.w / float(size.x)));
+    }
     TextCache::Rendered r = text_.get(s, px, bold, wrapWidth);
     if (!r.texture) return;
     float x = align == TextAlign::Left    ? rect.x

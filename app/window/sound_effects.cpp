@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace zv::app {
 
@@ -110,12 +111,18 @@ const std::vector<Effect>& effects() {
 const Effect* findEffect(std::string_view name) {
     for (const Effect& e : effects())
         if (name == e.name) return &e;
-    // Families: every "explosion_*" without its own entry booms, every "hit_*" clicks.
-    std::string_view family = name.starts_with("explosion") ? "explosion"
-                              : name.starts_with("hit_")    ? "hit_fire"
-                                                            : "";
-    for (const Effect& e : effects())
-        if (!family.empty() && family == e.name) return &e;
+    // Families: names without an entry of their own sound like their kind ("explosion_big" booms,
+    // "hit_laser" clicks, "opening_jingle" plays the jingle).
+    static const std::pair<std::string_view, std::string_view> families[] = {
+        {"explosion", "explosion"}, {"hit_", "hit_fire"}, {"jingle", "jingle"},
+        {"opening", "jingle"},      {"splash", "jingle"}, {"click", "click"},
+        {"button", "click"},        {"coin", "coin"},     {"buy", "buy"},
+        {"purchase", "buy"},        {"unlock", "buy"},    {"shot", "shot"},
+        {"fire", "shot"},           {"pause", "pause"},   {"destroy", "player_destroy"}};
+    for (auto [fragment, effect] : families)
+        if (name.find(fragment) != std::string_view::npos)
+            for (const Effect& e : effects())
+                if (effect == e.name) return &e;
     return nullptr;
 }
 

@@ -78,7 +78,8 @@ TEST(LevelScreenshot, AtFiveSecondsShowsThePlaneInItsBoxTheScoreAndTheHud) {
 
     RgbImage frame = level.draw();
     expectPngRoundTrip(frame, level.harness->dataDir() + "/level-5s.png");
-    if (const char* out = std::getenv("ZELVORA_SCREENSHOT")) writePng(frame, out); // docs picture
+    if (const char* dir = std::getenv("ZELVORA_SCREENSHOT_DIR"))
+        writePng(frame, std::string(dir) + "/level-5s.png");
 }
 
 TEST(LevelScreenshot, GameOverPanelShowsItsButtons) {
@@ -105,7 +106,10 @@ TEST(LevelScreenshot, GameOverPanelShowsItsButtons) {
     GameObject* caption = findByPath(level.harness->world(), "Restart/Caption");
     ASSERT_NE(caption, nullptr);
     EXPECT_GT(level.drawnWidget(*caption), 30);
-    expectPngRoundTrip(level.draw(), level.harness->dataDir() + "/game-over.png");
+    RgbImage frame = level.draw();
+    expectPngRoundTrip(frame, level.harness->dataDir() + "/game-over.png");
+    if (const char* dir = std::getenv("ZELVORA_SCREENSHOT_DIR"))
+        writePng(frame, std::string(dir) + "/game-over.png");
 }
 
 TEST(LevelScreenshot, ReadPixelsScalesFromALargerPicture) {
