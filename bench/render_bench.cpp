@@ -42,7 +42,7 @@ void crowd(World& w, bool turned) {
     }
 }
 
-void renderBusyLevel(benchmark::State& state, bool turned) {
+void renderBusyLevel(benchmark::State& state, bool turned, bool crowded = true) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_Init(SDL_INIT_VIDEO);
     Harness h{scenes::registerAll, "Level"};
@@ -53,7 +53,7 @@ void renderBusyLevel(benchmark::State& state, bool turned) {
     }
     h.world().setRenderer(renderer);
     h.stepSeconds(3);
-    crowd(h.world(), turned);
+    if (crowded) crowd(h.world(), turned);
     h.step();
     for (auto _ : state) renderer->render(h.world());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -87,6 +87,8 @@ BENCHMARK(BM_RenderBackgroundOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSpritesOnly)->Unit(benchmark::kMillisecond);
 
 void BM_RenderBusyLevel(benchmark::State& state) { renderBusyLevel(state, false); }
+void BM_RenderPlainLevel(benchmark::State& state) { renderBusyLevel(state, false, false); }
+BENCHMARK(BM_RenderPlainLevel)->Unit(benchmark::kMillisecond);
 void BM_RenderBusyLevelTurned(benchmark::State& state) { renderBusyLevel(state, true); }
 
 BENCHMARK(BM_RenderBusyLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
