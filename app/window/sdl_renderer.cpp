@@ -11,8 +11,6 @@
 namespace zv::app {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 SDL_Color toSdl(Color c) {
     auto b = [](float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     return SDL_Color{b(c.r), b(c.g), b(c.b), b(c.a)};
@@ -66,6 +64,8 @@ SdlRenderer::~SdlRenderer() {
         if (t) SDL_DestroyTexture(t);
     for (auto& [key, f] : fitted_)
         if (f.texture) SDL_DestroyTexture(f.texture);
+    for (auto& [key, t] : shapes_)
+        if (t) SDL_DestroyTexture(t);
     if (dot_) SDL_DestroyTexture(dot_);
 }
 
@@ -325,63 +325,71 @@ void SdlRenderer::drawParticles(const World& world, const ParticleSystem& ps) {
 
 // ---------------------------------------------------------------- shapes
 
+SDL_Texture* SdlRenderer::shape(int w, int h, float radius, float thickness, Color c, float bottomShade) {
+    SDL_Color col = toSdl(c);
+    uint32_t rgba = uint32_t(col.r) << 24 | uint32_t(col.g) << 16 | uint32_t(col.b) << 8 | col.a;
+    ShapeKey key{w,
+                 h,
+                 int(std::lround(radius * 4)),
+                 int(std::lround(thickness * 4)),
+                 rgba,
+                 int(std::lround(bottomShade * 100))};
+    auto it = shapes_.find(key);
+    if (it != shapes_.end()) return it->second;
+    if (shapes_.size() > 400) { // sizes that keep changing (a draining gauge): start over
+        for (auto& [k, t] : shapes_)
+            if (t) SDL_DestroyTexture(t);
+        shapes_.clear();
+    }
+    // Coverage from the signed distance to the rounded rectangle's edge, one pixel of soft edge.
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    const float hx = float(w) / 2, hy = float(h) / 2;
+    for (int y = 0; y < h; ++y) {
+        float t = h > 1 ? float(y) / float(h - 1) : 0;
+        Color rowColour = scaled(c, 1 + (bottomShade - 1) * t);
+        SDL_Color rc = toSdl(rowColour);
+        for (int x = 0; x < w; ++x) {
+            float qx = std::abs(float(x) + 0.5f - hx) - (hx - radius),
+                  qy = std::abs(float(y) + 0.5f - hy) - (hy - radius);
+            float outside =
+                std::sqrt(std::max(qx, 0.0f) * std::max(qx, 0.0f) + std::max(qy, 0.0f) * std::max(qy, 0.0f));
+            float d = outside + std::min(std::max(qx, qy), 0.0f) - radius;
+            float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
+            if (thickness > 0) cover *= std::clamp(0.5f + d + thickness, 0.0f, 1.0f);
+            uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            p[0] = rc.r;
+            p[1] = rc.g;
+            p[2] = rc.b;
+            p[3] = Uint8(std::lround(float(rc.a) * cover));
+        }
+    }
+    SDL_Texture* tex = makeTexture(renderer_, w, h, px.data());
+    shapes_[key] = tex;
+    return tex;
+}
+
 void SdlRenderer::fillRounded(SDL_FRect r, float radius, Color c, float bottomShade) {
     if (r.w <= 0 || r.h <= 0 || c.a <= 0) return;
-    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
-    vertices_.clear();
-    indices_.clear();
-    SDL_Color top = toSdl(c), bottom = toSdl(scaled(c, bottomShade));
-    auto at = [&](float x, float y) {
-        float t = (y - r.y) / r.h;
-        SDL_Color col{Uint8(top.r + (bottom.r - top.r) * t), Uint8(top.g + (bottom.g - top.g) * t),
-                      Uint8(top.b + (bottom.b - top.b) * t), top.a};
-        vertices_.push_back(SDL_Vertex{SDL_FPoint{x, y}, col, SDL_FPoint{0, 0}});
-    };
-    at(r.x + r.w / 2, r.y + r.h / 2);
-    const int steps = radius < 1 ? 0 : 6;
-    const float cx[4] = {r.x + r.w - radius, r.x + radius, r.x + radius, r.x + r.w - radius};
-    const float cy[4] = {r.y + radius, r.y + radius, r.y + r.h - radius, r.y + r.h - radius};
-    for (int corner = 0; corner < 4; ++corner)
-        for (int i = 0; i <= steps; ++i) {
-            float a = (float(corner) + float(i) / float(std::max(steps, 1))) * kPi / 2;
-            at(cx[corner] + std::cos(a) * radius, cy[corner] - std::sin(a) * radius);
-        }
-    int n = int(vertices_.size()) - 1;
-    for (int i = 0; i < n; ++i) {
-        indices_.push_back(0);
-        indices_.push_back(1 + i);
-        indices_.push_back(1 + (i + 1) % n);
+    SDL_Rect dst{int(std::lround(r.x)), int(std::lround(r.y)), std::max(1, int(std::lround(r.w))),
+                 std::max(1, int(std::lround(r.h)))};
+    if (radius < 0.5f && bottomShade == 1) { // a flat rectangle: no picture needed
+        SDL_Color col = toSdl(c);
+        SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+        SDL_RenderFillRect(renderer_, &dst);
+        return;
     }
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), int(vertices_.size()), indices_.data(),
-                       int(indices_.size()));
+    radius = std::clamp(radius, 0.0f, float(std::min(dst.w, dst.h)) / 2);
+    if (SDL_Texture* t = shape(dst.w, dst.h, radius, 0, c, bottomShade))
+        SDL_RenderCopy(renderer_, t, nullptr, &dst);
 }
 
 void SdlRenderer::outlineRounded(SDL_FRect r, float radius, float thickness, Color c) {
-    if (r.w <= 0 || r.h <= 0 || c.a <= 0) return;
-    radius = std::clamp(std::max(radius, thickness), 0.0f, std::min(r.w, r.h) / 2);
-    vertices_.clear();
-    indices_.clear();
-    SDL_Color col = toSdl(c);
-    const int steps = 6;
-    const float cx[4] = {r.x + r.w - radius, r.x + radius, r.x + radius, r.x + r.w - radius};
-    const float cy[4] = {r.y + radius, r.y + radius, r.y + r.h - radius, r.y + r.h - radius};
-    for (int corner = 0; corner < 4; ++corner)
-        for (int i = 0; i <= steps; ++i) {
-            float a = (float(corner) + float(i) / float(steps)) * kPi / 2;
-            float ca = std::cos(a), sa = std::sin(a);
-            float inner = std::max(radius - thickness, 0.0f);
-            float ix = cx[corner] + ca * inner, iy = cy[corner] - sa * inner;
-            vertices_.push_back(
-                SDL_Vertex{SDL_FPoint{cx[corner] + ca * radius, cy[corner] - sa * radius}, col, {0, 0}});
-            vertices_.push_back(SDL_Vertex{SDL_FPoint{ix, iy}, col, {0, 0}});
-        }
-    int n = int(vertices_.size()) / 2;
-    for (int i = 0; i < n; ++i) {
-        int a = 2 * i, b = 2 * ((i + 1) % n);
-        indices_.insert(indices_.end(), {a, a + 1, b, b, a + 1, b + 1});
-    }
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), int(vertices_.size()), indices_.data(),
-                       int(indices_.size()));
+    if (r.w <= 0 || r.h <= 0 || c.a <= 0 || thickness <= 0) return;
+    SDL_Rect dst{int(std::lround(r.x)), int(std::lround(r.y)), std::max(1, int(std::lround(r.w))),
+                 std::max(1, int(std::lround(r.h)))};
+    radius = std::clamp(radius, 0.0f, float(std::min(dst.w, dst.h)) / 2);
+    if (SDL_Texture* t = shape(dst.w, dst.h, radius, thickness, c, 1))
+        SDL_RenderCopy(renderer_, t, nullptr, &dst);
 }
 
 // ---------------------------------------------------------------- widgets

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -99,8 +100,10 @@ private:
     SDL_Texture* dot_ = nullptr;
     std::vector<Drawable> drawables_;
     std::vector<PlacedWidget> widgets_;
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
+    /// A rounded rectangle (filled, or an outline `thickness` wide) painted once, anti-aliased.
+    SDL_Texture* shape(int w, int h, float radius, float thickness, Color c, float bottomShade);
+    using ShapeKey = std::tuple<int, int, int, int, uint32_t, int>;
+    std::map<ShapeKey, SDL_Texture*> shapes_;
     std::unordered_map<uint64_t, Emitter> emitters_;
     struct Animation {
         double start = 0;
