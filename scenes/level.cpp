@@ -16,6 +16,7 @@
 #include "platform/render.h"
 #include "platform/world.h"
 #include "player/player.h"
+#include "progress/bg_scroll.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
 
@@ -54,6 +55,7 @@ void addBackground(World& world) {
     auto& mesh = background.add<MeshRenderer>();
     mesh.material.texture = "background_level";
     mesh.size = {6, 10};
+    background.add<BGScroll>().mr = mesh;
 }
 
 /// Everything of the level but the enemies; returns the templates the enemy builder needs.

@@ -1,0 +1,27 @@
+#pragma once
+// The level's background: a repeating texture whose offset moves up while the run goes on.
+
+#include "platform/component.h"
+#include "platform/render.h"
+
+namespace zv {
+
+class BGScroll final : public ComponentOf<BGScroll> {
+public:
+    float scrollSpeed = 0.03f; ///< texture heights per game second
+    Ref<MeshRenderer> mr;      ///< the renderer whose material scrolls; the one on this object when empty
+    Ref<SpriteRenderer> sr;    ///< kept for the scene; not read
+    float yScroll = 0;         ///< kept for the scene; not read
+
+    void start() override;
+    /// Stands still while the run is over.
+    void update() override;
+    /// Moves the texture offset up by `scrollSpeed` times the frame time.
+    void Scroll();
+    void remap(const Remap& m) override {
+        m(mr);
+        m(sr);
+    }
+};
+
+} // namespace zv
