@@ -35,10 +35,10 @@ public:
 /// A sound on an object: a named clip (see the front end's sound bank), looping or not.
 class AudioSource final : public ComponentOf<AudioSource> {
 public:
-    std::string clip;        ///< name of the sound in the bank ("shot", "coin", "music_level"...)
-    bool loop = false;       ///< loops until stopped or paused
-    float volume = 1;        ///< 0 to 1, times the listener volume
-    bool playOnAwake = false;///< starts playing when the component wakes
+    std::string clip;         ///< name of the sound in the bank ("shot", "coin", "music_level"...)
+    bool loop = false;        ///< loops until stopped or paused
+    float volume = 1;         ///< 0 to 1, times the listener volume
+    bool playOnAwake = false; ///< starts playing when the component wakes
 
     /// Starts the clip from the beginning.
     void play();

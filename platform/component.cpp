@@ -20,7 +20,8 @@ Preferences& Component::prefs() const { return world_->prefs(); }
 Input& Component::input() const { return world_->input(); }
 Device& Component::device() const { return world_->device(); }
 
-GameObject& Component::instantiate(const GameObject& templ, Vec3 position, Quat rotation, GameObject* parent) const {
+GameObject& Component::instantiate(const GameObject& templ, Vec3 position, Quat rotation,
+                                   GameObject* parent) const {
     return world_->clone(templ, position, rotation, parent);
 }
 GameObject& Component::instantiate(const GameObject& templ, Vec3 position) const {

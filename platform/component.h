@@ -102,7 +102,8 @@ public:
     Device& device() const;
 
     /// Clones `templ` at a position and rotation, optionally under `parent`.
-    GameObject& instantiate(const GameObject& templ, Vec3 position, Quat rotation, GameObject* parent = nullptr) const;
+    GameObject& instantiate(const GameObject& templ, Vec3 position, Quat rotation,
+                            GameObject* parent = nullptr) const;
     /// Clones `templ` at a position with the template's own rotation.
     GameObject& instantiate(const GameObject& templ, Vec3 position) const;
     /// Clones `templ` at the template's own position and rotation.

@@ -21,9 +21,9 @@ struct LocalDateTime {
 
 /// The answer to an HTTP GET.
 struct HttpResponse {
-    int status = 0;        ///< 0 when no answer came (no network, refused, timed out)
+    int status = 0; ///< 0 when no answer came (no network, refused, timed out)
     std::string body;
-    std::string error;     ///< set when status is 0
+    std::string error; ///< set when status is 0
 };
 
 class Device {

@@ -39,7 +39,8 @@ void Slots::release(Id id) {
 
 namespace detail {
 void goneReference(Id id) {
-    std::fprintf(stderr, "zelvora: a reference to a destroyed or unset object was used (slot %u, version %u)\n",
+    std::fprintf(stderr,
+                 "zelvora: a reference to a destroyed or unset object was used (slot %u, version %u)\n",
                  id.index, id.version);
     std::abort();
 }

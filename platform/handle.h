@@ -63,8 +63,10 @@ public:
     /// The target, or nullptr when it is gone or the reference is empty.
     T* get() const {
         void* p = Slots::resolve(id_);
-        if constexpr (std::is_same_v<T, GameObject>) return static_cast<GameObject*>(p);
-        else return static_cast<T*>(static_cast<Component*>(p));
+        if constexpr (std::is_same_v<T, GameObject>)
+            return static_cast<GameObject*>(p);
+        else
+            return static_cast<T*>(static_cast<Component*>(p));
     }
     /// True while the target exists (also during the frame in which it was destroyed).
     bool alive() const { return get() != nullptr; }

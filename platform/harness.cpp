@@ -74,8 +74,10 @@ Harness::~Harness() {
 
 void Harness::step(int frames) {
     for (int i = 0; i < frames; ++i) {
-        if (haveTouches_) world_->input().setTouches(std::move(nextTouches_));
-        else world_->input().clear();
+        if (haveTouches_)
+            world_->input().setTouches(std::move(nextTouches_));
+        else
+            world_->input().clear();
         haveTouches_ = false;
         nextTouches_.clear();
         world_->step(frameTime);

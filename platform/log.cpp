@@ -7,7 +7,9 @@ namespace zv {
 void Log::write(Level level, std::string_view text) {
     lines_.push_back(Line{level, std::string(text)});
     if (lines_.size() > 10000) lines_.pop_front();
-    if (echo) std::fprintf(stderr, "%s%.*s\n", level == Level::Error ? "error: " : "", int(text.size()), text.data());
+    if (echo)
+        std::fprintf(stderr, "%s%.*s\n", level == Level::Error ? "error: " : "", int(text.size()),
+                     text.data());
     if (observer) observer(level, text);
 }
 

@@ -35,18 +35,19 @@ using Operations = std::span<const Operation>;
 
 namespace detail {
 template <class M> struct MemberOf;
-template <class C, class R, class... A> struct MemberOf<R (C::*)(A...)> {
-    using Class = C;
-};
+template <class C, class R, class... A> struct MemberOf<R (C::*)(A...)> { using Class = C; };
 
 template <auto Method> void callOperation(Component& c, const OpArg& arg) {
     using Class = typename MemberOf<decltype(Method)>::Class;
     auto& self = static_cast<Class&>(c);
-    if constexpr (std::is_invocable_v<decltype(Method), Class&>) (self.*Method)();
-    else if constexpr (std::is_invocable_v<decltype(Method), Class&, float>) (self.*Method)(arg.number);
+    if constexpr (std::is_invocable_v<decltype(Method), Class&>)
+        (self.*Method)();
+    else if constexpr (std::is_invocable_v<decltype(Method), Class&, float>)
+        (self.*Method)(arg.number);
     else if constexpr (std::is_invocable_v<decltype(Method), Class&, std::string>)
         (self.*Method)(std::string(arg.text));
-    else static_assert(sizeof(Class) == 0, "operations take nothing, a number or a text");
+    else
+        static_assert(sizeof(Class) == 0, "operations take nothing, a number or a text");
 }
 } // namespace detail
 

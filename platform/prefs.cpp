@@ -47,7 +47,8 @@ std::string encodeKey(const std::string& key) {
     if (key.empty()) return "%";
     std::string out;
     for (unsigned char c : key) {
-        if (std::isalnum(c) || c == '_' || c == '.' || c == '-') out += char(c);
+        if (std::isalnum(c) || c == '_' || c == '.' || c == '-')
+            out += char(c);
         else {
             char buf[4];
             std::snprintf(buf, sizeof buf, "%%%02X", c);
@@ -273,8 +274,10 @@ void Preferences::set(const std::string& key, Value v) {
     dirty_ = unsaved_ = true;
     if (onChange) {
         char buf[32];
-        if (const int32_t* i = std::get_if<int32_t>(&v)) std::snprintf(buf, sizeof buf, "%" PRId32, *i);
-        else std::snprintf(buf, sizeof buf, "%.9g", double(std::get<float>(v)));
+        if (const int32_t* i = std::get_if<int32_t>(&v))
+            std::snprintf(buf, sizeof buf, "%" PRId32, *i);
+        else
+            std::snprintf(buf, sizeof buf, "%.9g", double(std::get<float>(v)));
         onChange(key, buf);
     }
 }
@@ -337,10 +340,12 @@ void Preferences::writerLoop() {
         lock.unlock();
 
         size_t at = text.find("\ngeneration 0\n");
-        if (at != std::string::npos) text.replace(at, 14, "\ngeneration " + std::to_string(generation) + "\n");
+        if (at != std::string::npos)
+            text.replace(at, 14, "\ngeneration " + std::to_string(generation) + "\n");
         size_t entries = 0;
         for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
-            if (i + 2 < text.size() && (text[i + 1] == 'i' || text[i + 1] == 'f') && text[i + 2] == ' ') ++entries;
+            if (i + 2 < text.size() && (text[i + 1] == 'i' || text[i + 1] == 'f') && text[i + 2] == ' ')
+                ++entries;
         char closing[64];
         std::snprintf(closing, sizeof closing, "end %zu %08x\n", entries, crc32(text));
         text += closing;

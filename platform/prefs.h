@@ -71,12 +71,12 @@ private:
     std::string path_;
     Log* log_;
     std::map<std::string, Value> values_;
-    bool dirty_ = false;          ///< changed since the last save
-    bool unsaved_ = false;        ///< changed since the last snapshot was handed over
+    bool dirty_ = false;   ///< changed since the last save
+    bool unsaved_ = false; ///< changed since the last snapshot was handed over
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, written_;
-    std::string pending_;         ///< snapshot waiting for the writer
+    std::string pending_; ///< snapshot waiting for the writer
     uint64_t pendingGeneration_ = 0;
     uint64_t handedGeneration_ = 0;
     uint64_t durableGeneration_ = 0;

@@ -50,7 +50,7 @@ public:
 class ParticleSystem final : public ComponentOf<ParticleSystem> {
 public:
     Color color{1, 0.7f, 0.2f, 1};
-    float rate = 30;     ///< particles per second
+    float rate = 30; ///< particles per second
     float lifetime = 0.5f;
     bool playing = true;
     void play() { playing = true; }

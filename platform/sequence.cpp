@@ -34,14 +34,14 @@ FramePool& pool() {
 
 void* Sequence::promise_type::operator new(std::size_t size) {
     const std::size_t cls = (size + step - 1) / step;
-    if (cls >= classes || FramePool::gone) return ::operator new(cls * step);
+    if (cls >= classes || FramePool::gone) return ::operator new(cls* step);
     auto& list = pool().lists[cls];
     if (!list.empty()) {
         void* p = list.back();
         list.pop_back();
         return p;
     }
-    return ::operator new(cls * step);
+    return ::operator new(cls* step);
 }
 
 void Sequence::promise_type::operator delete(void* p, std::size_t size) {

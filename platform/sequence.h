@@ -30,8 +30,8 @@ namespace zv {
 struct Wait {
     enum class Kind { None, Seconds, NextFrame, EndOfFrame, Until };
     Kind kind = Kind::None;
-    double due = 0;             ///< Seconds: game time at which it resumes
-    uint64_t afterFrame = 0;    ///< NextFrame: resumes in a frame later than this one
+    double due = 0;                  ///< Seconds: game time at which it resumes
+    uint64_t afterFrame = 0;         ///< NextFrame: resumes in a frame later than this one
     std::function<bool()> condition; ///< Until
 };
 
@@ -39,7 +39,9 @@ class Sequence {
 public:
     struct promise_type {
         Wait wait;
-        Sequence get_return_object() { return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        Sequence get_return_object() {
+            return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}

@@ -31,7 +31,8 @@ void callBinding(const Binding& binding, const OpArg& arg) {
     }
     const Operation* op = target->findOperation(binding.operation);
     if (!op) {
-        target->log().error("No operation '" + binding.operation + "' on object '" + target->object().name() + "'");
+        target->log().error("No operation '" + binding.operation + "' on object '" + target->object().name() +
+                            "'");
         return;
     }
     OpArg given = arg;

@@ -248,11 +248,11 @@ private:
     int pendingIndexLoad_ = -1;
     bool building_ = false;
 
-    std::vector<GameObject*> objects_;       ///< every live object, templates too, creation order
-    std::vector<Component*> components_;     ///< components of scene objects, creation order
+    std::vector<GameObject*> objects_;   ///< every live object, templates too, creation order
+    std::vector<Component*> components_; ///< components of scene objects, creation order
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
-    std::vector<GameObject*> destroyBatch_;  ///< the queue being worked off
+    std::vector<GameObject*> destroyBatch_; ///< the queue being worked off
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Timer> timers_;
     std::vector<size_t> dueTimers_;

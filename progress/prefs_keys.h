@@ -13,14 +13,14 @@ template <class T> struct Key {
     T fallback;
 };
 
-inline constexpr Key<int> Coins{"Coins", 0};                 ///< the coin balance
-inline constexpr Key<int> Score{"Score", 0};                 ///< the score of the latest level run
-inline constexpr Key<int> AdsLimit{"AdsLimit", 0};           ///< rewarded grants taken; refused from 5 on
-inline constexpr Key<int> Gems{"Gems", 0};                   ///< raised by the shop's reward button
-inline constexpr Key<int> Init{"init", 0};                   ///< presence only: starting coins granted
-inline constexpr Key<float> Init1{"init1", 0.0f};            ///< presence only: default volume stored
-inline constexpr Key<float> VolumeValue{"VolumeValue", 0.0f};///< the global sound volume
-inline constexpr Key<int> SelectedSkin{"SelectedSkin", 0};   ///< index of the selected plane skin
+inline constexpr Key<int> Coins{"Coins", 0};                  ///< the coin balance
+inline constexpr Key<int> Score{"Score", 0};                  ///< the score of the latest level run
+inline constexpr Key<int> AdsLimit{"AdsLimit", 0};            ///< rewarded grants taken; refused from 5 on
+inline constexpr Key<int> Gems{"Gems", 0};                    ///< raised by the shop's reward button
+inline constexpr Key<int> Init{"init", 0};                    ///< presence only: starting coins granted
+inline constexpr Key<float> Init1{"init1", 0.0f};             ///< presence only: default volume stored
+inline constexpr Key<float> VolumeValue{"VolumeValue", 0.0f}; ///< the global sound volume
+inline constexpr Key<int> SelectedSkin{"SelectedSkin", 0};    ///< index of the selected plane skin
 inline constexpr Key<int> SelectedMapsSkin{"SelectedMapsSkin", 0}; ///< index of the selected map
 
 /// Unlock flags: prefix + catalogue index in plain decimal ("Skin_0", "MapsSkin_12"); 1 means unlocked.
