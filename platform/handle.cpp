@@ -5,10 +5,6 @@
 
 namespace zv {
 
-std::vector<Slots::Slot>& Slots::table() {
-    static std::vector<Slot> t;
-    return t;
-}
 std::vector<uint32_t>& Slots::freeList() {
     static std::vector<uint32_t> f;
     return f;

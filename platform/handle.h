@@ -44,7 +44,10 @@ private:
         void* target = nullptr;
         uint32_t version = 1;
     };
-    static std::vector<Slot>& table();
+    static std::vector<Slot>& table() {
+        static std::vector<Slot> t; // inline: every handle lookup goes through here
+        return t;
+    }
     static std::vector<uint32_t>& freeList();
 };
 
