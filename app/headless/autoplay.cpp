@@ -11,7 +11,7 @@
 #include "app/headless/autoplay.h"
 
 #include "level/game_manager.h"
-#include "platform/harness.h"
+#include "platform/input.h"
 #include "platform/physics2d.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -72,28 +72,47 @@ Vec2 velocityOf(const GameObject& o) {
     return {0, 0};
 }
 
+/// The end-of-run panel buttons the bot presses, as the last look found them (nullptr: not up).
+struct PanelButtons {
+    Button* later = nullptr;
+    Button* carryOn = nullptr;
+    Button* restart = nullptr;
+};
+
+/// Keeps the first button called `name` that `o` (active, not going) carries.
+void notePanelButton(GameObject& o, std::string_view name, Button*& slot) {
+    if (!slot && o.name() == name) slot = o.get<Button>();
+}
+
 } // namespace
 
 struct Autoplay::State {
     std::vector<Threat> threats;
     std::vector<Body> bodies;
     std::vector<Vec2> pickups;
+    PanelButtons panel;
     int panelFrames = 0;   ///< frames a panel has been up
     int cooldown = 0;      ///< frames before another press
     int scenesLoaded = -1; ///< to notice a fresh level
 
-    void look(World& world, const GameObject& aircraft);
+    void look(World& world, const GameObject* aircraft);
     Vec2 choose(Vec2 at, float health, bool blinking) const;
     float price(Vec2 c, Vec2 huntSpot, bool hunting, bool ram, const Vec2* pickup) const;
-    bool answerPanels(World& world);
+    bool answerPanels();
 };
 
-void Autoplay::State::look(World& world, const GameObject& aircraft) {
+/// One pass over the scene per frame: the panel buttons, and what the aircraft must dodge or seek.
+void Autoplay::State::look(World& world, const GameObject* aircraft) {
     threats.clear();
     bodies.clear();
     pickups.clear();
+    panel = {};
     for (GameObject* o : world.sceneObjects()) {
-        if (!o->activeInHierarchy() || o->isBeingDestroyed() || o == &aircraft) continue;
+        if (!o->activeInHierarchy() || o->isBeingDestroyed()) continue;
+        notePanelButton(*o, "Later", panel.later);
+        notePanelButton(*o, "Continue01GemButton", panel.carryOn);
+        notePanelButton(*o, "Restart", panel.restart);
+        if (o == aircraft) continue;
         const std::string& tag = o->tag();
         if (tag == "Untagged" || tag == "PlayerBullet") continue;
         const Vec2 p = flat(o->transform().position());
@@ -185,22 +204,19 @@ Vec2 Autoplay::State::choose(Vec2 at, float health, bool blinking) const {
     return best;
 }
 
-bool Autoplay::State::answerPanels(World& world) {
-    Button* later = findButton(world, "Later");
-    Button* carryOn = findButton(world, "Continue01GemButton");
-    if (!later && !carryOn) {
+bool Autoplay::State::answerPanels() {
+    if (!panel.later && !panel.carryOn) {
         panelFrames = 0;
         return false;
     }
     if (++panelFrames < panelDelayFrames || cooldown > 0) return true;
     GameManager* manager = GameManager::Instance.get();
-    Button* restart = findButton(world, "Restart");
-    if (later)
-        later->press();
+    if (panel.later)
+        panel.later->press();
     else if (manager && manager->gemScore > 0)
-        carryOn->press();
-    else if (restart)
-        restart->press();
+        panel.carryOn->press();
+    else if (panel.restart)
+        panel.restart->press();
     cooldown = pressCooldownFrames;
     panelFrames = 0;
     return true;
@@ -218,13 +234,13 @@ void Autoplay::beforeFrame(World& world) {
         s.panelFrames = 0;
     }
     if (world.sceneName() != "Level") return;
-    if (s.answerPanels(world)) return;
     Player* player = Player::Instance.get();
+    s.look(world, player ? &player->object() : nullptr);
+    if (s.answerPanels()) return;
     if (!player || player->gameOver || !player->object().activeInHierarchy()) return;
     if (GameManager* manager = GameManager::Instance.get(); manager && manager->isPaused) return;
 
     const GameObject& aircraft = player->object();
-    s.look(world, aircraft);
     const Vec2 at = flat(aircraft.transform().position());
     float health = 100;
     if (GameObject* h = player->playerHealth.get())
