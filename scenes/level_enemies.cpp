@@ -177,12 +177,19 @@ GameObject& makeFormation(World& world, const FormationLayout& layout, const Lev
     return root;
 }
 
+/// The body of a large enemy: a template turned nose down, tagged with its name, drawn with
+/// `sprite` and met through a box of `box`.
+GameObject& makeAircraft(World& world, const char* name, const char* sprite, Vec2 spriteSize, Vec2 box) {
+    GameObject& aircraft = world.createTemplate(name);
+    aircraft.transform().setRotation(noseDown);
+    aircraft.setTag(name);
+    addSprite(aircraft, sprite, spriteSize, 6);
+    addEnemyCollider<BoxCollider2D>(aircraft).size = box;
+    return aircraft;
+}
+
 GameObject& makeFighter(World& world, const LevelTemplates& level, const Leftovers& left, GameObject* coins) {
-    GameObject& fighter = world.createTemplate("FighterEnemy");
-    fighter.transform().setRotation(noseDown);
-    fighter.setTag("FighterEnemy");
-    addSprite(fighter, "enemy_fighter", {1, 1}, 6);
-    addEnemyCollider<BoxCollider2D>(fighter).size = {0.8f, 0.8f};
+    GameObject& fighter = makeAircraft(world, "FighterEnemy", "enemy_fighter", {1, 1}, {0.8f, 0.8f});
     auto& f = fighter.add<FighterEnemy>();
     f.enemyBullet = level.fighterEnemyBullet;
     f.fighterEnemyBullet = level.fighterEnemyBullet;
@@ -217,11 +224,7 @@ GameObject& makeHelicopterBurst(World& world, const LevelTemplates& level) {
 
 GameObject& makeHelicopter(World& world, const LevelTemplates& level, const Leftovers& left,
                            GameObject* coins, std::vector<Ref<GameObject>> route) {
-    GameObject& heli = world.createTemplate("HelicopterEnemy");
-    heli.transform().setRotation(noseDown);
-    heli.setTag("HelicopterEnemy");
-    addSprite(heli, "enemy_helicopter", {1.2f, 1.2f}, 6);
-    addEnemyCollider<BoxCollider2D>(heli).size = {0.9f, 0.9f};
+    GameObject& heli = makeAircraft(world, "HelicopterEnemy", "enemy_helicopter", {1.2f, 1.2f}, {0.9f, 0.9f});
     auto& h = heli.add<HelicopterEnemy>();
     h.helicopterEnemyBullet = level.helicopterEnemyBullet;
     h.positions = std::move(route);
@@ -238,11 +241,7 @@ GameObject& makeHelicopter(World& world, const LevelTemplates& level, const Left
 
 GameObject& makeC130(World& world, const LevelTemplates& level, const Leftovers& left, GameObject* coins,
                      std::vector<Ref<GameObject>> route) {
-    GameObject& plane = world.createTemplate("C130Enemy");
-    plane.transform().setRotation(noseDown);
-    plane.setTag("C130Enemy");
-    addSprite(plane, "enemy_c130", {2.2f, 2}, 6);
-    addEnemyCollider<BoxCollider2D>(plane).size = {1.8f, 1.2f};
+    GameObject& plane = makeAircraft(world, "C130Enemy", "enemy_c130", {2.2f, 2}, {1.8f, 1.2f});
     auto& c = plane.add<c130Enemy>();
     c.c130FrontBullet = level.c130FrontBullet;
     c.c130LeftBullet = level.c130LeftBullet;
