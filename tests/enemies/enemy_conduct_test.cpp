@@ -42,8 +42,7 @@ struct EnemyLevel {
               spawner = &s.add<SpawnManager>();
               SpawnManager::Instance.replace(*spawner);
           }} {
-        events.world = &h.world();
-        h.world().observer = &events;
+        events.watch(h.world());
     }
     ~EnemyLevel() { h.world().observer = nullptr; }
     GameObject& place(Kind k, Vec3 where) { return placeStill(h.world(), *templ[int(k)], where); }

@@ -214,6 +214,11 @@ struct EventLog final : WorldObserver {
     };
     World* world = nullptr;
     std::vector<Event> events;
+    /// Starts recording `w` (whose observer must be cleared again before the log goes).
+    void watch(World& w) {
+        world = &w;
+        w.observer = this;
+    }
     void cloned(const GameObject& templ, const GameObject& clone) override {
         events.push_back({"clone", templ.name(), clone.transform().position(), clone.transform().rotation(),
                           world->time().frameCount, world->time().time});

@@ -29,8 +29,7 @@ struct KindLevel {
               SpawnManager::Instance.replace(*spawner);
               if (more) more(w, *this);
           }} {
-        events.world = &h.world();
-        h.world().observer = &events;
+        events.watch(h.world());
     }
     ~KindLevel() { h.world().observer = nullptr; }
     World& w() { return h.world(); }

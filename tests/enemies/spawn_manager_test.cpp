@@ -36,8 +36,7 @@ struct SpawnLevel {
               emptyFormation = &w.createTemplate("EmptyFormation");
               emptyFormation->add<BeginnerEnemyEmptyParent>();
           }} {
-        events.world = &h.world();
-        h.world().observer = &events;
+        events.watch(h.world());
     }
     ~SpawnLevel() { h.world().observer = nullptr; }
 
