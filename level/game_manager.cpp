@@ -56,7 +56,7 @@ void GameManager::CoinScore() { setLabel(coinScore, twoDigitLabel(allcoins)); }
 void GameManager::Coins() { setLabel(coinScoreForLevelOnly, twoDigitLabel(coins)); }
 
 void GameManager::DisplayTime(float timeToDisplay) {
-    if (Player::Instance && Player::Instance->gameOver) return;
+    if (Player::runIsOver()) return;
     timeValue += time().deltaTime;
     // Seconds only: the label starts again at "00" every full minute.
     const int seconds = int(std::floor(std::fmod(timeToDisplay, 60.0f)));

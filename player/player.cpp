@@ -9,6 +9,8 @@
 
 namespace zv {
 
+bool Player::runIsOver() { return Instance && Instance->gameOver; }
+
 void Player::awake() { Instance.claim(*this); }
 
 void Player::start() {

@@ -30,6 +30,9 @@ class Player final : public ComponentOf<Player> {
 public:
     /// The level's aircraft: the first live one wins.
     static inline ClassInstance<Player> Instance;
+    /// Whether the level's run has ended (false while there is no aircraft); whatever stands still
+    /// at game over asks this.
+    static bool runIsOver();
 
     // --- steering (player.cpp) ---
     Ref<Rigidbody2D> rb;        ///< read by no operation
@@ -122,6 +125,8 @@ public:
     void Lives();
     /// Shows as many hearts as lives (up to three); run each frame after `Lives`.
     void Heart();
+    /// Muzzle point `number` (1..13), that is the field attackPoint01..attackPoint13.
+    Ref<GameObject>& muzzle(int number);
 
 private:
     void TouchInput();
@@ -151,7 +156,6 @@ private:
     Sequence RespawnOnSingleLive();
     Slider* healthSlider() const;
 
-    Ref<GameObject>& muzzle(int number);
     Ref<GameObject>& remembered(int level);
 };
 

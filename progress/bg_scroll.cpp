@@ -11,7 +11,7 @@ void BGScroll::start() {
 }
 
 void BGScroll::update() {
-    if (Player::Instance && Player::Instance->gameOver) return;
+    if (Player::runIsOver()) return;
     Scroll();
 }
 

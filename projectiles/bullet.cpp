@@ -17,8 +17,6 @@ constexpr float radiansToDegrees = 57.29578f;
 constexpr float launchAngleFactor = 90;
 } // namespace
 
-bool Bullet::runIsOver() { return Player::Instance && Player::Instance->gameOver; }
-
 void Bullet::shift(Vec3 delta) { transform().setPosition(transform().position() + delta); }
 
 void Bullet::Move() { shift({0, speed * time().deltaTime, 0}); }
@@ -30,7 +28,7 @@ void Bullet::BulletDestroyOutOfBounds() {
 void Bullet::DeactivateObject() { destroy(object()); }
 
 void Bullet::update() {
-    if (runIsOver()) return;
+    if (Player::runIsOver()) return;
     Move();
     BulletDestroyOutOfBounds();
 }
@@ -86,7 +84,7 @@ void BeginnerEnemyPlaneBullet::start() {
 }
 
 void BeginnerEnemyPlaneBullet::update() {
-    if (runIsOver()) return;
+    if (Player::runIsOver()) return;
     BulletDestroyOutOfBounds();
 }
 

@@ -41,8 +41,6 @@ public:
     Operations operations() const override;
 
 protected:
-    /// Whether the player's run has ended (false when there is no player).
-    static bool runIsOver();
     /// Moves the bullet by `delta` in world axes.
     void shift(Vec3 delta);
 };

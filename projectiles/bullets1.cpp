@@ -18,7 +18,7 @@ void Bullets1::onEnable() {
 }
 
 void Bullets1::update() {
-    if (Player::Instance && Player::Instance->gameOver) return;
+    if (Player::runIsOver()) return;
     const float step = moveSpeed * time().deltaTime;
     transform().translate({moveDirection.x * step, moveDirection.y * step, 0}, Space::Self);
 }

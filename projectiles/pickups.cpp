@@ -14,7 +14,7 @@ void Pickup::removeBelowPlayArea() {
 }
 
 void Pickup::update() {
-    if (Player::Instance && Player::Instance->gameOver) return;
+    if (Player::runIsOver()) return;
     Move();
     removeBelowPlayArea();
 }
