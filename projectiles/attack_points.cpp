@@ -11,7 +11,7 @@ namespace {
 constexpr float lookEpsilon = 0.00001f;
 
 /// The rotation whose forward (+z) axis points along `forward`, with its up axis as close to
-/// `up` as it can be; nullopt-like `ok` false when `forward` has no length.
+/// `up` as it can be, in `out`; false (and `out` untouched) when `forward` has no length.
 bool lookRotation(Vec3 forward, Vec3 up, Quat& out) {
     const float length = glm::length(forward);
     if (length <= lookEpsilon) return false;

@@ -27,10 +27,10 @@ void BulletPool::fill(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>&
 }
 
 bool BulletPool::replaceIn(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ,
-                           const GameObject& bullet, BulletPool& owner) {
+                           const GameObject& bullet) {
     for (Ref<GameObject>& entry : pool)
         if (entry.id() == bullet.id()) {
-            entry = owner.freshIdleClone(templ);
+            entry = freshIdleClone(templ);
             return true;
         }
     return false;
@@ -38,8 +38,7 @@ bool BulletPool::replaceIn(std::vector<Ref<GameObject>>& pool, const Ref<GameObj
 
 void BulletPool::replace(const GameObject& bullet) {
     if (object().isBeingDestroyed()) return; // the scene is going: nothing to keep full
-    if (!replaceIn(pooledObjects1, objectToPool1, bullet, *this))
-        replaceIn(pooledObjects2, objectToPool2, bullet, *this);
+    if (!replaceIn(pooledObjects1, objectToPool1, bullet)) replaceIn(pooledObjects2, objectToPool2, bullet);
 }
 
 GameObject* BulletPool::firstIdle(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ,

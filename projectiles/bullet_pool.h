@@ -42,8 +42,8 @@ private:
     GameObject* firstIdle(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ, int amount);
     void fill(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ, int amount);
     GameObject& freshIdleClone(const Ref<GameObject>& templ);
-    static bool replaceIn(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ,
-                          const GameObject& bullet, BulletPool& owner);
+    bool replaceIn(std::vector<Ref<GameObject>>& pool, const Ref<GameObject>& templ,
+                   const GameObject& bullet);
 };
 
 } // namespace zv

@@ -23,9 +23,10 @@ void FireBullets1::launchFan(int amount, float from, float to, int pool) {
     BulletPool* bullets = BulletPool::SharedInstance.get();
     if (amount + 1 <= 0 || !bullets) return;
     const float step = amount != 0 ? (to - from) / float(amount) : 0; // one bullet needs no step
+    const Vec3 p = transform().position();
+    const Quat turn = transform().rotation();
     float angle = from;
     for (int i = 0; i <= amount; ++i) {
-        const Vec3 p = transform().position();
         const float r = angle * pi / 180;
         Vec3 v{std::sin(r), std::cos(r), -p.z};
         const float length = glm::length(v);
@@ -33,7 +34,7 @@ void FireBullets1::launchFan(int amount, float from, float to, int pool) {
         GameObject* bullet = pool == 1 ? bullets->GetPooledObject1() : bullets->GetPooledObject2();
         if (bullet) {
             bullet->transform().setPosition(p);
-            bullet->transform().setRotation(transform().rotation());
+            bullet->transform().setRotation(turn);
             bullet->setActive(true);
             bullet->get<Bullets1>()->SetMoveDirection({v.x, v.y});
         }
