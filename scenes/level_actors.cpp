@@ -12,6 +12,7 @@
 #include "scenes/level_parts.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 namespace zv::scenes {
@@ -72,17 +73,12 @@ void addAircraft(World& world, Player& player) {
     box.size = {0.7f, 0.7f};
     box.layer = L::player;
     box.mask = L::playerMask;
-    Ref<GameObject>* muzzles[13] = {&player.attackPoint01, &player.attackPoint02, &player.attackPoint03,
-                                    &player.attackPoint04, &player.attackPoint05, &player.attackPoint06,
-                                    &player.attackPoint07, &player.attackPoint08, &player.attackPoint09,
-                                    &player.attackPoint10, &player.attackPoint11, &player.attackPoint12,
-                                    &player.attackPoint13};
     for (size_t i = 0; i < muzzleLayout.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "AttackPoint%02zu", i + 1);
         GameObject& point = world.create(name, &aircraft);
         point.transform().setLocalPosition({muzzleLayout[i].x, muzzleLayout[i].y, 0});
-        *muzzles[i] = point;
+        player.muzzle(int(i) + 1) = point;
     }
 }
 
@@ -139,6 +135,19 @@ void addBulletPool(World& world, LevelTemplates& level) {
     pool.amountToPool2 = poolSize;
 }
 
+/// The three bullet-look pickups: named and tagged alike, one `BulletTypes` each.
+struct BulletLookPickup {
+    const char* tag;
+    const char* sprite;
+    GameObject* LevelTemplates::*slot;
+};
+
+constexpr BulletLookPickup bulletLookPickups[] = {
+    {"FireBullets", "pickup_bullet_fire", &LevelTemplates::fireBulletsPickup},
+    {"ArrowBullets", "pickup_bullet_arrow", &LevelTemplates::arrowBulletsPickup},
+    {"DiamondBullets", "pickup_bullet_diamond", &LevelTemplates::diamondBulletsPickup},
+};
+
 void addPickups(World& world, Player& player, LevelTemplates& level) {
     GameObject& coin = pickup(world, "Coin", "Coin", "coin");
     coin.add<Coins>();
@@ -147,15 +156,11 @@ void addPickups(World& world, Player& player, LevelTemplates& level) {
     live.add<LivePowerup>();
     level.live = &live;
 
-    GameObject& fire = pickup(world, "FireBullets", "FireBullets", "pickup_bullet_fire");
-    fire.add<BulletTypes>();
-    level.fireBulletsPickup = &fire;
-    GameObject& arrow = pickup(world, "ArrowBullets", "ArrowBullets", "pickup_bullet_arrow");
-    arrow.add<BulletTypes>();
-    level.arrowBulletsPickup = &arrow;
-    GameObject& diamond = pickup(world, "DiamondBullets", "DiamondBullets", "pickup_bullet_diamond");
-    diamond.add<BulletTypes>();
-    level.diamondBulletsPickup = &diamond;
+    for (const BulletLookPickup& look : bulletLookPickups) {
+        GameObject& t = pickup(world, look.tag, look.tag, look.sprite);
+        t.add<BulletTypes>();
+        level.*look.slot = &t;
+    }
 
     // Element N (1..6) is dropped at level N and raises the weapon to N + 1; element 0 is unused.
     player.fireTemplates.assign(7, Ref<GameObject>{});

@@ -14,8 +14,8 @@ namespace {
 /// Loads a scene by name: now (`Load`) or after `delay` game seconds from its start.
 class SceneLink final : public ComponentOf<SceneLink> {
 public:
-    std::string scene;
-    float delay = -1; ///< < 0: only on `Load`
+    std::string scene; ///< the scene to load
+    float delay = -1;  ///< < 0: only on `Load`
 
     void start() override {
         if (delay >= 0) startSequence(loadLater());
@@ -56,36 +56,34 @@ Text& title(World& world, GameObject& parent, const char* text) {
     t.offset = {0, 140};
     return t;
 }
-} // namespace
 
-void splash(World& world) {
-    GameObject& root = world.create("Splash");
+/// A stand-in scene's root: a full-screen backdrop with a title.
+GameObject& screen(World& world, const char* name, const char* titleText) {
+    GameObject& root = world.create(name);
     Panel& backdrop = root.add<Panel>();
     backdrop.stretch = true;
     backdrop.size = {0, 0};
-    title(world, root, "ZELVORA");
+    title(world, root, titleText);
+    return root;
+}
+} // namespace
+
+void splash(World& world) {
+    GameObject& root = screen(world, "Splash", "ZELVORA");
     auto& next = root.add<SceneLink>();
     next.scene = "Main Menu";
     next.delay = 4.5f;
 }
 
 void mainMenu(World& world) {
-    GameObject& root = world.create("Main Menu");
-    Panel& backdrop = root.add<Panel>();
-    backdrop.stretch = true;
-    backdrop.size = {0, 0};
-    title(world, root, "ZELVORA");
+    GameObject& root = screen(world, "Main Menu", "ZELVORA");
     auto& play = root.add<SceneLink>();
     play.scene = "Level";
     linkButton(world, root, "PlayGame", "PLAY", play, {0, 0});
 }
 
 void shop(World& world) {
-    GameObject& root = world.create("Shop");
-    Panel& backdrop = root.add<Panel>();
-    backdrop.stretch = true;
-    backdrop.size = {0, 0};
-    title(world, root, "SHOP");
+    GameObject& root = screen(world, "Shop", "SHOP");
     auto& back = root.add<SceneLink>();
     back.scene = "Main Menu";
     linkButton(world, root, "Load", "BACK", back, {0, -60});
