@@ -22,7 +22,11 @@ Ref<AudioSource> Player::*const explosionSounds[] = {&Player::beginnerEnemySound
                                                      &Player::helicopterSound, &Player::c130Sound};
 } // namespace
 
-void Enemy::Move() { transform().translate({0, speed * time().deltaTime, 0}, Space::Self); }
+void Enemy::Move() { flyStraight(speed); }
+
+void Enemy::flyStraight(float straightSpeed) {
+    transform().translate({0, straightSpeed * time().deltaTime, 0}, Space::Self);
+}
 
 void Enemy::EnemyDestroyOutOfBounds() {
     const Vec3 p = transform().position();
@@ -78,11 +82,7 @@ void Enemy::onTriggerEnter2D(Collider2D& other) {
     if (hit.compareTag("Player")) destroyWithReward();
 }
 
-void Enemy::startSpeedDoubling() {
-    const int firstDelay = random().range(180, 300);
-    const int period = random().range(180, 300);
-    invokeRepeating("IncreaseSpeed", float(firstDelay), float(period));
-}
+void Enemy::startSpeedDoubling() { invokeRepeatingEveryFewMinutes(*this, "IncreaseSpeed"); }
 
 void Enemy::takeDamage(float damage) {
     Slider& health = *healthObject()->get<Slider>();

@@ -34,18 +34,10 @@ void SpawnManager::start() {
     SpawningofCoins();
     SpawningofLive();
     SpawningofBulletTypeTemplates();
-    {
-        const int first = random().range(180, 300);
-        const int period = random().range(180, 300);
-        invokeRepeating("BeginnerSpawnRate", float(first), float(period));
-    }
+    invokeRepeatingEveryFewMinutes(*this, "BeginnerSpawnRate");
     invokeRepeating("HelicopterSpawnRate", 210, 240);
     invokeRepeating("FighterSpawnRate", 210, 240);
-    {
-        const int first = random().range(180, 300);
-        const int period = random().range(180, 300);
-        invokeRepeating("C130SpawnRate", float(first), float(period));
-    }
+    invokeRepeatingEveryFewMinutes(*this, "C130SpawnRate");
 }
 
 void SpawnManager::update() {
@@ -168,6 +160,12 @@ Sequence SpawnManager::InstantiateC130() {
 }
 
 // ---------------------------------------------------------------- helpers
+
+void invokeRepeatingEveryFewMinutes(Component& owner, std::string_view operation) {
+    const int first = owner.random().range(180, 300);
+    const int period = owner.random().range(180, 300);
+    owner.invokeRepeating(operation, float(first), float(period));
+}
 
 void SpawnManager::placeC130(float x) { lastC130_ = instantiate(*c130EnemyTemplate, {x, 5.5f, 0}); }
 

@@ -28,6 +28,7 @@
 #include "platform/instance.h"
 #include "platform/sequence.h"
 
+#include <string_view>
 #include <vector>
 
 namespace zv {
@@ -133,6 +134,10 @@ private:
 
     Ref<GameObject> lastC130_; ///< the latest C-130 placed, by the timer or the chain
 };
+
+/// Starts the repeating timer `operation` on `owner`: its first delay, then its period, two
+/// independent random whole seconds in [180, 300) (the level's difficulty steps).
+void invokeRepeatingEveryFewMinutes(Component& owner, std::string_view operation);
 
 /// The root of a beginner formation: reports the formation once all of its planes are gone.
 class BeginnerEnemyEmptyParent final : public ComponentOf<BeginnerEnemyEmptyParent> {
