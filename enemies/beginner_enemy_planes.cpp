@@ -1,6 +1,5 @@
 #include "enemies/beginner_enemy_planes.h"
 
-#include "platform/time.h"
 #include "platform/widgets.h"
 
 #include <array>
@@ -31,9 +30,7 @@ void BeginnerEnemyPlane::start() {
     startSpeedDoubling();
 }
 
-void BeginnerEnemyPlane::Move() {
-    transform().translate({0, float(Speed) * time().deltaTime, 0}, Space::Self);
-}
+void BeginnerEnemyPlane::Move() { flyStraight(float(Speed)); }
 
 int BeginnerEnemyPlane::IncreaseSpeed() {
     // Unbounded, but an int that doubled past its range would wrap: it stays at its largest step,

@@ -96,6 +96,8 @@ protected:
     void destroyWithoutReward();
     /// Whether the player's run is over (enemies stand still then).
     static bool runIsOver();
+    /// One step along the object's own up axis at `straightSpeed` world units per second.
+    void flyStraight(float straightSpeed);
     /// One step along a closed route of waypoints: on the waypoint (within 0.00001) it selects the
     /// next one and stays put this frame; otherwise it flies straight at it by `routeSpeed` x frame
     /// time, landing exactly on it when that close.

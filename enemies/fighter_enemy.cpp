@@ -1,7 +1,6 @@
 #include "enemies/fighter_enemy.h"
 
 #include "platform/physics2d.h"
-#include "platform/time.h"
 #include "spawning/spawn_manager.h"
 
 namespace zv {
@@ -11,7 +10,7 @@ void FighterEnemy::start() {
     startSpeedDoubling();
 }
 
-void FighterEnemy::Move() { transform().translate({0, Speed * time().deltaTime, 0}, Space::Self); }
+void FighterEnemy::Move() { flyStraight(Speed); }
 
 float FighterEnemy::IncreaseSpeed() { return Speed *= 2; }
 
