@@ -60,8 +60,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), text_(re
 }
 
 SdlRenderer::~SdlRenderer() {
-    for (auto& [name, t] : textures_)
-        if (t) SDL_DestroyTexture(t);
+    for (auto& [name, a] : art_)
+        for (const Art::Frame& f : a.textures)
+            if (f.texture) SDL_DestroyTexture(f.texture);
     for (auto& [key, f] : fitted_)
         if (f.texture) SDL_DestroyTexture(f.texture);
     for (auto& [key, t] : shapes_)
@@ -69,14 +70,23 @@ SdlRenderer::~SdlRenderer() {
     if (dot_) SDL_DestroyTexture(dot_);
 }
 
-SDL_Texture* SdlRenderer::texture(const std::string& name, int frame) {
-    std::string key = frame ? name + '#' + std::to_string(frame) : name;
-    auto it = textures_.find(key);
-    if (it != textures_.end()) return it->second;
-    const ArtImage& img = artImage(name, frame);
-    SDL_Texture* t = makeTexture(renderer_, img.width, img.height, img.rgba.data());
-    textures_[key] = t;
-    return t;
+SdlRenderer::Art& SdlRenderer::art(const std::string& name) {
+    auto it = art_.find(name);
+    if (it == art_.end()) {
+        int frames = std::max(1, artFrames(name));
+        it = art_.emplace(name, Art{frames, std::vector<Art::Frame>(size_t(frames))}).first;
+    }
+    return it->second;
+}
+
+SDL_Texture* SdlRenderer::texture(Art& art, const std::string& name, int frame) {
+    Art::Frame& f = art.textures[size_t(std::clamp(frame, 0, art.frames - 1))];
+    if (!f.made) {
+        const ArtImage& img = artImage(name, frame);
+        f.texture = makeTexture(renderer_, img.width, img.height, img.rgba.data());
+        f.made = true;
+    }
+    return f.texture;
 }
 
 const SdlRenderer::Fitted* SdlRenderer::fitted(const std::string& name, int frame, int w, int h, int flip,
@@ -191,9 +201,10 @@ void SdlRenderer::drawSprite(const World& world, const SpriteRenderer& s) {
     if (c.x + reach < float(layout_.x) || c.x - reach > float(layout_.x + layout_.width) ||
         c.y + reach < float(layout_.y) || c.y - reach > float(layout_.y + layout_.height))
         return;
+    Art& picture = art(s.sprite.name);
     int frame = 0;
-    if (int frames = artFrames(s.sprite.name); frames > 1)
-        frame = std::min(frames - 1, int(animationAge(s, world.time().time) / artFrameSeconds));
+    if (picture.frames > 1)
+        frame = std::min(picture.frames - 1, int(animationAge(s, world.time().time) / artFrameSeconds));
     float angle = -t.eulerAngles().z;
     int flip = SDL_FLIP_NONE;
     if (s.flipX != (scale.x < 0)) flip |= SDL_FLIP_HORIZONTAL;
@@ -214,7 +225,7 @@ void SdlRenderer::drawSprite(const World& world, const SpriteRenderer& s) {
             return;
         }
     }
-    SDL_Texture* tex = texture(s.sprite.name, frame);
+    SDL_Texture* tex = texture(picture, s.sprite.name, frame);
     if (!tex) return;
     tint(tex, s.color);
     SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};

@@ -68,7 +68,19 @@ private:
         uint64_t worldFrame = 0; ///< the world frame the particles were last moved in
     };
 
-    SDL_Texture* texture(const std::string& name, int frame = 0);
+    /// One picture's frame count and its textures, one per frame, each made when first drawn.
+    struct Art {
+        struct Frame {
+            SDL_Texture* texture = nullptr;
+            bool made = false;
+        };
+        int frames = 1;
+        std::vector<Frame> textures;
+    };
+    /// The entry for `name`, looked up in the art table only the first time.
+    Art& art(const std::string& name);
+    SDL_Texture* texture(Art& art, const std::string& name, int frame);
+    SDL_Texture* texture(const std::string& name) { return texture(art(name), name, 0); }
     /// On the software renderer: the picture already scaled, mirrored and turned to how it shows,
     /// so that drawing it is a plain copy (scaling and turning while drawing cost much more there).
     struct Fitted {
@@ -94,7 +106,7 @@ private:
     TextCache text_;
     ScreenLayout layout_;
     Vec2 deviceScreen_{360, 640};
-    std::map<std::string, SDL_Texture*> textures_;
+    std::map<std::string, Art, std::less<>> art_;
     std::unordered_map<uint64_t, Fitted> fitted_;
     bool software_ = false;
     SDL_Texture* dot_ = nullptr;

@@ -52,8 +52,7 @@ SDL_Point TextCache::measure(const std::string& text, int pixelSize, bool bold) 
 
 TextCache::Rendered TextCache::get(const std::string& text, int pixelSize, bool bold, int wrapWidth) {
     if (text.empty() || pixelSize <= 0) return {};
-    Key key{text, pixelSize, bold, wrapWidth};
-    auto it = textures_.find(key);
+    auto it = textures_.find(std::tuple<std::string_view, int, bool, int>{text, pixelSize, bold, wrapWidth});
     if (it != textures_.end()) {
         it->second.lastUse = ++uses_;
         return it->second.rendered;
@@ -85,7 +84,7 @@ TextCache::Rendered TextCache::get(const std::string& text, int pixelSize, bool 
             if (r.texture) SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
         }
     }
-    textures_[key] = Entry{r, ++uses_};
+    textures_.emplace(Key{text, pixelSize, bold, wrapWidth}, Entry{r, ++uses_});
     return r;
 }
 

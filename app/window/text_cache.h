@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace zv::app {
@@ -43,7 +44,7 @@ private:
         Rendered rendered;
         uint64_t lastUse = 0;
     };
-    std::map<Key, Entry> textures_;
+    std::map<Key, Entry, std::less<>> textures_; ///< found by a key of views: no copy per lookup
     uint64_t uses_ = 0;
 };
 
