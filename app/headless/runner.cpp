@@ -3,11 +3,11 @@
 
 #include "app/front_ends.h"
 #include "app/headless/autoplay.h"
+#include "app/headless/data_folder.h"
 #include "app/headless/script.h"
 #include "app/headless/summary.h"
 #include "app/headless/trace.h"
 #include "platform/harness.h"
-#include "platform/paths.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -189,14 +188,11 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
                                      "screenshots need the off-screen renderer, and this build has none "
                                      "(it was built without the window front end)"));
 
-    std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (!std::filesystem::is_directory(dataDir, ec))
+    std::string dataDir;
+    if (!prepareDataDir(options.dataDir, dataDir))
         return failed("--data-dir: cannot use \"" + dataDir + "\" as a folder");
     WorldServices services;
-    const std::string settingsPath = (std::filesystem::path(dataDir) / "settings.ini").string();
-    if (!services.settings.load(settingsPath, &error)) return failed(settingsPath + ": " + error);
+    if (!loadDataDirSettings(dataDir, services.settings, error)) return failed(error);
 
     double runSeconds = 0;
     auto device = std::make_shared<HeadlessDevice>(dataDir);
@@ -218,8 +214,7 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
         }
 
         // --- the run ---
-        world.replacePrefs(std::make_shared<Preferences>(
-            (std::filesystem::path(dataDir) / "prefs.dat").string(), &world.log()));
+        openDataDirStore(world, dataDir);
         if (trace) trace->watch(world.prefs());
         world.loadSceneNow(scene);
         Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds);

@@ -1,10 +1,10 @@
 // The game in a desktop window: a portrait 9:16 screen, letterboxed in a resizable window, drawn at
 // the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
 #include "app/front_ends.h"
+#include "app/headless/data_folder.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
-#include "platform/paths.h"
 #include "platform/world.h"
 #include "scenes/scenes.h"
 
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace zv::app {
@@ -149,14 +148,11 @@ int runWindow(int argc, char** argv) {
         return noDisplay("renderer");
     }
 
-    std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    std::string dataDir;
+    prepareDataDir(options.dataDir, dataDir); // an unusable folder only means nothing is kept
     WorldServices services;
-    std::string error;
-    const std::string settingsPath = (std::filesystem::path(dataDir) / "settings.ini").string();
-    if (!services.settings.load(settingsPath, &error))
-        std::fprintf(stderr, "zelvora: %s: %s (using the defaults)\n", settingsPath.c_str(), error.c_str());
+    if (std::string error; !loadDataDirSettings(dataDir, services.settings, error))
+        std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
     auto device = std::make_shared<WindowDevice>(dataDir);
     services.device = device;
     auto renderer = std::make_shared<SdlRenderer>(sdl);
@@ -171,8 +167,7 @@ int runWindow(int argc, char** argv) {
     {
         World world(std::move(services));
         world.log().echo = true;
-        world.replacePrefs(std::make_shared<Preferences>(
-            (std::filesystem::path(dataDir) / "prefs.dat").string(), &world.log()));
+        openDataDirStore(world, dataDir);
         scenes::registerAll(world);
         const std::string scene = options.scene.empty() ? scenes::firstScene : options.scene;
         if (!world.hasScene(scene)) {
