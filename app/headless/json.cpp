@@ -81,13 +81,28 @@ private:
         }
     }
 
-    bool object(JsonValue& out, int depth) {
-        out.type = JsonValue::Type::Object;
+    /// The comma-separated items of an object or an array, from its opening bracket to `close`;
+    /// `item` reads one (white space around it is skipped here).
+    template <class ReadItem> bool list(char close, const char* expected, ReadItem item) {
         ++pos_;
         skipSpace();
-        if (peek() == '}') return ++pos_, true;
+        if (peek() == close) return ++pos_, true;
         for (;;) {
             skipSpace();
+            if (!item()) return false;
+            skipSpace();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == close) return ++pos_, true;
+            return fail(expected);
+        }
+    }
+
+    bool object(JsonValue& out, int depth) {
+        out.type = JsonValue::Type::Object;
+        return list('}', "expected ',' or '}' in an object", [&] {
             if (peek() != '"') return fail("expected a member name in quotes");
             std::string name;
             if (!string(name)) return false;
@@ -98,34 +113,18 @@ private:
             JsonValue member;
             if (!value(member, depth + 1)) return false;
             out.members.emplace_back(std::move(name), std::move(member));
-            skipSpace();
-            if (peek() == ',') {
-                ++pos_;
-                continue;
-            }
-            if (peek() == '}') return ++pos_, true;
-            return fail("expected ',' or '}' in an object");
-        }
+            return true;
+        });
     }
 
     bool array(JsonValue& out, int depth) {
         out.type = JsonValue::Type::Array;
-        ++pos_;
-        skipSpace();
-        if (peek() == ']') return ++pos_, true;
-        for (;;) {
-            skipSpace();
+        return list(']', "expected ',' or ']' in an array", [&] {
             JsonValue item;
             if (!value(item, depth + 1)) return false;
             out.items.push_back(std::move(item));
-            skipSpace();
-            if (peek() == ',') {
-                ++pos_;
-                continue;
-            }
-            if (peek() == ']') return ++pos_, true;
-            return fail("expected ',' or ']' in an array");
-        }
+            return true;
+        });
     }
 
     bool number(JsonValue& out) {

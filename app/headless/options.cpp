@@ -57,45 +57,40 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
             return false;
         };
 
-        if (name == "--headless") {
-            if (!flag()) return false;
-        } else if (name == "--help" || name == "-h") {
-            if (!flag()) return false;
-            out.help = true;
-        } else if (name == "--autoplay") {
-            if (!flag()) return false;
-            out.autoplay = true;
-        } else if (name == "--scene") {
+        auto setFlag = [&](bool& into) { return flag() && (into = true); };
+        auto text = [&](std::string& into, const char* expected) {
             if (!takeValue()) return false;
-            if (value.empty()) return bad("a scene name");
-            out.scene = value;
-        } else if (name == "--seconds") {
-            if (!takeValue()) return false;
-            if (!readDouble(value, out.seconds) || out.seconds < 0)
-                return bad("a number of seconds, 0 or more");
-        } else if (name == "--fps") {
-            if (!takeValue()) return false;
-            if (!readDouble(value, out.fps) || out.fps <= 0 || out.fps > 10000)
-                return bad("frames per second above 0 and at most 10000");
-        } else if (name == "--seed") {
-            if (!takeValue()) return false;
-            if (!readUnsigned(value, out.seed)) return bad("a whole number, 0 or more");
-        } else if (name == "--data-dir") {
-            if (!takeValue()) return false;
-            if (value.empty()) return bad("a folder");
-            out.dataDir = value;
-        } else if (name == "--script") {
-            if (!takeValue()) return false;
-            if (value.empty()) return bad("a file");
-            out.scriptPath = value;
-        } else if (name == "--trace") {
-            if (!takeValue()) return false;
-            if (value.empty()) return bad("a file");
-            out.tracePath = value;
-        } else {
+            if (value.empty()) return bad(expected);
+            into = value;
+            return true;
+        };
+
+        bool ok = false;
+        if (name == "--headless")
+            ok = flag();
+        else if (name == "--help" || name == "-h")
+            ok = setFlag(out.help);
+        else if (name == "--autoplay")
+            ok = setFlag(out.autoplay);
+        else if (name == "--scene")
+            ok = text(out.scene, "a scene name");
+        else if (name == "--seconds")
+            ok = takeValue() && ((readDouble(value, out.seconds) && out.seconds >= 0) ||
+                                 bad("a number of seconds, 0 or more"));
+        else if (name == "--fps")
+            ok = takeValue() && ((readDouble(value, out.fps) && out.fps > 0 && out.fps <= 10000) ||
+                                 bad("frames per second above 0 and at most 10000"));
+        else if (name == "--seed")
+            ok = takeValue() && (readUnsigned(value, out.seed) || bad("a whole number, 0 or more"));
+        else if (name == "--data-dir")
+            ok = text(out.dataDir, "a folder");
+        else if (name == "--script")
+            ok = text(out.scriptPath, "a file");
+        else if (name == "--trace")
+            ok = text(out.tracePath, "a file");
+        else
             error = "unknown option " + std::string(name) + " (see --help)";
-            return false;
-        }
+        if (!ok) return false;
     }
     if (!out.help && double(out.frames()) > maxFrames) {
         error = "--seconds: the run would last more than " + std::to_string(int64_t(maxFrames)) + " frames";

@@ -174,7 +174,8 @@ bool isMusic(std::string_view name) { return name.starts_with("music"); }
 
 bool soundKnows(std::string_view name) {
     if (isMusic(name)) return true;
-    return findEffect(name) != nullptr && findEffect(name)->name != std::string_view("blip");
+    const Effect* e = findEffect(name);
+    return e && e->name != std::string_view("blip");
 }
 
 std::vector<std::string_view> soundNames() {

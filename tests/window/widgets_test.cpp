@@ -68,59 +68,68 @@ SDL_Event key(SDL_Keycode k) {
     return e;
 }
 
+/// The form in a harness, its input arriving through a window of `width` x `height` pixels.
+struct FormWindow {
+    FormWindow(int width, int height) : layout(ScreenLayout::fit(width, height)) {
+        in.beginFrame(h.world(), layout);
+    }
+    void mouse(Uint32 type, Vec2 canvas) { in.handle(::mouse(type, canvas, layout), h.world()); }
+    void typed(const char* text) { in.handle(::typed(text), h.world()); }
+    void key(SDL_Keycode k) { in.handle(::key(k), h.world()); }
+
+    Harness h{form};
+    ScreenLayout layout;
+    WindowInput in;
+    Recorder& rec = *h.find("Recorder")->get<Recorder>();
+};
+
 } // namespace
 
 TEST(WindowWidgets, SliderFollowsTheDragAndTheArrowKeys) {
     startSdl();
-    Harness h{form};
-    ScreenLayout l = ScreenLayout::fit(540, 960);
-    WindowInput in;
-    in.beginFrame(h.world(), l);
-    auto& rec = *h.find("Recorder")->get<Recorder>();
-    auto& slider = *h.find("Volume")->get<Slider>();
+    FormWindow f{540, 960};
+    auto& rec = f.rec;
+    auto& slider = *f.h.find("Volume")->get<Slider>();
     // the slider spans x 80..280 on the canvas
-    in.handle(mouse(SDL_MOUSEBUTTONDOWN, {130, 420}, l), h.world());
+    f.mouse(SDL_MOUSEBUTTONDOWN, {130, 420});
     EXPECT_NEAR(slider.value(), 0.25f, 0.02f);
-    in.handle(mouse(SDL_MOUSEMOTION, {500, 300}, l), h.world());
+    f.mouse(SDL_MOUSEMOTION, {500, 300});
     EXPECT_EQ(slider.value(), 1.0f) << "dragged past the end: held at the maximum";
-    in.handle(mouse(SDL_MOUSEBUTTONUP, {500, 300}, l), h.world());
+    f.mouse(SDL_MOUSEBUTTONUP, {500, 300});
     ASSERT_FALSE(rec.values.empty());
     EXPECT_EQ(rec.values.back(), 1.0f);
-    EXPECT_TRUE(in.endFrame(1.0 / 60).empty()) << "the drag was the slider's, not a finger's";
-    in.handle(key(SDLK_TAB), h.world());
-    ASSERT_EQ(in.widgets().focus(), slider.id());
-    in.handle(key(SDLK_LEFT), h.world());
+    EXPECT_TRUE(f.in.endFrame(1.0 / 60).empty()) << "the drag was the slider's, not a finger's";
+    f.key(SDLK_TAB);
+    ASSERT_EQ(f.in.widgets().focus(), slider.id());
+    f.key(SDLK_LEFT);
     EXPECT_NEAR(slider.value(), 0.9f, 1e-5f);
 }
 
 TEST(WindowWidgets, InputFieldTakesTextUpToItsLimitAndEndsOnEnterOrAClickElsewhere) {
     startSdl();
-    Harness h{form};
-    ScreenLayout l = ScreenLayout::fit(360, 640);
-    WindowInput in;
-    in.beginFrame(h.world(), l);
-    auto& rec = *h.find("Recorder")->get<Recorder>();
-    auto& field = *h.find("Name")->get<InputField>();
-    in.handle(mouse(SDL_MOUSEBUTTONDOWN, {180, 220}, l), h.world());
-    in.handle(mouse(SDL_MOUSEBUTTONUP, {180, 220}, l), h.world());
+    FormWindow f{360, 640};
+    auto& rec = f.rec;
+    auto& field = *f.h.find("Name")->get<InputField>();
+    f.mouse(SDL_MOUSEBUTTONDOWN, {180, 220});
+    f.mouse(SDL_MOUSEBUTTONUP, {180, 220});
     EXPECT_TRUE(field.focused) << "shows the caret";
-    in.handle(typed("Ac"), h.world());
-    in.handle(typed("é"), h.world());
-    in.handle(key(SDLK_BACKSPACE), h.world());
+    f.typed("Ac");
+    f.typed("é");
+    f.key(SDLK_BACKSPACE);
     EXPECT_EQ(field.text, "Ac") << "backspace takes a whole character";
-    in.handle(key(SDLK_a), h.world());
+    f.key(SDLK_a);
     EXPECT_EQ(field.text, "Ac") << "typing keys are text, they neither steer nor move the focus";
-    in.handle(typed("ebc"), h.world());
-    in.handle(typed("x"), h.world());
+    f.typed("ebc");
+    f.typed("x");
     EXPECT_EQ(field.text, "Acebc") << "five characters at most";
-    in.handle(key(SDLK_RETURN), h.world());
+    f.key(SDLK_RETURN);
     EXPECT_FALSE(field.focused);
     ASSERT_EQ(rec.texts.size(), 1u);
     EXPECT_EQ(rec.texts[0], "Acebc");
     // editing again and clicking elsewhere ends the edit too
-    in.handle(mouse(SDL_MOUSEBUTTONDOWN, {180, 220}, l), h.world());
-    in.handle(typed("!"), h.world());
-    in.handle(mouse(SDL_MOUSEBUTTONDOWN, {20, 20}, l), h.world());
+    f.mouse(SDL_MOUSEBUTTONDOWN, {180, 220});
+    f.typed("!");
+    f.mouse(SDL_MOUSEBUTTONDOWN, {20, 20});
     EXPECT_EQ(rec.texts.size(), 2u);
 }
 
