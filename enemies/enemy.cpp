@@ -51,7 +51,7 @@ Sequence Enemy::FireBurstC130EnemyFrontBullets(Ref<GameObject>, int burstSize, f
 }
 
 Sequence Enemy::fiveGunVolley(Ref<GameObject> bullet, int burstSize, float rateOfFire) {
-    if (runIsOver()) co_return;
+    if (Player::runIsOver()) co_return;
     const float delay = 60 / rateOfFire;
     for (int fired = 0; fired < burstSize; ++fired) {
         for (const Ref<GameObject>* muzzle :
@@ -62,7 +62,7 @@ Sequence Enemy::fiveGunVolley(Ref<GameObject> bullet, int burstSize, float rateO
 }
 
 void Enemy::update() {
-    if (runIsOver()) return;
+    if (Player::runIsOver()) return;
     Move();
     EnemyDestroyOutOfBounds();
 }
@@ -106,11 +106,6 @@ void Enemy::destroyWithReward() {
 }
 
 void Enemy::destroyWithoutReward() { leaveWreck(); }
-
-bool Enemy::runIsOver() {
-    const Player* player = Player::Instance.get();
-    return player && player->gameOver;
-}
 
 void Enemy::flyRoute(const std::vector<Ref<GameObject>>& positions, Ref<GameObject>& nextPos,
                      int& nextPosIndex, float routeSpeed) {

@@ -94,8 +94,6 @@ protected:
     void destroyWithReward();
     /// Destruction without sound or score (the fighter at a sensor): explosion, flags, destroy, coin.
     void destroyWithoutReward();
-    /// Whether the player's run is over (enemies stand still then).
-    static bool runIsOver();
     /// One step along the object's own up axis at `straightSpeed` world units per second.
     void flyStraight(float straightSpeed);
     /// One step along a closed route of waypoints: on the waypoint (within 0.00001) it selects the

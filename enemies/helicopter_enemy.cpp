@@ -1,6 +1,7 @@
 #include "enemies/helicopter_enemy.h"
 
 #include "platform/time.h"
+#include "player/player.h"
 #include "spawning/spawn_manager.h"
 
 namespace zv {
@@ -16,7 +17,7 @@ void HelicopterEnemy::start() {
 void HelicopterEnemy::Move() { flyRoute(positions, nextPos, nextPosIndex, Speed); }
 
 int HelicopterEnemy::SpawnBurst() {
-    if (runIsOver()) return spawnCounter;
+    if (Player::runIsOver()) return spawnCounter;
     GameObject& dropped = instantiate(*burst, burstCenterPoint->transform().position(), identityRotation());
     destroy(dropped, 5);
     return ++spawnCounter;

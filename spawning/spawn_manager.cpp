@@ -63,7 +63,7 @@ void SpawnManager::SpawningofBulletTypeTemplates() { invokeRepeating("SpawnBulle
 // ---------------------------------------------------------------- timed spawns
 
 void SpawnManager::SpawnBeginnerEnemyPlaneTemplates() {
-    if (runIsOver()) return;
+    if (Player::runIsOver()) return;
     const GameObject& formation = *beginnerEnemyPlaneTemplates[pick(beginnerEnemyPlaneTemplates)];
     const float x = random().range(-0.3f, 0.3f);
     const float y = random().range(4.5f, 5.5f);
@@ -71,34 +71,34 @@ void SpawnManager::SpawnBeginnerEnemyPlaneTemplates() {
 }
 
 void SpawnManager::SpawnHelicopterEnemyTemplate() {
-    if (runIsOver()) return;
+    if (Player::runIsOver()) return;
     const float x = random().range(-0.3f, 0.3f);
     instantiate(*helicopterEnemyTemplate, {x, 5.5f, 0});
 }
 
 void SpawnManager::Spawnc130EnemyTemplate() {
     const float x = random().range(-0.3f, 0.3f);
-    if (runIsOver()) return;
+    if (Player::runIsOver()) return;
     c130 = true;
     c130forc130 = true;
     placeC130(x);
 }
 
 void SpawnManager::SpawnCoins() {
-    if (runIsOver()) return;
+    if (Player::runIsOver()) return;
     const GameObject& coin = *coinTemplates[pick(coinTemplates)];
     const float x = random().range(-1.8f, 1.8f);
     instantiate(coin, {x, 5, 0});
 }
 
 void SpawnManager::SpawnLive() {
-    if (runIsOver()) return;
+    if (Player::runIsOver()) return;
     const float x = random().range(-2.0f, 2.0f);
     instantiate(*liveTemplate, {x, 5.5f, 0});
 }
 
 void SpawnManager::SpawnBulletTypeTemplates() {
-    if (runIsOver()) return;
+    if (Player::runIsOver()) return;
     const GameObject& look = *bulletTypesTemplates[pick(bulletTypesTemplates)];
     const float x = random().range(-1.5f, 1.5f);
     const float y = random().range(4.5f, 5.5f);
@@ -168,11 +168,6 @@ void invokeRepeatingEveryFewMinutes(Component& owner, std::string_view operation
 }
 
 void SpawnManager::placeC130(float x) { lastC130_ = instantiate(*c130EnemyTemplate, {x, 5.5f, 0}); }
-
-bool SpawnManager::runIsOver() {
-    const Player* player = Player::Instance.get();
-    return player && player->gameOver;
-}
 
 size_t SpawnManager::pick(const std::vector<Ref<GameObject>>& templates) {
     return size_t(random().range(0, int(templates.size())));

@@ -125,7 +125,6 @@ private:
     /// The fighter and helicopter chains: wait, then clone unless the timer's C-130 is in play.
     Sequence enemyAfter(Ref<GameObject> enemy, float x, float wait);
 
-    static bool runIsOver();
     /// A random index of `templates`.
     size_t pick(const std::vector<Ref<GameObject>>& templates);
     bool c130InPlay() const { return lastC130_.alive(); }
