@@ -2,6 +2,8 @@
 
 #include "platform/log.h"
 
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -27,16 +29,16 @@ namespace zv {
 namespace {
 
 uint32_t crc32(const std::string& s) {
-    static uint32_t table[256];
-    static bool made = false;
-    if (!made) {
+    // Built once, safely even when stores on several threads need it first at the same time.
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
+            t[i] = c;
         }
-        made = true;
-    }
+        return t;
+    }();
     uint32_t c = 0xffffffffu;
     for (unsigned char ch : s) c = table[(c ^ ch) & 0xff] ^ (c >> 8);
     return c ^ 0xffffffffu;
@@ -271,7 +273,7 @@ void Preferences::set(const std::string& key, Value v) {
     auto it = values_.find(key);
     if (it != values_.end() && it->second == v) return;
     values_[key] = v;
-    dirty_ = unsaved_ = true;
+    dirty_ = true;
     if (onChange) {
         char buf[32];
         if (const int32_t* i = std::get_if<int32_t>(&v))
@@ -287,7 +289,7 @@ void Preferences::setFloat(const std::string& key, float value) { set(key, value
 
 void Preferences::save() {
     if (!dirty_ && !retry_.load(std::memory_order_relaxed)) return;
-    dirty_ = unsaved_ = false;
+    dirty_ = false;
     retry_.store(false, std::memory_order_relaxed);
     if (path_.empty()) return;
     std::string snapshot = serialize(values_);
@@ -305,10 +307,7 @@ void Preferences::save() {
 
 void Preferences::flush() {
     if (path_.empty()) return;
-    if (unsaved_ || dirty_) {
-        dirty_ = true;
-        save();
-    }
+    if (dirty_) save();
     std::unique_lock lock(mutex_);
     flushing_ = true;
     wake_.notify_one();

@@ -71,8 +71,7 @@ private:
     std::string path_;
     Log* log_;
     std::map<std::string, Value> values_;
-    bool dirty_ = false;   ///< changed since the last save
-    bool unsaved_ = false; ///< changed since the last snapshot was handed over
+    bool dirty_ = false; ///< changed since the last snapshot was handed to the writer
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, written_;
