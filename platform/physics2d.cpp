@@ -18,6 +18,10 @@ Vec2 centerAndScale(const Collider2D& c, Vec3& scale) {
     const Vec3 q = p + t.rotation() * Vec3{c.offset.x * scale.x, c.offset.y * scale.y, 0};
     return Vec2{q.x, q.y};
 }
+
+float scaledRadius(float radius, Vec3 scale) {
+    return radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
+}
 } // namespace
 
 void BoxCollider2D::worldShape(Vec2& center, float& r, Rect& box) const {
@@ -31,38 +35,27 @@ void BoxCollider2D::worldShape(Vec2& center, float& r, Rect& box) const {
 void CircleCollider2D::worldShape(Vec2& center, float& r, Rect& box) const {
     Vec3 s;
     center = centerAndScale(*this, s);
-    r = radius * std::max(std::fabs(s.x), std::fabs(s.y));
+    r = scaledRadius(radius, s);
     box = Rect{center.x - r, center.y - r, 2 * r, 2 * r};
 }
 
 Vec2 Collider2D::worldCenter() const {
-    const Transform& t = transform();
-    Vec3 s = t.lossyScale();
-    Vec3 p = t.position() + t.rotation() * Vec3{offset.x * s.x, offset.y * s.y, 0};
-    return Vec2{p.x, p.y};
+    Vec3 s;
+    return centerAndScale(*this, s);
 }
 
-Rect BoxCollider2D::bounds() const {
-    Vec3 s = transform().lossyScale();
-    Vec2 half{std::fabs(size.x * s.x) * 0.5f, std::fabs(size.y * s.y) * 0.5f};
-    Vec2 c = worldCenter();
-    return Rect{c.x - half.x, c.y - half.y, half.x * 2, half.y * 2};
-}
+float CircleCollider2D::worldRadius() const { return scaledRadius(radius, transform().lossyScale()); }
 
-float CircleCollider2D::worldRadius() const {
-    Vec3 s = transform().lossyScale();
-    return radius * std::max(std::fabs(s.x), std::fabs(s.y));
-}
-
-Rect CircleCollider2D::bounds() const {
-    float r = worldRadius();
-    Vec2 c = worldCenter();
-    return Rect{c.x - r, c.y - r, 2 * r, 2 * r};
+Rect Collider2D::bounds() const {
+    BroadShape shape;
+    worldShape(shape.center, shape.radius, shape.box);
+    return shape.box;
 }
 
 bool overlaps(const Collider2D& a, const Collider2D& b) {
-    BroadShape x{a.bounds(), a.worldCenter(), a.worldRadius()};
-    BroadShape y{b.bounds(), b.worldCenter(), b.worldRadius()};
+    BroadShape x, y;
+    a.worldShape(x.center, x.radius, x.box);
+    b.worldShape(y.center, y.radius, y.box);
     return shapesOverlap(x, y);
 }
 

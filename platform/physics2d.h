@@ -27,7 +27,7 @@ public:
     int layer = 0;               ///< this collider's layer, 0..31
     uint32_t mask = layers::all; ///< the layers this collider reports contacts with
     /// The world-space bounding box, from the object's current transform.
-    virtual Rect bounds() const = 0;
+    Rect bounds() const;
     /// Circle shapes answer with their world radius; boxes with 0.
     virtual float worldRadius() const { return 0; }
     Vec2 worldCenter() const;
@@ -38,14 +38,12 @@ public:
 class BoxCollider2D final : public ComponentOf<BoxCollider2D, Collider2D> {
 public:
     Vec2 size{1, 1};
-    Rect bounds() const override;
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
 };
 
 class CircleCollider2D final : public ComponentOf<CircleCollider2D, Collider2D> {
 public:
     float radius = 0.5f;
-    Rect bounds() const override;
     float worldRadius() const override;
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
 };
