@@ -2,13 +2,13 @@
 //
 //     ninja -C <release build> zelvora_bench && <release build>/bin/zelvora_bench --benchmark_filter=Engine
 #include "platform/harness.h"
+#include "platform/paths.h"
 #include "platform/physics2d.h"
 #include "platform/prefs.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 using namespace zv;
@@ -65,12 +65,9 @@ BENCHMARK(EngineFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 /// A store in a real file with a typical set of keys.
 struct StoreFile {
-    std::string dir;
+    std::string dir = makeTempDir("zelvora-bench");
     std::unique_ptr<Preferences> prefs;
     StoreFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zelvora-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
         prefs = std::make_unique<Preferences>(dir + "/prefs.dat");
         for (const char* key :
              {"Coins", "Score", "AdsLimit", "Gems", "init", "SelectedSkin", "SelectedMapsSkin"})

@@ -1,9 +1,9 @@
 #include "platform/harness.h"
 
+#include "platform/paths.h"
 #include "platform/widgets.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 namespace zv {
@@ -44,9 +44,7 @@ Harness::Harness(const std::function<void(World&)>& registerScenes, std::string_
 void Harness::init(HarnessOptions options) {
     dataDir_ = options.dataDir;
     if (dataDir_.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zelvora-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dataDir_ = pattern;
+        dataDir_ = makeTempDir("zelvora-test");
         removeDataDir_ = !options.keepDataDir;
     }
     device_ = std::make_shared<HeadlessDevice>(dataDir_);

@@ -20,4 +20,10 @@ std::string defaultDataDir() {
     return dir.string();
 }
 
+std::string makeTempDir(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
 } // namespace zv

@@ -9,4 +9,8 @@ namespace zv {
 /// else ~/.local/share/zelvora. The folder is created if missing.
 std::string defaultDataDir();
 
+/// A new, empty folder in the system's temporary folder, named "<prefix>-" and six random
+/// characters, for tests and benchmarks. Aborts when none can be made; the caller removes it.
+std::string makeTempDir(const std::string& prefix);
+
 } // namespace zv

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 
@@ -31,12 +32,7 @@ namespace {
 
 /// A fresh folder, removed afterwards.
 struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zelvora-store-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
+    std::string path = makeTempDir("zelvora-store");
     ~TempDir() {
         std::error_code ec;
         fs::remove_all(path, ec);
