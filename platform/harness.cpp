@@ -21,7 +21,7 @@ Button* findButton(World& world, std::string_view nameOrPath) {
         GameObject* o = findByPath(world, nameOrPath);
         return o ? o->get<Button>() : nullptr;
     }
-    for (GameObject* o : world.sceneObjects())
+    for (GameObject* o : world.objects())
         if (o->activeInHierarchy() && !o->isBeingDestroyed() && o->name() == nameOrPath)
             if (auto* b = o->get<Button>()) return b;
     return nullptr;

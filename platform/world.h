@@ -123,6 +123,9 @@ public:
     }
     /// Scene objects (not templates) in creation order.
     std::vector<GameObject*> sceneObjects() const;
+    /// Every live object, templates included, in creation order, without a copy. Read-only
+    /// passes only: making or destroying objects while iterating it is not allowed.
+    const std::vector<GameObject*>& objects() const { return objects_; }
     /// Root objects of the scene in creation order (templates excluded).
     std::vector<GameObject*> roots() const;
     /// Clones made so far of templates called `name` (in this world, all scenes).

@@ -107,7 +107,7 @@ void Autoplay::State::look(World& world, const GameObject* aircraft) {
     bodies.clear();
     pickups.clear();
     panel = {};
-    for (GameObject* o : world.sceneObjects()) {
+    for (GameObject* o : world.objects()) {
         if (!o->activeInHierarchy() || o->isBeingDestroyed()) continue;
         notePanelButton(*o, "Later", panel.later);
         notePanelButton(*o, "Continue01GemButton", panel.carryOn);

@@ -143,7 +143,7 @@ void SdlRenderer::render(const World& world) {
 
     drawables_.clear();
     size_t sequence = 0;
-    for (const GameObject* o : world.sceneObjects()) {
+    for (const GameObject* o : world.objects()) {
         if (!o->activeInHierarchy() || o->isBeingDestroyed()) continue;
         int spriteOrder = 0;
         for (const auto& c : o->components()) {
