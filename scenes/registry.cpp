@@ -5,8 +5,8 @@ namespace zv::scenes {
 
 void registerAll(World& world) {
     world.registerScene("Splash", 0, splash);
-    world.registerScene("Main Menu", 1, mainMenu);
-    world.registerScene("Level", 2, level);
+    world.registerScene("Level", 1, level);
+    world.registerScene("Main Menu", 2, mainMenu);
     world.registerScene("Shop", 3, shop);
 }
 

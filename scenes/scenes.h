@@ -1,6 +1,7 @@
 #pragma once
 // The game's scenes: scene data written as C++ that builds objects and templates.
-// Build order: 0 "Splash" (opened first), 1 "Main Menu", 2 "Level", 3 "Shop".
+// Build order: 0 "Splash" (opened first), 1 "Level" (the background load the splash and the play
+// button ask for), 2 "Main Menu", 3 "Shop".
 
 namespace zv {
 class World;

@@ -108,6 +108,7 @@ TEST(GameOverContinue, WithoutGemsGoesToTheShop) {
 TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndGoesToTheMenu) {
     LevelRun run;
     run.h.store().setInt("Coins", 100);
+    run.h.store().setInt("init", 1); // the menu's first-run grant is long past: it leaves the coins alone
     run.h.store().setInt("AdsLimit", 4);
     run.h.device().clock = [] { return LocalDateTime{2025, 3, 7, 14, 5, 9}; };
     run.world().loadSceneNow("Level");
