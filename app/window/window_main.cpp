@@ -2,6 +2,7 @@
 // the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
 #include "app/front_ends.h"
 #include "app/headless/data_folder.h"
+#include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
@@ -71,7 +72,7 @@ public:
     using HeadlessDevice::HeadlessDevice;
     void openUrl(const std::string& url) override {
         HeadlessDevice::openUrl(url);
-        SDL_OpenURL(url.c_str());
+        if (!openInBrowser(url)) std::fprintf(stderr, "zelvora: could not open %s\n", url.c_str());
     }
 };
 
