@@ -55,9 +55,11 @@ struct MenuRun {
         EXPECT_NE(o, nullptr) << "no object called " << name;
         return o && o->activeInHierarchy();
     }
-    /// The text of the first label on the object called `name` (active or not).
+    /// The text of the first label on the object called `name` (active or not), or on the active
+    /// object a path names ("SkinTile3/State").
     std::string text(std::string_view name) {
-        GameObject* o = world().findIncludingInactive(name);
+        GameObject* o =
+            name.find('/') != name.npos ? findByPath(world(), name) : world().findIncludingInactive(name);
         EXPECT_NE(o, nullptr) << "no object called " << name;
         Text* t = o ? o->getInChildren<Text>() : nullptr;
         return t ? t->text : "<no label>";
