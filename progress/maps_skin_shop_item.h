@@ -22,6 +22,8 @@ public:
     Ref<Text> stateText;           ///< "IN USE" or "OWNED" once bought (empty when locked)
     Ref<TimedNotice> notice;       ///< tells the player why a purchase was refused
 
+    /// Takes the item already, so a press before the first frame never buys a blank record.
+    void awake() override;
     /// Fills the tile from the catalogue and the store.
     void start() override;
     /// Keeps the state label up to date.

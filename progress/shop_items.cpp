@@ -95,6 +95,7 @@ template <class T> Operations tileOperations() {
 
 } // namespace
 
+void SkinShopItem::awake() { Tile<SkinShopItem>::take(*this); }
 void SkinShopItem::start() { fill(*this); }
 void SkinShopItem::update() { showState(*this); }
 void SkinShopItem::CashConverter() {
@@ -104,6 +105,7 @@ void SkinShopItem::OnSkinPressed() { press(*this); }
 void SkinShopItem::OnBuyButtonPressed() { buy(*this); }
 Operations SkinShopItem::operations() const { return tileOperations<SkinShopItem>(); }
 
+void MapsSkinShopItem::awake() { Tile<MapsSkinShopItem>::take(*this); }
 void MapsSkinShopItem::start() { fill(*this); }
 void MapsSkinShopItem::update() { showState(*this); }
 void MapsSkinShopItem::CashConverter() {
