@@ -75,9 +75,9 @@ template <class T> void buy(T& tile) {
     if (balance < cost || owned) {
         tile.log().debug("Not enough coins!");
         if (tile.notice)
-            tile.notice->show(owned ? std::string("You already own this one")
-                                    : "Not enough coins: " + std::to_string(int64_t(cost) - balance) +
-                                          " more needed");
+            tile.notice->show(owned
+                                  ? std::string("You own this one already")
+                                  : "Not enough coins: " + std::to_string(int64_t(cost) - balance) + " more");
         return;
     }
     tile.prefs().setInt(coinsKey, balance - cost);

@@ -37,7 +37,9 @@ void shop(World& world) {
     iconButton(world, root, "MainMenuButton", scene, "MainMenuButton", "icon_back",
                {{0, 1}, {32, -35}, {46, 46}}, buttonGrey);
     label(world, root, "Title", "SHOP", {{0.5f, 1}, {-20, -35}, {120, 40}}, 30).bold = true;
-    Panel& content = panel(world, root, "Content", {{0.5f, 0.5f}, {0, 0}, {360, 640}}, {0, 0, 0, 0});
+    // Light enough that the focus is not held inside it: back and gems stay reachable by keys.
+    Panel& content =
+        panel(world, root, "Content", {{0.5f, 0.5f}, {0, 0}, {360, 640}}, {0.02f, 0.04f, 0.1f, 0.28f});
     addShopContent(world, content.object());
     Button& gems = iconButton(world, root, "RewardedAd", scene, "RewardedAd", "icon_gem",
                               {{0, 0}, {50, 100}, {52, 52}}, {0.45f, 0.2f, 0.7f, 1});

@@ -127,7 +127,7 @@ TEST(ShopScene, ARefusedPurchaseSaysWhyOnScreen) {
     run.press("SkinTile5/Buy"); // none of 5000 coins
     EXPECT_TRUE(run.logged("Not enough coins!"));
     EXPECT_TRUE(run.active("ShopNotice"));
-    EXPECT_EQ(run.text("ShopNotice"), "Not enough coins: 5000 more needed");
+    EXPECT_EQ(run.text("ShopNotice"), "Not enough coins: 5000 more");
     run.h.stepSeconds(3);
     EXPECT_FALSE(run.active("ShopNotice"));
 }
