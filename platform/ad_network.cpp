@@ -359,8 +359,8 @@ void AdNetwork::placeBanner(Ad& ad) {
     banner.cornerRadius = 6;
     GameObject& root = banner.object();
     widget<Image>(w, &root, "AdBannerCoin", {0, 0.5f}, {8, 0}, {34, 34}).sprite.name = "coin";
-    label(w, root, "AdBannerTitle", "ZELVORA SHOP", {0.5f, 1}, {6, -4}, {220, 22}, 17, gold).bold = true;
-    label(w, root, "AdBannerPitch", "New planes and maps are in!", {0.5f, 0}, {6, 4}, {220, 20}, 13);
+    label(w, root, "AdBannerTitle", "ZELVORA SHOP", {0.5f, 1}, {-4, -4}, {200, 22}, 17, gold).bold = true;
+    label(w, root, "AdBannerPitch", "New planes and maps are in!", {0.5f, 0}, {-4, 4}, {200, 20}, 12);
     widget<Image>(w, &root, "AdBannerPlane", {1, 0.5f}, {-30, 0}, {40, 40}).sprite.name = "player_skin_2";
     label(w, root, "AdBannerTag", "Ad", {1, 1}, {-2, -1}, {20, 12}, 9);
     ad.view = Ref<GameObject>(root);
