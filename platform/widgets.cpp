@@ -49,8 +49,24 @@ bool Button::press() {
     return true;
 }
 
-void Button::remap(const Remap& m) {
-    for (Binding& b : onClick) m(b.target);
+void Text::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("text", text)("fontSize", fontSize)("color", color)("bold", bold);
+}
+
+void Image::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("sprite", sprite)("material", material)("color", color)("cornerRadius", cornerRadius);
+}
+
+void Panel::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("color", color)("cornerRadius", cornerRadius);
+}
+
+void Button::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("interactable", interactable)("onClick", onClick)("color", color)("icon", icon);
 }
 
 float Slider::clamp(float v) const {
@@ -74,8 +90,12 @@ float Slider::normalizedValue() const {
     return (value_ - minValue) / (maxValue - minValue);
 }
 
-void Slider::remap(const Remap& m) {
-    for (Binding& b : onValueChanged) m(b.target);
+void Slider::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("minValue", minValue)("maxValue", maxValue)("wholeNumbers", wholeNumbers)("interactable", interactable);
+    v("onValueChanged", onValueChanged)("fillColor", fillColor)("backColor", backColor)("showHandle",
+                                                                                        showHandle);
+    v("value", value_);
 }
 
 void InputField::submit(std::string value) {
@@ -85,8 +105,10 @@ void InputField::submit(std::string value) {
     for (const Binding& b : calls) callBinding(b, OpArg{0, text});
 }
 
-void InputField::remap(const Remap& m) {
-    for (Binding& b : onEndEdit) m(b.target);
+void InputField::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("text", text)("placeholder", placeholder)("interactable", interactable)("password", password);
+    v("onEndEdit", onEndEdit);
 }
 
 } // namespace zv
