@@ -146,7 +146,8 @@ public:
     void fields(FieldVisitor& v) override;
 };
 
-/// Calls a binding on its target, by operation name; logs an error when the operation is unknown.
-void callBinding(const Binding& binding, const OpArg& arg);
+/// Calls a binding on its target, by operation name; writes to `log` when the target is gone or
+/// the operation unknown.
+void callBinding(const Binding& binding, const OpArg& arg, Log& log);
 
 } // namespace zv
