@@ -23,6 +23,8 @@ void BannerAdManager::HideBanner() {
     if (bannerView) device().ads().hideBanner(bannerView);
 }
 
+void BannerAdManager::fields(FieldVisitor& v) { v("bannerAdUnitId", bannerAdUnitId); }
+
 Operations BannerAdManager::operations() const {
     static const Operation ops[] = {ZV_OP(BannerAdManager, ShowBanner), ZV_OP(BannerAdManager, HideBanner)};
     return ops;

@@ -21,6 +21,7 @@ public:
     void ShowBanner();
     /// Hides the banner view, if there is one.
     void HideBanner();
+    void fields(FieldVisitor& v) override;
     Operations operations() const override;
 
 private:

@@ -59,6 +59,8 @@ void InterstitialAdManager::onDestroy() {
     interstitial = {};
 }
 
+void InterstitialAdManager::fields(FieldVisitor& v) { v("interstitialAdUnitId", interstitialAdUnitId); }
+
 Operations InterstitialAdManager::operations() const {
     static const Operation ops[] = {ZV_OP(InterstitialAdManager, ShowInterstitial)};
     return ops;

@@ -22,6 +22,7 @@ public:
     void onDestroy() override;
     /// Shows the interstitial if one is ready, or logs that none is.
     void ShowInterstitial();
+    void fields(FieldVisitor& v) override;
     Operations operations() const override;
 
 private:

@@ -16,9 +16,9 @@ void MyGameManager::start() {
     PlayerCoinsDisplay->text = ": " + std::to_string(PlayerCoins);
 }
 
-void MyGameManager::remap(const Remap& m) {
-    m(PlayerCoinsDisplay);
-    m(bannerAdManager);
+void MyGameManager::fields(FieldVisitor& v) {
+    v("PlayerCoins", PlayerCoins)("PlayerCoinsDisplay", PlayerCoinsDisplay)("bannerAdManager",
+                                                                            bannerAdManager);
 }
 
 } // namespace zv

@@ -16,7 +16,7 @@ public:
 
     /// Finds the banner manager, reads "Coins", shows the banner and sets the label.
     void start() override;
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
 };
 
 } // namespace zv

@@ -11,7 +11,7 @@ void RewardedAdGate::ShowRewardAdWithinLimit() {
     if (prefs().getInt(limitKey, keys::AdsLimit.fallback) < limit) rewardedAdManager->ShowRewardAd();
 }
 
-void RewardedAdGate::remap(const Remap& m) { m(rewardedAdManager); }
+void RewardedAdGate::fields(FieldVisitor& v) { v("rewardedAdManager", rewardedAdManager)("limit", limit); }
 
 Operations RewardedAdGate::operations() const {
     static const Operation ops[] = {ZV_OP(RewardedAdGate, ShowRewardAdWithinLimit)};

@@ -16,7 +16,7 @@ public:
 
     /// Shows the rewarded ad when "AdsLimit" is below `limit`; does nothing otherwise.
     void ShowRewardAdWithinLimit();
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     Operations operations() const override;
 };
 

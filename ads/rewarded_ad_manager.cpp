@@ -55,6 +55,8 @@ void RewardedAdManager::GiveReward() {
     log().debug("Player rewarded! Current Currency: " + std::to_string(rewardAmount));
 }
 
+void RewardedAdManager::fields(FieldVisitor& v) { v("adUnitId", adUnitId)("rewardAmount", rewardAmount); }
+
 Operations RewardedAdManager::operations() const {
     static const Operation ops[] = {ZV_OP(RewardedAdManager, ShowRewardAd),
                                     ZV_OP(RewardedAdManager, GiveReward)};

@@ -25,6 +25,7 @@ public:
     void ShowRewardAd();
     /// Adds the reward to "Coins".
     void GiveReward();
+    void fields(FieldVisitor& v) override;
     Operations operations() const override;
 
 private:

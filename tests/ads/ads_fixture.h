@@ -7,9 +7,9 @@
 #include "ads/my_game_manager.h"
 #include "ads/rewarded_ad_manager.h"
 #include "platform/ad_network.h"
-#include "platform/harness.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
+#include "testing/harness.h"
 
 #include <gtest/gtest.h>
 
