@@ -1,5 +1,6 @@
 // The local ad network's own promises: answers in a later frame, the fill rate, and handles that are
 // gone answered with the client's error.
+#include "platform/settings.h"
 #include "tests/ads/ads_fixture.h"
 
 using namespace zv;
@@ -84,4 +85,32 @@ TEST(AdNetwork, HandlersOfAGoneComponentDoNotRun) {
     h->world().destroy(gone->object());
     h->stepSeconds(2);
     EXPECT_EQ(h->device().ads().heldAds(), 0u);
+}
+
+TEST(AdNetwork, OptionsFromSettings) {
+    struct Case {
+        const char* fillRate;
+        const char* failure;
+        float expectedFill;
+        AdFailure expectedFailure;
+        bool bad;
+    };
+    const Case cases[] = {
+        {"1", "none", 1, AdFailure::None, false},
+        {"0.25", "no-fill", 0.25f, AdFailure::NoFill, false},
+        {"0", "present-error", 0, AdFailure::PresentError, false},
+        {"1.5", "network-error", 1, AdFailure::NetworkError, true},
+        {"half", "empty-answer", 1, AdFailure::EmptyAnswer, true},
+        {"1", "sometimes", 1, AdFailure::None, true},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.adFillRate = c.fillRate;
+        s.adFailure = c.failure;
+        std::string error;
+        AdNetworkOptions o = AdNetworkOptions::fromSettings(s, &error);
+        EXPECT_EQ(o.fillRate, c.expectedFill) << c.fillRate;
+        EXPECT_EQ(o.failure, c.expectedFailure) << c.failure;
+        EXPECT_EQ(!error.empty(), c.bad) << c.fillRate << " " << c.failure << ": " << error;
+    }
 }

@@ -46,45 +46,70 @@ TEST(MenuReward, WatchedAdRaisesTheBalanceAtTheNextMenuStart) {
     EXPECT_EQ(coinLabel(h), ": 10000");
 }
 
-// The same through the executable with a script; the trace shows the reward, the summary the store.
-TEST(MenuReward, ScriptedHeadlessRun) {
+namespace {
+/// One headless run of the executable over `script`, in a fresh folder; the summary line, the
+/// trace's text, and whether it exited with 0.
+struct ScriptedRun {
+    std::string summary, trace;
+    bool ok = false;
+};
+ScriptedRun runScript(const std::string& script, const std::string& extra = "") {
     const std::filesystem::path dir = makeTempDir("zelvora-ads");
-    const std::filesystem::path script = dir / "watch.jsonl";
-    {
-        std::ofstream out(script);
-        out << R"({"at":1.5,"do":"press","object":"RewardedAd"})"
-               "\n"
-            << R"({"at":12,"do":"press","object":"AdClose"})"
-               "\n"
-            << R"({"at":13,"do":"press","object":"PlayGame"})"
-               "\n"
-            << R"({"at":14,"do":"press","object":"Paused"})"
-               "\n"
-            << R"({"at":14.5,"do":"press","object":"MainMenuPausePanel"})"
-               "\n";
-    }
+    std::ofstream(dir / "script.jsonl") << script;
     const std::string command = std::string(ZV_BIN_DIR) +
                                 "/zelvora --headless --scene 'Main Menu' --seconds 16" + " --data-dir '" +
-                                (dir / "data").string() + "' --script '" + script.string() + "' --trace '" +
-                                (dir / "trace.jsonl").string() + "'";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string summary;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) summary += buf;
-    ASSERT_EQ(pclose(p), 0) << summary;
+                                (dir / "data").string() + "' --script '" + (dir / "script.jsonl").string() +
+                                "' --trace '" + (dir / "trace.jsonl").string() + "' " + extra;
+    ScriptedRun run;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, p)) run.summary += buf;
+        run.ok = pclose(p) == 0;
+    }
+    std::stringstream trace;
+    trace << std::ifstream(dir / "trace.jsonl").rdbuf();
+    run.trace = trace.str();
+    std::filesystem::remove_all(dir);
+    return run;
+}
 
+/// The summary's stored coin balance, or -1 when the store holds none.
+double storeCoins(const ScriptedRun& run) {
     app::JsonValue parsed;
     std::string why;
-    ASSERT_TRUE(app::parseJson(summary, parsed, why)) << summary;
-    EXPECT_EQ(parsed.find("storeCoins")->number, 10000);
-    EXPECT_EQ(parsed.find("scene")->text, "Main Menu");
+    EXPECT_TRUE(app::parseJson(run.summary, parsed, why)) << run.summary;
+    const app::JsonValue* coins = parsed.find("storeCoins");
+    return coins && coins->isNumber() ? coins->number : -1;
+}
 
-    std::ifstream in(dir / "trace.jsonl");
-    std::stringstream trace;
-    trace << in.rdbuf();
-    const std::string t = trace.str();
-    EXPECT_NE(t.find("\"text\":\"Player rewarded! Current Currency: 1000\""), std::string::npos);
-    EXPECT_NE(t.find("\"text\":\"Rewarded ad is closed.\""), std::string::npos);
-    std::filesystem::remove_all(dir);
+bool logged(const ScriptedRun& run, const std::string& line) {
+    return run.trace.find("\"text\":\"" + line + "\"") != std::string::npos;
+}
+
+const std::string watchAndComeBack = R"({"at":1.5,"do":"press","object":"RewardedAd"}
+{"at":12,"do":"press","object":"AdClose"}
+{"at":13,"do":"press","object":"PlayGame"}
+{"at":14,"do":"press","object":"Paused"}
+{"at":14.5,"do":"press","object":"MainMenuPausePanel"}
+)";
+} // namespace
+
+// The same through the executable: the trace shows the reward, the summary the store.
+TEST(MenuReward, ScriptedHeadlessRun) {
+    ScriptedRun run = runScript(watchAndComeBack);
+    ASSERT_TRUE(run.ok) << run.summary;
+    EXPECT_EQ(storeCoins(run), 10000);
+    EXPECT_NE(run.summary.find("\"scene\":\"Main Menu\""), std::string::npos) << run.summary;
+    EXPECT_TRUE(logged(run, "Player rewarded! Current Currency: 1000"));
+    EXPECT_TRUE(logged(run, "Rewarded ad is closed."));
+}
+
+TEST(MenuReward, OfflineRunLoadsNoAdAndGrantsNothing) {
+    // No ad comes up, so there is nothing to close.
+    ScriptedRun run = runScript(R"({"at":1.5,"do":"press","object":"RewardedAd"})", "--offline");
+    ASSERT_TRUE(run.ok) << run.summary;
+    EXPECT_TRUE(logged(run, "Failed to load rewarded ad: Network error: the network is not reachable."));
+    EXPECT_TRUE(logged(run, "InternetNotConnected"));
+    EXPECT_FALSE(logged(run, "Showing rewarded ad..."));
+    EXPECT_EQ(storeCoins(run), -1) << "\"Coins\" was never written";
 }
