@@ -29,7 +29,8 @@ struct Settings;
 
 /// An ad or a banner view handed out by the client; ids are never reused. Empty: no ad.
 struct AdHandle {
-    uint32_t id = 0;
+    uint32_t id = 0; ///< 0: none
+    /// Whether it names an ad (held or not).
     explicit operator bool() const { return id != 0; }
     friend bool operator==(AdHandle, AdHandle) = default;
 };
@@ -39,7 +40,7 @@ struct AdRequest {};
 
 /// Why a load or a presentation failed.
 struct AdError {
-    std::string message;
+    std::string message; ///< shown in the managers' log lines
 };
 
 /// The standard banner size, 320 x 50 canvas units.
@@ -73,9 +74,9 @@ struct AdNetworkOptions {
 
 /// Handlers of a loaded full-screen ad; each runs once per event.
 struct FullScreenEvents {
-    std::function<void()> opened;
-    std::function<void()> closed;
-    std::function<void(const AdError&)> failedToPresent;
+    std::function<void()> opened;                        ///< it came on screen
+    std::function<void()> closed;                        ///< the player closed it
+    std::function<void(const AdError&)> failedToPresent; ///< it could not be shown
 };
 
 /// The answer to a load: an ad, or an error, or (a broken answer) neither.
@@ -84,6 +85,7 @@ using AdLoadHandler = std::function<void(AdHandle ad, const AdError* error)>;
 /// The client. One lives on the device and outlasts scenes, like the real thing.
 class AdNetwork {
 public:
+    /// How it answers; the front ends fill it from the settings, tests set it directly.
     AdNetworkOptions options;
 
     /// Starts the client; `done` runs once initialisation completes.
