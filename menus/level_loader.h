@@ -25,9 +25,8 @@ public:
     /// once; ends a frame later.
     Sequence LoadAsynchronously(int sceneIndex);
     Operations operations() const override;
-    void remap(const Remap& m) override {
-        m(loadingScreen);
-        m(progressSlider);
+    void fields(FieldVisitor& v) override {
+        v("loadingScreen", loadingScreen)("progressSlider", progressSlider);
     }
 };
 

@@ -197,13 +197,14 @@ Operations MainMenuScript::operations() const {
     return ops;
 }
 
-void MainMenuScript::remap(const Remap& m) {
-    for (Ref<AudioSource>* r : {&clickSound, &BGM, &OpeningSound}) m(*r);
-    for (Ref<GameObject>* r :
-         {&coinsScoreDisplay, &skinsPanel, &mapsPanel, &shopPanel, &volumePanel, &leaderboardPanel,
-          &nameWindow, &playButton, &skinsSettingsOffButton, &AdsDailyLimitExceededPanel})
-        m(*r);
-    m(player);
+void MainMenuScript::fields(FieldVisitor& v) {
+    v("clickSound", clickSound)("BGM", BGM)("OpeningSound", OpeningSound)("coinsScore", coinsScore);
+    v("coinsScoreDisplay", coinsScoreDisplay)("skinsPanel", skinsPanel)("mapsPanel", mapsPanel);
+    v("shopPanel", shopPanel)("volumePanel", volumePanel)("leaderboardPanel", leaderboardPanel);
+    v("nameWindow", nameWindow)("settings", settings)("maps", maps)("playerSkins", playerSkins)("score",
+                                                                                                score);
+    v("player", player)("playButton", playButton)("skinsSettingsOffButton", skinsSettingsOffButton);
+    v("showAds", showAds)("AdsDailyLimitExceededPanel", AdsDailyLimitExceededPanel);
 }
 
 } // namespace zv

@@ -64,7 +64,7 @@ public:
     Sequence AdsLimiTPanel();
 
     Operations operations() const override;
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
 
 private:
     struct SidePanel;

@@ -34,11 +34,10 @@ Operations PlayerMainMenu::operations() const {
     return ops;
 }
 
-void PlayerMainMenu::remap(const Remap& m) {
-    m(fireBullets);
-    for (Ref<GameObject>* r : {&attackPoint02, &attackPoint03, &attackPoint09, &attackPoint10, &attackPoint11,
-                               &attackPoint12, &attackPoint13})
-        m(*r);
+void PlayerMainMenu::fields(FieldVisitor& v) {
+    v("fireBullets", fireBullets)("attackPoint02", attackPoint02)("attackPoint03", attackPoint03);
+    v("attackPoint09", attackPoint09)("attackPoint10", attackPoint10)("attackPoint11", attackPoint11);
+    v("attackPoint12", attackPoint12)("attackPoint13", attackPoint13);
 }
 
 } // namespace zv

@@ -24,7 +24,7 @@ public:
     /// `burstSize` shots, each a bullet at every muzzle, 60 / `rateOfFire` seconds apart.
     Sequence FireBurstPlayerFire(int burstSize, float rateOfFire);
     Operations operations() const override;
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
 };
 
 } // namespace zv

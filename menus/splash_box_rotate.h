@@ -10,6 +10,7 @@ public:
     float speed = 100; ///< degrees per second
 
     void update() override;
+    void fields(FieldVisitor& v) override { v("speed", speed); }
 };
 
 } // namespace zv

@@ -17,7 +17,7 @@ public:
     /// Shows the panel, waits 4.5 game seconds, then asks for the background load of scene 1
     /// and, in the same step, for "Main Menu".
     Sequence RunSplash();
-    void remap(const Remap& m) override { m(splashScreen); }
+    void fields(FieldVisitor& v) override { v("splashScreen", splashScreen); }
 };
 
 } // namespace zv

@@ -14,7 +14,7 @@ public:
     /// Slides the knob to the other side over 0.2 s and stores the volume.
     void OnSwitchButtonClicked();
     Operations operations() const override;
-    void remap(const Remap& m) override { m(switchBtn); }
+    void fields(FieldVisitor& v) override { v("switchBtn", switchBtn); }
 };
 
 } // namespace zv

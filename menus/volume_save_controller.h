@@ -29,9 +29,8 @@ public:
     /// The slider's value-changed event: the label shows `volume` rounded, two digits at least.
     void VolumeSlider(float volume);
     Operations operations() const override;
-    void remap(const Remap& m) override {
-        m(volumeSlider);
-        m(volumeTextUI);
+    void fields(FieldVisitor& v) override {
+        v("volumeSlider", volumeSlider)("volumeTextUI", volumeTextUI)("volumeValue", volumeValue);
     }
 };
 

@@ -11,6 +11,7 @@ public:
     float speed = 1; ///< degrees per frame
 
     void update() override;
+    void fields(FieldVisitor& v) override { v("speed", speed); }
 };
 
 } // namespace zv

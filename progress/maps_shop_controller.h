@@ -20,10 +20,7 @@ public:
     /// Starts a level (the name is the scene data's).
     void LoadMenu();
     Operations operations() const override;
-    void remap(const Remap& m) override {
-        m(mapsSelectedSkin);
-        m(coinsText);
-    }
+    void fields(FieldVisitor& v) override { v("mapsSelectedSkin", mapsSelectedSkin)("coinsText", coinsText); }
 };
 
 } // namespace zv

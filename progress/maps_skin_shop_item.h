@@ -35,11 +35,9 @@ public:
     /// Buys, unlocks and selects the item when the balance allows and it is not owned yet.
     void OnBuyButtonPressed();
     Operations operations() const override;
-    void remap(const Remap& m) override {
-        m(buyButton);
-        m(costText);
-        m(stateText);
-        m(notice);
+    void fields(FieldVisitor& v) override {
+        v("mapsSkinIndex", mapsSkinIndex)("buyButton", buyButton)("costText", costText)("mapsSkin", mapsSkin);
+        v("coinsValueConverter", coinsValueConverter)("stateText", stateText)("notice", notice);
     }
 };
 

@@ -20,10 +20,7 @@ public:
     /// Starts a level (the name is the scene data's).
     void LoadMenu();
     Operations operations() const override;
-    void remap(const Remap& m) override {
-        m(selectedSkin);
-        m(coinsText);
-    }
+    void fields(FieldVisitor& v) override { v("selectedSkin", selectedSkin)("coinsText", coinsText); }
 };
 
 } // namespace zv

@@ -16,7 +16,7 @@ public:
     /// Adds one to "Gems"; shows no ad and grants no coins.
     void RewardedAd();
     Operations operations() const override;
-    void remap(const Remap& m) override { m(clickSound); }
+    void fields(FieldVisitor& v) override { v("clickSound", clickSound); }
 };
 
 } // namespace zv

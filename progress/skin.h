@@ -1,6 +1,7 @@
 #pragma once
 // One plane look of the skin catalogue.
 
+#include "platform/fields.h"
 #include "platform/render.h"
 
 namespace zv {
@@ -9,6 +10,8 @@ namespace zv {
 struct Skin {
     int cost = 0;  ///< price in coins
     Sprite sprite; ///< the plane's look
+    /// Declared for whoever walks a component that holds the record.
+    void fields(FieldVisitor& v) { v("cost", cost)("sprite", sprite); }
 };
 
 } // namespace zv

@@ -22,10 +22,7 @@ public:
     /// Hides the panel.
     void Hide();
     Operations operations() const override;
-    void remap(const Remap& m) override {
-        m(panel);
-        m(label);
-    }
+    void fields(FieldVisitor& v) override { v("panel", panel)("label", label)("seconds", seconds); }
 };
 
 } // namespace zv

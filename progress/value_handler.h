@@ -22,7 +22,9 @@ public:
     /// Adds `clickValue` to `money`.
     void ClickButton();
     Operations operations() const override;
-    void remap(const Remap& m) override { m(moneyText); }
+    void fields(FieldVisitor& v) override {
+        v("moneyConverter", moneyConverter)("money", money)("clickValue", clickValue)("moneyText", moneyText);
+    }
 };
 
 } // namespace zv

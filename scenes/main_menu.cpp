@@ -22,6 +22,7 @@
 #include "progress/circle_rotation.h"
 #include "progress/skin_manager.h"
 #include "projectiles/bullet.h"
+#include "scenes/ads_scene.h"
 #include "scenes/main_menu_parts.h"
 #include "scenes/menu_parts.h"
 #include "scenes/menu_widgets.h"
@@ -102,9 +103,10 @@ void addSounds(World& world, MainMenuScript& menu) {
     menu.OpeningSound = sound(world, bank, "opening");
 }
 
-/// Coins, free coins, exit, the title, play and the close-all button.
-void addHud(World& world, GameObject& root, MainMenuScript& menu) {
-    Panel& pill = panel(world, root, "CoinsPill", {{0, 1}, {72, -30}, {124, 36}}, {0, 0, 0, 0.5f});
+/// Coins, free coins, exit, the title, play and the close-all button; returns the free-coins button.
+/// The top left corner belongs to the ads' own coin label.
+Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
+    Panel& pill = panel(world, root, "CoinsPill", {{0.5f, 1}, {20, -30}, {124, 36}}, {0, 0, 0, 0.5f});
     pill.cornerRadius = 18;
     Image& coin = world.create("CoinIcon", &pill.object()).add<Image>();
     coin.anchor = {0, 0.5f};
@@ -115,14 +117,14 @@ void addHud(World& world, GameObject& root, MainMenuScript& menu) {
         label(world, pill.object(), "CoinsScoreDisplay", "00", {{0, 0.5f}, {76, 0}, {84, 30}}, 20, gold);
     coins.bold = true;
     menu.coinsScoreDisplay = coins.object();
-    button(world, root, "RewardedAd", menu, "RewardedAd", "FREE COINS", {{0, 1}, {72, -74}, {124, 32}},
-           buttonGold);
+    Button& freeCoins = button(world, root, "RewardedAd", menu, "RewardedAd", "FREE COINS",
+                               {{0, 1}, {72, -74}, {124, 32}}, buttonGold);
     iconButton(world, root, "ExitGame", menu, "ExitGame", "icon_close", {{1, 1}, {-30, -30}, {40, 40}},
                buttonGrey);
 
     label(world, root, "Title", "ZELVORA", {{0.5f, 1}, {0, -125}, {320, 60}}, 46, white).bold = true;
 
-    Panel& limit = panel(world, root, "AdsDailyLimitExceededPanel", {{0, 1}, {130, -112}, {170, 36}},
+    Panel& limit = panel(world, root, "AdsDailyLimitExceededPanel", {{0, 1}, {100, -112}, {170, 36}},
                          {0.6f, 0.12f, 0.1f, 0.95f});
     label(world, limit.object(), "Message", "Limit reached", {{0.5f, 0.5f}, {0, 0}, {160, 30}}, 16);
     limit.object().setActive(false);
@@ -135,6 +137,7 @@ void addHud(World& world, GameObject& root, MainMenuScript& menu) {
                            {{0.5f, 0.5f}, {0, 115}, {140, 36}}, buttonGrey);
     close.object().setActive(false);
     menu.skinsSettingsOffButton = close.object();
+    return freeCoins;
 }
 
 /// The row of panel buttons above the banner's room.
@@ -169,11 +172,13 @@ void mainMenu(World& world) {
     auto& links = root.add<Backfun>();
     addSounds(world, menu);
 
-    addHud(world, root, menu);
+    Button& freeCoins = addHud(world, root, menu);
     addPanelButtons(world, root, menu);
     addSidePanels(world, root, menu, volume, sw, links);
     addShopPanel(world, root, menu);
     addOnlineWindows(world, root, menu);
+    // The banner, the ads' coin label and the rewarded ad in front of the free-coins grant.
+    menuAds(world, root, &freeCoins);
     addLoadingScreen(world, root, loader);
 }
 

@@ -34,13 +34,13 @@ void shop(World& world) {
 
     Panel& bar = panel(world, root, "TopBar", {{0.5f, 1}, {0, -35}, {360, 70}}, {0, 0, 0, 0.45f});
     bar.cornerRadius = 0;
-    iconButton(world, root, "MainMenuButton", scene, "MainMenuButton", "icon_back",
-               {{0, 1}, {32, -35}, {46, 46}}, buttonGrey);
-    label(world, root, "Title", "SHOP", {{0.5f, 1}, {-20, -35}, {120, 40}}, 30).bold = true;
     // Light enough that the focus is not held inside it: back and gems stay reachable by keys.
     Panel& content =
         panel(world, root, "Content", {{0.5f, 0.5f}, {0, 0}, {360, 640}}, {0.02f, 0.04f, 0.1f, 0.28f});
     addShopContent(world, content.object());
+    iconButton(world, root, "MainMenuButton", scene, "MainMenuButton", "icon_back",
+               {{0, 1}, {32, -35}, {46, 46}}, buttonGrey);
+    label(world, root, "Title", "SHOP", {{0.5f, 1}, {-20, -35}, {120, 40}}, 30).bold = true;
     Button& gems = iconButton(world, root, "RewardedAd", scene, "RewardedAd", "icon_gem",
                               {{0, 0}, {50, 100}, {52, 52}}, {0.45f, 0.2f, 0.7f, 1});
     label(world, gems.object(), "Caption", "GEMS", {{0.5f, 0}, {0, -10}, {70, 16}}, 11);

@@ -4,13 +4,13 @@
 // store a test prepares first) as the first menu start of the application.
 
 #include "menus/main_menu_script.h"
-#include "platform/harness.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <functional>
 #include <gtest/gtest.h>
