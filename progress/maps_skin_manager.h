@@ -4,6 +4,7 @@
 
 #include "progress/catalogue_keys.h"
 #include "progress/maps_skin.h"
+#include "progress/prefs_keys.h"
 
 #include <string_view>
 #include <vector>
@@ -14,8 +15,8 @@ class Preferences;
 
 class MapsSkinManager {
 public:
-    static constexpr std::string_view Prefix = "MapsSkin_";              ///< unlock flags: "MapsSkin_2"
-    static constexpr std::string_view SelectedSkin = "SelectedMapsSkin"; ///< the selected index
+    static constexpr std::string_view Prefix = keys::MapsSkinPrefix; ///< unlock flags: "MapsSkin_2"
+    static constexpr std::string_view SelectedSkin = keys::SelectedMapsSkin.name; ///< "SelectedMapsSkin"
 
     std::vector<MapsSkin> mapsSkins; ///< the catalogue; an item's index is its position
 

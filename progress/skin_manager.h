@@ -3,6 +3,7 @@
 // the selection and the unlock flags live in the store under the keys it builds.
 
 #include "progress/catalogue_keys.h"
+#include "progress/prefs_keys.h"
 #include "progress/skin.h"
 
 #include <string_view>
@@ -14,8 +15,8 @@ class Preferences;
 
 class SkinManager {
 public:
-    static constexpr std::string_view Prefix = "Skin_";              ///< unlock flags: "Skin_3"
-    static constexpr std::string_view SelectedSkin = "SelectedSkin"; ///< the selected index
+    static constexpr std::string_view Prefix = keys::SkinPrefix;              ///< unlock flags: "Skin_3"
+    static constexpr std::string_view SelectedSkin = keys::SelectedSkin.name; ///< "SelectedSkin"
 
     std::vector<Skin> skins; ///< the catalogue; an item's index is its position
 
