@@ -159,8 +159,8 @@ void addSharePanel(World& world, GameObject& canvas, GameManager& manager) {
 void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
     GameObject& p = panel(world, canvas, "AdsDailyLimitExceededPanel", {{0.5f, 0.5f}, {0, 0}, {300, 140}},
                           {0.4f, 0.08f, 0.08f, 0.95f});
-    label(world, p, "Message", "Daily limit reached", {{0.5f, 0.5f}, {0, 14}, {280, 30}}, 22);
-    label(world, p, "Hint", "Try again tomorrow", {{0.5f, 0.5f}, {0, -20}, {280, 24}}, 16);
+    // The use counter is never reset, so the panel says no more than that: no "try tomorrow".
+    label(world, p, "Message", "Limit reached", {{0.5f, 0.5f}, {0, 0}, {280, 30}}, 24);
     manager.AdsDailyLimitExceededPanel = p;
     p.setActive(false);
 }

@@ -154,7 +154,10 @@ TEST(GameOverMultiplier, AtTheLimitShowsTheLimitPanelForTwoSecondsAndGrantsNothi
     run.endRun();
     run.h.stepSeconds(0.3);
     ASSERT_TRUE(run.h.press("DoubleCoins"));
-    EXPECT_TRUE(run.shown("AdsDailyLimitExceededPanel"));
+    ASSERT_TRUE(run.shown("AdsDailyLimitExceededPanel"));
+    std::string says;
+    for (Text* t : run.h.find("AdsDailyLimitExceededPanel")->getAllInChildren<Text>()) says += t->text + "|";
+    EXPECT_EQ(says, "Limit reached|") << "the counter never resets: no promise of tomorrow";
     run.h.stepSeconds(1.9);
     EXPECT_TRUE(run.shown("AdsDailyLimitExceededPanel"));
     run.h.stepSeconds(0.15);
