@@ -164,10 +164,15 @@ GameObject& makeFormation(World& world, const FormationLayout& layout, const Lev
         // The root is turned 180 degrees: a world offset (x, y) is the local offset (-x, -y).
         GameObject& plane =
             child(world, root, "BeginnerEnemyPlane" + std::to_string(++n), {-slot.x, -slot.y, 0});
+        BeginnerEnemyPlane* added = BeginnerEnemyPlane::addTo(plane, slot.planeClass);
+        if (!added) {
+            world.destroy(plane); // reported; a slot without a plane would hold the formation for ever
+            continue;
+        }
+        BeginnerEnemyPlane& p = *added;
         plane.setTag("BeginnerEnemyPlane");
         addSprite(plane, "enemy_beginner", {0.6f, 0.6f}, 5);
         addEnemyCollider<CircleCollider2D>(plane).radius = 0.25f;
-        BeginnerEnemyPlane& p = BeginnerEnemyPlane::addTo(plane, slot.planeClass);
         p.enemyBullet = level.beginnerEnemyBullet;
         p.attackPointMid = child(world, plane, "AttackPointMid", {0, 0.3f, 0});
         p.beginnerEnemyPlaneBulletHealth = addHealth(world, plane);
