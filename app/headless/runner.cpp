@@ -196,6 +196,7 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
 
     double runSeconds = 0;
     auto device = std::make_shared<HeadlessDevice>(dataDir);
+    device->screen = deviceScreen;
     device->clock = [&runSeconds] { return runClock(runSeconds); };
     services.device = device;
     services.seed = options.seed;

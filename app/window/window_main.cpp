@@ -154,6 +154,7 @@ int runWindow(int argc, char** argv) {
     if (std::string error; !loadDataDirSettings(dataDir, services.settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
     auto device = std::make_shared<WindowDevice>(dataDir);
+    device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
     services.device = device;
     auto renderer = std::make_shared<SdlRenderer>(sdl);
     services.renderer = renderer;

@@ -148,8 +148,8 @@ TEST_F(Zelvora, AScreenshotIsAPictureOfTheScreenWhereTheWindowIsBuilt) {
     summary(o);
     zv::RgbImage image;
     ASSERT_TRUE(zv::readPng(shot, image));
-    EXPECT_EQ(image.width, 360);
-    EXPECT_EQ(image.height, 640);
+    EXPECT_EQ(image.width, 1125) << "the phone screen the runner gives the game";
+    EXPECT_EQ(image.height, 2000);
 }
 
 TEST_F(Zelvora, EachBadInputIsOneErrorLineWithStatusTwoAndNoStore) {

@@ -60,8 +60,8 @@ TEST_F(RunnerScreenshot, DrawsOnlyTheActionsFrameAtScreenSize) {
     EXPECT_EQ(FramePainter::drawn, 1);
     RgbImage image;
     ASSERT_TRUE(readPng(shot, image));
-    EXPECT_EQ(image.width, 360);
-    EXPECT_EQ(image.height, 640);
+    EXPECT_EQ(image.width, 1125);
+    EXPECT_EQ(image.height, 2000);
     EXPECT_EQ(image.pixels[0], 30) << "the picture of frame 30";
 }
 
