@@ -30,8 +30,8 @@ public:
     void start() override;
     /// Turns toward the plane (or holds while there is none).
     void update() override;
-    /// Keeps `player` pointing at the plane in a clone.
-    void remap(const Remap& m) override;
+    /// The plane it turns toward.
+    void fields(FieldVisitor& v) override;
 };
 
 } // namespace zv

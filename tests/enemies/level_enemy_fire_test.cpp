@@ -2,12 +2,12 @@
 // and the fighter's volley, seen from the plane.
 
 #include "enemies/fighter_enemy.h"
-#include "platform/harness.h"
 #include "platform/widgets.h"
 #include "player/player.h"
 #include "projectiles/bullets1.h"
 #include "scenes/scenes.h"
 #include "spawning/spawn_manager.h"
+#include "testing/harness.h"
 
 #include <gtest/gtest.h>
 
