@@ -21,17 +21,21 @@ namespace {
 /// The "Level" scene with its spawn manager gone, so only the enemies a test places fly.
 struct QuietLevel {
     Harness h{scenes::registerAll, "Level"};
-    SpawnManager* spawner = nullptr;
+    Ref<GameObject> c130;    ///< the level's C-130 template
+    Ref<GameObject> fighter; ///< the level's fighter template
     QuietLevel() {
         h.step();
-        spawner = SpawnManager::Instance.get();
+        SpawnManager* spawner = SpawnManager::Instance.get();
         if (!spawner) {
             ADD_FAILURE() << "the level has no spawn manager";
             return;
         }
-        h.world().destroy(spawner->object()); // its templates stay
+        c130 = spawner->c130EnemyTemplate;
+        fighter = spawner->fighterEnemyTemplate;
+        h.world().destroy(spawner->object()); // the templates stay
         h.step();
     }
+    bool ready() const { return c130.alive() && fighter.alive(); }
     GameObject& plane() { return Player::Instance->object(); }
     float health() { return Player::Instance->playerHealth->get<Slider>()->value(); }
 };
@@ -68,11 +72,10 @@ TEST(C130Rings, TwoInterleavedFansOpenTowardThePlane) {
     for (Vec3 planeAt : {Vec3{0, -3, 0}, Vec3{1.8f, -2, 0}, Vec3{-2, 0.3f, 0}}) {
         SCOPED_TRACE("plane at " + std::to_string(planeAt.x) + ", " + std::to_string(planeAt.y));
         QuietLevel level;
-        ASSERT_NE(level.spawner, nullptr);
+        ASSERT_TRUE(level.ready());
         level.plane().transform().setPosition(planeAt);
         World& w = level.h.world();
-        const GameObject& c130 = *level.spawner->c130EnemyTemplate;
-        w.clone(c130, {0, 2.5f, 0}, c130.transform().rotation());
+        w.clone(*level.c130, {0, 2.5f, 0}, level.c130->transform().rotation());
         std::vector<RingShot> shots;
         for (int frame = 0; frame < 5 * 60 && shots.empty(); ++frame) {
             level.h.step();
@@ -103,9 +106,9 @@ TEST(FighterVolley, HitsAStillPlaneWithAtMostTwoBullets) {
     for (int step = -26; step <= 26; ++step) {
         const float offset = 0.05f * float(step);
         QuietLevel level;
-        ASSERT_NE(level.spawner, nullptr);
+        ASSERT_TRUE(level.ready());
         World& w = level.h.world();
-        const GameObject& templ = *level.spawner->fighterEnemyTemplate;
+        const GameObject& templ = *level.fighter;
         const Vec3 plane = level.plane().transform().position();
         GameObject& fighter = w.clone(templ, {plane.x + offset, 1, 0}, templ.transform().rotation());
         fighter.get<FighterEnemy>()->Speed = 0; // it hovers, so only the volley reaches the plane
