@@ -77,8 +77,8 @@ SDL_Point windowPoint(const ScreenLayout& window, Harness& h, const char* widget
 
 } // namespace
 
-// A 720 x 1280 window is twice the phone's 360 x 640: the same finger path covers twice the
-// window pixels. A drag of (40, -20) window pixels a frame is (20, 10) phone pixels, y up.
+// A 720 x 1280 window is twice the harness's 360 x 640 device screen: the same finger path covers
+// twice the window pixels. A drag of (40, -20) window pixels a frame is (20, 10) device pixels, y up.
 TEST(WindowInput, MouseDragMovesTheAircraftExactlyAsTheSameTouchScript) {
     startSdl();
     Harness byMouse{scenes::registerAll, "Level"}, byScript{scenes::registerAll, "Level"};
