@@ -170,14 +170,17 @@ TEST_F(JourneyRun, TheExecutableBuysASkinAndTheNextLevelWearsIt) {
     EXPECT_NE(summary.find(R"("scene":"Level")"), std::string::npos) << summary;
     EXPECT_NE(summary.find(R"("storeCoins":10,)"), std::string::npos) << summary;
 
-    // The aircraft rests at (0, -3): 192 pixels below the middle of the 360 x 640 screen.
+    // The aircraft rests at (0, -3): three tenths of the screen's height below its middle.
     RgbImage bought, plain;
     ASSERT_TRUE(readPng(path("bought.png"), bought));
     ASSERT_TRUE(readPng(path("default.png"), plain));
-    ASSERT_EQ(bought.width, 360);
-    const auto a = meanColour(bought, 180, 512, 40), b = meanColour(plain, 180, 512, 40);
+    ASSERT_GT(bought.width, 0);
+    const double unit = bought.width / 360.0; // screen pixels per canvas unit
+    const int x = bought.width / 2, y = int(bought.height * 0.8), side = int(40 * unit);
+    const auto a = meanColour(bought, x, y, side), b = meanColour(plain, x, y, side);
     const double difference = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
     EXPECT_GT(difference, 30) << "the aircraft looks different in the bought skin";
-    const auto far = meanColour(bought, 60, 300, 30), farPlain = meanColour(plain, 60, 300, 30);
+    const auto far = meanColour(bought, int(60 * unit), bought.height / 2, side),
+               farPlain = meanColour(plain, int(60 * unit), bought.height / 2, side);
     EXPECT_NEAR(far[2], farPlain[2], 30) << "while the map behind it is the same";
 }
