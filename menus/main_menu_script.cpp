@@ -68,9 +68,7 @@ void MainMenuScript::FreeCoins() {
 
 void MainMenuScript::CoinsScore() {
     coinsScore = prefs().getInt(coinsKey);
-    Text* label = coinsScoreDisplay->get<Text>();
-    label->text = std::to_string(coinsScore);
-    label->text = twoDigits(coinsScore);
+    coinsScoreDisplay->get<Text>()->text = twoDigits(coinsScore);
 }
 
 void MainMenuScript::PlayGame() {
