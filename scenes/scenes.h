@@ -8,14 +8,18 @@ class World;
 
 namespace zv::scenes {
 
-/// Registers every scene of the game with its name and build number.
+struct GameSettings;
+
+/// Registers every scene of the game with its name and build number, built with `settings`.
+void registerAllWith(World& world, const GameSettings& settings);
+/// `registerAllWith` the default settings.
 void registerAll(World& world);
 /// The name of the scene the application opens with.
 inline constexpr const char* firstScene = "Splash";
 
 void splash(World& world);
 void mainMenu(World& world);
-void level(World& world);
+void level(World& world, const GameSettings& settings);
 void shop(World& world);
 
 } // namespace zv::scenes

@@ -42,8 +42,10 @@ protected:
         o.seconds = 1;
         o.dataDir = path("data");
         o.scriptPath = write("script.jsonl", script);
-        return app::runHeadless(
-            o, app::SceneSet{[](World& w) { w.registerScene("Empty", 0, [](World&) {}); }, "Empty"});
+        return app::runHeadless(o, app::SceneSet{[](World& w, const scenes::GameSettings&) {
+                                                     w.registerScene("Empty", 0, [](World&) {});
+                                                 },
+                                                 "Empty"});
     }
     app::RendererFactory previous_ = app::offscreenRendererFactory();
 };
