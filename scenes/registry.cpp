@@ -5,10 +5,13 @@
 namespace zv::scenes {
 
 void registerAllWith(World& world, const GameSettings& settings) {
-    world.registerScene("Splash", 0, splash);
-    world.registerScene("Main Menu", 1, mainMenu);
-    world.registerScene("Level", 2, [settings](World& w) { level(w, settings); });
-    world.registerScene("Shop", 3, shop);
+    for (const SceneEntry& scene : all) {
+        if (scene.buildWith)
+            world.registerScene(scene.name, scene.buildIndex,
+                                [build = scene.buildWith, settings](World& w) { build(w, settings); });
+        else
+            world.registerScene(scene.name, scene.buildIndex, scene.build);
+    }
 }
 
 void registerAll(World& world) { registerAllWith(world, GameSettings{}); }
