@@ -1,5 +1,7 @@
 #include "app/headless/options.h"
 
+#include "app/headless/json.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -44,7 +46,7 @@ void addValue(CLI::App& app, const std::string& name, const char* expected, Read
         ->check(CLI::Validator(
             [expected, read](std::string& value) {
                 if (read(value)) return std::string();
-                return std::string("expected ") + expected + ", got \"" + value + "\"";
+                return std::string("expected ") + expected + ", got \"" + excerpt(value) + "\"";
             },
             ""));
 }
@@ -103,7 +105,7 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
         return false;
     }
     if (!app.remaining().empty()) {
-        error = "unknown option " + app.remaining().front() + " (see --help)";
+        error = "unknown option " + excerpt(app.remaining().front()) + " (see --help)";
         return false;
     }
     if (out.help) return true;

@@ -2,6 +2,7 @@
 // the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
 #include "app/front_ends.h"
 #include "app/headless/data_folder.h"
+#include "app/headless/json.h"
 #include "app/headless/options.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
@@ -60,7 +61,8 @@ WindowOptions parseOptions(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         o.error = describeOptionError(e);
     }
-    if (o.error.empty() && !app.remaining().empty()) o.error = "unknown option " + app.remaining().front();
+    if (o.error.empty() && !app.remaining().empty())
+        o.error = "unknown option " + excerpt(app.remaining().front());
     return o;
 }
 
