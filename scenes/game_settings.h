@@ -13,6 +13,8 @@ struct GameSettings {
     std::string adUnitInterstitial = "zelvora-interstitial-main"; ///< interstitial placement
     std::string adUnitRewarded = "zelvora-rewarded-main";         ///< rewarded placement
     std::string adAppId = "zelvora-ads-app";                      ///< the ad network's app identifier
+    std::string adFillRate = "1";   ///< share of ad loads that fill, 0 to 1 (simulated network)
+    std::string adFailure = "none"; ///< none, no-fill, network-error, empty-answer or present-error
     // Game backend.
     std::string backendUrl = "http://127.0.0.1:8631"; ///< where the backend answers
     std::string backendTitleId = "ZLV01";             ///< the game's title on the backend

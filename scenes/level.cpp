@@ -78,7 +78,7 @@ LevelTemplates addLevel(World& world, const GameSettings& settings) {
     LevelTemplates templates;
     templates.player = &aircraft;
     addLevelActors(world, manager, player, templates);
-    addLevelScreens(world, manager, player, templates);
+    addLevelScreens(world, manager, player, templates, settings);
     return templates;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "player/player.h"
+#include "scenes/ads_scene.h"
 #include "scenes/level_parts.h"
 
 namespace zv::scenes {
@@ -177,7 +178,8 @@ void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager)
 }
 } // namespace
 
-void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTemplates& level) {
+void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTemplates& level,
+                     const GameSettings& settings) {
     Panel& root = world.create("Canvas").add<Panel>();
     root.stretch = true;
     root.size = {0, 0};
@@ -192,6 +194,7 @@ void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTe
     addSharePanel(world, canvas, manager);
     addLimitPanel(world, canvas, manager);
     addLeaderboardPanel(world, canvas, manager);
+    levelAds(world, canvas, settings);
 }
 
 } // namespace zv::scenes

@@ -5,13 +5,9 @@
 namespace zv::scenes {
 
 void registerAllWith(World& world, const GameSettings& settings) {
-    for (const SceneEntry& scene : all) {
-        if (scene.buildWith)
-            world.registerScene(scene.name, scene.buildIndex,
-                                [build = scene.buildWith, settings](World& w) { build(w, settings); });
-        else
-            world.registerScene(scene.name, scene.buildIndex, scene.build);
-    }
+    for (const SceneEntry& scene : all)
+        world.registerScene(scene.name, scene.buildIndex,
+                            [build = scene.build, settings](World& w) { build(w, settings); });
 }
 
 void registerAll(World& world) { registerAllWith(world, GameSettings{}); }

@@ -10,25 +10,24 @@ namespace zv::scenes {
 
 struct GameSettings;
 
-void splash(World& world);
-void mainMenu(World& world);
+void splash(World& world, const GameSettings& settings);
+void mainMenu(World& world, const GameSettings& settings);
 void level(World& world, const GameSettings& settings);
-void shop(World& world);
+void shop(World& world, const GameSettings& settings);
 
-/// A scene of the game: its name, build number and builder. A scene that reads the game's settings
-/// has `buildWith` instead of `build`.
+/// A scene of the game: its name, build number and builder (which copies what its components
+/// need from the game's settings).
 struct SceneEntry {
     const char* name;
     int buildIndex;
-    void (*build)(World&);
-    void (*buildWith)(World&, const GameSettings&);
+    void (*build)(World&, const GameSettings&);
 };
 /// Every scene of the game, in build order.
 inline constexpr SceneEntry all[] = {
-    {"Splash", 0, splash, nullptr},
-    {"Main Menu", 1, mainMenu, nullptr},
-    {"Level", 2, nullptr, level},
-    {"Shop", 3, shop, nullptr},
+    {"Splash", 0, splash},
+    {"Main Menu", 1, mainMenu},
+    {"Level", 2, level},
+    {"Shop", 3, shop},
 };
 
 /// Registers every scene of `all` with its name and build number, built with `settings`.

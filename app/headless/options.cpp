@@ -88,6 +88,7 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
     app.add_flag("--headless")->disable_flag_override();
     app.add_flag("-h,--help", out.help)->disable_flag_override();
     app.add_flag("--autoplay", out.autoplay)->disable_flag_override();
+    app.add_flag("--offline", out.offline)->disable_flag_override();
     addValue(app, "--scene", "a scene name", text(out.scene));
     addValue(app, "--seconds", "a number of seconds, 0 or more",
              number(out.seconds, [](double s) { return s >= 0; }));
@@ -147,9 +148,11 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                      {"at":7,"do":"slider","object":"VolumeSlider","value":0.5}
                      {"at":8,"do":"screenshot","file":"shot.png"}
                      {"at":9,"do":"quit"}
+                   a full-screen ad is closed by pressing its close button, "AdClose"
   --trace FILE     write what happens as JSON Lines: scene loads, clones, destroys, log lines,
                    store writes, sounds and button presses, each with "frame" and "time"
   --autoplay       let the bot play (after the script's actions of each frame)
+  --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text
 
 At the end one JSON summary line is printed on standard output. Error-log lines of the run are

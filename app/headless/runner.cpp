@@ -7,6 +7,7 @@
 #include "app/headless/script.h"
 #include "app/headless/summary.h"
 #include "app/headless/trace.h"
+#include "platform/ad_network.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -220,6 +221,11 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
     WorldServices services;
     auto device = std::make_shared<HeadlessDevice>(folder.path());
     device->clock = [&runSeconds] { return runClock(runSeconds); };
+    device->reachable = !options.offline;
+    std::string adError;
+    device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
+    if (!adError.empty()) return failed(folder.path() + "/settings.ini: " + adError);
+    device->ads().options.seed = options.seed;
     services.device = device;
     services.seed = options.seed;
 

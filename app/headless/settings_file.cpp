@@ -68,11 +68,13 @@ bool loadSettingsFile(const std::string& path, scenes::GameSettings& settings, s
         error = path + ": " + why;
         return false;
     }
-    const std::array<std::pair<std::string_view, std::string*>, 12> fields{{
+    const std::array<std::pair<std::string_view, std::string*>, 14> fields{{
         {"adUnitBanner", &settings.adUnitBanner},
         {"adUnitInterstitial", &settings.adUnitInterstitial},
         {"adUnitRewarded", &settings.adUnitRewarded},
         {"adAppId", &settings.adAppId},
+        {"adFillRate", &settings.adFillRate},
+        {"adFailure", &settings.adFailure},
         {"backendUrl", &settings.backendUrl},
         {"backendTitleId", &settings.backendTitleId},
         {"backendSecretKey", &settings.backendSecretKey},

@@ -7,6 +7,7 @@
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
+#include "platform/ad_network.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
@@ -188,6 +189,11 @@ int runWindow(int argc, char** argv) {
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
     WorldServices services;
     auto device = std::make_shared<WindowDevice>(folder.path());
+    std::string adError;
+    device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
+    if (!adError.empty())
+        std::fprintf(stderr, "zelvora: %s/settings.ini: %s (using the default)\n", folder.path().c_str(),
+                     adError.c_str());
     services.device = device;
     auto renderer = std::make_shared<SdlRenderer>(sdl);
     services.renderer = renderer;
