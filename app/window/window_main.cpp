@@ -189,6 +189,7 @@ int runWindow(int argc, char** argv) {
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
     WorldServices services;
     auto device = std::make_shared<WindowDevice>(folder.path());
+    device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
     std::string adError;
     device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
     if (!adError.empty())
