@@ -32,14 +32,14 @@ GameObject& sidePanel(World& world, GameObject& root, const char* name, const ch
 void addSkinsPanel(World& world, GameObject& root, MainMenuScript& menu) {
     GameObject& p = sidePanel(world, root, "SkinsPanel", "PLANES", 156);
     TimedNotice& notice = addShopNotice(world, p, {0, 178});
-    addSkinTiles(world, p, TileGrid{{35, -56}, {56, -68}, {54, 66}, 6}, notice);
+    addSkinTiles(world, p, TileGrid{{35, -55}, {56, -67}, {54, 66}, 6}, notice);
     menu.skinsPanel = p;
 }
 
 void addMapsPanel(World& world, GameObject& root, MainMenuScript& menu) {
     GameObject& p = sidePanel(world, root, "MapsPanel", "MAPS", 204);
     TimedNotice& notice = addShopNotice(world, p, {0, 226});
-    addMapTiles(world, p, TileGrid{{65, -72}, {110, -94}, {100, 90}, 3}, notice);
+    addMapTiles(world, p, TileGrid{{65, -68}, {110, -90}, {100, 88}, 3}, notice);
     menu.mapsPanel = p;
 }
 
