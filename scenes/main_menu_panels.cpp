@@ -70,17 +70,21 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
     knob.object().add<SwitchKnob>();
     sw.switchBtn = knob.object();
 
+    // The links in one row across the panel, each as wide as its caption needs.
     struct Link {
         const char* operation;
         const char* caption;
-        float x;
+        float width;
     };
-    for (auto [operation, caption, x] : {Link{"moregames", "MORE GAMES", -110},
-                                         {"rategames", "RATE", -18},
-                                         {"privacy", "PRIVACY", 62},
-                                         {"exitgame", "QUIT", 136}})
+    float left = -170;
+    for (auto [operation, caption, width] : {Link{"moregames", "MORE GAMES", 100},
+                                             {"rategames", "RATE", 64},
+                                             {"privacy", "PRIVACY", 88},
+                                             {"exitgame", "QUIT", 64}}) {
         button(world, p, operation, links, operation, caption,
-               {{0.5f, 0}, {x, 30}, {x < -100 ? 96.0f : 76.0f, 30}}, buttonBlue);
+               {{0.5f, 0}, {left + width / 2, 30}, {width, 30}}, buttonBlue);
+        left += width + 8;
+    }
     menu.volumePanel = p;
 }
 } // namespace
