@@ -3,6 +3,7 @@
 // Rectangles and drawing order come from the same widget list the renderer and the window's
 // mouse use.
 #include "app/window/widget_tree.h"
+#include "player/player.h"
 #include "tests/menus/menus_fixture.h"
 
 #include <string>
@@ -108,4 +109,36 @@ TEST(MenuLayout, TheShopSceneShowsItsButtonsWholeAndUncovered) {
     run.h.stepSeconds(1);
     std::vector<std::string> faults = buttonFaults(run.world(), "Content");
     EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+TEST(MenuLayout, TheLevelsPauseAndEndOfRunPanelsShowTheirButtonsWholeAndUncovered) {
+    {
+        MenuRun run("Level");
+        run.h.stepSeconds(1);
+        std::vector<std::string> faults = buttonFaults(run.world(), "Canvas");
+        run.press("Paused");
+        run.h.step(2);
+        std::vector<std::string> paused = buttonFaults(run.world(), "PausePanel");
+        faults.insert(faults.end(), paused.begin(), paused.end());
+        EXPECT_TRUE(faults.empty()) << joined(faults);
+    }
+    // The run ends with a rating prompt or the game-over panel; seeds give both.
+    bool sawPanel[2] = {false, false};
+    for (int seed = 1; seed <= 12 && !(sawPanel[0] && sawPanel[1]); ++seed) {
+        HarnessOptions options;
+        options.seed = uint64_t(seed);
+        MenuRun run("Level", {}, options);
+        run.h.stepSeconds(1);
+        Player::Instance->liveScoreValue = 0;
+        run.h.stepSeconds(1);
+        for (int i = 0; i < 2; ++i) {
+            const char* name = i == 0 ? "GameOverPanel" : "RateBox";
+            if (!run.shown(name)) continue;
+            sawPanel[i] = true;
+            std::vector<std::string> faults = buttonFaults(run.world(), name);
+            EXPECT_TRUE(faults.empty()) << name << " (seed " << seed << "):\n" << joined(faults);
+        }
+    }
+    EXPECT_TRUE(sawPanel[0] && sawPanel[1])
+        << "a run end that shows the game-over panel and one that asks for a rating";
 }
