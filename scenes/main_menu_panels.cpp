@@ -58,7 +58,8 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
     volume.volumeTextUI = label(world, p, "VolumeText", "00", {{1, 1}, {-30, -48}, {40, 20}}, 16, gold);
     button(world, p, "DoneButton", volume, "DoneButton", "DONE", {{1, 1}, {-52, -86}, {80, 30}}, buttonGreen);
 
-    // The switch: the track is the button, the knob's local x (47 or -47) its state.
+    // The switch: the track is the button, the knob's local x (47 or -47) its state; -47 locks
+    // the slider. The knob is drawn mirrored, so the lock reads on with the knob on the right.
     label(world, p, "LockLabel", "LOCK", {{0, 1}, {52, -86}, {80, 20}}, 14);
     Button& track = button(world, p, "SwitchButton", sw, "OnSwitchButtonClicked", "",
                            {{0.5f, 1}, {-10, -86}, {130, 30}}, buttonGrey);
@@ -67,7 +68,8 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
     knob.cornerRadius = 12;
     knob.color = white;
     knob.object().transform().setLocalPosition({47, 0, 0});
-    knob.object().add<SwitchKnob>();
+    knob.offset.x = -47;
+    knob.object().add<SwitchKnob>().mirrored = true;
     sw.switchBtn = knob.object();
 
     // The links in one row across the panel, each as wide as its caption needs.
