@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace zv::test {
@@ -23,6 +24,7 @@ public:
     }
     /// The cluster's address with `database` as the database.
     std::string address(const std::string& database) const {
+        if (address_.empty()) throw std::runtime_error("no PostgreSQL test cluster");
         return address_.substr(0, address_.rfind('/') + 1) + database;
     }
     /// Runs SQL on the maintenance database; answers its rows.
