@@ -5,13 +5,15 @@
 # requests) near the rates we aim at, 20,000 reads/s and 5,000 writes/s. Prints requests per
 # second, p50/p99/p99.9 latency and the error count of each run.
 #
-#   tools/load-backend.sh [build-dir] [seconds]     (defaults: build, 10)
+#   tools/load-backend.sh [build-dir] [seconds] [sqlite|postgresql]   (defaults: build, 10, sqlite)
 #
-# Needs wrk, curl and taskset (Debian: wrk, curl, util-linux) and a built zelvora-server.
+# Needs wrk, curl and taskset (Debian: wrk, curl, util-linux) and a built zelvora-server; with
+# postgresql, a throwaway cluster from tools/pg-cluster.sh holds the data (it is not pinned).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${1:-build}"
 SECONDS_EACH="${2:-10}"
+STORE="${3:-sqlite}"
 CONNECTIONS=32
 SERVER="$BUILD/bin/zelvora-server"
 [ -x "$SERVER" ] || { echo "no $SERVER: build the zelvora-server target first" >&2; exit 1; }
@@ -23,12 +25,17 @@ WORK="$(mktemp -d -t zv-load-XXXXXX)"
 PID=""
 cleanup() {
   if [ -n "$PID" ]; then kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; fi
+  if [ "$STORE" = postgresql ]; then bash tools/pg-cluster.sh stop "$WORK/cluster" || true; fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-[ -n "${ZV_LOAD_KEEP:-}" ] && trap - EXIT
 
-taskset -c 0,1 "$SERVER" --listen 127.0.0.1 --port 0 --db "$WORK/load.db" --threads $((CONNECTIONS * 2)) \
+DB="$WORK/load.db"
+if [ "$STORE" = postgresql ]; then
+  [ "$(id -u)" -eq 0 ] && chmod o+x "$WORK"
+  DB="$(bash tools/pg-cluster.sh start "$WORK/cluster")"
+fi
+taskset -c 0,1 "$SERVER" --listen 127.0.0.1 --port 0 --db "$DB" --threads $((CONNECTIONS * 2)) \
   --log-level warning >"$WORK/server.out" &
 PID=$!
 for _ in $(seq 50); do grep -q '^port ' "$WORK/server.out" 2>/dev/null && break; sleep 0.1; done
@@ -96,7 +103,7 @@ run() {
     script="$WORK/paced-$(basename "$2")"
     { cat "$2"; echo "delay = function() return $4 end"; } >"$script"
   fi
-  echo "$1 ($3 connections, pause ${4} ms, ${SECONDS_EACH} s, service on cores 0-1):"
+  echo "$1 ($3 connections, pause ${4} ms, ${SECONDS_EACH} s, $STORE store, service on cores 0-1):"
   timeout $((SECONDS_EACH + 30)) taskset -c "$WRK_CORES" wrk -t2 -c"$3" -d"${SECONDS_EACH}s" \
     -s "$script" "$URL" | sed -n '/requests in .* s:/,$p'
 }
