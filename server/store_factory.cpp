@@ -12,9 +12,10 @@ bool StoreFactory::isPostgres(const std::string& database) {
 }
 
 std::unique_ptr<Store> StoreFactory::open(const std::string& database, int connections) {
-    // PostgreSQL connections are heavy; past a few dozen, requests wait for one instead.
+    // PostgreSQL connections are heavy, and SQLite reads take microseconds: past these counts,
+    // requests wait for a free connection instead.
     if (isPostgres(database)) return std::make_unique<PostgresStore>(database, std::min(connections, 32));
-    return std::make_unique<SqliteStore>(database, connections);
+    return std::make_unique<SqliteStore>(database, std::min(connections, 16));
 }
 
 } // namespace zv::server

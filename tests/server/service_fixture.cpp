@@ -121,8 +121,8 @@ void ServiceTest::TearDown() {
 void ServiceTest::restart() {
     client_.reset();
     service_.stop();
-    int port = service_.start(options);
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
+    port_ = service_.start(options);
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client_->set_keep_alive(true);
     client_->set_tcp_nodelay(true);
 }

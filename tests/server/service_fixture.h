@@ -65,6 +65,8 @@ protected:
     void advanceClock(std::int64_t seconds) { clock_ += seconds; }
     /// Every log line the service wrote so far.
     std::vector<std::string> logLines();
+    /// The service's port.
+    int port() const { return port_; }
     /// The folder of this test's files.
     const std::string& dir() const { return dir_; }
     /// A database setting for a second, empty database of this test's store.
@@ -81,6 +83,7 @@ private:
     std::vector<std::string> log_;
     server::BackendService service_;
     std::unique_ptr<httplib::Client> client_;
+    int port_ = 0;
 };
 
 } // namespace zv::test
