@@ -108,6 +108,6 @@ run() {
     -s "$script" "$URL" | sed -n '/requests in .* s:/,$p'
 }
 run "top-ten reads, flat out" "$WORK/read.lua" 16 0
-run "top-ten reads, paced" "$WORK/read.lua" 24 1
+run "top-ten reads, paced" "$WORK/read.lua" 32 1
 run "score writes, flat out" "$WORK/write.lua" "$CONNECTIONS" 0
 run "score writes, paced" "$WORK/write.lua" 16 2
