@@ -39,11 +39,19 @@ start)
   [ "$(id -u)" -eq 0 ] && chown nobody "$DIR"
   as_owner "$(tool initdb)" -D "$DIR/data" -U zelvora --auth=trust -E UTF8 --no-locale -N >"$DIR/initdb.log" 2>&1 ||
     { cat "$DIR/initdb.log" >&2; exit 1; }
-  PORT="$(free_port)"
-  as_owner "$(tool pg_ctl)" -D "$DIR/data" -l "$DIR/server.log" -w -t 30 \
-    -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 -c max_connections=200" start >/dev/null ||
-    { cat "$DIR/server.log" >&2; exit 1; }
-  echo "postgresql://zelvora@127.0.0.1:$PORT/postgres" | tee "$DIR/address"
+  # Small memory, so that many test processes can each run a cluster at once; another process
+  # may take the chosen port between the check and the start, so a failed start tries another.
+  for _ in 1 2 3 4 5; do
+    PORT="$(free_port)"
+    if as_owner "$(tool pg_ctl)" -D "$DIR/data" -l "$DIR/server.log" -w -t 30 \
+      -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 -c max_connections=100 -c shared_buffers=16MB -c dynamic_shared_memory_type=mmap" \
+      start >/dev/null; then
+      echo "postgresql://zelvora@127.0.0.1:$PORT/postgres" | tee "$DIR/address"
+      exit 0
+    fi
+  done
+  cat "$DIR/server.log" >&2
+  exit 1
   ;;
 stop)
   [ -d "$DIR/data" ] && as_owner "$(tool pg_ctl)" -D "$DIR/data" -m fast -w stop >/dev/null
