@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Zelvora builds with, when any is missing.
 set -euo pipefail
+# Exactly what the build and its tests use; a folder that needs another package adds it here.
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
-  libglm-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core
-  libsqlite3-dev
+  g++ cmake ninja-build    # compiler and build
+  libglm-dev libpng-dev    # the engine: vectors and rotations, PNG pictures
+  libgtest-dev             # tests/
+  libbenchmark-dev         # bench/
+  pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev  # app/window: window, text, sound
+  fonts-dejavu-core        # the window's font, read at run time (and by the window tests)
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
