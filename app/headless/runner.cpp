@@ -7,11 +7,11 @@
 #include "app/headless/script.h"
 #include "app/headless/summary.h"
 #include "app/headless/trace.h"
-#include "testing/harness.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <chrono>
 #include <cstdio>

@@ -4,7 +4,6 @@
 // the complete scene.
 
 #include "level/game_manager.h"
-#include "testing/harness.h"
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/render.h"
@@ -13,6 +12,7 @@
 #include "projectiles/pickups.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <string>
 #include <string_view>
