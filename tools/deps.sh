@@ -5,6 +5,8 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build    # compiler and build
   libglm-dev libpng-dev    # the engine: vectors and rotations, PNG pictures
+  zlib1g-dev               # the store's checksum
+  nlohmann-json3-dev libcli11-dev  # app/: the runner's JSON, both front ends' options
   libgtest-dev             # tests/
   libbenchmark-dev         # bench/
   pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev  # app/window: window, text, sound
