@@ -5,19 +5,60 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
+
 namespace zv {
 
 // ---------------------------------------------------------------- Transform
 
+namespace {
+/// `q * v` for a rotation about z alone and a move in the plane: the same sums as the general
+/// quaternion product with the zero terms left out, so the result is the same to the last bit.
+Vec3 turnedAboutZ(Quat q, Vec3 v) {
+    const float uvx = 0.0f - v.y * q.z, uvy = q.z * v.x;
+    const float uuvx = 0.0f - uvy * q.z, uuvy = q.z * uvx;
+    return Vec3{v.x + (uvx * q.w + uuvx) * 2.0f, v.y + (uvy * q.w + uuvy) * 2.0f, v.z};
+}
+bool flatTurn(Quat q, Vec3 v) { return q.x == 0 && q.y == 0 && v.z == 0 && !std::signbit(v.z); }
+} // namespace
+
+void Transform::poseChanged() {
+    ++poseVersion_;
+    worldStale_ = true;
+    // A stale descendant's own descendants are stale already: nobody has read them since.
+    auto invalidate = [](auto& self, const std::vector<GameObject*>& children) -> void {
+        for (GameObject* c : children) {
+            Transform& t = c->transform_;
+            if (t.worldStale_) continue;
+            t.worldStale_ = true;
+            ++t.poseVersion_;
+            self(self, t.children_);
+        }
+    };
+    invalidate(invalidate, children_);
+}
+
+void Transform::refreshWorldPose() const {
+    if (!worldStale_) return;
+    const Transform& p = parent_->transform_;
+    const Vec3 scale = p.lossyScale();
+    const Quat turn = p.rotation();
+    worldPosition_ = p.position() + turn * (scale * localPosition_);
+    worldRotation_ = turn * localRotation_;
+    worldScale_ = scale * localScale_;
+    worldStale_ = false;
+}
+
 Vec3 Transform::position() const {
     if (!parent_) return localPosition_;
-    const Transform& p = parent_->transform_;
-    return p.position() + p.rotation() * (p.lossyScale() * localPosition_);
+    refreshWorldPose();
+    return worldPosition_;
 }
 
 void Transform::setPosition(Vec3 world) {
     if (!parent_) {
         localPosition_ = world;
+        poseChanged();
         return;
     }
     const Transform& p = parent_->transform_;
@@ -25,26 +66,36 @@ void Transform::setPosition(Vec3 world) {
     Vec3 local = glm::inverse(p.rotation()) * (world - p.position());
     localPosition_ = Vec3{scale.x != 0 ? local.x / scale.x : 0, scale.y != 0 ? local.y / scale.y : 0,
                           scale.z != 0 ? local.z / scale.z : 0};
+    poseChanged();
 }
 
 Quat Transform::rotation() const {
     if (!parent_) return localRotation_;
-    return parent_->transform_.rotation() * localRotation_;
+    refreshWorldPose();
+    return worldRotation_;
 }
 
 void Transform::setRotation(Quat q) {
     q = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->transform_.rotation()) * q) : q;
+    poseChanged();
 }
 
 Vec3 Transform::lossyScale() const {
     if (!parent_) return localScale_;
-    return parent_->transform_.lossyScale() * localScale_;
+    refreshWorldPose();
+    return worldScale_;
 }
 
 void Transform::translate(Vec3 delta, Space space) {
     if (!parent_) { // roots: the local frame is the world frame
-        localPosition_ += space == Space::World ? delta : localRotation_ * delta;
+        if (space == Space::World)
+            localPosition_ += delta;
+        else if (flatTurn(localRotation_, delta))
+            localPosition_ += turnedAboutZ(localRotation_, delta);
+        else
+            localPosition_ += localRotation_ * delta;
+        poseChanged();
         return;
     }
     if (space == Space::World)
@@ -68,6 +119,7 @@ void Transform::setParent(GameObject* parent, bool keepWorldPose) {
     if (parent_) std::erase(parent_->transform_.children_, object_);
     parent_ = parent;
     if (parent_) parent_->transform_.children_.push_back(object_);
+    poseChanged();
     if (keepWorldPose) {
         setPosition(pos);
         setRotation(rot);

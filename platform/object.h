@@ -19,19 +19,26 @@ class GameObject;
 enum class Space { World, Self };
 
 /// Position, rotation and scale of an object relative to its parent, plus the hierarchy.
-/// Children are kept in order; world values are computed from the chain of parents.
+/// Children are kept in order. A root's world values are its local ones; an object under a parent
+/// keeps its world values cached and works them out again only after it or a parent moved.
 class Transform {
 public:
     /// Position relative to the parent (the world for a root).
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        poseChanged();
+    }
     /// Position in world space.
     Vec3 position() const;
     void setPosition(Vec3 p);
 
     /// Rotation relative to the parent.
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+    void setLocalRotation(Quat q) {
+        localRotation_ = glm::normalize(q);
+        poseChanged();
+    }
     /// Rotation in world space.
     Quat rotation() const;
     void setRotation(Quat q);
@@ -44,7 +51,10 @@ public:
 
     /// Scale relative to the parent; drawing and collider sizes follow the world scale.
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        poseChanged();
+    }
     /// World scale, ignoring any shear that rotated parents may cause.
     Vec3 lossyScale() const;
 
@@ -70,15 +80,29 @@ public:
 
     GameObject& object() const { return *object_; }
 
+    /// Counts the changes of this object's world pose (its own moves and its parents'); a cache of
+    /// anything worked out from the pose is still good while this stays the same.
+    uint32_t poseVersion() const { return poseVersion_; }
+
 private:
     friend class GameObject;
     friend class World;
+    /// The local pose changed: the cached world pose of this object and its descendants is stale.
+    void poseChanged();
+    void refreshWorldPose() const;
+
     GameObject* object_ = nullptr;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_ = identityRotation();
     Vec3 localScale_{1, 1, 1};
+    uint32_t poseVersion_ = 0;
+    // World pose of an object under a parent (a root reads its local values instead).
+    mutable bool worldStale_ = true;
+    mutable Vec3 worldPosition_{0, 0, 0};
+    mutable Quat worldRotation_ = identityRotation();
+    mutable Vec3 worldScale_{1, 1, 1};
 };
 
 /// An object of the scene (or a template kept outside it): name, tag, active flag, transform and

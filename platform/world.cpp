@@ -235,6 +235,7 @@ GameObject& World::clone(const GameObject& templ, Vec3 position, Quat rotation, 
     if (parent) {
         root.transform_.parent_ = parent;
         parent->transform_.children_.push_back(&root);
+        root.transform_.poseChanged();
     }
     root.transform_.setPosition(position);
     root.transform_.setRotation(rotation);
@@ -456,6 +457,7 @@ void World::phaseTweens() {
             o->transform_.setPosition(p);
         } else {
             o->transform_.localPosition_.x = v;
+            o->transform_.poseChanged();
         }
         if (k >= 1) t.duration = -1;
     }
