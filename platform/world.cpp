@@ -305,7 +305,17 @@ int World::cloneCount(std::string_view templateName) const {
     return it == cloneCounts_.end() ? 0 : it->second;
 }
 
-void World::registerCollider(Collider2D& c) { colliders_.push_back(&c); }
+void World::registerCollider(Collider2D& c) {
+    if (freeColliderSlots_.empty()) {
+        freeColliderSlots_.push_back(uint32_t(colliderSlots_.size()));
+        colliderSlots_.emplace_back();
+        shapes_.emplace_back();
+    }
+    c.slot_ = freeColliderSlots_.back();
+    freeColliderSlots_.pop_back();
+    colliderSlots_[c.slot_] = ColliderSlot{&c};
+    shapes_[c.slot_].layerBit = 0;
+}
 void World::registerBody(Rigidbody2D& b) { bodies_.push_back(&b); }
 
 void World::setListenerVolume(float v) {
@@ -356,23 +366,33 @@ void World::step(double frameSeconds) {
 }
 
 void World::phaseContacts() {
-    frameColliders_.clear();
-    shapes_.clear();
-    for (Collider2D* c : colliders_) {
-        const GameObject& o = c->object();
-        if (!o.activeInHierarchy_ || o.beingDestroyed_ || !c->awoken_) continue;
-        BroadShape s;
-        c->worldShape(s.center, s.radius, s.box);
+    for (size_t i = 0; i < colliderSlots_.size(); ++i) {
+        ColliderSlot& slot = colliderSlots_[i];
+        BroadShape& s = shapes_[i];
+        const Collider2D* c = slot.collider;
+        if (!c) continue; // free slots keep layerBit 0
+        const GameObject& o = *c->object_;
+        if (!o.activeInHierarchy_ || o.beingDestroyed_ || !c->awoken_) {
+            s.layerBit = 0;
+            continue;
+        }
+        const uint32_t version = o.transform_.poseVersion_;
+        const Vec2 extent = c->extent();
+        if (!slot.known || slot.poseVersion != version || slot.offset != c->offset || slot.extent != extent) {
+            c->shapeInto(s);
+            slot.known = true;
+            slot.poseVersion = version;
+            slot.offset = c->offset;
+            slot.extent = extent;
+        }
         s.layerBit = 1u << (unsigned(c->layer) & 31u);
         s.mask = c->mask;
-        frameColliders_.push_back(c);
-        shapes_.push_back(s);
     }
     broadphase_.findPairs(shapes_, pairs_);
     contacts_.clear();
     for (ShapePair p : pairs_) {
-        Collider2D* a = frameColliders_[p.a];
-        Collider2D* b = frameColliders_[p.b];
+        Collider2D* a = colliderSlots_[p.a].collider;
+        Collider2D* b = colliderSlots_[p.b].collider;
         if (&a->object() == &b->object()) continue;
         uint64_t ka = a->id().packed(), kb = b->id().packed();
         contacts_.push_back(ka < kb ? Contact{ka, kb} : Contact{kb, ka});
@@ -629,7 +649,12 @@ void World::phaseDestroys() {
     }
     std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
     std::erase_if(components_, [](Component* c) { return c->removed_; });
-    std::erase_if(colliders_, [](Collider2D* c) { return c->removed_; });
+    for (size_t i = 0; i < colliderSlots_.size(); ++i)
+        if (Collider2D* c = colliderSlots_[i].collider; c && c->removed_) {
+            colliderSlots_[i] = ColliderSlot{};
+            shapes_[i].layerBit = 0;
+            freeColliderSlots_.push_back(uint32_t(i));
+        }
     std::erase_if(bodies_, [](Rigidbody2D* b) { return b->removed_; });
     for (Component*& c : startQueue_)
         if (c && c->removed_) c = nullptr;

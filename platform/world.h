@@ -264,11 +264,18 @@ private:
     std::vector<Tween> tweens_;
     std::map<std::string, int, std::less<>> cloneCounts_;
 
-    // physics scratch, kept between frames
-    std::vector<Collider2D*> colliders_;
+    // The shape table: one slot per collider of the scene, its world shape in `shapes_` at the
+    // same index, worked out again only when the transform or the collider's size changed.
+    struct ColliderSlot {
+        Collider2D* collider = nullptr; ///< nullptr: a free slot
+        bool known = false;             ///< the shape below has been worked out
+        uint32_t poseVersion = 0;       ///< of the object's transform, when it was
+        Vec2 offset{0, 0}, extent{0, 0};
+    };
+    std::vector<ColliderSlot> colliderSlots_;
+    std::vector<BroadShape> shapes_; ///< layerBit 0: takes no part this frame
+    std::vector<uint32_t> freeColliderSlots_;
     std::vector<Rigidbody2D*> bodies_;
-    std::vector<Collider2D*> frameColliders_;
-    std::vector<BroadShape> shapes_;
     std::vector<ShapePair> pairs_;
     struct Contact {
         uint64_t a, b; ///< packed ids, a < b
