@@ -7,6 +7,26 @@ namespace zv {
 
 Transform& Component::transform() const { return object_->transform(); }
 
+Component& UpdateRun::at(size_t i) const { return *(*list_)[begin_ + i].component; }
+
+Component* UpdateRun::ready(size_t i) const {
+    Component* c = (*list_)[begin_ + i].component;
+    const GameObject& o = *c->object_;
+    return c->started_ && o.activeInHierarchy() && !o.isBeingDestroyed() ? c : nullptr;
+}
+
+namespace {
+void updateVirtually(const UpdateRun& run) {
+    for (size_t i = 0; i < run.size(); ++i)
+        if (Component* c = run.ready(i)) c->update();
+}
+} // namespace
+
+UpdateRunner Component::updateRunner(const void*& kind) const {
+    kind = nullptr;
+    return &updateVirtually;
+}
+
 const Operation* Component::findOperation(std::string_view name) const {
     for (const Operation& op : operations())
         if (op.name == name) return &op;

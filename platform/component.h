@@ -23,6 +23,8 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace zv {
@@ -57,6 +59,41 @@ public:
     }
 };
 
+class Component;
+
+/// Where a component stands in the world's update list: the component and its kind.
+struct UpdateEntry;
+
+/// A stretch of the update list in which every component is of one kind, in creation order. A
+/// kind may update a whole run in one loop (see `ComponentOf`); facts that stay the same while
+/// the run goes (is the run over, the frame time) can then be read once for the run.
+class UpdateRun {
+public:
+    /// The number of components in the run.
+    size_t size() const { return end_ - begin_; }
+    /// The `i`-th component, due or not.
+    Component& at(size_t i) const;
+    /// The `i`-th component when its per-frame step is due now (started, active, not being
+    /// destroyed), or nullptr. Ask right before updating it: an earlier update may change it.
+    Component* ready(size_t i) const;
+
+private:
+    friend class World;
+    UpdateRun(const std::vector<UpdateEntry>& list, size_t begin, size_t end)
+        : list_(&list), begin_(begin), end_(end) {}
+    const std::vector<UpdateEntry>* list_;
+    size_t begin_, end_;
+};
+
+/// Updates every due component of a run; one per kind of component.
+using UpdateRunner = void (*)(const UpdateRun& run);
+
+struct UpdateEntry {
+    Component* component;
+    const void* kind; ///< same pointer: same kind
+    UpdateRunner runner;
+};
+
 class Component {
 public:
     Component() = default;
@@ -85,6 +122,10 @@ public:
 
     /// A copy of this component's data, for cloning; see `ComponentOf`.
     virtual std::unique_ptr<Component> clone() const = 0;
+    /// How runs of this kind are updated, with the kind's identity; a null runner keeps the
+    /// component off the update list. `ComponentOf` answers for its class; this fallback calls
+    /// `update` on each.
+    virtual UpdateRunner updateRunner(const void*& kind) const;
     /// Rewrites references after cloning. Override it in every component that holds references
     /// to objects or components that may lie inside the same template.
     virtual void remap(const Remap& /*m*/) {}
@@ -131,22 +172,42 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    friend class UpdateRun;
     Id id_;
     GameObject* object_ = nullptr;
     World* world_ = nullptr;
+    std::vector<uint32_t> timers_; ///< this component's running timers, in the world's table
     bool awoken_ = false;
     bool started_ = false;
     bool queuedForStart_ = false;
     bool removed_ = false;
 };
 
-/// Base for concrete components: supplies `clone()` by copying `Self`.
+/// Base for concrete components: supplies `clone()` by copying `Self`, and the update of a run
+/// of `Self`s in one loop without a virtual call each. Only a class that overrides `update` (or
+/// inherits an override) joins the update list. A class that has facts to read once per run
+/// declares `static void updateRun(const UpdateRun&)`, which is then used instead.
 ///     class Coins final : public ComponentOf<Coins> { ... };
 ///     class FighterEnemy final : public ComponentOf<FighterEnemy, Enemy> { ... };
 template <class Self, class Base = Component> class ComponentOf : public Base {
 public:
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<Self>(static_cast<const Self&>(*this));
+    }
+    UpdateRunner updateRunner(const void*& kind) const override {
+        kind = &typeid(Self);
+        if constexpr (std::is_same_v<decltype(&Self::update), void (Component::*)()>)
+            return nullptr; // the do-nothing step: not worth a visit
+        else if constexpr (requires(const UpdateRun& run) { Self::updateRun(run); })
+            return &Self::updateRun;
+        else
+            return &updateEach;
+    }
+
+private:
+    static void updateEach(const UpdateRun& run) {
+        for (size_t i = 0; i < run.size(); ++i)
+            if (Component* c = run.ready(i)) static_cast<Self*>(c)->Self::update();
     }
 };
 

@@ -162,7 +162,9 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     raw->id_ = Slots::issue(static_cast<Component*>(raw));
     components_.push_back(std::move(c));
     if (template_) return;
-    world_->components_.push_back(raw);
+    const void* kind = nullptr;
+    if (UpdateRunner runner = raw->updateRunner(kind))
+        world_->updaters_.push_back(UpdateEntry{raw, kind, runner});
     if (auto* col = dynamic_cast<Collider2D*>(raw)) world_->registerCollider(*col);
     if (auto* body = dynamic_cast<Rigidbody2D*>(raw)) world_->registerBody(*body);
     if (activeInHierarchy_ && !world_->building_) world_->wakeComponent(*raw);

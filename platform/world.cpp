@@ -113,6 +113,8 @@ void World::unloadScene() {
     }
     previousContacts_.clear();
     timers_.clear();
+    freeTimers_.clear();
+    timerQueue_.clear();
 }
 
 void World::phaseSceneLoad() {
@@ -446,10 +448,14 @@ void World::phaseStart() {
 }
 
 void World::phaseUpdate() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->object_->activeInHierarchy_ && !c->object_->beingDestroyed_) c->update();
+    // Components made during the pass wait for the next frame; a run is cut where the kind changes.
+    const size_t n = updaters_.size();
+    for (size_t i = 0; i < n;) {
+        const void* kind = updaters_[i].kind;
+        size_t end = i + 1;
+        while (end < n && updaters_[end].kind == kind) ++end;
+        updaters_[i].runner(UpdateRun(updaters_, i, end));
+        i = end;
     }
 }
 
@@ -484,6 +490,22 @@ void World::phaseTweens() {
     std::erase_if(tweens_, [](const Tween& t) { return t.duration < 0; });
 }
 
+namespace {
+/// The queue's order: the earliest due first, and of those the one started first.
+bool laterThan(const auto& x, const auto& y) { return x.due != y.due ? x.due > y.due : x.order > y.order; }
+} // namespace
+
+void World::queueTimer(TimerDue d) {
+    timerQueue_.push_back(d);
+    std::push_heap(timerQueue_.begin(), timerQueue_.end(), laterThan<TimerDue, TimerDue>);
+}
+
+void World::endTimer(uint32_t slot, Component* owner) {
+    timers_[slot] = Timer{};
+    freeTimers_.push_back(slot);
+    if (owner) std::erase(owner->timers_, slot);
+}
+
 void World::startTimer(Component& owner, std::string_view name, double firstDelay, double period) {
     const Operation* op = owner.findOperation(name);
     if (!op) {
@@ -491,52 +513,65 @@ void World::startTimer(Component& owner, std::string_view name, double firstDela
                    "' for a timer");
         return;
     }
-    timers_.push_back(Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period,
-                            timerOrder_++, false});
+    if (freeTimers_.empty()) {
+        freeTimers_.push_back(uint32_t(timers_.size()));
+        timers_.emplace_back();
+    }
+    const uint32_t slot = freeTimers_.back();
+    freeTimers_.pop_back();
+    const Timer t{Ref<Component>(owner), op,  time_.time + std::max(0.0, firstDelay), period,
+                  timerOrder_++,         true};
+    timers_[slot] = t;
+    owner.timers_.push_back(slot);
+    queueTimer(TimerDue{t.due, t.order, slot});
 }
 
-void World::cancelTimers(const Component& owner, std::string_view name) {
-    for (Timer& t : timers_)
-        if (t.owner.id() == owner.id() && (name.empty() || t.op->name == name)) t.cancelled = true;
+void World::cancelTimers(Component& owner, std::string_view name) {
+    for (size_t i = owner.timers_.size(); i-- > 0;) {
+        const uint32_t slot = owner.timers_[i];
+        if (name.empty() || timers_[slot].op->name == name) endTimer(slot, &owner);
+    }
 }
 
 bool World::hasTimer(const Component& owner, std::string_view name) const {
-    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) {
-        return !t.cancelled && t.owner.id() == owner.id() && t.op->name == name;
-    });
+    return std::any_of(owner.timers_.begin(), owner.timers_.end(),
+                       [&](uint32_t slot) { return timers_[slot].op->name == name; });
 }
 
 void World::phaseTimers() {
     const double now = time_.time + dueSlack;
-    std::vector<size_t>& due = dueTimers_;
-    due.clear();
-    const size_t n = timers_.size();
-    for (size_t i = 0; i < n; ++i)
-        if (!timers_[i].cancelled && timers_[i].due <= now) due.push_back(i);
-    std::sort(due.begin(), due.end(), [&](size_t x, size_t y) {
-        const Timer& a = timers_[x];
-        const Timer& b = timers_[y];
-        return a.due != b.due ? a.due < b.due : a.order < b.order;
-    });
-    for (size_t i : due) {
-        for (int calls = 0; calls < maxCatchUpCalls; ++calls) {
-            Timer& t = timers_[i];
-            if (t.cancelled || t.due > now) break;
+    const uint64_t startedThisPass = timerOrder_; // timers started by a call wait for the next frame
+    timersLater_.clear();
+    while (!timerQueue_.empty() && timerQueue_.front().due <= now) {
+        std::pop_heap(timerQueue_.begin(), timerQueue_.end(), laterThan<TimerDue, TimerDue>);
+        const TimerDue d = timerQueue_.back();
+        timerQueue_.pop_back();
+        auto current = [&] { return timers_[d.slot].running && timers_[d.slot].order == d.order; };
+        if (!current()) continue; // cancelled
+        if (d.order >= startedThisPass) {
+            timersLater_.push_back(d);
+            continue;
+        }
+        // A repeating timer that fell behind catches up here, before the next timer's turn.
+        for (int calls = 0; calls < maxCatchUpCalls && current(); ++calls) {
+            Timer& t = timers_[d.slot];
+            if (t.due > now) break;
             Component* owner = t.owner.get();
             if (!owner) {
-                t.cancelled = true;
+                endTimer(d.slot, nullptr); // its component is gone, and its list with it
                 break;
             }
             if (owner->object_->beingDestroyed_) break;
+            const Operation* op = t.op;
             if (t.period < 0)
-                t.cancelled = true;
+                endTimer(d.slot, owner);
             else
                 t.due += std::max(t.period, 1e-3);
-            const Operation* op = t.op;
-            op->call(*owner, OpArg{}); // may add timers, moving the vector: `t` is not used after this
+            op->call(*owner, OpArg{}); // may start timers, moving the table: `t` is not used after this
         }
+        if (current()) timersLater_.push_back(TimerDue{timers_[d.slot].due, d.order, d.slot});
     }
-    std::erase_if(timers_, [](const Timer& t) { return t.cancelled || !t.owner.alive(); });
+    for (const TimerDue& d : timersLater_) queueTimer(d);
 }
 
 void World::startSequence(Component& owner, Sequence sequence) {
@@ -648,7 +683,7 @@ void World::phaseDestroys() {
         }
     }
     std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
-    std::erase_if(components_, [](Component* c) { return c->removed_; });
+    std::erase_if(updaters_, [](const UpdateEntry& e) { return e.component->removed_; });
     for (size_t i = 0; i < colliderSlots_.size(); ++i)
         if (Collider2D* c = colliderSlots_[i].collider; c && c->removed_) {
             colliderSlots_[i] = ColliderSlot{};

@@ -172,7 +172,7 @@ public:
 
     // --- used by the engine's own pieces ---
     void startTimer(Component& owner, std::string_view name, double firstDelay, double period);
-    void cancelTimers(const Component& owner, std::string_view name);
+    void cancelTimers(Component& owner, std::string_view name);
     bool hasTimer(const Component& owner, std::string_view name) const;
     void startSequence(Component& owner, Sequence sequence);
     void addTween(Ref<GameObject> target, int axis, float to, float duration);
@@ -196,11 +196,18 @@ private:
     };
     struct Timer {
         Ref<Component> owner;
-        const Operation* op;
+        const Operation* op = nullptr;
+        double due = 0;
+        double period = -1; ///< < 0: one-shot
+        uint64_t order = 0; ///< when it was started; a table slot's timers tell apart by it
+        bool running = false;
+    };
+    /// A timer's place in the queue. Cancelling leaves the place behind; it is dropped when it
+    /// comes up, because the timer in its slot is no longer running or is another one.
+    struct TimerDue {
         double due;
-        double period; ///< < 0: one-shot
         uint64_t order;
-        bool cancelled;
+        uint32_t slot;
     };
     struct RunningSequence {
         Ref<Component> owner;
@@ -229,6 +236,8 @@ private:
     void phaseDestroys();
     void phaseSceneLoad();
     void markDestroyed(GameObject& o);
+    void queueTimer(TimerDue d);
+    void endTimer(uint32_t slot, Component* owner);
     void removeObject(GameObject* o);
     void unloadScene();
     bool resume(RunningSequence& s);
@@ -251,14 +260,16 @@ private:
     int pendingIndexLoad_ = -1;
     bool building_ = false;
 
-    std::vector<GameObject*> objects_;   ///< every live object, templates too, creation order
-    std::vector<Component*> components_; ///< components of scene objects, creation order
+    std::vector<GameObject*> objects_;  ///< every live object, templates too, creation order
+    std::vector<UpdateEntry> updaters_; ///< scene components with a per-frame step, creation order
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<GameObject*> destroyBatch_; ///< the queue being worked off
     std::vector<DelayedDestroy> delayedDestroys_;
-    std::vector<Timer> timers_;
-    std::vector<size_t> dueTimers_;
+    std::vector<Timer> timers_;         ///< the timer table; components list their slots
+    std::vector<uint32_t> freeTimers_;  ///< table slots free for new timers
+    std::vector<TimerDue> timerQueue_;  ///< a min-heap by due time, then start order
+    std::vector<TimerDue> timersLater_; ///< taken off the queue this frame, to go back on
     uint64_t timerOrder_ = 0;
     std::vector<RunningSequence> sequences_;
     std::vector<Tween> tweens_;
