@@ -32,6 +32,7 @@
 #include "platform/sequence.h"
 #include "platform/settings.h"
 #include "platform/time.h"
+#include "platform/tween.h"
 
 #include <functional>
 #include <map>
@@ -170,7 +171,15 @@ public:
 
     WorldObserver* observer = nullptr;
 
-    // --- used by the engine's own pieces ---
+private:
+    // Hooks that only the engine's own pieces call: components (timers, sequences), objects
+    // (colliders, bodies, activation), sounds, buttons and tweens.
+    friend class Component;
+    friend class GameObject;
+    friend class AudioSource;
+    friend class Button;
+    friend void tween::moveY(GameObject& target, float to, float duration);
+    friend void tween::moveLocalX(GameObject& target, float to, float duration);
     void startTimer(Component& owner, std::string_view name, double firstDelay, double period);
     void cancelTimers(Component& owner, std::string_view name);
     bool hasTimer(const Component& owner, std::string_view name) const;
@@ -187,8 +196,6 @@ public:
     /// Called by an object when it becomes active in the hierarchy (or inactive).
     void activationChanged(GameObject& object, bool nowActive);
 
-private:
-    friend class GameObject;
     struct Scene {
         std::string name;
         int buildIndex;
