@@ -5,8 +5,6 @@
 
 namespace zv {
 
-Transform& Component::transform() const { return object_->transform(); }
-
 Component& UpdateRun::at(size_t i) const { return *(*list_)[begin_ + i].component; }
 
 Component* UpdateRun::ready(size_t i) const {

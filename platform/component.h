@@ -107,7 +107,7 @@ public:
     /// The object this component is attached to.
     GameObject& object() const { return *object_; }
     /// Shorthand for `object().transform()`.
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
     /// The world the component lives in.
     World& world() const { return *world_; }
 
@@ -175,6 +175,7 @@ private:
     friend class UpdateRun;
     Id id_;
     GameObject* object_ = nullptr;
+    Transform* transform_ = nullptr;
     World* world_ = nullptr;
     std::vector<uint32_t> timers_; ///< this component's running timers, in the world's table
     bool awoken_ = false;

@@ -5,54 +5,29 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <cmath>
-
 namespace zv {
 
 // ---------------------------------------------------------------- Transform
 
-namespace {
-/// `q * v` for a rotation about z alone and a move in the plane: the same sums as the general
-/// quaternion product with the zero terms left out, so the result is the same to the last bit.
-Vec3 turnedAboutZ(Quat q, Vec3 v) {
-    const float uvx = 0.0f - v.y * q.z, uvy = q.z * v.x;
-    const float uuvx = 0.0f - uvy * q.z, uuvy = q.z * uvx;
-    return Vec3{v.x + (uvx * q.w + uuvx) * 2.0f, v.y + (uvy * q.w + uuvy) * 2.0f, v.z};
-}
-bool flatTurn(Quat q, Vec3 v) { return q.x == 0 && q.y == 0 && v.z == 0 && !std::signbit(v.z); }
-} // namespace
-
-void Transform::poseChanged() {
-    ++poseVersion_;
-    worldStale_ = true;
+void Transform::invalidateChildren() {
     // A stale descendant's own descendants are stale already: nobody has read them since.
-    auto invalidate = [](auto& self, const std::vector<GameObject*>& children) -> void {
-        for (GameObject* c : children) {
-            Transform& t = c->transform_;
-            if (t.worldStale_) continue;
-            t.worldStale_ = true;
-            ++t.poseVersion_;
-            self(self, t.children_);
-        }
-    };
-    invalidate(invalidate, children_);
+    for (GameObject* c : children_) {
+        Transform& t = c->transform_;
+        if (t.worldStale_) continue;
+        t.worldStale_ = true;
+        ++t.poseVersion_;
+        if (!t.children_.empty()) t.invalidateChildren();
+    }
 }
 
 void Transform::refreshWorldPose() const {
-    if (!worldStale_) return;
     const Transform& p = parent_->transform_;
     const Vec3 scale = p.lossyScale();
     const Quat turn = p.rotation();
-    worldPosition_ = p.position() + turn * (scale * localPosition_);
-    worldRotation_ = turn * localRotation_;
-    worldScale_ = scale * localScale_;
+    world_.position = p.position() + turn * (scale * localPosition_);
+    world_.rotation = turn * localRotation_;
+    world_.scale = scale * localScale_;
     worldStale_ = false;
-}
-
-Vec3 Transform::position() const {
-    if (!parent_) return localPosition_;
-    refreshWorldPose();
-    return worldPosition_;
 }
 
 void Transform::setPosition(Vec3 world) {
@@ -69,32 +44,15 @@ void Transform::setPosition(Vec3 world) {
     poseChanged();
 }
 
-Quat Transform::rotation() const {
-    if (!parent_) return localRotation_;
-    refreshWorldPose();
-    return worldRotation_;
-}
-
 void Transform::setRotation(Quat q) {
     q = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->transform_.rotation()) * q) : q;
     poseChanged();
 }
 
-Vec3 Transform::lossyScale() const {
-    if (!parent_) return localScale_;
-    refreshWorldPose();
-    return worldScale_;
-}
-
-void Transform::translate(Vec3 delta, Space space) {
+void Transform::turnedTranslate(Vec3 delta, Space space) {
     if (!parent_) { // roots: the local frame is the world frame
-        if (space == Space::World)
-            localPosition_ += delta;
-        else if (flatTurn(localRotation_, delta))
-            localPosition_ += turnedAboutZ(localRotation_, delta);
-        else
-            localPosition_ += localRotation_ * delta;
+        localPosition_ += localRotation_ * delta;
         poseChanged();
         return;
     }
@@ -158,6 +116,7 @@ GameObject::~GameObject() = default;
 void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
+    raw->transform_ = &transform_;
     raw->world_ = world_;
     raw->id_ = Slots::issue(static_cast<Component*>(raw));
     components_.push_back(std::move(c));

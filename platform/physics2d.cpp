@@ -39,11 +39,6 @@ void CircleCollider2D::worldShape(Vec2& center, float& r, Rect& box) const {
     box = Rect{center.x - r, center.y - r, 2 * r, 2 * r};
 }
 
-Vec2 Collider2D::extent() const {
-    if (kind_ == Kind::Circle) return Vec2{static_cast<const CircleCollider2D&>(*this).radius, 0};
-    return static_cast<const BoxCollider2D&>(*this).size;
-}
-
 void Collider2D::shapeInto(BroadShape& s) const {
     if (kind_ == Kind::Circle)
         static_cast<const CircleCollider2D&>(*this).CircleCollider2D::worldShape(s.center, s.radius, s.box);

@@ -63,6 +63,11 @@ public:
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
 };
 
+inline Vec2 Collider2D::extent() const {
+    if (kind_ == Kind::Circle) return Vec2{static_cast<const CircleCollider2D&>(*this).radius, 0};
+    return static_cast<const BoxCollider2D&>(*this).size;
+}
+
 /// A body that moves its object by `velocity` every frame (world units per game second), right
 /// after the contacts are delivered. Inactive and destroyed objects do not move.
 class Rigidbody2D final : public ComponentOf<Rigidbody2D> {
