@@ -18,7 +18,9 @@ bool circleBox(Vec2 c, float r, const Rect& b) {
 bool compatible(const BroadShape& x, const BroadShape& y) {
     return (x.mask & y.layerBit) && (y.mask & x.layerBit);
 }
-uint32_t cellHash(int32_t cx, int32_t cy) { return uint32_t(cx) * 73856093u ^ uint32_t(cy) * 19349663u; }
+// Neighbouring cells of a row go to neighbouring buckets, so a pass over shapes that lie near
+// each other (as scenes make them) reads the buckets in order instead of all over memory.
+uint32_t cellHash(int32_t cx, int32_t cy) { return uint32_t(cx) + uint32_t(cy) * 40503u; }
 int layerOf(uint32_t bit) { return __builtin_ctz(bit); }
 // Cell coordinate of a world coordinate, kept well inside int32 so that spans can be computed
 // without overflow for shapes that are huge or far away (NaN goes to cell 0). Rounding is
@@ -82,7 +84,7 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
             pairOnGrid(shapes, a, b, pairs);
         }
     }
-    std::sort(pairs.begin(), pairs.end());
+    if (sortPairs) std::sort(pairs.begin(), pairs.end());
 }
 
 void Broadphase::fileLayer(const std::vector<BroadShape>& shapes, int layer) {

@@ -44,7 +44,10 @@ public:
     /// A side of a pair of layers with at most this many shapes is tested directly.
     int smallSide = 16;
 
-    /// All overlapping, layer-compatible pairs of `shapes`, sorted, each once.
+    /// Whether `findPairs` sorts its answer; the world sorts its contacts by itself.
+    bool sortPairs = true;
+
+    /// All overlapping, layer-compatible pairs of `shapes`, each once; sorted if `sortPairs`.
     void findPairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs);
 
 private:

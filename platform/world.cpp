@@ -22,6 +22,7 @@ uint64_t frameNow() { return currentWorld ? currentWorld->time().frameCount : 0;
 } // namespace detail
 
 World::World(WorldServices services) : services_(std::move(services)), random_(services_.seed) {
+    broadphase_.sortPairs = false; // contacts are sorted by identity below
     if (!services_.device) services_.device = std::make_shared<HeadlessDevice>("");
     if (!services_.prefs) services_.prefs = std::make_shared<Preferences>("", &log_);
     if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
@@ -315,7 +316,7 @@ void World::registerCollider(Collider2D& c) {
     }
     c.slot_ = freeColliderSlots_.back();
     freeColliderSlots_.pop_back();
-    colliderSlots_[c.slot_] = ColliderSlot{&c};
+    colliderSlots_[c.slot_] = ColliderSlot{&c, c.object_, c.id_.packed()};
     shapes_[c.slot_].layerBit = 0;
 }
 void World::registerBody(Rigidbody2D& b) { bodies_.push_back(&b); }
@@ -373,7 +374,7 @@ void World::phaseContacts() {
         BroadShape& s = shapes_[i];
         const Collider2D* c = slot.collider;
         if (!c) continue; // free slots keep layerBit 0
-        const GameObject& o = *c->object_;
+        const GameObject& o = *slot.object;
         if (!o.activeInHierarchy_ || o.beingDestroyed_ || !c->awoken_) {
             s.layerBit = 0;
             continue;
@@ -393,10 +394,10 @@ void World::phaseContacts() {
     broadphase_.findPairs(shapes_, pairs_);
     contacts_.clear();
     for (ShapePair p : pairs_) {
-        Collider2D* a = colliderSlots_[p.a].collider;
-        Collider2D* b = colliderSlots_[p.b].collider;
-        if (&a->object() == &b->object()) continue;
-        uint64_t ka = a->id().packed(), kb = b->id().packed();
+        const ColliderSlot& a = colliderSlots_[p.a];
+        const ColliderSlot& b = colliderSlots_[p.b];
+        if (a.object == b.object) continue;
+        const uint64_t ka = a.id, kb = b.id;
         contacts_.push_back(ka < kb ? Contact{ka, kb} : Contact{kb, ka});
     }
     std::sort(contacts_.begin(), contacts_.end());

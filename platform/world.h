@@ -286,8 +286,10 @@ private:
     // same index, worked out again only when the transform or the collider's size changed.
     struct ColliderSlot {
         Collider2D* collider = nullptr; ///< nullptr: a free slot
-        bool known = false;             ///< the shape below has been worked out
-        uint32_t poseVersion = 0;       ///< of the object's transform, when it was
+        const GameObject* object = nullptr;
+        uint64_t id = 0;          ///< the collider's packed identity
+        bool known = false;       ///< the shape below has been worked out
+        uint32_t poseVersion = 0; ///< of the object's transform, when it was
         Vec2 offset{0, 0}, extent{0, 0};
     };
     std::vector<ColliderSlot> colliderSlots_;
