@@ -6,7 +6,6 @@
 //
 //     <release build>/bin/zelvora_bench --benchmark_filter=Ratio
 //     bench/ratio_instructions.sh <release build>/bin/zelvora_bench    (the same in instructions)
-#include "platform/harness.h"
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/widgets.h"
@@ -16,6 +15,7 @@
 #include "projectiles/bullets1.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <benchmark/benchmark.h>
 

@@ -23,7 +23,7 @@ public:
     Ref<GameObject> blastTemplate;          ///< explosion cloned where the C-130 goes
 
     /// Aims at the first waypoint, starts "C130BurstSequence" (after 2 s, then every 4 s) and the
-    /// speed doubling.
+    /// speed doubling. Without a route to fly it writes one error line and stays idle.
     void start() override;
     /// One step along the route.
     void Move() override;
@@ -37,7 +37,7 @@ public:
     void PlayerAttackOnc130Enemy();
 
     /// Points its references at the clone's own children and templates.
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     /// The timer operations, by name.
     Operations operations() const override;
 

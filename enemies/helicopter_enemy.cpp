@@ -9,7 +9,8 @@ namespace zv {
 void HelicopterEnemy::awake() { Instance.claim(*this); }
 
 void HelicopterEnemy::start() {
-    nextPos = positions.at(0);
+    if (!routeIsFlyable(positions)) return;
+    nextPos = positions[0];
     invokeRepeating("SpawnBurst", 5, 5);
     startSpeedDoubling();
 }
@@ -34,17 +35,14 @@ void HelicopterEnemy::raiseSpawnFlags(SpawnManager& spawner) {
     spawner.helicopterDestroyedforC130 = true;
 }
 
-void HelicopterEnemy::remap(const Remap& m) {
-    Enemy::remap(m);
-    m(helicopterEnemyBulletHealth);
-    m(helicopterEnemyBullet);
-    m(fighterTemplate);
-    m(positions);
-    m(nextPos);
-    m(burst);
-    m(burstCenterPoint);
-    m(heliCoinsTemplate);
-    m(blastTemplate);
+void HelicopterEnemy::fields(FieldVisitor& v) {
+    Enemy::fields(v);
+    v("helicopterEnemyBulletHealth", helicopterEnemyBulletHealth)("helicopterEnemyBullet",
+                                                                  helicopterEnemyBullet);
+    v("fighterTemplate", fighterTemplate)("positions", positions)("nextPos", nextPos)("nextPosIndex",
+                                                                                      nextPosIndex);
+    v("burst", burst)("spawnCounter", spawnCounter)("Speed", Speed)("burstCenterPoint", burstCenterPoint);
+    v("heliCoinsTemplate", heliCoinsTemplate)("blastTemplate", blastTemplate);
 }
 
 Operations HelicopterEnemy::operations() const {

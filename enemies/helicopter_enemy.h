@@ -34,7 +34,8 @@ public:
 
     /// Becomes `Instance` unless a live helicopter already is.
     void awake() override;
-    /// Aims at the first waypoint, starts "SpawnBurst" (every 5 s) and the speed doubling.
+    /// Aims at the first waypoint, starts "SpawnBurst" (every 5 s) and the speed doubling. Without
+    /// a route to fly it writes one error line and stays idle.
     void start() override;
     /// One step along the route.
     void Move() override;
@@ -48,7 +49,7 @@ public:
     void PlayerAttackOnHelicopterEnemy();
 
     /// Points its references at the clone's own children and templates.
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     /// The timer operations, by name.
     Operations operations() const override;
 
@@ -64,6 +65,7 @@ protected:
 class HelicopterBlades final : public ComponentOf<HelicopterBlades> {
 public:
     float speed = 1000; ///< degrees per second, turned clockwise
+    void fields(FieldVisitor& v) override { v("speed", speed); }
 
     /// Turns the rotor by -speed x frame time degrees.
     void update() override;

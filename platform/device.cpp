@@ -1,5 +1,7 @@
 #include "platform/device.h"
 
+#include "platform/ad_network.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +27,10 @@ std::string LocalDateTime::toString() const {
     return buf;
 }
 
-HeadlessDevice::HeadlessDevice(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+HeadlessDevice::HeadlessDevice(std::string dataDir)
+    : dataDir_(std::move(dataDir)), ads_(std::make_unique<AdNetwork>()) {}
+
+HeadlessDevice::~HeadlessDevice() = default;
 
 LocalDateTime HeadlessDevice::now() const {
     if (clock) return clock();
@@ -44,11 +49,7 @@ std::string HeadlessDevice::cacheDir() const {
 }
 
 std::string HeadlessDevice::uniqueId() {
-    static std::string memoryOnly;
-    if (dataDir_.empty()) {
-        if (memoryOnly.empty()) memoryOnly = "memory-device";
-        return memoryOnly;
-    }
+    if (dataDir_.empty()) return "memory-device"; // nowhere to keep one: every run is the same device
     std::filesystem::path file = std::filesystem::path(dataDir_) / "device-id";
     {
         std::ifstream in(file);

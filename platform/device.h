@@ -1,5 +1,6 @@
 #pragma once
-// Device and application services: clock, screen, folders, links, quitting, identity, network.
+// Device and application services: clock, screen, folders, links, quitting, identity, network,
+// and the ad network client.
 // Headless runs and tests use `HeadlessDevice`; the window front end fills in the screen and the
 // browser. HTTP answers arrive later on the main thread (see `World::post`).
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace zv {
+
+class AdNetwork;
 
 /// A local calendar date and time.
 struct LocalDateTime {
@@ -46,6 +49,8 @@ public:
     virtual bool internetReachable() const = 0;
     /// Sends an HTTP GET; `done` runs later on the main thread with the answer.
     virtual void httpGet(const std::string& url, std::function<void(HttpResponse)> done) = 0;
+    /// The ad network client; it outlasts scenes.
+    virtual AdNetwork& ads() = 0;
 };
 
 /// Device services for headless runs and tests: a settable clock, a fixed screen size, folders
@@ -54,6 +59,7 @@ class HeadlessDevice : public Device {
 public:
     /// `dataDir` holds the device identifier file and the cache folder.
     explicit HeadlessDevice(std::string dataDir);
+    ~HeadlessDevice() override;
 
     LocalDateTime now() const override;
     Vec2 screenSize() const override { return screen; }
@@ -64,10 +70,12 @@ public:
     std::string uniqueId() override;
     bool internetReachable() const override { return reachable; }
     void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
+    AdNetwork& ads() override { return *ads_; }
 
     /// When set, `now()` answers with it (tests inject a clock).
     std::function<LocalDateTime()> clock;
     Vec2 screen{360, 640};
+    /// Whether the network is reachable; headless runs switch it off with --offline.
     bool reachable = true;
     std::vector<std::string> openedUrls;
     /// Where HTTP answers are handed to the main thread; the world sets it.
@@ -76,6 +84,7 @@ public:
 protected:
     std::string dataDir_;
     bool quit_ = false;
+    std::unique_ptr<AdNetwork> ads_;
 };
 
 /// Blocking HTTP/1.1 GET of an "http://host[:port]/path" address (no TLS); used by the devices on

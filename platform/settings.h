@@ -13,6 +13,8 @@ struct Settings {
     std::string adUnitInterstitial = "zelvora-interstitial-main";
     std::string adUnitRewarded = "zelvora-rewarded-main";
     std::string adAppId = "zelvora-ads-app";
+    std::string adFillRate = "1";   ///< share of ad loads that fill, 0 to 1 (simulated network)
+    std::string adFailure = "none"; ///< none, no-fill, network-error, empty-answer or present-error
     // Game backend.
     std::string backendUrl = "http://127.0.0.1:8631";
     std::string backendTitleId = "ZLV01";

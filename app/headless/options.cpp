@@ -72,6 +72,8 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
             ok = setFlag(out.help);
         else if (name == "--autoplay")
             ok = setFlag(out.autoplay);
+        else if (name == "--offline")
+            ok = setFlag(out.offline);
         else if (name == "--scene")
             ok = text(out.scene, "a scene name");
         else if (name == "--seconds")
@@ -119,9 +121,14 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                      {"at":7,"do":"slider","object":"VolumeSlider","value":0.5}
                      {"at":8,"do":"screenshot","file":"shot.png"}
                      {"at":9,"do":"quit"}
+                   a full-screen ad is closed by pressing its close button, "AdClose"
+                   dx and dy are pixels of the 1125 x 2000 phone screen (y up); in the level
+                   one pixel moves the aircraft 0.005 world units, 1/2000 of the screen's
+                   height. A screenshot is of that screen, 1125 x 2000.
   --trace FILE     write what happens as JSON Lines: scene loads, clones, destroys, log lines,
                    store writes, sounds and button presses, each with "frame" and "time"
   --autoplay       let the bot play (after the script's actions of each frame)
+  --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text
 
 At the end one JSON summary line is printed on standard output. Bad options, scripts or paths

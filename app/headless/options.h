@@ -16,6 +16,7 @@ struct HeadlessOptions {
     std::string scriptPath; ///< empty: no script
     std::string tracePath;  ///< empty: no trace
     bool autoplay = false;  ///< the bot steers and presses
+    bool offline = false;   ///< the device reports the network unreachable
     bool help = false;      ///< print the usage and stop
 
     /// Frames the run lasts when nothing ends it earlier.

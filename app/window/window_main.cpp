@@ -5,6 +5,7 @@
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
+#include "platform/ad_network.h"
 #include "platform/world.h"
 #include "scenes/scenes.h"
 
@@ -154,6 +155,10 @@ int runWindow(int argc, char** argv) {
     if (std::string error; !loadDataDirSettings(dataDir, services.settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
     auto device = std::make_shared<WindowDevice>(dataDir);
+    device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
+    std::string adError;
+    device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
+    if (!adError.empty()) std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
     services.device = device;
     auto renderer = std::make_shared<SdlRenderer>(sdl);
     services.renderer = renderer;

@@ -10,7 +10,7 @@
 #include "enemies/helicopter_enemy.h"
 #include "level/game_manager.h"
 #include "platform/audio.h"
-#include "platform/harness.h"
+#include "testing/harness.h"
 #include "platform/physics2d.h"
 #include "platform/widgets.h"
 #include "player/player.h"
@@ -120,7 +120,7 @@ inline GameObject& makeEnemyTemplate(World& w, Kind kind, const Leftovers& left,
     switch (kind) {
     case Kind::Beginner: {
         e.setTag("BeginnerEnemyPlane");
-        auto& p = BeginnerEnemyPlane::addTo(e, beginnerClass);
+        auto& p = *BeginnerEnemyPlane::addTo(e, beginnerClass);
         p.Speed = 0;
         p.beginnerEnemyPlaneBulletHealth = healthObject;
         p.beginnerCoinsTemplate = left.coin;
