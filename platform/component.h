@@ -145,6 +145,7 @@ public:
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<Self>(static_cast<const Self&>(*this));
     }
+    /// `Self`'s runs: none without an `update` of its own, else `Self::updateRun` or one loop.
     UpdateRunner updateRunner(const void*& kind) const override {
         kind = &typeid(Self);
         if constexpr (std::is_same_v<decltype(&Self::update), void (Component::*)()>)

@@ -50,6 +50,7 @@ private:
 
 class BoxCollider2D final : public ComponentOf<BoxCollider2D, Collider2D> {
 public:
+    /// A unit box.
     BoxCollider2D() { kind_ = Kind::Box; }
     Vec2 size{1, 1};
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
@@ -57,6 +58,7 @@ public:
 
 class CircleCollider2D final : public ComponentOf<CircleCollider2D, Collider2D> {
 public:
+    /// A circle of radius 0.5.
     CircleCollider2D() { kind_ = Kind::Circle; }
     float radius = 0.5f;
     float worldRadius() const override;
