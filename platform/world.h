@@ -30,7 +30,6 @@
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/sequence.h"
-#include "platform/settings.h"
 #include "platform/time.h"
 #include "platform/tween.h"
 
@@ -67,7 +66,6 @@ struct WorldServices {
     std::shared_ptr<Preferences> prefs;
     std::shared_ptr<AudioOutput> audio;
     std::shared_ptr<Renderer> renderer; ///< nullptr: nothing is drawn
-    Settings settings;
     uint64_t seed = 1;
 };
 
@@ -151,7 +149,6 @@ public:
     Input& input() { return input_; }
     Device& device() { return *services_.device; }
     AudioOutput& audio() { return *services_.audio; }
-    const Settings& settings() const { return services_.settings; }
     Renderer* renderer() const { return services_.renderer.get(); }
     void setRenderer(std::shared_ptr<Renderer> r) { services_.renderer = std::move(r); }
     void setAudio(std::shared_ptr<AudioOutput> a) { services_.audio = std::move(a); }
