@@ -176,7 +176,9 @@ void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
 }
 
 void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "LeaderboardPanel", {{0.5f, 0.5f}, {0, 0}, {330, 560}});
+    // Opaque: it opens over the game-over panel, which must not show through.
+    GameObject& p = panel(world, canvas, "LeaderboardPanel", {{0.5f, 0.5f}, {0, 0}, {330, 560}},
+                          {panelBlue.r, panelBlue.g, panelBlue.b, 1});
     label(world, p, "Title", "TOP TEN", {{0.5f, 1}, {0, -40}, {260, 36}}, 30, gold);
     widget<Panel>(world, p, "Rows", {{0.5f, 0.5f}, {0, -10}, {300, 400}}).color = {0, 0, 0, 0.25f};
     button(world, p, manager, "LeaderboardBackArrowButton", "BACK", {{0, 0}, {70, 40}, {110, 44}},

@@ -1,5 +1,6 @@
 // What a player sees of the level: enemies coming in at the top of the screen are seen under the
-// score bar, not hidden by it.
+// score bar, not hidden by it, and a panel opened over another hides it.
+#include "player/player.h"
 #include "tests/window/window_fixture.h"
 
 #include <algorithm>
@@ -56,4 +57,27 @@ TEST(LevelView, AnEnemyComingInUnderTheScoreBarIsSeen) {
         EXPECT_GT(double(underBar), 0.8 * double(open))
             << "under the bar " << underBar << ", in the open " << open;
     }
+}
+
+// The top ten opens over the game-over panel: nothing of that panel shows through it.
+TEST(LevelView, TheTopTenHidesTheGameOverPanelUnderIt) {
+    DrawnLevel level;
+    Harness& h = *level.harness;
+    h.stepSeconds(1);
+    Player::Instance->liveScoreValue = 0;
+    h.stepSeconds(1);
+    if (h.find("RateBox")) {
+        ASSERT_TRUE(h.press("Later"));
+    }
+    h.step();
+    GameObject* gameOver = h.find("GameOverPanel");
+    ASSERT_NE(gameOver, nullptr);
+    ASSERT_TRUE(h.press("LeaderButton"));
+    h.step();
+    GameObject* board = h.find("LeaderboardPanel");
+    ASSERT_NE(board, nullptr);
+    const Rect r = board->get<Widget>()->canvasRect();
+    EXPECT_EQ(level.drawnBy(
+                  r, [&] { gameOver->setActive(false); }, [&] { gameOver->setActive(true); }),
+              0);
 }
