@@ -1,5 +1,7 @@
 #include "platform/device.h"
 
+#include "platform/backend_client.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -77,6 +79,11 @@ void HeadlessDevice::httpGet(const std::string& url, std::function<void(HttpResp
         HttpResponse r = httpGetBlocking(url);
         if (post) post([done = std::move(done), r = std::move(r)]() mutable { done(std::move(r)); });
     }).detach();
+}
+
+BackendClient& HeadlessDevice::backend() {
+    if (!backendClient) backendClient = std::make_shared<BackendClient>("", postToMainThread);
+    return *backendClient;
 }
 
 HttpResponse httpGetBlocking(const std::string& url, double timeoutSeconds) {

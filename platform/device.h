@@ -1,7 +1,8 @@
 #pragma once
 // Device and application services: clock, screen, folders, links, quitting, identity, network.
 // Headless runs and tests use `HeadlessDevice`; the window front end fills in the screen and the
-// browser. HTTP answers arrive later on the main thread (see `World::post`).
+// browser. HTTP answers arrive later on the main thread (see `World::post`), and so do the game
+// backend client's.
 
 #include "platform/math.h"
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace zv {
+
+class BackendClient;
 
 /// A local calendar date and time.
 struct LocalDateTime {
@@ -46,6 +49,8 @@ public:
     virtual bool internetReachable() const = 0;
     /// Sends an HTTP GET; `done` runs later on the main thread with the answer.
     virtual void httpGet(const std::string& url, std::function<void(HttpResponse)> done) = 0;
+    /// The game backend client.
+    virtual BackendClient& backend() = 0;
 };
 
 /// Device services for headless runs and tests: a settable clock, a fixed screen size, folders
@@ -64,6 +69,8 @@ public:
     std::string uniqueId() override;
     bool internetReachable() const override { return reachable; }
     void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
+    /// `backendClient`, or an offline client (every request fails) when none was given.
+    BackendClient& backend() override;
 
     /// When set, `now()` answers with it (tests inject a clock).
     std::function<LocalDateTime()> clock;
@@ -72,6 +79,8 @@ public:
     std::vector<std::string> openedUrls;
     /// Where HTTP answers are handed to the main thread; the world sets it.
     std::function<void(std::function<void()>)> postToMainThread;
+    /// The backend the front end set up; made with `postToMainThread` of the world it serves.
+    std::shared_ptr<BackendClient> backendClient;
 
 protected:
     std::string dataDir_;

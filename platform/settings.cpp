@@ -24,7 +24,7 @@ bool Settings::load(const std::string& path, std::string* error) {
         {"adAppId", &adAppId},
         {"backendUrl", &backendUrl},
         {"backendTitleId", &backendTitleId},
-        {"backendSecretKey", &backendSecretKey},
+        {"recoveryTitleId", &recoveryTitleId},
         {"connectivityProbeUrl", &connectivityProbeUrl},
         {"storePageUrl", &storePageUrl},
         {"makerPageUrl", &makerPageUrl},

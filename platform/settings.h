@@ -13,12 +13,13 @@ struct Settings {
     std::string adUnitInterstitial = "zelvora-interstitial-main";
     std::string adUnitRewarded = "zelvora-rewarded-main";
     std::string adAppId = "zelvora-ads-app";
-    // Game backend.
-    std::string backendUrl = "http://127.0.0.1:8631";
-    std::string backendTitleId = "ZLV01";
-    std::string backendSecretKey; ///< server-side key; never logged
-    // Connectivity probe (an HTTP GET).
-    std::string connectivityProbeUrl = "http://127.0.0.1:8631/ping";
+    // Game backend. With no address the game runs the service itself, on a loopback port with its
+    // database in the data folder.
+    std::string backendUrl;                ///< "http://host:port"; empty: the game's own service
+    std::string backendTitleId = "ZELVO";  ///< names the game in every request
+    std::string recoveryTitleId = "ZLVRC"; ///< carried only by the account-recovery request
+    // Connectivity probe (an HTTP GET) before the leaderboard opens.
+    std::string connectivityProbeUrl; ///< empty: the backend's own health endpoint
     // Links opened by buttons.
     std::string storePageUrl = "https://store.zelvora.example/details?id=com.zelvora.game&hl=en&gl=US";
     std::string makerPageUrl = "https://store.zelvora.example/developer?id=Zelvora+Studio";
