@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -27,7 +28,15 @@ std::string LocalDateTime::toString() const {
     return buf;
 }
 
-HeadlessDevice::HeadlessDevice(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+/// HTTP GETs whose answers have not been handed over yet.
+struct HeadlessDevice::GetsInFlight {
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+};
+
+HeadlessDevice::HeadlessDevice(std::string dataDir)
+    : dataDir_(std::move(dataDir)), gets_(std::make_shared<GetsInFlight>()) {}
 
 LocalDateTime HeadlessDevice::now() const {
     if (clock) return clock();
@@ -75,10 +84,25 @@ std::string HeadlessDevice::uniqueId() {
 
 void HeadlessDevice::httpGet(const std::string& url, std::function<void(HttpResponse)> done) {
     auto post = postToMainThread;
-    std::thread([url, done = std::move(done), post]() mutable {
+    {
+        std::lock_guard lock(gets_->mutex);
+        ++gets_->count;
+    }
+    std::thread([url, done = std::move(done), post, gets = gets_]() mutable {
         HttpResponse r = httpGetBlocking(url);
         if (post) post([done = std::move(done), r = std::move(r)]() mutable { done(std::move(r)); });
+        std::lock_guard lock(gets->mutex);
+        --gets->count;
+        gets->done.notify_all();
     }).detach();
+}
+
+void HeadlessDevice::waitForAnswers() {
+    {
+        std::unique_lock lock(gets_->mutex);
+        gets_->done.wait(lock, [this] { return gets_->count == 0; });
+    }
+    if (backendClient) backendClient->waitUntilIdle();
 }
 
 BackendClient& HeadlessDevice::backend() {

@@ -6,6 +6,7 @@
 
 #include "platform/math.h"
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +72,10 @@ public:
     void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
     /// `backendClient`, or an offline client (every request fails) when none was given.
     BackendClient& backend() override;
+    /// Blocks until every HTTP GET and backend request sent so far has been answered and its
+    /// answer handed to the main thread. Headless runs call it between frames to stay
+    /// deterministic; the game's frames never do.
+    void waitForAnswers();
 
     /// When set, `now()` answers with it (tests inject a clock).
     std::function<LocalDateTime()> clock;
@@ -85,6 +90,10 @@ public:
 protected:
     std::string dataDir_;
     bool quit_ = false;
+
+private:
+    struct GetsInFlight;
+    std::shared_ptr<GetsInFlight> gets_;
 };
 
 /// Blocking HTTP/1.1 GET of an "http://host[:port]/path" address (no TLS); used by the devices on

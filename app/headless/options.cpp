@@ -88,6 +88,8 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
             ok = text(out.scriptPath, "a file");
         else if (name == "--trace")
             ok = text(out.tracePath, "a file");
+        else if (name == "--backend")
+            ok = text(out.backendUrl, "an address http://host:port");
         else
             error = "unknown option " + std::string(name) + " (see --help)";
         if (!ok) return false;
@@ -121,6 +123,10 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                      {"at":9,"do":"quit"}
   --trace FILE     write what happens as JSON Lines: scene loads, clones, destroys, log lines,
                    store writes, sounds and button presses, each with "frame" and "time"
+  --backend URL    the game backend to use, "http://host:port" (default: backendUrl in settings.ini,
+                   else the game's own service on a loopback port, its database DIR/backend.db).
+                   Headless runs wait for the backend's answers between frames, so a run with the
+                   same seed, script and backend data gives the same trace
   --autoplay       let the bot play (after the script's actions of each frame)
   --help           print this text
 

@@ -3,6 +3,7 @@
 
 #include "app/front_ends.h"
 #include "app/headless/autoplay.h"
+#include "app/headless/backend_connection.h"
 #include "app/headless/data_folder.h"
 #include "app/headless/script.h"
 #include "app/headless/summary.h"
@@ -80,6 +81,9 @@ public:
                 }
                 world_.setRenderer(renderer);
             }
+            // A simulation, not a game: it steps in lock with the network so that answers land in
+            // the same frame every run.
+            device_.waitForAnswers();
             world_.step(options_.frameTime());
             ++stepped_;
             if (renderer) {
@@ -202,6 +206,7 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
 
     HeadlessResult result;
     std::optional<Trace> trace;
+    BackendConnection backend; // outlives the world, whose backend client talks to it
     {
         World world(std::move(services));
         scenes.registerScenes(world);
@@ -214,6 +219,9 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
         }
 
         // --- the run ---
+        if (!backend.open(options.backendUrl, world.settings(), dataDir, error))
+            world.log().error(error + "; playing offline");
+        backend.attach(*device);
         openDataDirStore(world, dataDir);
         if (trace) trace->watch(world.prefs());
         world.loadSceneNow(scene);
@@ -229,6 +237,7 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
         // Leaving the world unloads its scene; that is not part of the run's trace.
         if (trace) trace->detach(world);
     }
+    device->backendClient.reset(); // before its service stops
     if (trace && !trace->close(error) && result.status == 0) return failed(error);
     return result;
 }

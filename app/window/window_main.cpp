@@ -1,6 +1,7 @@
 // The game in a desktop window: a portrait 9:16 screen, letterboxed in a resizable window, drawn at
 // the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
 #include "app/front_ends.h"
+#include "app/headless/backend_connection.h"
 #include "app/headless/data_folder.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr double kMaxFrameSeconds = 1.0 / 20;
 
 struct WindowOptions {
-    std::string scene, dataDir, error;
+    std::string scene, dataDir, backend, error;
     uint64_t seed = 1;
     bool help = false;
 };
@@ -44,6 +45,8 @@ WindowOptions parseOptions(int argc, char** argv) {
             o.scene = value("--scene");
         else if (a == "--data-dir")
             o.dataDir = value("--data-dir");
+        else if (a == "--backend")
+            o.backend = value("--backend");
         else if (a == "--seed") {
             const char* v = value("--seed");
             char* end = nullptr;
@@ -58,11 +61,13 @@ WindowOptions parseOptions(int argc, char** argv) {
 }
 
 void printHelp() {
-    std::printf("usage: zelvora [--scene NAME] [--data-dir DIR] [--seed N]\n"
+    std::printf("usage: zelvora [--scene NAME] [--data-dir DIR] [--seed N] [--backend URL]\n"
                 "       zelvora --headless ...   (no window; see zelvora --headless --help)\n\n"
                 "Play with the mouse as your finger: press and drag to fly. Arrow keys or WASD steer too,\n"
                 "Tab and the arrows move between buttons, Enter presses, Escape pauses or goes back,\n"
-                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n");
+                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n\n"
+                "Online accounts and the leaderboard use the service at --backend URL (or backendUrl in\n"
+                "settings.ini); with neither, the game runs its own on a loopback port.\n");
 }
 
 /// Links open in the desktop's browser; the rest is as on the headless device.
@@ -153,6 +158,9 @@ int runWindow(int argc, char** argv) {
     WorldServices services;
     if (std::string error; !loadDataDirSettings(dataDir, services.settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
+    BackendConnection backend;
+    if (std::string error; !backend.open(options.backend, services.settings, dataDir, error))
+        std::fprintf(stderr, "zelvora: %s (playing offline)\n", error.c_str());
     auto device = std::make_shared<WindowDevice>(dataDir);
     services.device = device;
     auto renderer = std::make_shared<SdlRenderer>(sdl);
@@ -166,6 +174,7 @@ int runWindow(int argc, char** argv) {
     int status = 0;
     {
         World world(std::move(services));
+        backend.attach(*device);
         world.log().echo = true;
         openDataDirStore(world, dataDir);
         scenes::registerAll(world);
