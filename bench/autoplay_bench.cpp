@@ -2,7 +2,7 @@
 // simulated seconds go by per wall-clock second, and the process's peak memory afterwards.
 
 #include "app/headless/autoplay.h"
-#include "platform/harness.h"
+#include "testing/harness.h"
 #include "scenes/scenes.h"
 
 #include <benchmark/benchmark.h>

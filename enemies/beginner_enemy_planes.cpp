@@ -50,13 +50,12 @@ Sequence BeginnerEnemyPlane::BeginnerEnemyAttackOnceOnly() {
     instantiate(*enemyBullet, attackPointMid->transform().position(), identityRotation());
 }
 
-void BeginnerEnemyPlane::remap(const Remap& m) {
-    Enemy::remap(m);
-    m(beginnerEnemyPlaneBulletHealth);
-    m(beginnerEnemyPlaneBullet);
-    m(player);
-    m(beginnerCoinsTemplate);
-    m(blastTemplate);
+void BeginnerEnemyPlane::fields(FieldVisitor& v) {
+    Enemy::fields(v);
+    v("beginnerEnemyPlaneBulletHealth", beginnerEnemyPlaneBulletHealth)("beginnerEnemyPlaneBullet",
+                                                                        beginnerEnemyPlaneBullet);
+    v("player", player)("Speed", Speed)("beginnerCoinsTemplate", beginnerCoinsTemplate)("blastTemplate",
+                                                                                        blastTemplate);
 }
 
 Operations BeginnerEnemyPlane::operations() const {

@@ -42,7 +42,7 @@ public:
     Sequence BeginnerEnemyAttackOnceOnly();
 
     /// Points its references at the clone's own children and templates.
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     /// The timer operations, by name.
     Operations operations() const override;
 

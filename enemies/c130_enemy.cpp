@@ -33,14 +33,12 @@ void c130Enemy::raiseSpawnFlags(SpawnManager& spawner) {
     spawner.c130forc130 = false;
 }
 
-void c130Enemy::remap(const Remap& m) {
-    Enemy::remap(m);
-    m(c130EnemyBulletHealth);
-    m(c130EnemyBullet);
-    m(positions);
-    m(nextPos);
-    m(c130CoinsTemplate);
-    m(blastTemplate);
+void c130Enemy::fields(FieldVisitor& v) {
+    Enemy::fields(v);
+    v("c130EnemyBulletHealth", c130EnemyBulletHealth)("c130EnemyBullet", c130EnemyBullet)("positions",
+                                                                                          positions);
+    v("nextPos", nextPos)("nextPosIndex", nextPosIndex)("Speed", Speed);
+    v("c130CoinsTemplate", c130CoinsTemplate)("blastTemplate", blastTemplate);
 }
 
 Operations c130Enemy::operations() const {

@@ -123,12 +123,15 @@ void Enemy::flyRoute(const std::vector<Ref<GameObject>>& positions, Ref<GameObje
     transform().setPosition(distance <= step ? target : here + toTarget * (step / distance));
 }
 
-void Enemy::remap(const Remap& m) {
-    for (Ref<GameObject>* r :
-         {&enemyBullet, &attackPointMid, &attackPointRight, &attackPointLeft, &attackPoint01, &attackPoint02,
-          &attackPoint03, &attackPoint04, &attackPoint05, &attackPoint06, &attackPoint07, &attackPoint08,
-          &lookAtAP01, &c130FrontBullet, &c130RightBullet, &c130LeftBullet})
-        m(*r);
+void Enemy::fields(FieldVisitor& v) {
+    v("enemyBullet", enemyBullet)("attackPointMid", attackPointMid)("attackPointRight", attackPointRight);
+    v("attackPointLeft", attackPointLeft)("attackPoint01", attackPoint01)("attackPoint02", attackPoint02);
+    v("attackPoint03", attackPoint03)("attackPoint04", attackPoint04)("attackPoint05", attackPoint05);
+    v("attackPoint06", attackPoint06)("attackPoint07", attackPoint07)("attackPoint08", attackPoint08);
+    v("lookAtAP01", lookAtAP01)("attackTimer", attackTimer)("currentAttackTimer", currentAttackTimer);
+    v("canAttack", canAttack)("speed", speed)("yRange", yRange)("xRange", xRange);
+    v("c130FrontBullet", c130FrontBullet)("c130RightBullet", c130RightBullet)("c130LeftBullet",
+                                                                              c130LeftBullet);
 }
 
 } // namespace zv

@@ -68,7 +68,7 @@ public:
     /// Player bullets and the player's aircraft; kinds with more contacts extend it.
     void onTriggerEnter2D(Collider2D& other) override;
     /// Points its references at the clone's own children and templates.
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
 
 protected:
     /// The values in which the kinds' shared conduct differs.

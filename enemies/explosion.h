@@ -14,6 +14,7 @@ public:
 
     /// Schedules the removal as soon as the explosion appears.
     void awake() override { destroy(object(), lifetime); }
+    void fields(FieldVisitor& v) override { v("lifetime", lifetime); }
 };
 
 } // namespace zv

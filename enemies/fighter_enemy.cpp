@@ -27,12 +27,11 @@ void FighterEnemy::onTriggerEnter2D(Collider2D& other) {
 
 void FighterEnemy::raiseSpawnFlags(SpawnManager& spawner) { spawner.fighterDestroyed = true; }
 
-void FighterEnemy::remap(const Remap& m) {
-    Enemy::remap(m);
-    m(fighterEnemyBulletHealth);
-    m(fighterEnemyBullet);
-    m(fighterCoinsTemplate);
-    m(blastTemplate);
+void FighterEnemy::fields(FieldVisitor& v) {
+    Enemy::fields(v);
+    v("fighterEnemyBulletHealth", fighterEnemyBulletHealth)("fighterEnemyBullet", fighterEnemyBullet)("Speed",
+                                                                                                      Speed);
+    v("fighterCoinsTemplate", fighterCoinsTemplate)("blastTemplate", blastTemplate);
 }
 
 Operations FighterEnemy::operations() const {

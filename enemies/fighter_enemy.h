@@ -32,7 +32,7 @@ public:
     /// The shared contacts, then "FighterSensor": removed there with explosion and coins only.
     void onTriggerEnter2D(Collider2D& other) override;
     /// Points its references at the clone's own children and templates.
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     /// The timer operations, by name.
     Operations operations() const override;
 

@@ -34,17 +34,14 @@ void HelicopterEnemy::raiseSpawnFlags(SpawnManager& spawner) {
     spawner.helicopterDestroyedforC130 = true;
 }
 
-void HelicopterEnemy::remap(const Remap& m) {
-    Enemy::remap(m);
-    m(helicopterEnemyBulletHealth);
-    m(helicopterEnemyBullet);
-    m(fighterTemplate);
-    m(positions);
-    m(nextPos);
-    m(burst);
-    m(burstCenterPoint);
-    m(heliCoinsTemplate);
-    m(blastTemplate);
+void HelicopterEnemy::fields(FieldVisitor& v) {
+    Enemy::fields(v);
+    v("helicopterEnemyBulletHealth", helicopterEnemyBulletHealth)("helicopterEnemyBullet",
+                                                                  helicopterEnemyBullet);
+    v("fighterTemplate", fighterTemplate)("positions", positions)("nextPos", nextPos)("nextPosIndex",
+                                                                                      nextPosIndex);
+    v("burst", burst)("spawnCounter", spawnCounter)("Speed", Speed)("burstCenterPoint", burstCenterPoint);
+    v("heliCoinsTemplate", heliCoinsTemplate)("blastTemplate", blastTemplate);
 }
 
 Operations HelicopterEnemy::operations() const {

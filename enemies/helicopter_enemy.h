@@ -48,7 +48,7 @@ public:
     void PlayerAttackOnHelicopterEnemy();
 
     /// Points its references at the clone's own children and templates.
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     /// The timer operations, by name.
     Operations operations() const override;
 
@@ -64,6 +64,7 @@ protected:
 class HelicopterBlades final : public ComponentOf<HelicopterBlades> {
 public:
     float speed = 1000; ///< degrees per second, turned clockwise
+    void fields(FieldVisitor& v) override { v("speed", speed); }
 
     /// Turns the rotor by -speed x frame time degrees.
     void update() override;

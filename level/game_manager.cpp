@@ -98,34 +98,24 @@ void GameManager::LeaderboardBackArrowButton() {
     show(leaderboardPanel, false);
 }
 
-void GameManager::remap(const Remap& m) {
-    m(pausePanel);
-    m(gameOverPanel);
-    m(pauseButton);
-    m(scoreDisplayAtLevel);
-    m(scoreDisplayatGameOver);
-    m(gemText);
-    m(coinScore);
-    m(coinScoreForLevelOnly);
-    m(coinScoreForGameOver);
-    m(coinScoreForGameOverMultiply3);
-    m(gameMusic);
-    m(pauseSound);
-    m(clickSound);
-    m(leaderboardPanel);
-    m(scoreSharePanel);
-    m(scoreDisplayAtSharePanel);
-    m(dateText);
-    m(player);
-    m(timerText);
-    m(playerDestroySound);
-    m(hitOnEnemySound);
-    m(rateBox);
-    m(usernameValue);
-    m(fireSound);
-    m(arrowSound);
-    m(diamondSound);
-    m(AdsDailyLimitExceededPanel);
+void GameManager::fields(FieldVisitor& v) {
+    v("isPaused", isPaused)("pausePanel", pausePanel)("gameOverPanel", gameOverPanel)("pauseButton",
+                                                                                      pauseButton);
+    v("gem", gem)("gemScore", gemScore)("coinsScore", coinsScore)("score", score)("coins", coins)("allcoins",
+                                                                                                  allcoins);
+    v("scoreDisplayAtLevel", scoreDisplayAtLevel)("scoreDisplayatGameOver", scoreDisplayatGameOver)("gemText",
+                                                                                                    gemText);
+    v("coinScore", coinScore)("coinScoreForLevelOnly", coinScoreForLevelOnly)("coinScoreForGameOver",
+                                                                              coinScoreForGameOver);
+    v("coinScoreForGameOverMultiply3", coinScoreForGameOverMultiply3);
+    v("gameMusic", gameMusic)("pauseSound", pauseSound)("clickSound", clickSound);
+    v("leaderboardPanel", leaderboardPanel)("scoreSharePanel", scoreSharePanel);
+    v("scoreDisplayAtSharePanel", scoreDisplayAtSharePanel)("dateText", dateText)("player", player);
+    v("timeValue", timeValue)("timerText", timerText)("playerDestroySound", playerDestroySound);
+    v("hitOnEnemySound", hitOnEnemySound)("rateBox", rateBox)("scoreShareName", scoreShareName);
+    v("usernameValue", usernameValue)("fireSound", fireSound)("arrowSound", arrowSound)("diamondSound",
+                                                                                        diamondSound);
+    v("AdsDailyLimitExceededPanel", AdsDailyLimitExceededPanel);
 }
 
 Operations GameManager::operations() const {

@@ -68,7 +68,7 @@ public:
     void start() override;
     /// Labels, both store keys, the timer, the game-over coin labels.
     void update() override;
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     Operations operations() const override;
 
     // --- pause panel and play screen (game_manager.cpp) ---

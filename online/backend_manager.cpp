@@ -4,6 +4,7 @@
 
 #include "platform/backend_client.h"
 #include "platform/device.h"
+#include "platform/fields.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
@@ -34,16 +35,16 @@ void BackendManager::start() {
     if (loginOnStart) Login();
 }
 
-void BackendManager::remap(const Remap& m) {
-    m(nameWindow);
-    m(messageText);
-    m(nameInput);
-    m(emailInput);
-    m(passwordInput);
-    m(leaderboardWindow);
-    m(networkErrorPanel);
-    m(topPosParent);
-    for (auto field : rankTemplates) m(this->*field);
+void BackendManager::fields(FieldVisitor& v) {
+    v("nameWindow", nameWindow)("messageText", messageText)("nameInput", nameInput)("emailInput", emailInput);
+    v("passwordInput", passwordInput)("loginOnStart", loginOnStart);
+    v("leaderboardWindow", leaderboardWindow)("networkErrorPanel", networkErrorPanel)("topPosParent",
+                                                                                      topPosParent);
+    v("firstPosTemplate", firstPosTemplate)("secondPosTemplate", secondPosTemplate);
+    v("thirdPosTemplate", thirdPosTemplate)("fourthPosTemplate", fourthPosTemplate);
+    v("fifthPosTemplate", fifthPosTemplate)("sixthPosTemplate", sixthPosTemplate);
+    v("seventhPosTemplate", seventhPosTemplate)("eightPosTemplate", eightPosTemplate);
+    v("ninthPosTemplate", ninthPosTemplate)("tenthPosTemplate", tenthPosTemplate);
 }
 
 Operations BackendManager::operations() const {

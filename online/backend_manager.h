@@ -54,7 +54,7 @@ public:
     /// Names the game towards the backend, then becomes `instance`.
     void awake() override;
     void start() override;
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     Operations operations() const override;
 
     // --- accounts (backend_manager.cpp) ---

@@ -15,6 +15,7 @@
 //   onDestroy  when its object is removed (end of the frame of the destroy call, or scene change).
 // Components on templates never run any hook: templates are data.
 
+#include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/operation.h"
@@ -38,24 +39,6 @@ class Log;
 class Preferences;
 class Input;
 class Device;
-
-/// Rewrites the references of a freshly cloned component: those that pointed inside the cloned
-/// template now point at the clone's counterparts; all others stay as they were.
-class Remap {
-public:
-    virtual ~Remap() = default;
-    /// The clone's counterpart of `id`, or `id` itself when it lies outside the template.
-    virtual Id map(Id id) const = 0;
-
-    template <class T> void operator()(Ref<T>& ref) const { ref.rebind(map(ref.id())); }
-    template <class T> void operator()(std::span<Ref<T>> refs) const {
-        for (auto& r : refs) r.rebind(map(r.id()));
-    }
-    template <class T> void operator()(std::vector<Ref<T>>& refs) const { (*this)(std::span<Ref<T>>(refs)); }
-    template <class T, size_t N> void operator()(std::array<Ref<T>, N>& refs) const {
-        (*this)(std::span<Ref<T>>(refs));
-    }
-};
 
 class Component {
 public:
@@ -85,9 +68,10 @@ public:
 
     /// A copy of this component's data, for cloning; see `ComponentOf`.
     virtual std::unique_ptr<Component> clone() const = 0;
-    /// Rewrites references after cloning. Override it in every component that holds references
-    /// to objects or components that may lie inside the same template.
-    virtual void remap(const Remap& /*m*/) {}
+    /// Declares the component's fields: every `Ref` (and list of them) it holds, and its tunable
+    /// values, once each. Cloning remaps the references through it. A component that derives from
+    /// another component class declares its base's fields first: `Enemy::fields(v);`.
+    virtual void fields(FieldVisitor& /*v*/) {}
     /// The operations timers and widget bindings may call by name.
     virtual Operations operations() const { return {}; }
     /// The operation of this component called `name`, or nullptr.

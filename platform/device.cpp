@@ -55,11 +55,7 @@ std::string HeadlessDevice::cacheDir() const {
 }
 
 std::string HeadlessDevice::uniqueId() {
-    static std::string memoryOnly;
-    if (dataDir_.empty()) {
-        if (memoryOnly.empty()) memoryOnly = "memory-device";
-        return memoryOnly;
-    }
+    if (dataDir_.empty()) return "memory-device"; // nowhere to keep one: every run is the same device
     std::filesystem::path file = std::filesystem::path(dataDir_) / "device-id";
     {
         std::ifstream in(file);

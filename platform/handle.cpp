@@ -40,6 +40,8 @@ void goneReference(Id id) {
                  id.index, id.version);
     std::abort();
 }
+
+void noteCopiedRef(RefBase* ref) noexcept { copiedRefs->push_back(ref); }
 } // namespace detail
 
 } // namespace zv

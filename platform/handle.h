@@ -51,17 +51,51 @@ private:
     static std::vector<uint32_t>& freeList();
 };
 
+class RefBase;
+
+namespace detail {
+/// While the engine copies a template's components it lists every reference copied with them
+/// here, so that one the component does not declare in `fields()` is caught (see clone_map.h).
+/// Null at all other times; main thread only.
+inline thread_local std::vector<RefBase*>* copiedRefs = nullptr;
+/// Adds `ref` to `copiedRefs`.
+void noteCopiedRef(RefBase* ref) noexcept;
+} // namespace detail
+
+/// What every `Ref<T>` is: the identity it points at. Field walks see references through it.
+class RefBase {
+public:
+    /// The identity pointed at (empty for an empty reference).
+    Id id() const { return id_; }
+    /// Rebinds to another identity (used when a clone's references are remapped).
+    void rebind(Id id) { id_ = id; }
+
+protected:
+    RefBase() = default;
+    explicit RefBase(Id id) : id_(id) {}
+    RefBase(const RefBase& other) noexcept : id_(other.id_) {
+        if (detail::copiedRefs) [[unlikely]]
+            detail::noteCopiedRef(this);
+    }
+    RefBase& operator=(const RefBase&) = default;
+    ~RefBase() = default;
+
+    Id id_;
+};
+
 /// A reference to an object or a component that can tell whether its target is gone.
 /// `T` is `GameObject` or a component class. Converting from a raw pointer takes its identity.
-template <class T> class Ref {
+template <class T> class Ref : public RefBase {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* target) : id_(target ? idOf(target) : Id{}) {}
-    Ref(T& target) : id_(idOf(&target)) {}
+    Ref(T* target) : RefBase(target ? idOf(target) : Id{}) {}
+    Ref(T& target) : RefBase(idOf(&target)) {}
+    Ref(const Ref&) = default;
+    Ref& operator=(const Ref&) = default;
     /// A reference to a derived class converts to one to its base.
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
-    Ref(const Ref<U>& other) : id_(other.id()) {}
+    Ref(const Ref<U>& other) : RefBase(other) {}
 
     /// The target, or nullptr when it is gone or the reference is empty.
     T* get() const {
@@ -77,16 +111,12 @@ public:
     /// The target. Using a gone reference is a fault in the scene data: it stops the program.
     T* operator->() const { return checked(); }
     T& operator*() const { return *checked(); }
-    Id id() const { return id_; }
-    /// Rebinds to another identity (used when a clone's references are remapped).
-    void rebind(Id id) { id_ = id; }
 
     friend bool operator==(const Ref& a, const Ref& b) { return a.id_ == b.id_; }
 
 private:
     static Id idOf(const T* target);
     T* checked() const;
-    Id id_;
 };
 
 namespace detail {

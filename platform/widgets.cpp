@@ -22,11 +22,10 @@ Rect Widget::canvasRect() const {
     return Rect{at.x - pivot.x * size.x, at.y - pivot.y * size.y, size.x, size.y};
 }
 
-void callBinding(const Binding& binding, const OpArg& arg) {
+void callBinding(const Binding& binding, const OpArg& arg, Log& log) {
     Component* target = binding.target.get();
     if (!target) {
-        if (World* w = World::current())
-            w->log().error("A widget is bound to '" + binding.operation + "' of a component that is gone");
+        log.error("A widget is bound to '" + binding.operation + "' of a component that is gone");
         return;
     }
     const Operation* op = target->findOperation(binding.operation);
@@ -45,12 +44,28 @@ bool Button::press() {
     world().notifyPress(object());
     // A binding may load a scene or destroy this button: work on a copy.
     std::vector<Binding> calls = onClick;
-    for (const Binding& b : calls) callBinding(b, OpArg{});
+    for (const Binding& b : calls) callBinding(b, OpArg{}, log());
     return true;
 }
 
-void Button::remap(const Remap& m) {
-    for (Binding& b : onClick) m(b.target);
+void Text::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("text", text)("fontSize", fontSize)("color", color)("bold", bold);
+}
+
+void Image::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("sprite", sprite)("material", material)("color", color)("cornerRadius", cornerRadius);
+}
+
+void Panel::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("color", color)("cornerRadius", cornerRadius);
+}
+
+void Button::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("interactable", interactable)("onClick", onClick)("color", color)("icon", icon);
 }
 
 float Slider::clamp(float v) const {
@@ -66,7 +81,8 @@ void Slider::setValue(float v) {
     value_ = next;
     // By index rather than over a copy: no allocation for a slider that moves every frame, and
     // still safe when a call adds bindings (objects are only removed at the end of the frame).
-    for (size_t i = 0; i < onValueChanged.size(); ++i) callBinding(onValueChanged[i], OpArg{value_, {}});
+    for (size_t i = 0; i < onValueChanged.size(); ++i)
+        callBinding(onValueChanged[i], OpArg{value_, {}}, log());
 }
 
 float Slider::normalizedValue() const {
@@ -74,19 +90,25 @@ float Slider::normalizedValue() const {
     return (value_ - minValue) / (maxValue - minValue);
 }
 
-void Slider::remap(const Remap& m) {
-    for (Binding& b : onValueChanged) m(b.target);
+void Slider::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("minValue", minValue)("maxValue", maxValue)("wholeNumbers", wholeNumbers)("interactable", interactable);
+    v("onValueChanged", onValueChanged)("fillColor", fillColor)("backColor", backColor)("showHandle",
+                                                                                        showHandle);
+    v("value", value_);
 }
 
 void InputField::submit(std::string value) {
     if (value.size() > characterLimit) value.resize(characterLimit);
     text = std::move(value);
     std::vector<Binding> calls = onEndEdit;
-    for (const Binding& b : calls) callBinding(b, OpArg{0, text});
+    for (const Binding& b : calls) callBinding(b, OpArg{0, text}, log());
 }
 
-void InputField::remap(const Remap& m) {
-    for (Binding& b : onEndEdit) m(b.target);
+void InputField::fields(FieldVisitor& v) {
+    Widget::fields(v);
+    v("text", text)("placeholder", placeholder)("interactable", interactable)("password", password);
+    v("onEndEdit", onEndEdit);
 }
 
 } // namespace zv

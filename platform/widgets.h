@@ -25,6 +25,10 @@ struct Binding {
     std::string operation;
     float number = 0;       ///< a fixed number argument (for operations that take one)
     bool passValue = false; ///< pass the widget's value (slider) or text (input field) instead
+    /// The target and the call, as fields of the widget that holds the binding.
+    void fields(FieldVisitor& v) {
+        v("target", target)("operation", operation)("number", number)("passValue", passValue);
+    }
 };
 
 /// Base of every widget: its layout rectangle.
@@ -39,6 +43,9 @@ public:
     virtual bool interactive() const { return false; }
     /// The widget's rectangle on the canvas (origin bottom left), from its parents' layouts.
     Rect canvasRect() const;
+    void fields(FieldVisitor& v) override {
+        v("anchor", anchor)("pivot", pivot)("offset", offset)("size", size)("stretch", stretch);
+    }
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -51,6 +58,7 @@ public:
     Color color{1, 1, 1, 1};
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    void fields(FieldVisitor& v) override;
 };
 
 /// A picture: a sprite, or a material, or a flat colour when both are empty.
@@ -60,6 +68,7 @@ public:
     Material material;
     Color color{1, 1, 1, 1};
     float cornerRadius = 0;
+    void fields(FieldVisitor& v) override;
 };
 
 /// A backdrop that groups other widgets; drawn as a rounded, tinted rectangle.
@@ -67,6 +76,7 @@ class Panel final : public ComponentOf<Panel, Widget> {
 public:
     Color color{0.05f, 0.08f, 0.15f, 0.9f};
     float cornerRadius = 12;
+    void fields(FieldVisitor& v) override;
 };
 
 /// A button: calls its bindings in order when pressed while interactable and active.
@@ -85,7 +95,7 @@ public:
     /// Returns whether it was pressed.
     bool press();
     bool interactive() const override { return interactable; }
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     /// Set by the front end while a finger or the mouse holds it down (for the pressed look).
     bool held = false;
 };
@@ -112,7 +122,7 @@ public:
     /// The value as a fraction of the range, 0..1.
     float normalizedValue() const;
     bool interactive() const override { return interactable; }
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
 
 private:
     float clamp(float v) const;
@@ -133,10 +143,11 @@ public:
     /// Sets the text (cut to the limit) and fires onEndEdit.
     void submit(std::string value);
     bool interactive() const override { return interactable; }
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
 };
 
-/// Calls a binding on its target, by operation name; logs an error when the operation is unknown.
-void callBinding(const Binding& binding, const OpArg& arg);
+/// Calls a binding on its target, by operation name; writes to `log` when the target is gone or
+/// the operation unknown.
+void callBinding(const Binding& binding, const OpArg& arg, Log& log);
 
 } // namespace zv

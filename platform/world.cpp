@@ -1,5 +1,6 @@
 #include "platform/world.h"
 
+#include "platform/clone_map.h"
 #include "platform/physics2d.h"
 
 #include <algorithm>
@@ -190,19 +191,8 @@ void World::activationChanged(GameObject& o, bool nowActive) {
     }
 }
 
-namespace {
-class CloneRemap final : public Remap {
-public:
-    std::unordered_map<uint64_t, Id> table;
-    Id map(Id id) const override {
-        auto it = table.find(id.packed());
-        return it == table.end() ? id : it->second;
-    }
-};
-} // namespace
-
 GameObject& World::clone(const GameObject& templ, Vec3 position, Quat rotation, GameObject* parent) {
-    CloneRemap remap;
+    CloneMap remap;
     std::vector<std::pair<const GameObject*, GameObject*>> made;
     // 1. the hierarchy, without components
     auto copyTree = [&](auto& self, const GameObject& from, GameObject* under) -> GameObject& {
@@ -213,24 +203,22 @@ GameObject& World::clone(const GameObject& templ, Vec3 position, Quat rotation, 
         to.transform_.localPosition_ = from.transform_.localPosition_;
         to.transform_.localRotation_ = from.transform_.localRotation_;
         to.transform_.localScale_ = from.transform_.localScale_;
-        remap.table[from.id_.packed()] = to.id_;
+        remap.add(from.id_, to.id_);
         made.emplace_back(&from, &to);
         for (GameObject* child : from.transform_.children_) self(self, *child, &to);
         return to;
     };
     GameObject& root = copyTree(copyTree, templ, nullptr);
     // 2. the components, then 3. their references
-    std::vector<Component*> fresh;
     for (auto& [from, to] : made) {
         for (auto& c : from->components_) {
-            std::unique_ptr<Component> copy = c->clone();
+            std::unique_ptr<Component> copy = remap.copy(*c);
             Component* raw = copy.get();
             to->attach(std::move(copy));
-            remap.table[c->id_.packed()] = raw->id_;
-            fresh.push_back(raw);
+            remap.add(c->id_, raw->id_);
         }
     }
-    for (Component* c : fresh) c->remap(remap);
+    remap.remapCopies(log_);
     // 4. placement
     if (parent) {
         root.transform_.parent_ = parent;

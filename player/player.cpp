@@ -55,26 +55,22 @@ void Player::XAxisRange() { clampAxis(transform(), 0, -xRange, xRange); }
 void Player::YAxisRange() { clampAxis(transform(), 1, -lowerYRange, upperYRange); }
 void Player::ZAxisRange() { clampAxis(transform(), 2, -zRange, zRange); }
 
-void Player::remap(const Remap& m) {
-    m(rb);
-    m(fireBullets);
-    for (int n = 1; n <= 13; ++n) m(muzzle(n));
-    m(fireTemplates);
-    for (int n = 1; n <= 6; ++n) m(remembered(n));
-    m(playerHealth);
-    m(player);
-    m(liveScore);
-    m(heart);
-    m(heart1);
-    m(heart2);
-    m(coinCollectSound);
-    m(beginnerEnemySound);
-    m(helicopterSound);
-    m(fighterSound);
-    m(c130Sound);
-    m(playerFiringSound);
-    m(playerParticles);
-    m(rend);
+void Player::fields(FieldVisitor& v) {
+    v("rb", rb)("xRange", xRange)("upperYRange", upperYRange)("lowerYRange", lowerYRange)("zRange", zRange);
+    v("sensitivity", sensitivity)("fireBullets", fireBullets);
+    v("attackPoint01", attackPoint01)("attackPoint02", attackPoint02)("attackPoint03", attackPoint03);
+    v("attackPoint04", attackPoint04)("attackPoint05", attackPoint05)("attackPoint06", attackPoint06);
+    v("attackPoint07", attackPoint07)("attackPoint08", attackPoint08)("attackPoint09", attackPoint09);
+    v("attackPoint10", attackPoint10)("attackPoint11", attackPoint11)("attackPoint12", attackPoint12);
+    v("attackPoint13", attackPoint13)("fireTemplates", fireTemplates);
+    v("GO1", GO1)("GO2", GO2)("GO3", GO3)("GO4", GO4)("GO5", GO5)("GO6", GO6);
+    v("gameOver", gameOver)("isRespawning", isRespawning)("playerHealth", playerHealth)("player", player);
+    v("liveScore", liveScore)("liveScoreValue", liveScoreValue)("heart", heart)("heart1", heart1)("heart2",
+                                                                                                  heart2);
+    v("coinCollectSound", coinCollectSound)("beginnerEnemySound", beginnerEnemySound);
+    v("helicopterSound", helicopterSound)("fighterSound", fighterSound)("c130Sound", c130Sound);
+    v("playerFiringSound", playerFiringSound)("playerParticles", playerParticles);
+    v("fire", fire)("arrow", arrow)("diamond", diamond)("rend", rend)("color", color);
 }
 
 Operations Player::operations() const {

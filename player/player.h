@@ -77,7 +77,7 @@ public:
     /// TouchInput, XAxisRange, YAxisRange, ZAxisRange, then Lives and Heart.
     void update() override;
     void onTriggerEnter2D(Collider2D& other) override;
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     Operations operations() const override;
 
     /// Fire operations of levels 1..7, called by the repeating timers of the same names.

@@ -18,9 +18,8 @@ public:
     void update() override;
     /// Moves the texture offset up by `scrollSpeed` times the frame time.
     void Scroll();
-    void remap(const Remap& m) override {
-        m(mr);
-        m(sr);
+    void fields(FieldVisitor& v) override {
+        v("scrollSpeed", scrollSpeed)("mr", mr)("sr", sr)("yScroll", yScroll);
     }
 };
 

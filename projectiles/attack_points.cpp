@@ -41,6 +41,6 @@ void AttackPoints::update() {
     transform().setRotation(rotation);
 }
 
-void AttackPoints::remap(const Remap& m) { m(player); }
+void AttackPoints::fields(FieldVisitor& v) { v("player", player); }
 
 } // namespace zv

@@ -20,7 +20,7 @@ public:
     void awake() override;
     void start() override;
     void update() override;
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
 };
 
 } // namespace zv

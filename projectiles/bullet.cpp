@@ -88,9 +88,9 @@ void BeginnerEnemyPlaneBullet::update() {
     BulletDestroyOutOfBounds();
 }
 
-void BeginnerEnemyPlaneBullet::remap(const Remap& m) {
-    m(player);
-    m(rb);
+void BeginnerEnemyPlaneBullet::fields(FieldVisitor& v) {
+    Bullet::fields(v);
+    v("player", player)("rb", rb)("force", force);
 }
 
 } // namespace zv

@@ -39,6 +39,9 @@ public:
     /// Unless the run is over: Move, then BulletDestroyOutOfBounds.
     void update() override;
     Operations operations() const override;
+    void fields(FieldVisitor& v) override {
+        v("speed", speed)("deactivateTimer", deactivateTimer)("yRange", yRange);
+    }
 
 protected:
     /// Moves the bullet by `delta` in world axes.
@@ -86,6 +89,10 @@ public:
     Vec3 startRotation{0, 0, 0}; ///< direction of travel in the bullet's own frame (template data)
     float Speed = 0.5f;          ///< multiplier applied to startRotation
     void Move() override;
+    void fields(FieldVisitor& v) override {
+        Bullet::fields(v);
+        v("startRotation", startRotation)("Speed", Speed);
+    }
 };
 
 /// The beginner plane's shot: launched once toward where the player was, then carried by its
@@ -99,7 +106,7 @@ public:
     void start() override;
     /// Unless the run is over, only the bottom-edge rule: the body does the moving.
     void update() override;
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
 };
 
 } // namespace zv

@@ -59,11 +59,9 @@ GameObject* BulletPool::firstIdle(std::vector<Ref<GameObject>>& pool, const Ref<
 GameObject* BulletPool::GetPooledObject1() { return firstIdle(pooledObjects1, objectToPool1, amountToPool1); }
 GameObject* BulletPool::GetPooledObject2() { return firstIdle(pooledObjects2, objectToPool2, amountToPool2); }
 
-void BulletPool::remap(const Remap& m) {
-    m(objectToPool1);
-    m(pooledObjects1);
-    m(objectToPool2);
-    m(pooledObjects2);
+void BulletPool::fields(FieldVisitor& v) {
+    v("objectToPool1", objectToPool1)("pooledObjects1", pooledObjects1)("amountToPool1", amountToPool1);
+    v("objectToPool2", objectToPool2)("pooledObjects2", pooledObjects2)("amountToPool2", amountToPool2);
 }
 
 } // namespace zv

@@ -26,7 +26,7 @@ public:
     void awake() override;
     /// Fills both pools.
     void start() override;
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
 
     /// The first idle object of pool 1 in creation order, or nullptr when all are in use.
     /// It does not reserve the object: activate it before asking again.

@@ -22,6 +22,7 @@ public:
     /// Tells the pool that this bullet is gone, so it can put a fresh one in its place.
     void onDestroy() override;
     Operations operations() const override;
+    void fields(FieldVisitor& v) override { v("moveDirection", moveDirection)("moveSpeed", moveSpeed); }
 
     /// Sets moveDirection.
     void SetMoveDirection(Vec2 dir) { moveDirection = dir; }

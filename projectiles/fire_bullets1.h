@@ -26,6 +26,12 @@ public:
 
     void awake() override;
     Operations operations() const override;
+    void fields(FieldVisitor& v) override {
+        v("bulletsAmount", bulletsAmount)("startAngle", startAngle)("endAngle", endAngle);
+        v("bulletMoveDirection", bulletMoveDirection)("bulletsAmount2", bulletsAmount2)("startAngle2",
+                                                                                        startAngle2);
+        v("endAngle2", endAngle2)("bulletMoveDirection2", bulletMoveDirection2);
+    }
 
     /// Launches fan 1 from pool 1.
     void Fire();

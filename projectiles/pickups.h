@@ -23,6 +23,7 @@ public:
     void Move();
     /// Unless the run is over: Move, then the out-of-bounds rule.
     void update() override;
+    void fields(FieldVisitor& v) override { v("speed", speed)("yRange", yRange); }
 
 protected:
     void removeBelowPlayArea();

@@ -1,6 +1,7 @@
 #include "scenes/online_windows.h"
 
 #include "online/backend_manager.h"
+#include "platform/fields.h"
 #include "scenes/ui_parts.h"
 
 #include <array>
@@ -18,7 +19,7 @@ public:
 
     void AccountButton() { accountWindow->setActive(true); }
     void AccountCrossButton() { accountWindow->setActive(false); }
-    void remap(const Remap& m) override { m(accountWindow); }
+    void fields(FieldVisitor& v) override { v("accountWindow", accountWindow); }
     Operations operations() const override {
         static const Operation ops[] = {ZV_OP(AccountWindowSwitch, AccountButton),
                                         ZV_OP(AccountWindowSwitch, AccountCrossButton)};

@@ -20,6 +20,7 @@ public:
     void start() override {
         if (delay >= 0) startSequence(loadLater());
     }
+    void fields(FieldVisitor& v) override { v("scene", scene)("delay", delay); }
     void Load() { world().loadScene(scene); }
     /// The menu's play button.
     void PlayGame() { Load(); }

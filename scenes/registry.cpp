@@ -4,10 +4,7 @@
 namespace zv::scenes {
 
 void registerAll(World& world) {
-    world.registerScene("Splash", 0, splash);
-    world.registerScene("Main Menu", 1, mainMenu);
-    world.registerScene("Level", 2, level);
-    world.registerScene("Shop", 3, shop);
+    for (const SceneEntry& scene : all) world.registerScene(scene.name, scene.buildIndex, scene.build);
 }
 
 } // namespace zv::scenes

@@ -8,14 +8,28 @@ class World;
 
 namespace zv::scenes {
 
-/// Registers every scene of the game with its name and build number.
-void registerAll(World& world);
-/// The name of the scene the application opens with.
-inline constexpr const char* firstScene = "Splash";
-
 void splash(World& world);
 void mainMenu(World& world);
 void level(World& world);
 void shop(World& world);
+
+/// A scene of the game: its name, build number and builder.
+struct SceneEntry {
+    const char* name;
+    int buildIndex;
+    void (*build)(World&);
+};
+/// Every scene of the game, in build order.
+inline constexpr SceneEntry all[] = {
+    {"Splash", 0, splash},
+    {"Main Menu", 1, mainMenu},
+    {"Level", 2, level},
+    {"Shop", 3, shop},
+};
+
+/// Registers every scene of `all` with its name and build number.
+void registerAll(World& world);
+/// The name of the scene the application opens with.
+inline constexpr const char* firstScene = "Splash";
 
 } // namespace zv::scenes

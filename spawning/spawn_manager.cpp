@@ -173,16 +173,16 @@ size_t SpawnManager::pick(const std::vector<Ref<GameObject>>& templates) {
     return size_t(random().range(0, int(templates.size())));
 }
 
-void SpawnManager::remap(const Remap& m) {
-    m(beginnerEnemyPlaneTemplates);
-    m(helicopterEnemyTemplate);
-    m(c130EnemyTemplate);
-    m(coinTemplates);
-    m(fireTemplates);
-    m(liveTemplate);
-    m(bulletTypesTemplates);
-    m(fighterEnemyTemplate);
-    m(lastC130_);
+void SpawnManager::fields(FieldVisitor& v) {
+    v("beginnerEnemyPlaneTemplates", beginnerEnemyPlaneTemplates)("helicopterEnemyTemplate",
+                                                                  helicopterEnemyTemplate);
+    v("c130EnemyTemplate", c130EnemyTemplate)("coinTemplates", coinTemplates)("fireTemplates", fireTemplates);
+    v("liveTemplate", liveTemplate)("bulletTypesTemplates", bulletTypesTemplates);
+    v("parentDestroyed", parentDestroyed)("helicopterDestroyed", helicopterDestroyed);
+    v("helicopterDestroyedforC130", helicopterDestroyedforC130)("fighterDestroyed", fighterDestroyed);
+    v("c130", c130)("c130forc130", c130forc130)("fighterEnemyTemplate", fighterEnemyTemplate);
+    v("beginnerSpawnRate", beginnerSpawnRate)("helicopterSpawnRate", helicopterSpawnRate);
+    v("fighterSpawnRate", fighterSpawnRate)("c130SpawnRate", c130SpawnRate)("lastC130", lastC130_);
 }
 
 Operations SpawnManager::operations() const {

@@ -69,7 +69,7 @@ public:
     /// Starts a chain for each raised flag (and the C-130 chain while `c130forc130` is low).
     void update() override;
     /// Points its references at the clone's own children and templates.
-    void remap(const Remap& m) override;
+    void fields(FieldVisitor& v) override;
     /// The timer operations, by name.
     Operations operations() const override;
 

@@ -8,7 +8,7 @@
 #include "app/headless/script.h"
 #include "app/headless/summary.h"
 #include "app/headless/trace.h"
-#include "platform/harness.h"
+#include "testing/harness.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"

@@ -10,7 +10,7 @@
 #include "enemies/helicopter_enemy.h"
 #include "level/game_manager.h"
 #include "platform/audio.h"
-#include "platform/harness.h"
+#include "testing/harness.h"
 #include "platform/physics2d.h"
 #include "platform/widgets.h"
 #include "player/player.h"

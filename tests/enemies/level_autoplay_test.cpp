@@ -2,7 +2,7 @@
 
 #include "app/headless/autoplay.h"
 #include "level/game_manager.h"
-#include "platform/harness.h"
+#include "testing/harness.h"
 #include "player/player.h"
 #include "scenes/scenes.h"
 

@@ -76,7 +76,7 @@ public:
         static const Operation ops[] = {ZV_OP(Gauge, Changed)};
         return ops;
     }
-    void remap(const Remap& m) override { m(bar); }
+    void fields(FieldVisitor& v) override { v("bar", bar); }
 };
 
 } // namespace

@@ -98,11 +98,8 @@ public:
     Ref<GameObject> outside; ///< a scene object
     Ref<Probe> ownProbe;     ///< a component inside the template
     std::vector<Ref<GameObject>> list;
-    void remap(const Remap& m) override {
-        m(own);
-        m(outside);
-        m(ownProbe);
-        m(list);
+    void fields(FieldVisitor& v) override {
+        v("own", own)("outside", outside)("ownProbe", ownProbe)("list", list);
     }
 };
 

@@ -2,7 +2,7 @@
 // Small components and a renderer that write what happens to them into one shared journal, so a
 // test can read back the order in which the engine called them.
 
-#include "platform/harness.h"
+#include "testing/harness.h"
 #include "platform/physics2d.h"
 
 #include <gtest/gtest.h>

@@ -34,7 +34,7 @@ public:
         static const Operation ops[] = {ZV_OP(FrameProbe, Tick)};
         return ops;
     }
-    void remap(const Remap& m) override { m(victim); }
+    void fields(FieldVisitor& v) override { v("victim", victim); }
 
 private:
     Sequence afterNextFrame() {
@@ -108,7 +108,7 @@ TEST(Lifecycle, ReferencesSetByTheSceneAreInPlaceBeforeAwake) {
         Ref<GameObject> other;
         bool sawOther = false;
         void awake() override { sawOther = other.alive(); }
-        void remap(const Remap& m) override { m(other); }
+        void fields(FieldVisitor& v) override { v("other", other); }
     };
     ReadsInAwake* reader = nullptr;
     Harness h{[&](World& w) {

@@ -25,10 +25,7 @@ public:
         probeAliveAfterCall = targetProbe.alive();
         positionAfterCall = target->transform().position();
     }
-    void remap(const Remap& m) override {
-        m(target);
-        m(targetProbe);
-    }
+    void fields(FieldVisitor& v) override { v("target", target)("targetProbe", targetProbe); }
 };
 
 } // namespace

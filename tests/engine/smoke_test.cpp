@@ -1,4 +1,4 @@
-#include "platform/harness.h"
+#include "testing/harness.h"
 
 #include <gtest/gtest.h>
 

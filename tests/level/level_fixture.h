@@ -4,7 +4,7 @@
 // the complete scene.
 
 #include "level/game_manager.h"
-#include "platform/harness.h"
+#include "testing/harness.h"
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/render.h"

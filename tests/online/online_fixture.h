@@ -5,7 +5,7 @@
 
 #include "online/backend_manager.h"
 #include "platform/backend_client.h"
-#include "platform/harness.h"
+#include "testing/harness.h"
 #include "platform/object.h"
 #include "platform/paths.h"
 #include "platform/widgets.h"

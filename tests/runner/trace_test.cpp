@@ -43,10 +43,7 @@ public:
     void Fire() { gun->play(); }
     void SetVolume(float v) { prefs().setFloat("Volume", v); }
     void SetName(std::string name) { log().debug("name " + name); }
-    void remap(const Remap& m) override {
-        m(shell);
-        m(gun);
-    }
+    void fields(FieldVisitor& v) override { v("shell", shell)("gun", gun); }
     Operations operations() const override {
         static const Operation ops[] = {ZV_OP(Busy, Fire), ZV_OP(Busy, SetVolume), ZV_OP(Busy, SetName)};
         return ops;

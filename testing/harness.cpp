@@ -1,4 +1,4 @@
-#include "platform/harness.h"
+#include "testing/harness.h"
 
 #include "platform/paths.h"
 #include "platform/widgets.h"
