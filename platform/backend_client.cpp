@@ -85,6 +85,7 @@ std::string BackendError::report() const {
 BackendTransport httpBackendTransport(std::string address) {
     return [address = std::move(address)](const BackendExchange& e) {
         httplib::Client client(address);
+        client.set_tcp_nodelay(true); // a body written apart from its header would wait for a delayed ack
         client.set_connection_timeout(connectSeconds, 0);
         client.set_read_timeout(answerSeconds, 0);
         client.set_write_timeout(answerSeconds, 0);

@@ -5,7 +5,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libglm-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core
-  libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev
+  libsqlite3-dev
+  nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libsodium-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
