@@ -46,8 +46,8 @@ const std::array<Ref<GameObject> BackendManager::*, 10> BackendManager::rankTemp
 void BackendManager::LeaderboardButton() { startSequence(CheckNetworkConnection()); }
 
 Sequence BackendManager::CheckNetworkConnection() {
-    std::string probe = world().settings().connectivityProbeUrl;
-    if (probe.empty()) probe = device().backend().healthUrl();
+    const std::string probe =
+        connectivityProbeUrl.empty() ? device().backend().healthUrl() : connectivityProbeUrl;
     auto answer = std::make_shared<std::optional<HttpResponse>>();
     device().httpGet(probe, [answer](HttpResponse r) { *answer = std::move(r); });
     co_await until([answer] { return answer->has_value(); });

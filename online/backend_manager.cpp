@@ -27,7 +27,7 @@ size_t characterCount(const std::string& text) {
 } // namespace
 
 void BackendManager::awake() {
-    device().backend().setTitleId(world().settings().backendTitleId);
+    device().backend().setTitleId(backendTitleId);
     instance.replace(*this);
 }
 
@@ -37,7 +37,8 @@ void BackendManager::start() {
 
 void BackendManager::fields(FieldVisitor& v) {
     v("nameWindow", nameWindow)("messageText", messageText)("nameInput", nameInput)("emailInput", emailInput);
-    v("passwordInput", passwordInput)("loginOnStart", loginOnStart);
+    v("passwordInput", passwordInput)("loginOnStart", loginOnStart)("backendTitleId", backendTitleId);
+    v("recoveryTitleId", recoveryTitleId)("connectivityProbeUrl", connectivityProbeUrl);
     v("leaderboardWindow", leaderboardWindow)("networkErrorPanel", networkErrorPanel)("topPosParent",
                                                                                       topPosParent);
     v("firstPosTemplate", firstPosTemplate)("secondPosTemplate", secondPosTemplate);
@@ -136,7 +137,7 @@ void BackendManager::OnLoginSuccess(const LoginResult&) {
 void BackendManager::ResetPasswordButton() {
     RecoveryMailRequest request;
     request.Email = emailInput->text;
-    request.TitleId = world().settings().recoveryTitleId;
+    request.TitleId = recoveryTitleId;
     device().backend().sendAccountRecoveryEmail(request, handler(&BackendManager::OnPasswordReset),
                                                 errorHandler());
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace zv {
 
@@ -35,10 +36,14 @@ public:
     Ref<InputField> emailInput;    ///< e-mail entry
     Ref<InputField> passwordInput; ///< password entry
     bool loginOnStart = false;     ///< the device logs in when the scene starts (the menu sets it)
+    // Configuration, copied from the game's settings by the scene data.
+    std::string backendTitleId = "ZELVO";  ///< names the game in every request
+    std::string recoveryTitleId = "ZLVRC"; ///< carried only by the account-recovery request
 
     // --- leaderboard (scene data) ---
     Ref<GameObject> leaderboardWindow; ///< opened once the probe answers
     Ref<GameObject> networkErrorPanel; ///< shown for 3 s when the probe fails
+    std::string connectivityProbeUrl;  ///< the probe's address; empty: the backend's health endpoint
     Ref<GameObject> topPosParent;      ///< holds the rank rows and nothing else
     Ref<GameObject> firstPosTemplate;  ///< row of rank 1: three labels, rank, name, score
     Ref<GameObject> secondPosTemplate;

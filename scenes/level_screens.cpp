@@ -168,7 +168,7 @@ void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
 
 /// The online windows; the leaderboard window is the level's leaderboard panel.
 void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager) {
-    OnlineWindows online = addOnlineWindows(world, canvas);
+    OnlineWindows online = addOnlineWindows(world, canvas, world.settings());
     GameObject& strip = *online.leaderboardButtons;
     button(world, strip, manager, "LeaderboardBackArrowButton", "BACK", {{0, 0.5f}, {70, 0}, {110, 44}},
            buttonGrey);

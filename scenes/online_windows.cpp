@@ -2,6 +2,7 @@
 
 #include "online/backend_manager.h"
 #include "platform/fields.h"
+#include "platform/settings.h"
 #include "scenes/ui_parts.h"
 
 #include <array>
@@ -128,9 +129,12 @@ GameObject& addNetworkErrorPanel(World& world, GameObject& parent, BackendManage
     return p;
 }
 
-OnlineWindows addOnlineWindows(World& world, GameObject& parent) {
+OnlineWindows addOnlineWindows(World& world, GameObject& parent, const Settings& settings) {
     OnlineWindows o;
     o.manager = &world.create("BackendManager").add<BackendManager>();
+    o.manager->backendTitleId = settings.backendTitleId;
+    o.manager->recoveryTitleId = settings.recoveryTitleId;
+    o.manager->connectivityProbeUrl = settings.connectivityProbeUrl;
     o.leaderboardWindow = &addLeaderboardWindow(world, parent, *o.manager);
     o.accountWindow = &addAccountWindow(world, parent, *o.manager);
     o.nameWindow = &addNameWindow(world, parent, *o.manager);

@@ -2,7 +2,7 @@
 // The online windows of any scene: the display-name window, the account window, the leaderboard
 // window with its ten rank rows, and the no-connection notice, all wired to one backend manager.
 //
-//     OnlineWindows online = addOnlineWindows(world, canvas);   // every window starts hidden
+//     OnlineWindows online = addOnlineWindows(world, canvas, settings); // every window starts hidden
 //     menu.leaderboardPanel = online.leaderboardWindow;
 //
 // The leaderboard window comes without close and refresh buttons: the scene adds them, bound to
@@ -13,6 +13,7 @@ namespace zv {
 class World;
 class GameObject;
 class BackendManager;
+struct Settings;
 } // namespace zv
 
 namespace zv::scenes {
@@ -27,8 +28,9 @@ struct OnlineWindows {
     GameObject* networkErrorPanel = nullptr;  ///< "NetworkErrorPanel": shown while the probe failed
 };
 
-/// A backend manager and all its windows under `parent` (the scene's canvas), every window hidden.
-OnlineWindows addOnlineWindows(World& world, GameObject& parent);
+/// A backend manager configured from `settings` (title identifiers, probe address) and all its
+/// windows under `parent` (the scene's canvas), every window hidden.
+OnlineWindows addOnlineWindows(World& world, GameObject& parent, const Settings& settings);
 
 /// The display-name window, filling the manager's `nameWindow` and `nameInput`.
 GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& manager);

@@ -126,7 +126,7 @@ inline void onlineScene(World& world, bool loginOnStart) {
     Panel& canvas = world.create("Canvas").add<Panel>();
     canvas.stretch = true;
     canvas.size = {0, 0};
-    scenes::OnlineWindows online = scenes::addOnlineWindows(world, canvas.object());
+    scenes::OnlineWindows online = scenes::addOnlineWindows(world, canvas.object(), Settings{});
     online.manager->loginOnStart = loginOnStart;
     Button& refresh = world.create("GetLeaderboard", online.leaderboardButtons).add<Button>();
     refresh.bind(*online.manager, "GetLeaderboard");
