@@ -113,6 +113,7 @@ struct BackendClient::Job {
 BackendClient::BackendClient(std::string address, Poster toMainThread, BackendTransport transport)
     : address_(std::move(address)), toMainThread_(std::move(toMainThread)), transport_(std::move(transport)) {
     if (!transport_ && !address_.empty()) transport_ = httpBackendTransport(address_);
+    if (!toMainThread_) toMainThread_ = [](std::function<void()>) {}; // no world to answer to: dropped
 }
 
 BackendClient::~BackendClient() {
