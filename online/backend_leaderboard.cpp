@@ -50,7 +50,10 @@ Sequence BackendManager::CheckNetworkConnection() {
         connectivityProbeUrl.empty() ? device().backend().healthUrl() : connectivityProbeUrl;
     auto answer = std::make_shared<std::optional<HttpResponse>>();
     device().httpGet(probe, [answer](HttpResponse r) { *answer = std::move(r); });
-    co_await until([answer] { return answer->has_value(); });
+    // The wait's condition captures a plain pointer: GCC 12 mishandles the lifetime of a capture with
+    // a destructor inside a co_await expression (ASan caught it freed early). `answer` keeps it alive.
+    const std::optional<HttpResponse>* arrived = answer.get();
+    co_await until([arrived] { return arrived->has_value(); });
     if (probeFailed(**answer)) {
         networkErrorPanel->setActive(true);
         co_await seconds(noticeSeconds);
