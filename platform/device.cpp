@@ -1,5 +1,6 @@
 #include "platform/device.h"
 
+#include "platform/ad_network.h"
 #include "platform/backend_client.h"
 
 #include <cerrno>
@@ -36,7 +37,10 @@ struct HeadlessDevice::GetsInFlight {
 };
 
 HeadlessDevice::HeadlessDevice(std::string dataDir)
-    : dataDir_(std::move(dataDir)), gets_(std::make_shared<GetsInFlight>()) {}
+    : dataDir_(std::move(dataDir)), ads_(std::make_unique<AdNetwork>()),
+      gets_(std::make_shared<GetsInFlight>()) {}
+
+HeadlessDevice::~HeadlessDevice() = default;
 
 LocalDateTime HeadlessDevice::now() const {
     if (clock) return clock();

@@ -1,5 +1,6 @@
 #pragma once
-// Device and application services: clock, screen, folders, links, quitting, identity, network.
+// Device and application services: clock, screen, folders, links, quitting, identity, network,
+// and the ad network client.
 // Headless runs and tests use `HeadlessDevice`; the window front end fills in the screen and the
 // browser. HTTP answers arrive later on the main thread (see `World::post`), and so do the game
 // backend client's.
@@ -15,6 +16,7 @@
 namespace zv {
 
 class BackendClient;
+class AdNetwork;
 
 /// A local calendar date and time.
 struct LocalDateTime {
@@ -52,6 +54,8 @@ public:
     virtual void httpGet(const std::string& url, std::function<void(HttpResponse)> done) = 0;
     /// The game backend client.
     virtual BackendClient& backend() = 0;
+    /// The ad network client; it outlasts scenes.
+    virtual AdNetwork& ads() = 0;
 };
 
 /// Device services for headless runs and tests: a settable clock, a fixed screen size, folders
@@ -60,6 +64,7 @@ class HeadlessDevice : public Device {
 public:
     /// `dataDir` holds the device identifier file and the cache folder.
     explicit HeadlessDevice(std::string dataDir);
+    ~HeadlessDevice() override;
 
     LocalDateTime now() const override;
     Vec2 screenSize() const override { return screen; }
@@ -76,10 +81,12 @@ public:
     /// answer handed to the main thread. Headless runs call it between frames to stay
     /// deterministic; the game's frames never do.
     void waitForAnswers();
+    AdNetwork& ads() override { return *ads_; }
 
     /// When set, `now()` answers with it (tests inject a clock).
     std::function<LocalDateTime()> clock;
     Vec2 screen{360, 640};
+    /// Whether the network is reachable; headless runs switch it off with --offline.
     bool reachable = true;
     std::vector<std::string> openedUrls;
     /// Where HTTP answers are handed to the main thread; the world sets it.
@@ -90,6 +97,7 @@ public:
 protected:
     std::string dataDir_;
     bool quit_ = false;
+    std::unique_ptr<AdNetwork> ads_;
 
 private:
     struct GetsInFlight;

@@ -22,6 +22,8 @@ bool Settings::load(const std::string& path, std::string* error) {
         {"adUnitInterstitial", &adUnitInterstitial},
         {"adUnitRewarded", &adUnitRewarded},
         {"adAppId", &adAppId},
+        {"adFillRate", &adFillRate},
+        {"adFailure", &adFailure},
         {"backendUrl", &backendUrl},
         {"backendTitleId", &backendTitleId},
         {"recoveryTitleId", &recoveryTitleId},

@@ -13,6 +13,8 @@ struct Settings {
     std::string adUnitInterstitial = "zelvora-interstitial-main";
     std::string adUnitRewarded = "zelvora-rewarded-main";
     std::string adAppId = "zelvora-ads-app";
+    std::string adFillRate = "1";   ///< share of ad loads that fill, 0 to 1 (simulated network)
+    std::string adFailure = "none"; ///< none, no-fill, network-error, empty-answer or present-error
     // Game backend. With no address the game runs the service itself, on a loopback port with its
     // database in the data folder.
     std::string backendUrl;                ///< "http://host:port"; empty: the game's own service

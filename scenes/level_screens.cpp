@@ -5,6 +5,7 @@
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "player/player.h"
+#include "scenes/ads_scene.h"
 #include "scenes/level_parts.h"
 #include "scenes/online_windows.h"
 
@@ -192,6 +193,7 @@ void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTe
     addSharePanel(world, canvas, manager);
     addLimitPanel(world, canvas, manager);
     addLeaderboardPanel(world, canvas, manager);
+    levelAds(world, canvas);
 }
 
 } // namespace zv::scenes

@@ -1,9 +1,10 @@
-// Stand-in scenes until the splash, the menus and the shop are built. The menu stand-in offers one
-// button, "PlayGame", that starts a run; the splash moves on to the menu after 4.5 s.
+// Stand-in scenes until the splash, the menus and the shop are built. The menu stand-in offers a
+// button, "PlayGame", that starts a run, and the menu's ads; the splash moves on after 4.5 s.
 #include "platform/object.h"
 #include "platform/sequence.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "scenes/ads_scene.h"
 #include "scenes/scenes.h"
 
 #include <string>
@@ -81,6 +82,16 @@ void mainMenu(World& world) {
     auto& play = root.add<SceneLink>();
     play.scene = "Level";
     linkButton(world, root, "PlayGame", "PLAY", play, {0, 0});
+    // Until the real menu comes: a free-coins button that only shows the rewarded ad.
+    Button& freeCoins = world.create("RewardedAd", &root).add<Button>();
+    freeCoins.size = {220, 56};
+    freeCoins.offset = {0, -80};
+    freeCoins.color = {0.85f, 0.6f, 0.1f, 1};
+    Text& caption = world.create("Caption", &freeCoins.object()).add<Text>();
+    caption.text = "FREE COINS";
+    caption.size = freeCoins.size;
+    caption.bold = true;
+    menuAds(world, root, &freeCoins);
 }
 
 void shop(World& world) {

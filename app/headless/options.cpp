@@ -72,6 +72,8 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
             ok = setFlag(out.help);
         else if (name == "--autoplay")
             ok = setFlag(out.autoplay);
+        else if (name == "--offline")
+            ok = setFlag(out.offline);
         else if (name == "--scene")
             ok = text(out.scene, "a scene name");
         else if (name == "--seconds")
@@ -121,6 +123,7 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                      {"at":7,"do":"slider","object":"VolumeSlider","value":0.5}
                      {"at":8,"do":"screenshot","file":"shot.png"}
                      {"at":9,"do":"quit"}
+                   a full-screen ad is closed by pressing its close button, "AdClose"
   --trace FILE     write what happens as JSON Lines: scene loads, clones, destroys, log lines,
                    store writes, sounds and button presses, each with "frame" and "time"
   --backend URL    the game backend to use, "http://host:port" (default: backendUrl in settings.ini,
@@ -128,6 +131,7 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                    Headless runs wait for the backend's answers between frames, so a run with the
                    same seed, script and backend data gives the same trace
   --autoplay       let the bot play (after the script's actions of each frame)
+  --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text
 
 At the end one JSON summary line is printed on standard output. Bad options, scripts or paths

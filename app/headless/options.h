@@ -17,6 +17,7 @@ struct HeadlessOptions {
     std::string tracePath;  ///< empty: no trace
     std::string backendUrl; ///< empty: settings.ini's backendUrl, else the game's own service
     bool autoplay = false;  ///< the bot steers and presses
+    bool offline = false;   ///< the device reports the network unreachable
     bool help = false;      ///< print the usage and stop
 
     /// Frames the run lasts when nothing ends it earlier.

@@ -8,6 +8,7 @@
 #include "app/headless/script.h"
 #include "app/headless/summary.h"
 #include "app/headless/trace.h"
+#include "platform/ad_network.h"
 #include "testing/harness.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
@@ -201,6 +202,11 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
     double runSeconds = 0;
     auto device = std::make_shared<HeadlessDevice>(dataDir);
     device->clock = [&runSeconds] { return runClock(runSeconds); };
+    device->reachable = !options.offline;
+    std::string adError;
+    device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
+    if (!adError.empty()) return failed(dataDir + "/settings.ini: " + adError);
+    device->ads().options.seed = options.seed;
     services.device = device;
     services.seed = options.seed;
 

@@ -6,6 +6,7 @@
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
+#include "platform/ad_network.h"
 #include "platform/world.h"
 #include "scenes/scenes.h"
 
@@ -162,6 +163,9 @@ int runWindow(int argc, char** argv) {
     if (std::string error; !backend.open(options.backend, services.settings, dataDir, error))
         std::fprintf(stderr, "zelvora: %s (playing offline)\n", error.c_str());
     auto device = std::make_shared<WindowDevice>(dataDir);
+    std::string adError;
+    device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
+    if (!adError.empty()) std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
     services.device = device;
     auto renderer = std::make_shared<SdlRenderer>(sdl);
     services.renderer = renderer;

@@ -32,11 +32,16 @@ TEST(LevelScene, HoldsTheAircraftItsPanelsAndButtonsNamedAfterTheirOperations) {
     EXPECT_EQ(BulletPool::SharedInstance->objectToPool1->tag(), "c130EnemysBullet");
     EXPECT_EQ(BulletPool::SharedInstance->objectToPool2->tag(), "c130EnemysBullet");
 
-    // Every button of every panel calls the game manager operation it is named after.
+    // Every button of every panel calls the game manager operation it is named after; only the way
+    // back to the menu from the game-over panel also shows the interstitial.
     std::set<std::string> names;
     for (GameObject* o : h.world().sceneObjects())
         if (auto* b = o->get<Button>()) {
-            ASSERT_EQ(b->onClick.size(), 1u) << o->name();
+            const bool withAd = o->name() == "MainMenuGameOverPanel";
+            ASSERT_EQ(b->onClick.size(), withAd ? 2u : 1u) << o->name();
+            if (withAd) {
+                EXPECT_EQ(b->onClick[1].operation, "ShowInterstitial");
+            }
             EXPECT_EQ(b->onClick[0].operation, o->name());
             EXPECT_NE(b->onClick[0].target->findOperation(o->name()), nullptr) << o->name();
             names.insert(o->name());
