@@ -5,6 +5,7 @@
 #include "app/headless/autoplay.h"
 #include "app/headless/backend_connection.h"
 #include "app/headless/data_folder.h"
+#include "app/headless/on_demand_renderer.h"
 #include "app/headless/script.h"
 #include "app/headless/summary.h"
 #include "app/headless/trace.h"
@@ -56,6 +57,10 @@ public:
           runSeconds_(runSeconds) {
         if (options.autoplay) bot_ = std::make_unique<Autoplay>();
         finger_ = device.screenSize() * 0.5f;
+        if (RendererFactory make = offscreenRendererFactory()) {
+            onDemand_ = std::make_shared<OnDemandRenderer>(device.screenSize(), make);
+            world_.setRenderer(onDemand_);
+        }
     }
 
     /// Runs the frames; returns false with `error` set when an action cannot be carried out.
@@ -88,7 +93,7 @@ public:
             world_.step(options_.frameTime());
             ++stepped_;
             if (renderer) {
-                world_.setRenderer(nullptr);
+                world_.setRenderer(onDemand_);
                 if (!saveShots(*renderer, error)) return false;
             }
             if (device_.quitRequested()) return true;
@@ -169,6 +174,7 @@ private:
     HeadlessDevice& device_;
     double& runSeconds_;
     std::unique_ptr<Autoplay> bot_;
+    std::shared_ptr<OnDemandRenderer> onDemand_; ///< draws a frame only when its pixels are read
     size_t next_ = 0;
     int64_t stepped_ = 0;
     Vec2 finger_{0, 0};
@@ -201,6 +207,7 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
 
     double runSeconds = 0;
     auto device = std::make_shared<HeadlessDevice>(dataDir);
+    device->screen = deviceScreen;
     device->clock = [&runSeconds] { return runClock(runSeconds); };
     device->reachable = !options.offline;
     std::string adError;

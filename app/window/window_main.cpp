@@ -163,6 +163,7 @@ int runWindow(int argc, char** argv) {
     if (std::string error; !backend.open(options.backend, services.settings, dataDir, error))
         std::fprintf(stderr, "zelvora: %s (playing offline)\n", error.c_str());
     auto device = std::make_shared<WindowDevice>(dataDir);
+    device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
     std::string adError;
     device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
     if (!adError.empty()) std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());

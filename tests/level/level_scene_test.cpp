@@ -102,7 +102,7 @@ TEST(MenuStandIn, PlayGameLoadsTheLevelAndTheSplashMovesOnAfterFourAndAHalfSecon
     EXPECT_EQ(h.world().sceneName(), "Splash");
     h.stepSeconds(0.1);
     EXPECT_EQ(h.world().sceneName(), "Main Menu");
-    if (!h.press("PlayGame")) GTEST_SKIP() << "the menu has no PlayGame button";
+    ASSERT_TRUE(h.press("PlayGame")) << "the menu has no PlayGame button";
     h.step();
     EXPECT_EQ(h.world().sceneName(), "Level");
 }
