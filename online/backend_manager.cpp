@@ -39,8 +39,8 @@ void BackendManager::fields(FieldVisitor& v) {
     v("nameWindow", nameWindow)("messageText", messageText)("nameInput", nameInput)("emailInput", emailInput);
     v("passwordInput", passwordInput)("loginOnStart", loginOnStart)("backendTitleId", backendTitleId);
     v("recoveryTitleId", recoveryTitleId)("connectivityProbeUrl", connectivityProbeUrl);
-    v("leaderboardWindow", leaderboardWindow)("networkErrorPanel", networkErrorPanel)("topPosParent",
-                                                                                      topPosParent);
+    v("leaderboardWindow", leaderboardWindow)("networkErrorPanel", networkErrorPanel);
+    v("topPosParent", topPosParent);
     v("firstPosTemplate", firstPosTemplate)("secondPosTemplate", secondPosTemplate);
     v("thirdPosTemplate", thirdPosTemplate)("fourthPosTemplate", fourthPosTemplate);
     v("fifthPosTemplate", fifthPosTemplate)("sixthPosTemplate", sixthPosTemplate);
