@@ -91,7 +91,9 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
         else if (name == "--trace")
             ok = text(out.tracePath, "a file");
         else if (name == "--backend")
-            ok = text(out.backendUrl, "an address http://host:port");
+            ok = text(out.backendUrl, "an address http://host:port") &&
+                 (value.starts_with("http://") || value.starts_with("https://") ||
+                  bad("an address http://host:port"));
         else
             error = "unknown option " + std::string(name) + " (see --help)";
         if (!ok) return false;

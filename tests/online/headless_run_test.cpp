@@ -134,3 +134,20 @@ TEST(HeadlessRun, FromTheLevelThroughALoginSubmitAndRanksTheTraceShowsTheTopTen)
     EXPECT_TRUE(top[0].ends_with("| Score: 100000")) << top[0];
     EXPECT_TRUE(top[1].ends_with("| Score: " + std::to_string(score))) << "the run's score comes second";
 }
+
+TEST(HeadlessRun, BackendOptionNamesTheServiceAndTheGameStartsNoneOfItsOwn) {
+    Folder folder;
+    TestService service;
+    const std::filesystem::path own = folder.path / "own", given = folder.path / "given";
+    ASSERT_EQ(zelvora(folder.path, {"--scene", "Level", "--seconds", "1", "--data-dir", own.string()}).status,
+              0);
+    EXPECT_TRUE(std::filesystem::exists(own / "backend.db")) << "no address: the game's own service";
+    ASSERT_EQ(zelvora(folder.path, {"--scene", "Level", "--seconds", "1", "--data-dir", given.string(),
+                                    "--backend", service.address})
+                  .status,
+              0);
+    EXPECT_FALSE(std::filesystem::exists(given / "backend.db"));
+    Outcome bad = zelvora(folder.path, {"--backend", "ftp://elsewhere"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--backend"), std::string::npos) << bad.err;
+}
