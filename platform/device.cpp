@@ -84,6 +84,12 @@ std::string HeadlessDevice::uniqueId() {
 
 void HeadlessDevice::httpGet(const std::string& url, std::function<void(HttpResponse)> done) {
     auto post = postToMainThread;
+    if (!reachable) {
+        HttpResponse none;
+        none.error = "the network is unreachable";
+        if (post) post([done = std::move(done), none = std::move(none)]() mutable { done(std::move(none)); });
+        return;
+    }
     {
         std::lock_guard lock(gets_->mutex);
         ++gets_->count;

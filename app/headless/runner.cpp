@@ -10,11 +10,11 @@
 #include "app/headless/summary.h"
 #include "app/headless/trace.h"
 #include "platform/ad_network.h"
-#include "testing/harness.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <chrono>
 #include <cstdio>
@@ -232,9 +232,9 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
         }
 
         // --- the run ---
-        if (!backend.open(options.backendUrl, world.settings(), dataDir, error))
+        if (!options.offline && !backend.open(options.backendUrl, world.settings(), dataDir, error))
             world.log().error(error + "; playing offline");
-        backend.attach(*device);
+        backend.attach(*device); // not opened: no address, every request fails
         openDataDirStore(world, dataDir);
         if (trace) trace->watch(world.prefs());
         world.loadSceneNow(scene);

@@ -135,7 +135,7 @@ TEST(HeadlessRun, FromTheLevelThroughALoginSubmitAndRanksTheTraceShowsTheTopTen)
     EXPECT_TRUE(top[1].ends_with("| Score: " + std::to_string(score))) << "the run's score comes second";
 }
 
-TEST(HeadlessRun, BackendOptionNamesTheServiceAndTheGameStartsNoneOfItsOwn) {
+TEST(HeadlessRun, BackendOrOfflineAndTheGameStartsNoServiceOfItsOwn) {
     Folder folder;
     TestService service;
     const std::filesystem::path own = folder.path / "own", given = folder.path / "given";
@@ -147,6 +147,12 @@ TEST(HeadlessRun, BackendOptionNamesTheServiceAndTheGameStartsNoneOfItsOwn) {
                   .status,
               0);
     EXPECT_FALSE(std::filesystem::exists(given / "backend.db"));
+    const std::filesystem::path offline = folder.path / "offline";
+    ASSERT_EQ(zelvora(folder.path,
+                      {"--scene", "Level", "--seconds", "1", "--data-dir", offline.string(), "--offline"})
+                  .status,
+              0);
+    EXPECT_FALSE(std::filesystem::exists(offline / "backend.db")) << "--offline: every request fails";
     Outcome bad = zelvora(folder.path, {"--backend", "ftp://elsewhere"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--backend"), std::string::npos) << bad.err;

@@ -86,11 +86,16 @@ TEST(Leaderboard, RowsTakeTheRankFromThePositionAndTheTemplateFromTheIndex) {
 }
 
 TEST(Probe, AFailingProbeShowsTheNoticeForThreeSecondsAndNeverTheWindow) {
-    TestService stopped;
+    TestService stopped, running;
     std::string refused = stopped.address;
     stopped.stop();
-    for (const std::string& address : {std::string(), refused}) {
+    struct Case {
+        std::string address;
+        bool reachable;
+    };
+    for (auto [address, reachable] : {Case{"", true}, {refused, true}, {running.address, false}}) {
         OnlineRun run(address, nullptr, boardScene, "Board");
+        run.h.device().reachable = reachable;
         run.manager().LeaderboardButton();
         run.settle(1);
         ASSERT_TRUE(run.shown("NetworkErrorPanel")) << address;
