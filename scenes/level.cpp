@@ -17,6 +17,8 @@
 #include "platform/world.h"
 #include "player/player.h"
 #include "progress/bg_scroll.h"
+#include "progress/catalogues.h"
+#include "scenes/game_settings.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
 
@@ -55,34 +57,40 @@ void addBackground(World& world) {
     auto& mesh = background.add<MeshRenderer>();
     mesh.material.texture = "background_level";
     mesh.size = {6, 10};
-    background.add<BGScroll>().mr = mesh;
+    auto& scroll = background.add<BGScroll>();
+    scroll.mr = mesh;
+    scroll.mapsSkinManager = &catalogues::maps();
 }
 
 /// Everything of the level but the enemies; returns the templates the enemy builder needs.
-LevelTemplates addLevel(World& world) {
+LevelTemplates addLevel(World& world, const GameSettings& settings) {
     addBackground(world);
     GameObject& managerObject = world.create("GameManager");
     GameManager& manager = managerObject.add<GameManager>();
     manager.gemScore = 1; // continues a run may buy
+    manager.storePageUrl = settings.storePageUrl;
 
     GameObject& aircraft = world.create("Player");
     aircraft.setTag("Player");
     aircraft.transform().setPosition({0, -3, 0});
     Player& player = aircraft.add<Player>();
     player.liveScoreValue = 3;
+    player.skinManager = &catalogues::planeSkins();
     manager.player = aircraft;
 
     addSounds(world, manager, player);
     LevelTemplates templates;
     templates.player = &aircraft;
     addLevelActors(world, manager, player, templates);
-    addLevelScreens(world, manager, player, templates);
+    addLevelScreens(world, manager, player, templates, settings);
     return templates;
 }
 } // namespace
 
-void level(World& world) { addEnemiesAndSpawning(world, addLevel(world)); }
+void level(World& world, const GameSettings& settings) {
+    addEnemiesAndSpawning(world, addLevel(world, settings));
+}
 
-void levelWithoutEnemies(World& world) { addLevel(world); }
+void levelWithoutEnemies(World& world) { addLevel(world, GameSettings{}); }
 
 } // namespace zv::scenes

@@ -177,8 +177,9 @@ void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
 }
 
 /// The online windows; the leaderboard window is the level's leaderboard panel.
-void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager) {
-    OnlineWindows online = addOnlineWindows(world, canvas, world.settings());
+void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager,
+                         const GameSettings& settings) {
+    OnlineWindows online = addOnlineWindows(world, canvas, settings);
     GameObject& strip = *online.leaderboardButtons;
     button(world, strip, manager, "LeaderboardBackArrowButton", "BACK", {{0, 0.5f}, {70, 0}, {110, 44}},
            buttonGrey);
@@ -187,7 +188,8 @@ void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager)
 }
 } // namespace
 
-void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTemplates& level) {
+void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTemplates& level,
+                     const GameSettings& settings) {
     Panel& root = world.create("Canvas").add<Panel>();
     root.stretch = true;
     root.size = {0, 0};
@@ -201,8 +203,8 @@ void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTe
     addRatePanel(world, canvas, manager);
     addSharePanel(world, canvas, manager);
     addLimitPanel(world, canvas, manager);
-    addLeaderboardPanel(world, canvas, manager);
-    levelAds(world, canvas);
+    addLeaderboardPanel(world, canvas, manager, settings);
+    levelAds(world, canvas, settings);
 }
 
 } // namespace zv::scenes

@@ -1,9 +1,10 @@
 #include "scenes/online_windows.h"
 
+#include "scenes/game_settings.h"
+
 #include "online/backend_manager.h"
 #include "platform/fields.h"
 #include "platform/object.h"
-#include "platform/settings.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 
@@ -187,7 +188,7 @@ GameObject& addNetworkErrorPanel(World& world, GameObject& parent, BackendManage
     return p;
 }
 
-OnlineWindows addOnlineWindows(World& world, GameObject& parent, const Settings& settings) {
+OnlineWindows addOnlineWindows(World& world, GameObject& parent, const GameSettings& settings) {
     OnlineWindows o;
     o.manager = &world.create("BackendManager").add<BackendManager>();
     o.manager->backendTitleId = settings.backendTitleId;

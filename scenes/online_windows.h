@@ -13,10 +13,11 @@ namespace zv {
 class World;
 class GameObject;
 class BackendManager;
-struct Settings;
 } // namespace zv
 
 namespace zv::scenes {
+
+struct GameSettings;
 
 /// What a scene binds of its online windows.
 struct OnlineWindows {
@@ -30,7 +31,7 @@ struct OnlineWindows {
 
 /// A backend manager configured from `settings` (title identifiers, probe address) and all its
 /// windows under `parent` (the scene's canvas), every window hidden.
-OnlineWindows addOnlineWindows(World& world, GameObject& parent, const Settings& settings);
+OnlineWindows addOnlineWindows(World& world, GameObject& parent, const GameSettings& settings);
 
 /// The display-name window, filling the manager's `nameWindow` and `nameInput`.
 GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& manager);

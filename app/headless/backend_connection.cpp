@@ -2,7 +2,7 @@
 
 #include "platform/backend_client.h"
 #include "platform/device.h"
-#include "platform/settings.h"
+#include "scenes/game_settings.h"
 #include "server/backend_service.h"
 
 #include <filesystem>
@@ -19,8 +19,8 @@ constexpr int embeddedHashWorkers = 1;
 BackendConnection::BackendConnection() = default;
 BackendConnection::~BackendConnection() = default;
 
-bool BackendConnection::open(const std::string& address, const Settings& settings, const std::string& dataDir,
-                             std::string& error) {
+bool BackendConnection::open(const std::string& address, const scenes::GameSettings& settings,
+                             const std::string& dataDir, std::string& error) {
     address_ = !address.empty() ? address : settings.backendUrl;
     if (!address_.empty()) return true;
     server::ServiceOptions options;

@@ -7,9 +7,12 @@
 #include <string>
 
 namespace zv {
-struct Settings;
 class HeadlessDevice;
 } // namespace zv
+
+namespace zv::scenes {
+struct GameSettings;
+}
 
 namespace zv::server {
 class BackendService;
@@ -27,7 +30,7 @@ public:
     /// Uses `address`, else `settings.backendUrl`, else starts the game's own service over
     /// `dataDir`/backend.db. Returns false with `error` set when that service cannot start; the
     /// game then plays offline.
-    bool open(const std::string& address, const Settings& settings, const std::string& dataDir,
+    bool open(const std::string& address, const scenes::GameSettings& settings, const std::string& dataDir,
               std::string& error);
     /// "http://host:port", or "" when offline.
     const std::string& address() const { return address_; }

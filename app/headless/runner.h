@@ -10,19 +10,23 @@
 namespace zv {
 class World;
 }
+namespace zv::scenes {
+struct GameSettings;
+}
 
 namespace zv::app {
 
 /// The scenes a run can open and the one it opens by default.
 struct SceneSet {
-    std::function<void(World&)> registerScenes;
-    std::string firstScene;
+    std::function<void(World&, const scenes::GameSettings&)> registerScenes; ///< with the run's settings
+    std::string firstScene; ///< opened when no --scene is given
 };
 
-/// How a run ended: status 0 with the summary line, or status 2 with one error line.
+/// How a run ended: status 0 with the summary line; status 2 with one error line; or
+/// `kExitNotSaved` with both, when the run ended but its store could not be made durable.
 struct HeadlessResult {
-    int status = 0;
-    std::string summary; ///< one JSON object, no newline; empty on error
+    int status = 0;      ///< the process's exit status
+    std::string summary; ///< one JSON object, no newline; empty when the run did not end
     std::string error;   ///< one line naming the file, line and field, or the option; empty on success
 };
 

@@ -3,13 +3,18 @@
 #include "app/front_ends.h"
 #include "app/headless/backend_connection.h"
 #include "app/headless/data_folder.h"
+#include "app/headless/json.h"
+#include "app/headless/options.h"
+#include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
 #include "platform/ad_network.h"
 #include "platform/world.h"
+#include "scenes/game_settings.h"
 #include "scenes/scenes.h"
 
+#include <CLI/CLI.hpp>
 #include <SDL.h>
 
 #include <algorithm>
@@ -35,29 +40,33 @@ struct WindowOptions {
 
 WindowOptions parseOptions(int argc, char** argv) {
     WindowOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 < argc) return argv[++i];
-            o.error = std::string(name) + " needs a value";
-            return "";
-        };
-        if (a == "--scene")
-            o.scene = value("--scene");
-        else if (a == "--data-dir")
-            o.dataDir = value("--data-dir");
-        else if (a == "--backend")
-            o.backend = value("--backend");
-        else if (a == "--seed") {
-            const char* v = value("--seed");
-            char* end = nullptr;
-            o.seed = std::strtoull(v, &end, 10);
-            if (!*v || (end && *end)) o.error = "--seed needs a whole number";
-        } else if (a == "--help" || a == "-h")
-            o.help = true;
-        else
-            o.error = "unknown option " + a;
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras(); // reported below in our own words
+    app.add_flag("-h,--help", o.help)->disable_flag_override();
+    app.add_option("--scene", o.scene)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--data-dir", o.dataDir)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--backend", o.backend)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--seed")
+        ->type_size(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator(
+            [&o](std::string& v) {
+                char* end = nullptr;
+                o.seed = std::strtoull(v.c_str(), &end, 10);
+                return v.empty() || (end && *end) ? std::string("--seed needs a whole number")
+                                                  : std::string();
+            },
+            ""));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ValidationError&) {
+        o.error = "--seed needs a whole number"; // the only option with a check
+    } catch (const CLI::ParseError& e) {
+        o.error = describeOptionError(e);
     }
+    if (o.error.empty() && !app.remaining().empty())
+        o.error = "unknown option " + excerpt(app.remaining().front());
     return o;
 }
 
@@ -77,7 +86,7 @@ public:
     using HeadlessDevice::HeadlessDevice;
     void openUrl(const std::string& url) override {
         HeadlessDevice::openUrl(url);
-        SDL_OpenURL(url.c_str());
+        if (!openInBrowser(url)) std::fprintf(stderr, "zelvora: could not open %s\n", url.c_str());
     }
 };
 
@@ -117,6 +126,24 @@ SDL_Point windowSize() {
     return SDL_Point{h * 9 / 16, h};
 }
 
+/// Tells the player, once, that progress cannot be saved (the error log says why on the console).
+class SaveNotice {
+public:
+    void check(const Preferences& store, SDL_Window* window) {
+        if (shown_ || !(store.readOnly() || store.writeFailed())) return;
+        shown_ = true;
+        SDL_SetWindowTitle(window, "Zelvora (progress is not being saved)");
+        SDL_ShowSimpleMessageBox(
+            SDL_MESSAGEBOX_WARNING, "Zelvora",
+            "Your progress cannot be saved: the game's data folder cannot be written or "
+            "read. You can keep playing, but coins and unlocks from now on will be lost.",
+            window);
+    }
+
+private:
+    bool shown_ = false;
+};
+
 void openPads() {
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
@@ -132,6 +159,14 @@ int runWindow(int argc, char** argv) {
     }
     if (!options.error.empty()) {
         std::fprintf(stderr, "zelvora: %s (see --help)\n", options.error.c_str());
+        return 2;
+    }
+    // Held until the window closes: one game per data folder, taken before anything else is
+    // opened. Another game's lock ends this one; other trouble with the folder only means nothing
+    // is kept.
+    DataFolder folder;
+    if (std::string error; !folder.open(options.dataDir, error) && error.starts_with("another Zelvora")) {
+        std::fprintf(stderr, "zelvora: %s\n", error.c_str());
         return 2;
     }
     if (!displayNamed()) {
@@ -154,19 +189,20 @@ int runWindow(int argc, char** argv) {
         return noDisplay("renderer");
     }
 
-    std::string dataDir;
-    prepareDataDir(options.dataDir, dataDir); // an unusable folder only means nothing is kept
-    WorldServices services;
-    if (std::string error; !loadDataDirSettings(dataDir, services.settings, error))
+    scenes::GameSettings settings;
+    if (std::string error; !folder.loadSettings(settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
     BackendConnection backend;
-    if (std::string error; !backend.open(options.backend, services.settings, dataDir, error))
+    if (std::string error; !backend.open(options.backend, settings, folder.path(), error))
         std::fprintf(stderr, "zelvora: %s (playing offline)\n", error.c_str());
-    auto device = std::make_shared<WindowDevice>(dataDir);
+    WorldServices services;
+    auto device = std::make_shared<WindowDevice>(folder.path());
     device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
     std::string adError;
-    device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
-    if (!adError.empty()) std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
+    device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
+    if (!adError.empty())
+        std::fprintf(stderr, "zelvora: %s/settings.ini: %s (using the default)\n", folder.path().c_str(),
+                     adError.c_str());
     services.device = device;
     auto renderer = std::make_shared<SdlRenderer>(sdl);
     services.renderer = renderer;
@@ -181,8 +217,8 @@ int runWindow(int argc, char** argv) {
         World world(std::move(services));
         backend.attach(*device);
         world.log().echo = true;
-        openDataDirStore(world, dataDir);
-        scenes::registerAll(world);
+        folder.openStore(world);
+        scenes::registerAllWith(world, settings);
         const std::string scene = options.scene.empty() ? scenes::firstScene : options.scene;
         if (!world.hasScene(scene)) {
             std::fprintf(stderr, "zelvora: --scene: no scene called \"%s\"\n", scene.c_str());
@@ -191,6 +227,7 @@ int runWindow(int argc, char** argv) {
             openPads();
             world.loadSceneNow(scene);
             WindowInput input;
+            SaveNotice notice;
             Uint64 last = SDL_GetPerformanceCounter();
             bool running = true;
             while (running && !device->quitRequested()) {
@@ -218,6 +255,7 @@ int runWindow(int argc, char** argv) {
                 renderer->setFocus(input.widgets().focus());
                 world.step(dt);
                 SDL_RenderPresent(sdl);
+                notice.check(world.prefs(), window);
             }
         }
         world.prefs().flush();

@@ -5,6 +5,7 @@
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/png.h"
+#include "scenes/game_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(GameOver, AboutOneRunEndInFourAsksForARatingAndEitherAnswerShowsTheGameOver
             EXPECT_NE(findButton(run.world(), b), nullptr) << b;
         if (rate) {
             ASSERT_EQ(run.h.device().openedUrls.size(), 1u);
-            EXPECT_EQ(run.h.device().openedUrls[0], run.world().settings().storePageUrl);
+            EXPECT_EQ(run.h.device().openedUrls[0], scenes::GameSettings{}.storePageUrl);
         }
     }
     EXPECT_GE(prompts, 4);
@@ -108,6 +109,7 @@ TEST(GameOverContinue, WithoutGemsGoesToTheShop) {
 TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndGoesToTheMenu) {
     LevelRun run;
     run.h.store().setInt("Coins", 100);
+    run.h.store().setInt("init", 1); // the menu's first-run grant is long past: it leaves the coins alone
     run.h.store().setInt("AdsLimit", 4);
     run.h.device().clock = [] { return LocalDateTime{2025, 3, 7, 14, 5, 9}; };
     run.world().loadSceneNow("Level");

@@ -17,7 +17,7 @@ TEST(LevelScene, HoldsTheAircraftItsPanelsAndButtonsNamedAfterTheirOperations) {
     GameObject* aircraft = h.find("Player");
     ASSERT_NE(aircraft, nullptr);
     EXPECT_EQ(aircraft->tag(), "Player");
-    EXPECT_EQ(aircraft->get<SpriteRenderer>()->sprite.name, "player_plane");
+    EXPECT_EQ(aircraft->get<SpriteRenderer>()->sprite.name, "player_skin_0") << "a fresh install's skin";
     EXPECT_NE(aircraft->get<Collider2D>(), nullptr);
     Player& player = *Player::Instance;
     EXPECT_EQ(player.liveScoreValue, 3);

@@ -5,13 +5,14 @@
 
 #include "online/backend_manager.h"
 #include "platform/backend_client.h"
-#include "testing/harness.h"
 #include "platform/object.h"
 #include "platform/paths.h"
 #include "platform/widgets.h"
+#include "scenes/game_settings.h"
 #include "scenes/online_windows.h"
 #include "scenes/scenes.h"
 #include "server/backend_service.h"
+#include "testing/harness.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -126,7 +127,7 @@ inline void onlineScene(World& world, bool loginOnStart) {
     Panel& canvas = world.create("Canvas").add<Panel>();
     canvas.stretch = true;
     canvas.size = {0, 0};
-    scenes::OnlineWindows online = scenes::addOnlineWindows(world, canvas.object(), Settings{});
+    scenes::OnlineWindows online = scenes::addOnlineWindows(world, canvas.object(), scenes::GameSettings{});
     online.manager->loginOnStart = loginOnStart;
     Button& refresh = world.create("GetLeaderboard", online.leaderboardButtons).add<Button>();
     refresh.bind(*online.manager, "GetLeaderboard");
