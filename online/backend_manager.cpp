@@ -2,15 +2,14 @@
 // display name and the currency read that follows a login.
 #include "online/backend_manager.h"
 
+#include "menus/main_menu_script.h"
 #include "platform/backend_client.h"
 #include "platform/device.h"
 #include "platform/fields.h"
 #include "platform/log.h"
 #include "platform/object.h"
-#include "platform/prefs.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
-#include "progress/prefs_keys.h"
 
 namespace zv {
 
@@ -63,9 +62,8 @@ Operations BackendManager::operations() const {
 }
 
 std::optional<int> BackendManager::menuScore() const {
-    // The menu reads "Score" from the store when it starts and nothing changes it there.
-    if (world().sceneName() != "Main Menu") return std::nullopt;
-    return prefs().getInt(std::string(keys::Score.name), keys::Score.fallback);
+    if (MainMenuScript* menu = MainMenuScript::Instance.get()) return menu->score;
+    return std::nullopt;
 }
 
 void BackendManager::Login() {

@@ -91,7 +91,7 @@ public:
 
 private:
     Sequence CheckNetworkConnection();
-    /// The score the main menu read when it started, while a main menu is loaded.
+    /// The score the live main menu read when it started; none outside the menu.
     std::optional<int> menuScore() const;
     /// A handler that calls `method` on this manager if it is still there when the answer comes.
     template <class Result>

@@ -180,7 +180,7 @@ void mainMenu(World& world, const GameSettings& settings) {
     addPanelButtons(world, root, menu);
     addSidePanels(world, root, menu, volume, sw, links);
     addShopPanel(world, root, menu);
-    addOnlineWindows(world, root, menu);
+    addMenuOnlineWindows(world, root, menu, settings);
     // The banner, the ads' coin label and the rewarded ad in front of the free-coins grant.
     menuAds(world, root, settings, &freeCoins);
     addLoadingScreen(world, root, loader);

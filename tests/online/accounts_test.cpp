@@ -7,11 +7,11 @@ using namespace zv::testing;
 
 namespace {
 
-/// A "Main Menu" that logs the device in when it starts, with `storedScore` in the store.
+/// The game's scenes, with `storedScore` in the store for the main menu to read when it starts.
 std::function<void(World&)> menuWithScore(int storedScore) {
     return [storedScore](World& w) {
         w.prefs().setInt("Score", storedScore);
-        w.registerScene("Main Menu", 1, [](World& world) { onlineScene(world, true); });
+        scenes::registerAll(w);
     };
 }
 

@@ -1,5 +1,5 @@
-// The real `zelvora --headless` with the game's own backend service in its data folder: a level
-// run to its end, a device login, SUBMIT and RANKS, and the top ten in the trace.
+// The real `zelvora --headless` with the game's own backend service in its data folder: the menu's
+// device login, a run to its end, SUBMIT and RANKS, and the top ten in the trace.
 #include "tests/online/online_fixture.h"
 
 #include <fcntl.h>
@@ -74,7 +74,7 @@ struct Folder {
 
 } // namespace
 
-TEST(HeadlessRun, FromTheLevelThroughALoginSubmitAndRanksTheTraceShowsTheTopTen) {
+TEST(HeadlessRun, FromTheMenuThroughALoginARunSubmitAndRanksTheTraceShowsTheTopTen) {
     Folder folder;
     const std::filesystem::path data = folder.path / "data", trial = folder.path / "trial";
     // Eleven players already on the board of the data folder's own service.
@@ -84,10 +84,19 @@ TEST(HeadlessRun, FromTheLevelThroughALoginSubmitAndRanksTheTraceShowsTheTopTen)
         for (int i = 0; i < 11; ++i)
             OtherPlayer(service.address, "rival-" + std::to_string(i)).score(i == 0 ? 100000 : 60 - 5 * i);
     }
+    auto run = [&](const std::filesystem::path& dataDir, const std::string& script, const char* trace) {
+        std::ofstream(folder.path / "script.jsonl") << script;
+        return zelvora(folder.path, {"--scene", "Main Menu", "--seconds", "400", "--data-dir",
+                                     dataDir.string(), "--script", (folder.path / "script.jsonl").string(),
+                                     "--trace", (folder.path / trace).string()});
+    };
+    const std::string fromTheMenu = R"({"at":0.5,"do":"text","object":"NameInput","value":"Ace"}
+{"at":0.7,"do":"press","object":"SubmitNameButton"}
+{"at":1,"do":"press","object":"PlayGame"}
+)";
 
-    // When does a run of this seed end? A trial run in a folder of its own tells.
-    Outcome plain = zelvora(folder.path, {"--scene", "Level", "--seconds", "400", "--data-dir",
-                                          trial.string(), "--trace", (folder.path / "trial.jsonl").string()});
+    // When does a run of this seed end? A trial in a folder of its own, with the same steps, tells.
+    Outcome plain = run(trial, fromTheMenu, "trial.jsonl");
     ASSERT_EQ(plain.status, 0) << plain.err;
     double end = -1;
     for (const Json& s : traced(folder.path / "trial.jsonl", "sound"))
@@ -95,30 +104,23 @@ TEST(HeadlessRun, FromTheLevelThroughALoginSubmitAndRanksTheTraceShowsTheTopTen)
     ASSERT_GT(end, 0) << "the run never ended";
 
     auto script = [&](bool rateBoxFirst) {
-        const double t = end + 1;
         std::ostringstream s;
+        s << fromTheMenu;
         auto at = [&](double dt, const std::string& action) {
-            s << R"({"at":)" << t + dt << "," << action << "}\n";
+            s << R"({"at":)" << end + 1 + dt << "," << action << "}\n";
         };
         if (rateBoxFirst) at(-0.5, R"("do":"press","object":"Later")");
-        at(0, R"("do":"press","object":"LeaderButton")");
-        at(0.5, R"("do":"press","object":"AccountButton")");
-        at(1, R"("do":"press","object":"Login")");
-        at(1.5, R"("do":"text","object":"NameInput","value":"Ace")");
-        at(1.7, R"("do":"press","object":"SubmitNameButton")");
-        at(2, R"("do":"press","object":"AccountCrossButton")");
-        at(2.5, R"("do":"press","object":"UpdateScoreBackend")");
-        at(3, R"("do":"press","object":"GetLeader")");
-        at(4, R"("do":"quit")");
-        std::ofstream((folder.path / "script.jsonl")) << s.str();
-        return zelvora(folder.path, {"--scene", "Level", "--seconds", "400", "--data-dir", data.string(),
-                                     "--script", (folder.path / "script.jsonl").string(), "--trace",
-                                     (folder.path / "run.jsonl").string()});
+        at(0, R"("do":"press","object":"UpdateScoreBackend")");
+        at(0.5, R"("do":"press","object":"LeaderButton")");
+        at(1, R"("do":"press","object":"GetLeader")");
+        at(2, R"("do":"quit")");
+        return run(data, s.str(), "run.jsonl");
     };
-    Outcome run = script(false);
-    if (run.status == 2 && run.err.find("LeaderButton") != std::string::npos) run = script(true);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const int score = Json::parse(run.out)["score"].get<int>();
+    Outcome played = script(false);
+    if (played.status == 2 && played.err.find("UpdateScoreBackend") != std::string::npos)
+        played = script(true);
+    ASSERT_EQ(played.status, 0) << played.err;
+    const int score = Json::parse(played.out)["score"].get<int>();
     ASSERT_GT(score, 60) << "the run's score makes the top ten";
 
     std::vector<std::string> logged;
