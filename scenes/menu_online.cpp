@@ -16,14 +16,21 @@ using namespace ui;
 
 void addMenuOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu,
                           const GameSettings& settings) {
+    // The menu's button comes first, so the windows it opens are drawn over it.
+    Button& open = world.create("LeaderboardButton", &canvas).add<Button>();
+    open.anchor = {0.5f, 0};
+    open.offset = {0, 160};
+    open.size = {160, 34};
+    open.color = buttonGrey;
+    label(world, open.object(), "Caption", "LEADERBOARD", {{0.5f, 0.5f}, {0, 0}, open.size}, 18).bold = true;
+
     OnlineWindows online = addOnlineWindows(world, canvas, settings);
     BackendManager& manager = *online.manager;
     manager.loginOnStart = true;
+    open.bind(manager, "LeaderboardButton");
     menu.leaderboardPanel = *online.leaderboardWindow;
     menu.nameWindow = *online.nameWindow;
 
-    button(world, canvas, "LeaderboardButton", manager, "LeaderboardButton", "LEADERBOARD",
-           {{0.5f, 0}, {0, 160}, {160, 34}}, buttonGrey);
     iconButton(world, *online.leaderboardWindow, "LeaderboardBackArrowButton", menu,
                "LeaderboardBackArrowButton", "icon_back", {{0, 1}, {34, -40}, {40, 40}}, buttonGrey);
     GameObject& strip = *online.leaderboardButtons;
