@@ -3,7 +3,7 @@
 #include "server/api.h"
 #include "server/api_error.h"
 #include "server/log.h"
-#include "server/sqlite_store.h"
+#include "server/store_factory.h"
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -56,15 +56,15 @@ std::string bearerTicket(const httplib::Request& req) {
 struct BackendService::Running {
     ServiceOptions options;
     Log log;
-    SqliteStore store;
+    std::unique_ptr<Store> store;
     Api api;
     TunedServer http;
     std::thread listener;
     int port = 0;
 
     explicit Running(const ServiceOptions& given)
-        : options(given), log(given.logLevel, given.logSink), store(given.databasePath, workerThreads(given)),
-          api(options, store, log) {}
+        : options(given), log(given.logLevel, given.logSink),
+          store(StoreFactory::open(given.databasePath, workerThreads(given))), api(options, *store, log) {}
 
     using Operation = std::string (Api::*)(const std::string&, const std::string&);
 
@@ -160,9 +160,11 @@ int BackendService::start(const ServiceOptions& options) {
     Running* service = running.get();
     running->listener = std::thread([service] { service->http.listen_after_bind(); });
     while (!running->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A PostgreSQL address may carry a password: name only the kind of store.
+    std::string database =
+        StoreFactory::isPostgres(options.databasePath) ? "PostgreSQL" : options.databasePath;
     running->log.write(LogLevel::info, "listening on " + options.listenAddress + ":" +
-                                           std::to_string(running->port) + ", database " +
-                                           options.databasePath);
+                                           std::to_string(running->port) + ", database " + database);
     running_ = std::move(running);
     return running_->port;
 }

@@ -39,7 +39,6 @@ PasswordHasher::PasswordHasher(int workers, int queue, bool fast)
       opsLimit_(fast ? crypto_pwhash_argon2id_OPSLIMIT_MIN : crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE),
       memLimit_(fast ? crypto_pwhash_argon2id_MEMLIMIT_MIN : crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium failed to initialise");
-    dummy_ = hash("not a password of anyone");
 }
 
 std::string PasswordHasher::hash(std::string_view password) {
@@ -56,6 +55,9 @@ bool PasswordHasher::verify(const std::string& encoded, std::string_view passwor
     return crypto_pwhash_str_verify(encoded.c_str(), password.data(), password.size()) == 0;
 }
 
-void PasswordHasher::verifyNothing(std::string_view password) { (void)verify(dummy_, password); }
+void PasswordHasher::verifyNothing(std::string_view password) {
+    std::call_once(dummyMade_, [this] { dummy_ = hash("not a password of anyone"); });
+    (void)verify(dummy_, password);
+}
 
 } // namespace zv::server

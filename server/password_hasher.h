@@ -27,7 +27,8 @@ private:
     int queue_;
     unsigned long long opsLimit_;
     size_t memLimit_;
-    std::string dummy_;
+    std::string dummy_; // made at the first unknown address, so starting stays quick
+    std::once_flag dummyMade_;
     int busy_ = 0;
     int waiting_ = 0;
     std::mutex mutex_;

@@ -42,8 +42,4 @@ std::string Secrets::digest(std::string_view text) {
     return hex(out, sizeof out);
 }
 
-bool Secrets::equal(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
 } // namespace zv::server

@@ -14,8 +14,6 @@ public:
     static std::string newPlayerId();
     /// SHA-256 of `text` in lower-case hex: the stored form of tickets, tokens and device ids.
     static std::string digest(std::string_view text);
-    /// Compares two strings in time that does not depend on where they differ.
-    static bool equal(std::string_view a, std::string_view b);
 };
 
 } // namespace zv::server

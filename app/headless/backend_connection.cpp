@@ -12,7 +12,7 @@ namespace zv::app {
 
 namespace {
 /// One player's service needs few threads; the machine's cores belong to the game.
-constexpr int embeddedThreads = 2;
+constexpr int embeddedThreads = 4;
 constexpr int embeddedHashWorkers = 1;
 } // namespace
 

@@ -19,7 +19,7 @@ protected:
     }
     /// The reset code of the newest mail in the outbox.
     std::string lastResetCode() {
-        auto rows = readTable(options.databasePath, "SELECT body FROM outbox ORDER BY id DESC LIMIT 1");
+        auto rows = readTable("SELECT body FROM outbox ORDER BY id DESC LIMIT 1");
         std::smatch match;
         static const std::regex code("reset code: ([0-9a-f]{64})");
         if (rows.empty() || !std::regex_search(rows[0][0], match, code)) {
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(Accounts, DeviceLoginCreatesOnceAndReturnsTheProfileWithItsName) {
+TEST_P(Accounts, DeviceLoginCreatesOnceAndReturnsTheProfileWithItsName) {
     json request = {{"CustomId", "device-1"},
                     {"CreateAccount", true},
                     {"InfoRequestParameters", {{"GetPlayerProfile", true}}}};
@@ -60,14 +60,14 @@ TEST_F(Accounts, DeviceLoginCreatesOnceAndReturnsTheProfileWithItsName) {
     EXPECT_EQ(unknown.code(), "AccountNotFound");
 }
 
-TEST_F(Accounts, DeviceIdentifiersAreStoredOnlyHashed) {
+TEST_P(Accounts, DeviceIdentifiersAreStoredOnlyHashed) {
     deviceTicket("very-recognisable-device-id");
-    for (const auto& row : readTable(options.databasePath, "SELECT device_hash FROM device_logins"))
+    for (const auto& row : readTable("SELECT device_hash FROM device_logins"))
         EXPECT_EQ(row[0].find("recognisable"), std::string::npos);
-    ASSERT_EQ(readTable(options.databasePath, "SELECT 1 FROM device_logins").size(), 1u);
+    ASSERT_EQ(readTable("SELECT 1 FROM device_logins").size(), 1u);
 }
 
-TEST_F(Accounts, RegistrationLogsInAndRefusesTheSameAddressInAnyCase) {
+TEST_P(Accounts, RegistrationLogsInAndRefusesTheSameAddressInAnyCase) {
     Reply made = registerUser("Pilot@Example.com", "secret-1");
     ASSERT_EQ(made.status, 200) << made.body.dump();
     Reply inventory = post("/v1/inventory", json::object(), made.body["SessionTicket"]);
@@ -83,7 +83,7 @@ TEST_F(Accounts, RegistrationLogsInAndRefusesTheSameAddressInAnyCase) {
     EXPECT_EQ(loggedIn.body["PlayerId"], made.body["PlayerId"]);
 }
 
-TEST_F(Accounts, WrongPasswordAndUnknownAddressGetTheSameRefusal) {
+TEST_P(Accounts, WrongPasswordAndUnknownAddressGetTheSameRefusal) {
     ASSERT_EQ(registerUser("a@example.com", "secret-1").status, 200);
     Reply wrong = login("a@example.com", "secret-2");
     Reply nobody = login("b@example.com", "secret-1");
@@ -93,7 +93,7 @@ TEST_F(Accounts, WrongPasswordAndUnknownAddressGetTheSameRefusal) {
     EXPECT_EQ(nobody.status, wrong.status);
 }
 
-TEST_F(Accounts, AddressesAndPasswordsAreChecked) {
+TEST_P(Accounts, AddressesAndPasswordsAreChecked) {
     const std::string tooLong(129, 'p');
     struct Case {
         const char* email;
@@ -119,7 +119,7 @@ TEST_F(Accounts, AddressesAndPasswordsAreChecked) {
     EXPECT_EQ(registerUser("o'hara+zv@mail.example.com", "123456").status, 200) << "quote and plus are fine";
 }
 
-TEST_F(Accounts, RepeatedFailuresForOneAddressAreSlowedDown) {
+TEST_P(Accounts, RepeatedFailuresForOneAddressAreSlowedDown) {
     ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(login("target@example.com", "guess").code(), "WrongCredentials");
 
@@ -138,7 +138,7 @@ TEST_F(Accounts, RepeatedFailuresForOneAddressAreSlowedDown) {
         << "a success clears the count";
 }
 
-TEST_F(Accounts, RecoveryMailUnlocksOneResetAndEndsOldTickets) {
+TEST_P(Accounts, RecoveryMailUnlocksOneResetAndEndsOldTickets) {
     Reply made = registerUser("lost@example.com", "old-secret");
     ASSERT_EQ(made.status, 200);
     std::string oldTicket = made.body["SessionTicket"];
@@ -148,7 +148,7 @@ TEST_F(Accounts, RecoveryMailUnlocksOneResetAndEndsOldTickets) {
     ASSERT_EQ(asked.status, 200);
     EXPECT_EQ(stranger.status, asked.status) << "no hint whether the address has an account";
     EXPECT_EQ(stranger.body, asked.body);
-    auto outbox = readTable(options.databasePath, "SELECT address, title_id FROM outbox");
+    auto outbox = readTable("SELECT address, title_id FROM outbox");
     ASSERT_EQ(outbox.size(), 1u) << "only the real account gets a mail";
     EXPECT_EQ(outbox[0], (std::vector<std::string>{"lost@example.com", "ZLVRC"}));
 
@@ -168,7 +168,7 @@ TEST_F(Accounts, RecoveryMailUnlocksOneResetAndEndsOldTickets) {
               "InvalidResetToken");
 }
 
-TEST_F(Accounts, ResetCodesExpireAfterAnHour) {
+TEST_P(Accounts, ResetCodesExpireAfterAnHour) {
     ASSERT_EQ(registerUser("slow@example.com", "old-secret").status, 200);
     ASSERT_EQ(post("/v1/account/recovery", {{"Email", "slow@example.com"}}).status, 200);
     std::string code = lastResetCode();
@@ -178,14 +178,14 @@ TEST_F(Accounts, ResetCodesExpireAfterAnHour) {
     EXPECT_EQ(login("slow@example.com", "old-secret").status, 200);
 }
 
-TEST_F(Accounts, InventoryHoldsTheGameCurrency) {
+TEST_P(Accounts, InventoryHoldsTheGameCurrency) {
     Reply inventory = post("/v1/inventory", json::object(), deviceTicket("device-gm"));
     ASSERT_EQ(inventory.status, 200);
     EXPECT_EQ(inventory.body["VirtualCurrency"], (json{{"GM", 0}}));
     EXPECT_EQ(inventory.body["Inventory"], json::array());
 }
 
-TEST_F(Accounts, UnknownTitlesAreRefusedEverywhere) {
+TEST_P(Accounts, UnknownTitlesAreRefusedEverywhere) {
     std::string ticket = deviceTicket("device-title");
     for (const char* path : {"/v1/login/custom-id", "/v1/register", "/v1/login/email", "/v1/account/recovery",
                              "/v1/account/reset", "/v1/profile/display-name", "/v1/inventory",
@@ -198,7 +198,7 @@ TEST_F(Accounts, UnknownTitlesAreRefusedEverywhere) {
         << "the second title is served";
 }
 
-TEST_F(Accounts, NoSecretReachesTheLog) {
+TEST_P(Accounts, NoSecretReachesTheLog) {
     Reply made = registerUser("quiet@example.com", "hush-hush-secret");
     ASSERT_EQ(made.status, 200);
     std::string ticket = made.body["SessionTicket"];
@@ -210,6 +210,8 @@ TEST_F(Accounts, NoSecretReachesTheLog) {
         for (const std::string& secret : {std::string("hush-hush"), ticket, std::string("quiet@")})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Accounts, bothStores, storeName);
 
 } // namespace
 } // namespace zv::test

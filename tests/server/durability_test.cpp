@@ -73,9 +73,9 @@ json login(httplib::Client& client, const std::string& device) {
 
 using Durability = ServiceTest;
 
-TEST_F(Durability, AKilledServiceKeepsEveryAnsweredScore) {
+TEST_P(Durability, AKilledServiceKeepsEveryAnsweredScore) {
     constexpr int writers = 6;
-    const std::string database = dir() + "/killed.db";
+    const std::string database = otherDatabase();
     ServerProcess server(database);
     ASSERT_GT(server.port(), 0) << "zelvora-server did not start";
 
@@ -128,6 +128,8 @@ TEST_F(Durability, AKilledServiceKeepsEveryAnsweredScore) {
     ASSERT_TRUE(inventory);
     EXPECT_EQ(inventory->status, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Durability, bothStores, storeName);
 
 } // namespace
 } // namespace zv::test

@@ -15,7 +15,7 @@ protected:
     }
 };
 
-TEST_F(HostileInput, MalformedBodiesAreBadRequests) {
+TEST_P(HostileInput, MalformedBodiesAreBadRequests) {
     std::string ticket = deviceTicket("device-m");
     const std::vector<std::string> bodies = {"",
                                              "{",
@@ -39,7 +39,7 @@ TEST_F(HostileInput, MalformedBodiesAreBadRequests) {
     expectStillServing("malformed bodies");
 }
 
-TEST_F(HostileInput, OversizedBodiesAreRefusedBeforeReading) {
+TEST_P(HostileInput, OversizedBodiesAreRefusedBeforeReading) {
     std::string big = json{{"TitleId", title}, {"CustomId", std::string(20000, 'x')}}.dump();
     Reply reply = postRaw("/v1/login/custom-id", big);
     EXPECT_EQ(reply.status, 413);
@@ -55,7 +55,7 @@ TEST_F(HostileInput, OversizedBodiesAreRefusedBeforeReading) {
         << "just under the limit";
 }
 
-TEST_F(HostileInput, WrongTypesNameTheField) {
+TEST_P(HostileInput, WrongTypesNameTheField) {
     struct Case {
         const char* path;
         json body;
@@ -93,7 +93,7 @@ TEST_F(HostileInput, WrongTypesNameTheField) {
     expectStillServing("wrong types");
 }
 
-TEST_F(HostileInput, HostileStringsAreStoredAsTextOrRefused) {
+TEST_P(HostileInput, HostileStringsAreStoredAsTextOrRefused) {
     std::string ticket = deviceTicket("device-x");
     sendScore(ticket, 1);
     std::string accents;
@@ -140,7 +140,7 @@ TEST_F(HostileInput, HostileStringsAreStoredAsTextOrRefused) {
     expectStillServing("hostile strings");
 }
 
-TEST_F(HostileInput, UnknownPathsAndMethodsAreNotFound) {
+TEST_P(HostileInput, UnknownPathsAndMethodsAreNotFound) {
     for (const char* path : {"/v1/nothing", "/", "/v1/leaderboard/../inventory"}) {
         Reply reply = post(path, json::object());
         EXPECT_EQ(reply.status, 404) << path;
@@ -150,9 +150,9 @@ TEST_F(HostileInput, UnknownPathsAndMethodsAreNotFound) {
     expectStillServing("unknown paths");
 }
 
-TEST_F(HostileInput, SeveralServicesRunSideBySide) {
+TEST_P(HostileInput, SeveralServicesRunSideBySide) {
     server::ServiceOptions second = options;
-    second.databasePath = dir() + "/second.db";
+    second.databasePath = otherDatabase();
     server::BackendService other;
     int port = other.start(second);
     httplib::Client client("127.0.0.1", port);
@@ -167,6 +167,8 @@ TEST_F(HostileInput, SeveralServicesRunSideBySide) {
     other.stop();
     expectStillServing("the other service stopped");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, HostileInput, bothStores, storeName);
 
 } // namespace
 } // namespace zv::test

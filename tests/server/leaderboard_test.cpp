@@ -14,7 +14,7 @@ std::vector<std::pair<std::string, int>> ranking(const json& rows) {
     return out;
 }
 
-TEST_F(Leaderboard, KeepsEachPlayersBestAndOrdersTiesByWhoReachedThemFirst) {
+TEST_P(Leaderboard, KeepsEachPlayersBestAndOrdersTiesByWhoReachedThemFirst) {
     std::string a = deviceTicket("device-a"), b = deviceTicket("device-b"), c = deviceTicket("device-c");
     sendScore(b, 300);
     sendScore(a, 500);
@@ -38,7 +38,7 @@ TEST_F(Leaderboard, KeepsEachPlayersBestAndOrdersTiesByWhoReachedThemFirst) {
               (std::vector<std::pair<std::string, int>>{{idA, 500}, {idC, 301}, {idB, 301}}));
 }
 
-TEST_F(Leaderboard, TwelvePlayersGiveATopTenWithPositionsZeroToNine) {
+TEST_P(Leaderboard, TwelvePlayersGiveATopTenWithPositionsZeroToNine) {
     std::vector<std::string> tickets;
     for (int i = 0; i < 12; ++i) {
         tickets.push_back(deviceTicket("device-" + std::to_string(i)));
@@ -70,7 +70,7 @@ TEST_F(Leaderboard, TwelvePlayersGiveATopTenWithPositionsZeroToNine) {
     EXPECT_EQ(middle[1], top[4]);
 }
 
-TEST_F(Leaderboard, ReadsAfterAChangeSeeTheChange) {
+TEST_P(Leaderboard, ReadsAfterAChangeSeeTheChange) {
     std::string a = deviceTicket("device-a"), b = deviceTicket("device-b");
     sendScore(a, 10);
     sendScore(b, 5);
@@ -83,7 +83,7 @@ TEST_F(Leaderboard, ReadsAfterAChangeSeeTheChange) {
     EXPECT_TRUE(board(deviceTicket("device-new")).size() == 2) << "a player who never sent a score is absent";
 }
 
-TEST_F(Leaderboard, ScoresSurviveARestart) {
+TEST_P(Leaderboard, ScoresSurviveARestart) {
     std::string a = deviceTicket("device-a"), b = deviceTicket("device-b");
     sendScore(a, 7);
     sendScore(b, 7);
@@ -98,7 +98,7 @@ TEST_F(Leaderboard, ScoresSurviveARestart) {
     EXPECT_NE(board(c).back()["PlayerId"], before[1]["PlayerId"]);
 }
 
-TEST_F(Leaderboard, StatisticsRequestsAreChecked) {
+TEST_P(Leaderboard, StatisticsRequestsAreChecked) {
     std::string t = deviceTicket("device-s");
     auto update = [&](json statistics) {
         return post("/v1/statistics/update", {{"Statistics", statistics}}, t);
@@ -147,6 +147,8 @@ TEST_F(Leaderboard, StatisticsRequestsAreChecked) {
     }
     EXPECT_EQ(post("/v1/leaderboard", {{"StatisticName", "Coins"}}, t).code(), "UnknownStatistic");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Leaderboard, bothStores, storeName);
 
 } // namespace
 } // namespace zv::test

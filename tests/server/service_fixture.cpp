@@ -2,16 +2,103 @@
 
 #include "platform/paths.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace zv::test {
+namespace {
+
+/// One throwaway PostgreSQL cluster per test process, started at first use by the tools script
+/// and stopped when the process ends.
+class Cluster {
+public:
+    static Cluster& get() {
+        static Cluster cluster;
+        return cluster;
+    }
+    /// The cluster's address with `database` as the database.
+    std::string address(const std::string& database) const {
+        if (address_.empty()) throw std::runtime_error("no PostgreSQL test cluster");
+        return address_.substr(0, address_.rfind('/') + 1) + database;
+    }
+    /// Runs SQL on the maintenance database; answers its rows.
+    std::vector<std::vector<std::string>> run(const std::string& database, const std::string& sql) const {
+        std::vector<std::vector<std::string>> rows;
+        PGconn* db = PQconnectdb(address(database).c_str());
+        if (PQstatus(db) != CONNECTION_OK) {
+            ADD_FAILURE() << "cannot reach the test cluster: " << PQerrorMessage(db);
+            PQfinish(db);
+            return rows;
+        }
+        PGresult* result = PQexec(db, sql.c_str());
+        if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK)
+            ADD_FAILURE() << sql << ": " << PQerrorMessage(db);
+        for (int row = 0; row < PQntuples(result); ++row) {
+            rows.emplace_back();
+            for (int column = 0; column < PQnfields(result); ++column)
+                rows.back().emplace_back(PQgetvalue(result, row, column));
+        }
+        PQclear(result);
+        PQfinish(db);
+        return rows;
+    }
+
+private:
+    Cluster() : dir_(makeTempDir("zv-pg-cluster")) {
+        // Under root the cluster runs as another user, who must be able to enter the folder.
+        std::filesystem::permissions(dir_, std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        std::string command = "bash " + script() + " start " + dir_ + "/cluster";
+        FILE* output = popen(command.c_str(), "r");
+        char line[512] = {};
+        if (output && std::fgets(line, sizeof line, output)) address_ = line;
+        if (output) pclose(output);
+        while (!address_.empty() && (address_.back() == '\n' || address_.back() == '\r')) address_.pop_back();
+        if (address_.empty())
+            ADD_FAILURE() << "the PostgreSQL test cluster did not start (is PostgreSQL installed?)";
+    }
+    ~Cluster() {
+        std::string command = "bash " + script() + " stop " + dir_ + "/cluster";
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "the test cluster did not stop\n");
+        std::filesystem::remove_all(dir_);
+    }
+    static std::string script() { return std::string(ZV_SOURCE_DIR) + "/tools/pg-cluster.sh"; }
+
+    std::string dir_;
+    std::string address_;
+};
+
+} // namespace
+
+std::string storeName(const ::testing::TestParamInfo<StoreKind>& info) {
+    return info.param == StoreKind::sqlite ? "SQLite" : "PostgreSQL";
+}
+
+std::string ServiceTest::otherDatabase() {
+    int number = madeDatabases_++;
+    if (GetParam() == StoreKind::sqlite) return dir_ + "/backend-" + std::to_string(number) + ".db";
+    std::string name = "zv_" + std::to_string(getpid()) + "_" +
+                       std::filesystem::path(dir_).filename().string() + "_" +
+                       std::to_string(databases_.size());
+    for (char& c : name)
+        c = std::isalnum(static_cast<unsigned char>(c))
+                ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                : '_';
+    Cluster::get().run("postgres", "CREATE DATABASE " + name);
+    databases_.push_back(name);
+    return Cluster::get().address(name);
+}
 
 void ServiceTest::SetUp() {
     dir_ = makeTempDir("zv-server-test");
     options.port = 0;
-    options.databasePath = dir_ + "/backend.db";
+    options.databasePath = otherDatabase();
     options.logLevel = server::LogLevel::debug;
     options.fastHashing = true; // the program itself always hashes at the interactive cost
     options.threads = 8;
@@ -26,14 +113,16 @@ void ServiceTest::SetUp() {
 void ServiceTest::TearDown() {
     client_.reset();
     service_.stop();
+    for (const std::string& name : databases_)
+        Cluster::get().run("postgres", "DROP DATABASE " + name + " WITH (FORCE)");
     std::filesystem::remove_all(dir_);
 }
 
 void ServiceTest::restart() {
     client_.reset();
     service_.stop();
-    int port = service_.start(options);
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
+    port_ = service_.start(options);
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client_->set_keep_alive(true);
     client_->set_tcp_nodelay(true);
 }
@@ -89,8 +178,10 @@ std::vector<std::string> ServiceTest::logLines() {
     return log_;
 }
 
-std::vector<std::vector<std::string>> readTable(const std::string& path, const std::string& sql) {
+std::vector<std::vector<std::string>> ServiceTest::readTable(const std::string& sql) {
+    if (GetParam() == StoreKind::postgres) return Cluster::get().run(databases_.front(), sql);
     std::vector<std::vector<std::string>> rows;
+    const std::string& path = options.databasePath;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         ADD_FAILURE() << "cannot open " << path;

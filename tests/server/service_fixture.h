@@ -25,8 +25,17 @@ struct Reply {
     std::string code() const { return body.is_object() ? body.value("code", "") : ""; }
 };
 
-/// A test with its own running service.
-class ServiceTest : public ::testing::Test {
+/// Which store the service runs on.
+enum class StoreKind { sqlite, postgres };
+
+/// Both stores, for INSTANTIATE_TEST_SUITE_P, and their names in test names.
+inline const auto bothStores = ::testing::Values(StoreKind::sqlite, StoreKind::postgres);
+/// "SQLite" or "PostgreSQL".
+std::string storeName(const ::testing::TestParamInfo<StoreKind>& info);
+
+/// A test with its own running service over a fresh database of the store it is given: a SQLite
+/// file in a fresh folder, or a new database in a throwaway PostgreSQL cluster of this process.
+class ServiceTest : public ::testing::TestWithParam<StoreKind> {
 protected:
     static constexpr const char* title = "ZELVO"; ///< the first title the service accepts
 
@@ -56,19 +65,25 @@ protected:
     void advanceClock(std::int64_t seconds) { clock_ += seconds; }
     /// Every log line the service wrote so far.
     std::vector<std::string> logLines();
+    /// The service's port.
+    int port() const { return port_; }
     /// The folder of this test's files.
     const std::string& dir() const { return dir_; }
+    /// A database setting for a second, empty database of this test's store.
+    std::string otherDatabase();
+    /// The rows `sql` reads from the service's database, each a list of its columns as text.
+    std::vector<std::vector<std::string>> readTable(const std::string& sql);
 
 private:
     std::string dir_;
+    int madeDatabases_ = 0;
+    std::vector<std::string> databases_; // PostgreSQL databases made for this test
     std::atomic<std::int64_t> clock_{1'800'000'000};
     std::mutex logMutex_;
     std::vector<std::string> log_;
     server::BackendService service_;
     std::unique_ptr<httplib::Client> client_;
+    int port_ = 0;
 };
-
-/// Rows of `table` in the database at `path`, each a list of its columns as text.
-std::vector<std::vector<std::string>> readTable(const std::string& path, const std::string& sql);
 
 } // namespace zv::test

@@ -23,7 +23,7 @@ const std::vector<TicketRequest>& ticketRequests() {
 
 using Tickets = ServiceTest;
 
-TEST_F(Tickets, MissingForgedAndExpiredTicketsAreRefused) {
+TEST_P(Tickets, MissingForgedAndExpiredTicketsAreRefused) {
     std::string ticket = deviceTicket("device-t");
     std::string forged = ticket;
     forged[0] = forged[0] == 'a' ? 'b' : 'a';
@@ -51,15 +51,15 @@ TEST_F(Tickets, MissingForgedAndExpiredTicketsAreRefused) {
         << "a new login works";
 }
 
-TEST_F(Tickets, StoredOnlyAsHashes) {
+TEST_P(Tickets, StoredOnlyAsHashes) {
     std::string ticket = deviceTicket("device-h");
-    auto rows = readTable(options.databasePath, "SELECT ticket_hash FROM sessions");
+    auto rows = readTable("SELECT ticket_hash FROM sessions");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(rows[0][0], ticket);
     EXPECT_EQ(rows[0][0].find(ticket.substr(0, 16)), std::string::npos);
 }
 
-TEST_F(Tickets, NamesAndScoresChangeOnlyForTheTicketsOwnPlayer) {
+TEST_P(Tickets, NamesAndScoresChangeOnlyForTheTicketsOwnPlayer) {
     std::string alice = deviceTicket("device-alice");
     std::string bob = deviceTicket("device-bob");
     ASSERT_EQ(post("/v1/profile/display-name", {{"DisplayName", "Alice"}}, alice).status, 200);
@@ -83,6 +83,8 @@ TEST_F(Tickets, NamesAndScoresChangeOnlyForTheTicketsOwnPlayer) {
     EXPECT_EQ(rows[1]["DisplayName"], "Alice");
     EXPECT_EQ(rows[1]["StatValue"], 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Tickets, bothStores, storeName);
 
 } // namespace
 } // namespace zv::test
