@@ -72,10 +72,10 @@ TEST(LevelView, TheTopTenHidesTheGameOverPanelUnderIt) {
     h.step();
     GameObject* gameOver = h.find("GameOverPanel");
     ASSERT_NE(gameOver, nullptr);
-    ASSERT_TRUE(h.press("LeaderButton"));
-    h.step();
-    GameObject* board = h.find("LeaderboardPanel");
+    // Opened straight away: how it comes up (after a network probe) is the online code's.
+    GameObject* board = h.world().findIncludingInactive("LeaderboardWindow");
     ASSERT_NE(board, nullptr);
+    board->setActive(true);
     const Rect r = board->get<Widget>()->canvasRect();
     EXPECT_EQ(level.drawnBy(
                   r, [&] { gameOver->setActive(false); }, [&] { gameOver->setActive(true); }),
