@@ -90,9 +90,28 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
             ok = text(out.scriptPath, "a file");
         else if (name == "--trace")
             ok = text(out.tracePath, "a file");
+        else if (name == "--record")
+            ok = text(out.recordPath, "a file");
+        else if (name == "--replay")
+            ok = text(out.replayPath, "a file");
+        else if (name == "--verify-replay")
+            ok = text(out.replayPath, "a file") && (out.verifyReplay = true);
         else
             error = "unknown option " + std::string(name) + " (see --help)";
         if (!ok) return false;
+    }
+    if (!out.replayPath.empty()) {
+        const char* with = out.verifyReplay ? "--verify-replay" : "--replay";
+        const char* clash = !out.scriptPath.empty()   ? "--script"
+                            : out.autoplay            ? "--autoplay"
+                            : !out.recordPath.empty() ? "--record"
+                            : !out.dataDir.empty()    ? "--data-dir"
+                                                      : nullptr;
+        if (clash) {
+            error =
+                std::string(with) + " plays the recording's own input in a folder of its own; drop " + clash;
+            return false;
+        }
     }
     if (!out.help && double(out.frames()) > maxFrames) {
         error = "--seconds: the run would last more than " + std::to_string(int64_t(maxFrames)) + " frames";
@@ -125,11 +144,19 @@ Runs the game without a window at a fixed frame time, deterministically under a 
   --trace FILE     write what happens as JSON Lines: scene loads, clones, destroys, log lines,
                    store writes, sounds and button presses, each with "frame" and "time"
   --autoplay       let the bot play (after the script's actions of each frame)
+  --record FILE    record the run (its start, every frame's input and a state hash every
+                   300 frames) into FILE
+  --replay FILE    play a recording back: its seed, frame rate, scene, store and input; a state
+                   that differs from the recorded one is reported on standard error
+  --verify-replay FILE
+                   play a recording back as fast as possible; exit status 1 at the first state
+                   hash that differs (naming the frame and the parts), 0 when all agree
   --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text
 
-At the end one JSON summary line is printed on standard output. Bad options, scripts or paths
-give one error line on standard error and exit status 2.
+At the end one JSON summary line is printed on standard output. Bad options, scripts, paths or
+recordings (damaged, cut short, another format version) give one error line on standard error
+and exit status 2.
 )";
 }
 

@@ -7,16 +7,21 @@
 #include "app/headless/script.h"
 #include "app/headless/summary.h"
 #include "app/headless/trace.h"
+#include "app/replay/playback.h"
+#include "app/replay/recorder.h"
 #include "platform/ad_network.h"
-#include "testing/harness.h"
+#include "platform/paths.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -26,9 +31,10 @@ namespace {
 
 /// The clock of a headless run: 1/1/2025 12:00:00 PM when the run starts, then the run's own
 /// seconds, so that dates in log lines and labels repeat from run to run.
-LocalDateTime runClock(double runSeconds) {
-    constexpr std::time_t start = 1735732800; // 2025-01-01 12:00:00 UTC
-    std::time_t t = start + std::time_t(runSeconds);
+constexpr int64_t kRunClockStart = 1735732800; // 2025-01-01 12:00:00 UTC
+
+LocalDateTime runClock(int64_t start, double runSeconds) {
+    std::time_t t = std::time_t(start) + std::time_t(runSeconds);
     std::tm tm{};
     gmtime_r(&t, &tm);
     return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
@@ -50,9 +56,9 @@ template <class T> T* findWidget(World& world, const std::string& nameOrPath) {
 class Run {
 public:
     Run(World& world, const HeadlessOptions& options, const Script& script, Trace* trace,
-        HeadlessDevice& device, double& runSeconds)
+        HeadlessDevice& device, double& runSeconds, replay::Recorder* recorder)
         : world_(world), options_(options), script_(script), trace_(trace), device_(device),
-          runSeconds_(runSeconds) {
+          runSeconds_(runSeconds), recorder_(recorder) {
         if (options.autoplay) bot_ = std::make_unique<Autoplay>();
         finger_ = device.screenSize() * 0.5f;
     }
@@ -81,7 +87,9 @@ public:
                 }
                 world_.setRenderer(renderer);
             }
+            if (recorder_) recorder_->beforeStep(options_.frameTime());
             world_.step(options_.frameTime());
+            if (recorder_) recorder_->afterStep();
             ++stepped_;
             if (renderer) {
                 world_.setRenderer(nullptr);
@@ -90,6 +98,18 @@ public:
             if (device_.quitRequested()) return true;
         }
         return true;
+    }
+
+    /// Plays `playback` to its end, or (verifying) to its first drift.
+    void replay(replay::Playback& playback) {
+        while (!(options_.verifyReplay && playback.drift()) && playback.beforeStep(world_)) {
+            const int64_t frame = stepped_ + 1;
+            if (trace_) trace_->setFrame(frame);
+            runSeconds_ = double(frame) / options_.fps;
+            world_.step(playback.frameSeconds());
+            ++stepped_;
+        }
+        if (!(options_.verifyReplay && playback.drift())) playback.finish(world_);
     }
 
     int64_t stepped() const { return stepped_; }
@@ -124,13 +144,17 @@ private:
         case ScriptAction::Kind::Text: {
             InputField* f = findWidget<InputField>(world_, a.object);
             if (!f) return missing("input field");
-            if (f->interactable) f->submit(a.text);
+            if (!f->interactable) return true;
+            f->submit(a.text);
+            if (recorder_) recorder_->typed(*f, a.text);
             return true;
         }
         case ScriptAction::Kind::Slider: {
             Slider* s = findWidget<Slider>(world_, a.object);
             if (!s) return missing("slider");
-            if (s->interactable) s->setValue(a.value);
+            if (!s->interactable) return true;
+            s->setValue(a.value);
+            if (recorder_) recorder_->slid(*s, a.value);
             return true;
         }
         case ScriptAction::Kind::Quit:
@@ -164,6 +188,7 @@ private:
     Trace* trace_;
     HeadlessDevice& device_;
     double& runSeconds_;
+    replay::Recorder* recorder_;
     std::unique_ptr<Autoplay> bot_;
     size_t next_ = 0;
     int64_t stepped_ = 0;
@@ -173,11 +198,48 @@ private:
 
 HeadlessResult failed(std::string error) { return HeadlessResult{2, {}, std::move(error)}; }
 
+/// Whether `path` can be written, tried with its temporary sibling (removed again).
+bool writable(const std::string& path) {
+    const std::string probe = path + ".tmp";
+    bool ok = bool(std::ofstream(probe, std::ios::binary | std::ios::trunc));
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return ok;
+}
+
+/// A replay's own data folder, removed with it: a replay never touches a player's files.
+struct ReplayFolder {
+    std::string path;
+    ~ReplayFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
 } // namespace
 
-HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scenes) {
+HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes) {
     const auto wallStart = std::chrono::steady_clock::now();
     std::string error;
+
+    // A replay takes how its run began from the recording.
+    HeadlessOptions options = asked;
+    std::optional<replay::Playback> playback;
+    ReplayFolder replayFolder;
+    if (!options.replayPath.empty()) {
+        replay::RecordingReader recording;
+        if (!recording.load(options.replayPath, error)) return failed(error);
+        playback.emplace(std::move(recording));
+        const replay::RecordingHeader& h = playback->header();
+        options.seed = h.seed;
+        options.fps = h.fps;
+        options.scene = h.scene;
+        options.offline = h.offline;
+        replayFolder.path = makeTempDir("zelvora-replay");
+        options.dataDir = replayFolder.path;
+    }
+    if (!options.recordPath.empty() && !writable(options.recordPath))
+        return failed("--record: cannot write \"" + options.recordPath + "\"");
 
     // --- everything that can be checked before the store is opened ---
     Script script;
@@ -194,10 +256,16 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
         return failed("--data-dir: cannot use \"" + dataDir + "\" as a folder");
     WorldServices services;
     if (!loadDataDirSettings(dataDir, services.settings, error)) return failed(error);
+    if (playback)
+        for (const auto& [key, value] : playback->header().settings) {
+            if (key == "adFillRate") services.settings.adFillRate = value;
+            if (key == "adFailure") services.settings.adFailure = value;
+        }
 
     double runSeconds = 0;
+    const int64_t clockStart = playback ? playback->header().startClock : kRunClockStart;
     auto device = std::make_shared<HeadlessDevice>(dataDir);
-    device->clock = [&runSeconds] { return runClock(runSeconds); };
+    device->clock = [&runSeconds, clockStart] { return runClock(clockStart, runSeconds); };
     device->reachable = !options.offline;
     std::string adError;
     device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
@@ -221,10 +289,30 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
 
         // --- the run ---
         openDataDirStore(world, dataDir);
+        if (playback)
+            for (const auto& [key, value] : playback->header().store) {
+                if (const int32_t* i = std::get_if<int32_t>(&value))
+                    world.prefs().setInt(key, *i);
+                else
+                    world.prefs().setFloat(key, std::get<float>(value));
+            }
         if (trace) trace->watch(world.prefs());
+        std::optional<replay::Recorder> recorder;
+        replay::RecordingHeader header;
+        if (!options.recordPath.empty())
+            header = replay::Recorder::headerFor(world, options.seed, options.fps, scene,
+                                                 replay::FrontEnd::Headless, clockStart);
         world.loadSceneNow(scene);
-        Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds);
-        bool ok = run.frames(error);
+        if (!options.recordPath.empty()) recorder.emplace(world, header);
+        Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds,
+                recorder ? &*recorder : nullptr);
+        bool ok = true;
+        if (playback)
+            run.replay(*playback);
+        else
+            ok = run.frames(error);
+        if (ok && recorder && !recorder->save(options.recordPath, error)) ok = false;
+        recorder.reset(); // hands the world's observer back before the trace lets go of it
         world.prefs().flush();
         double wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -232,6 +320,10 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
             result.summary = summaryLine(world, run.stepped(), wallSeconds);
         else
             result = failed(error);
+        if (ok && playback && playback->drift()) {
+            result.status = options.verifyReplay ? 1 : 0;
+            result.error = options.replayPath + ": " + playback->drift()->message;
+        }
         // Leaving the world unloads its scene; that is not part of the run's trace.
         if (trace) trace->detach(world);
     }
@@ -267,10 +359,8 @@ int runHeadless(int argc, char** argv) {
         return 0;
     }
     HeadlessResult result = runHeadless(options, SceneSet{scenes::registerAll, scenes::firstScene});
-    if (result.status != 0) {
-        printError(result.error);
-        return result.status;
-    }
+    if (!result.error.empty()) printError(result.error); // a drift in a plain replay is only told
+    if (result.status != 0) return result.status;
     std::printf("%s\n", result.summary.c_str());
     std::fflush(stdout);
     return 0;

@@ -19,11 +19,13 @@ struct SceneSet {
     std::string firstScene;
 };
 
-/// How a run ended: status 0 with the summary line, or status 2 with one error line.
+/// How a run ended: status 0 with the summary line, or status 2 with one error line; a verified
+/// replay that left its recording ends with status 1 and the line naming the frame and the parts.
 struct HeadlessResult {
     int status = 0;
     std::string summary; ///< one JSON object, no newline; empty on error
-    std::string error;   ///< one line naming the file, line and field, or the option; empty on success
+    std::string error;   ///< one line naming the file, line and field, or the option, or the
+                         ///< replay's drift (also told, with status 0, by a plain replay)
 };
 
 /// Runs `options` over `scenes`. Everything that can be checked beforehand (options, script,
