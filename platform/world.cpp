@@ -357,26 +357,28 @@ void World::phaseContacts() {
     }
     broadphase_.findPairs(shapes_, pairs_);
     contacts_.clear();
-    for (ShapePair p : pairs_) {
-        Collider2D* a = frameColliders_[p.a];
-        Collider2D* b = frameColliders_[p.b];
+    for (uint32_t i = 0; i < pairs_.size(); ++i) {
+        Collider2D* a = frameColliders_[pairs_[i].a];
+        Collider2D* b = frameColliders_[pairs_[i].b];
         if (&a->object() == &b->object()) continue;
         uint64_t ka = a->id().packed(), kb = b->id().packed();
-        contacts_.push_back(ka < kb ? Contact{ka, kb} : Contact{kb, ka});
+        contacts_.push_back(ka < kb ? Contact{ka, kb, i} : Contact{kb, ka, i});
     }
     std::sort(contacts_.begin(), contacts_.end());
-    // New contacts: in this frame's list and not in the last one.
-    enters_.clear();
+    // New contacts: in this frame's list and not in the last one. They are delivered in the
+    // order of the pair list, which follows the world's own collider order: handle ids depend on
+    // what else the process ran before, and must not decide which contact comes first.
+    newContacts_.clear();
     size_t j = 0;
     for (const Contact& c : contacts_) {
         while (j < previousContacts_.size() && previousContacts_[j] < c) ++j;
         if (j < previousContacts_.size() && previousContacts_[j] == c) continue;
-        auto* a = static_cast<Collider2D*>(
-            static_cast<Component*>(Slots::resolve(Id{uint32_t(c.a >> 32), uint32_t(c.a)})));
-        auto* b = static_cast<Collider2D*>(
-            static_cast<Component*>(Slots::resolve(Id{uint32_t(c.b >> 32), uint32_t(c.b)})));
-        enters_.emplace_back(a, b);
+        newContacts_.push_back(c.order);
     }
+    std::sort(newContacts_.begin(), newContacts_.end());
+    enters_.clear();
+    for (uint32_t i : newContacts_)
+        enters_.emplace_back(frameColliders_[pairs_[i].a], frameColliders_[pairs_[i].b]);
     previousContacts_.swap(contacts_);
     for (auto [a, b] : enters_) {
         GameObject& oa = a->object();
