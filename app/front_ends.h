@@ -1,7 +1,15 @@
 #pragma once
 // The executable's front ends. `main` picks one from the command line.
 
+#include "platform/math.h"
+
 namespace zv::app {
+
+/// The phone screen both front ends give the game, in device pixels: 9:16, with 2,000 pixel rows
+/// for the level's view of 10 world units. The aircraft moves 0.005 units per pixel of finger
+/// movement, so it moves exactly as far as the finger (the mouse) does, whatever the window's size.
+/// A script's drag counts these pixels too.
+inline constexpr Vec2 deviceScreen{1125, 2000};
 
 /// `zelvora --headless ...`: runs scenes without a window, for tests, scripts and benchmarks.
 int runHeadless(int argc, char** argv);

@@ -1,9 +1,12 @@
 #include "enemies/beginner_enemy_planes.h"
 
+#include "platform/log.h"
 #include "platform/widgets.h"
+#include "platform/world.h"
 
 #include <array>
 #include <limits>
+#include <string>
 
 namespace zv {
 
@@ -20,8 +23,14 @@ constexpr std::array<Adder, 10> adders{addClass<1>, addClass<2>, addClass<3>, ad
 
 float BeginnerEnemyPlane::shotDelay() const { return shotDelays[size_t(classNumber() - 1)]; }
 
-BeginnerEnemyPlane& BeginnerEnemyPlane::addTo(GameObject& object, int classNumber) {
-    return adders.at(size_t(classNumber - 1))(object);
+BeginnerEnemyPlane* BeginnerEnemyPlane::addTo(GameObject& object, int classNumber) {
+    if (classNumber < 1 || classNumber > int(adders.size())) {
+        object.world().log().error("'" + object.name() + "' asks for beginner plane class " +
+                                   std::to_string(classNumber) +
+                                   ", and the classes are 1 to 10: it gets none");
+        return nullptr;
+    }
+    return &adders[size_t(classNumber - 1)](object);
 }
 
 void BeginnerEnemyPlane::start() {

@@ -24,8 +24,9 @@ public:
     virtual int classNumber() const = 0;
     /// Seconds from the plane's first frame to its one shot.
     float shotDelay() const;
-    /// Adds a plane of class `classNumber` (1..10) to `object`.
-    static BeginnerEnemyPlane& addTo(GameObject& object, int classNumber);
+    /// Adds a plane of class `classNumber` (1..10) to `object`. Any other number adds nothing,
+    /// writes one error line naming the object and answers nullptr.
+    static BeginnerEnemyPlane* addTo(GameObject& object, int classNumber);
 
     /// Finds the player, starts the one shot and the speed doubling.
     void start() override;

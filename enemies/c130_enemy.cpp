@@ -6,7 +6,8 @@
 namespace zv {
 
 void c130Enemy::start() {
-    nextPos = positions.at(0);
+    if (!routeIsFlyable(positions)) return;
+    nextPos = positions[0];
     invokeRepeating("C130BurstSequence", 2, 4);
     startSpeedDoubling();
 }

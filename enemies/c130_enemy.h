@@ -23,7 +23,7 @@ public:
     Ref<GameObject> blastTemplate;          ///< explosion cloned where the C-130 goes
 
     /// Aims at the first waypoint, starts "C130BurstSequence" (after 2 s, then every 4 s) and the
-    /// speed doubling.
+    /// speed doubling. Without a route to fly it writes one error line and stays idle.
     void start() override;
     /// One step along the route.
     void Move() override;

@@ -2,6 +2,7 @@
 
 #include "level/game_manager.h"
 #include "platform/audio.h"
+#include "platform/log.h"
 #include "platform/physics2d.h"
 #include "platform/random.h"
 #include "platform/time.h"
@@ -10,6 +11,7 @@
 #include "projectiles/fire_bullets1.h"
 #include "spawning/spawn_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv {
@@ -62,7 +64,7 @@ Sequence Enemy::fiveGunVolley(Ref<GameObject> bullet, int burstSize, float rateO
 }
 
 void Enemy::update() {
-    if (Player::runIsOver()) return;
+    if (idle_ || Player::runIsOver()) return;
     Move();
     EnemyDestroyOutOfBounds();
 }
@@ -109,6 +111,7 @@ void Enemy::destroyWithoutReward() { leaveWreck(); }
 
 void Enemy::flyRoute(const std::vector<Ref<GameObject>>& positions, Ref<GameObject>& nextPos,
                      int& nextPosIndex, float routeSpeed) {
+    if (!nextPos.alive() && !routeIsFlyable(positions)) return; // a waypoint went under way
     const Vec3 here = transform().position();
     const Vec3 target = nextPos->transform().position();
     const Vec3 toTarget = target - here;
@@ -121,6 +124,20 @@ void Enemy::flyRoute(const std::vector<Ref<GameObject>>& positions, Ref<GameObje
     const float step = routeSpeed * time().deltaTime;
     const float distance = std::sqrt(glm::dot(toTarget, toTarget));
     transform().setPosition(distance <= step ? target : here + toTarget * (step / distance));
+}
+
+bool Enemy::routeIsFlyable(const std::vector<Ref<GameObject>>& positions) {
+    const bool flyable =
+        !positions.empty() &&
+        std::all_of(positions.begin(), positions.end(), [](const Ref<GameObject>& w) { return w.alive(); });
+    if (!flyable) {
+        log().error("'" + object().name() + "' has " +
+                    (positions.empty() ? "no waypoints" : "a missing waypoint") +
+                    " on its route: it stays where it is and does not fire");
+        idle_ = true;
+        cancelInvoke(); // no more bursts or volleys, and no speed steps
+    }
+    return flyable;
 }
 
 void Enemy::fields(FieldVisitor& v) {

@@ -63,7 +63,8 @@ public:
     /// The same volley, cloning `c130FrontBullet`.
     Sequence FireBurstC130EnemyFrontBullets(Ref<GameObject> bulletTemplate, int burstSize, float rateOfFire);
 
-    /// The shared per-frame step: nothing while the run is over, else `Move` and the area test.
+    /// The shared per-frame step: nothing while the run is over or the enemy is idle, else `Move`
+    /// and the area test.
     void update() override;
     /// Player bullets and the player's aircraft; kinds with more contacts extend it.
     void onTriggerEnter2D(Collider2D& other) override;
@@ -98,9 +99,16 @@ protected:
     void flyStraight(float straightSpeed);
     /// One step along a closed route of waypoints: on the waypoint (within 0.00001) it selects the
     /// next one and stays put this frame; otherwise it flies straight at it by `routeSpeed` x frame
-    /// time, landing exactly on it when that close.
+    /// time, landing exactly on it when that close. A waypoint that has gone makes it idle.
     void flyRoute(const std::vector<Ref<GameObject>>& positions, Ref<GameObject>& nextPos, int& nextPosIndex,
                   float routeSpeed);
+    /// Whether `positions` can be flown (at least one waypoint, none gone). If not, writes one
+    /// error line naming the aircraft and makes it idle: it stays where it is and fires nothing.
+    bool routeIsFlyable(const std::vector<Ref<GameObject>>& positions);
+
+    /// Set when the scene data leaves the enemy nothing sensible to do: it stands where it was
+    /// placed, moves and fires nothing, and can still be shot down or rammed.
+    bool idle_ = false;
 
 private:
     Sequence fiveGunVolley(Ref<GameObject> bullet, int burstSize, float rateOfFire);

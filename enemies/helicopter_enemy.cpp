@@ -9,7 +9,8 @@ namespace zv {
 void HelicopterEnemy::awake() { Instance.claim(*this); }
 
 void HelicopterEnemy::start() {
-    nextPos = positions.at(0);
+    if (!routeIsFlyable(positions)) return;
+    nextPos = positions[0];
     invokeRepeating("SpawnBurst", 5, 5);
     startSpeedDoubling();
 }

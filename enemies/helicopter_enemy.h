@@ -34,7 +34,8 @@ public:
 
     /// Becomes `Instance` unless a live helicopter already is.
     void awake() override;
-    /// Aims at the first waypoint, starts "SpawnBurst" (every 5 s) and the speed doubling.
+    /// Aims at the first waypoint, starts "SpawnBurst" (every 5 s) and the speed doubling. Without
+    /// a route to fly it writes one error line and stays idle.
     void start() override;
     /// One step along the route.
     void Move() override;

@@ -2,12 +2,14 @@
 #include "level/game_manager.h"
 
 #include "platform/audio.h"
+#include "platform/log.h"
 #include "platform/object.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 
 #include <filesystem>
+#include <string>
 
 namespace zv {
 
@@ -27,8 +29,11 @@ Sequence GameManager::TakeScreenshotAndShare() {
         const Vec2 screen = device().screenSize();
         RgbImage image;
         image.resize(int(screen.x), int(screen.y));
-        if (renderer->readPixels(0, 0, image.width, image.height, image))
-            writePng(image, (std::filesystem::path(device().cacheDir()) / "Zelvora.png").string());
+        const std::string file = (std::filesystem::path(device().cacheDir()) / "Zelvora.png").string();
+        if (!renderer->readPixels(0, 0, image.width, image.height, image))
+            log().error("The score picture was not taken: the screen's pixels could not be read");
+        else if (!writePng(image, file))
+            log().error("The score picture could not be written: no Zelvora.png in the cache folder");
     }
     show(scoreSharePanel, false);
 }

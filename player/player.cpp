@@ -6,6 +6,7 @@
 #include "platform/physics2d.h"
 #include "platform/render.h"
 #include "platform/world.h"
+#include "progress/skin_manager.h"
 
 namespace zv {
 
@@ -14,6 +15,9 @@ bool Player::runIsOver() { return Instance && Instance->gameOver; }
 void Player::awake() { Instance.claim(*this); }
 
 void Player::start() {
+    // Dressed before the renderer and its colour are taken, so the blink works on the skin.
+    if (auto* own = object().get<SpriteRenderer>(); own && skinManager)
+        if (const Skin* skin = skinManager->GetSelectedSkin(prefs())) own->sprite = skin->sprite;
     rend = object().get<SpriteRenderer>();
     if (rend) color = rend->color;
     startLevel(1, 1.0f); // the first volley of a run comes after 1 s, later levels after 0.2 s

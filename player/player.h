@@ -23,6 +23,7 @@ class ParticleSystem;
 class Rigidbody2D;
 class Slider;
 class SpriteRenderer;
+class SkinManager;
 
 /// The aircraft of the "Level" scene; its object is named and tagged "Player".
 /// Every reference is set by the scene data; `GameManager::player` must be this object.
@@ -70,7 +71,10 @@ public:
     Ref<ParticleSystem> playerParticles; ///< read by no operation
     Sprite fire, arrow, diamond;         ///< the three bullet looks
     Ref<SpriteRenderer> rend;            ///< the aircraft's own renderer, taken before the first frame
-    Color color;                         ///< its colour taken then; the blink changes the alpha
+    /// The plane-skin catalogue: the aircraft wears the selected skin for the whole run (none keeps
+    /// the scene's sprite).
+    const SkinManager* skinManager = nullptr;
+    Color color; ///< its colour taken then; the blink changes the alpha
 
     void awake() override;
     void start() override;

@@ -3,11 +3,15 @@
 #include "platform/object.h"
 #include "platform/time.h"
 #include "player/player.h"
+#include "progress/maps_skin_manager.h"
 
 namespace zv {
 
 void BGScroll::start() {
     if (!mr) mr = object().get<MeshRenderer>();
+    if (!mapsSkinManager) return;
+    if (auto* own = object().get<MeshRenderer>())
+        if (const MapsSkin* map = mapsSkinManager->GetSelectedSkin(prefs())) own->material = map->material;
 }
 
 void BGScroll::update() {

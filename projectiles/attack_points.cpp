@@ -10,18 +10,11 @@ namespace zv {
 namespace {
 constexpr float lookEpsilon = 0.00001f;
 
-/// The rotation whose forward (+z) axis points along `forward`, with its up axis as close to
-/// `up` as it can be, in `out`; false (and `out` untouched) when `forward` has no length.
-bool lookRotation(Vec3 forward, Vec3 up, Quat& out) {
-    const float length = glm::length(forward);
-    if (length <= lookEpsilon) return false;
-    const Vec3 f = forward / length;
-    Vec3 r = glm::cross(up, f);
-    if (glm::length(r) <= lookEpsilon) r = glm::cross(Vec3{0, 0, 1}, f); // looking straight up or down
-    if (glm::length(r) <= lookEpsilon) r = Vec3{1, 0, 0};
-    r = glm::normalize(r);
-    const Vec3 u = glm::cross(f, r);
-    out = glm::normalize(glm::quat_cast(glm::mat3{r, u, f}));
+/// The turn about z that points the down axis (0, -1) along `toward` (x and y only), in `out`;
+/// false (and `out` untouched) when `toward` has no length in the plane.
+bool lookDownAt(Vec3 toward, Quat& out) {
+    if (std::hypot(toward.x, toward.y) <= lookEpsilon) return false;
+    out = glm::angleAxis(std::atan2(toward.x, -toward.y), Vec3{0, 0, 1});
     return true;
 }
 } // namespace
@@ -36,7 +29,7 @@ void AttackPoints::update() {
     if (!target) return; // the plane is hidden: hold the last rotation and look again next frame
     player = target;
     Quat look;
-    if (!lookRotation(target->transform().position() - transform().position(), Vec3{0, 1, 0}, look)) return;
+    if (!lookDownAt(target->transform().position() - transform().position(), look)) return;
     rotation = look;
     transform().setRotation(rotation);
 }

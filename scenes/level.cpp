@@ -17,6 +17,7 @@
 #include "platform/world.h"
 #include "player/player.h"
 #include "progress/bg_scroll.h"
+#include "progress/catalogues.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
 
@@ -55,7 +56,9 @@ void addBackground(World& world) {
     auto& mesh = background.add<MeshRenderer>();
     mesh.material.texture = "background_level";
     mesh.size = {6, 10};
-    background.add<BGScroll>().mr = mesh;
+    auto& scroll = background.add<BGScroll>();
+    scroll.mr = mesh;
+    scroll.mapsSkinManager = &catalogues::maps();
 }
 
 /// Everything of the level but the enemies; returns the templates the enemy builder needs.
@@ -70,6 +73,7 @@ LevelTemplates addLevel(World& world) {
     aircraft.transform().setPosition({0, -3, 0});
     Player& player = aircraft.add<Player>();
     player.liveScoreValue = 3;
+    player.skinManager = &catalogues::planeSkins();
     manager.player = aircraft;
 
     addSounds(world, manager, player);

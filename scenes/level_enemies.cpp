@@ -24,6 +24,7 @@
 #include "platform/render.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "projectiles/attack_points.h"
 #include "projectiles/bullet.h"
 #include "projectiles/fire_bullets1.h"
 #include "projectiles/pickups.h"
@@ -164,10 +165,15 @@ GameObject& makeFormation(World& world, const FormationLayout& layout, const Lev
         // The root is turned 180 degrees: a world offset (x, y) is the local offset (-x, -y).
         GameObject& plane =
             child(world, root, "BeginnerEnemyPlane" + std::to_string(++n), {-slot.x, -slot.y, 0});
+        BeginnerEnemyPlane* added = BeginnerEnemyPlane::addTo(plane, slot.planeClass);
+        if (!added) {
+            world.destroy(plane); // reported; a slot without a plane would hold the formation for ever
+            continue;
+        }
+        BeginnerEnemyPlane& p = *added;
         plane.setTag("BeginnerEnemyPlane");
         addSprite(plane, "enemy_beginner", {0.6f, 0.6f}, 5);
         addEnemyCollider<CircleCollider2D>(plane).radius = 0.25f;
-        BeginnerEnemyPlane& p = BeginnerEnemyPlane::addTo(plane, slot.planeClass);
         p.enemyBullet = level.beginnerEnemyBullet;
         p.attackPointMid = child(world, plane, "AttackPointMid", {0, 0.3f, 0});
         p.beginnerEnemyPlaneBulletHealth = addHealth(world, plane);
@@ -193,7 +199,9 @@ GameObject& makeFighter(World& world, const LevelTemplates& level, const Leftove
     auto& f = fighter.add<FighterEnemy>();
     f.enemyBullet = level.fighterEnemyBullet;
     f.fighterEnemyBullet = level.fighterEnemyBullet;
-    addMuzzles(world, fighter, f, 0.5f, 0.2f);
+    // Columns 0.45 apart: three neighbours span 0.9, wider than the plane's 0.7 box and a bullet's
+    // 0.14, so a still plane is never under more than two of a volley.
+    addMuzzles(world, fighter, f, 0.5f, 0.45f);
     f.fighterEnemyBulletHealth = addHealth(world, fighter);
     f.fighterCoinsTemplate = coins;
     f.blastTemplate = left.largeBlast;
@@ -249,11 +257,16 @@ GameObject& makeC130(World& world, const LevelTemplates& level, const Leftovers&
     c.c130EnemyBullet = level.c130FrontBullet;
     c.positions = std::move(route);
     addMuzzles(world, plane, c, 0.9f, 0.3f);
-    // The ring emitter rides on the C-130 but is turned back upright: the rings copy its
-    // rotation, and the fans are laid out in world angles (90 to 270: the half circle below).
+    // The ring emitter rides on the C-130 and turns its down axis toward the plane: both fans
+    // (90 to 270, the half circle below the emitter) open toward the player. Fan 2 sits half a
+    // step (9 degrees) into fan 1's gaps, one bullet fewer, so the two rings interleave.
     GameObject& emitter = child(world, plane, "RingEmitter", {0, 0, 0});
     emitter.transform().setLocalRotation(noseDown);
-    emitter.add<FireBullets1>();
+    emitter.add<AttackPoints>();
+    auto& rings = emitter.add<FireBullets1>();
+    rings.bulletsAmount2 = 9;
+    rings.startAngle2 = 99;
+    rings.endAngle2 = 261;
     c.c130EnemyBulletHealth = addHealth(world, plane);
     c.c130CoinsTemplate = coins;
     c.blastTemplate = left.largeBlast;

@@ -13,6 +13,11 @@ namespace zv::scenes {
 namespace {
 constexpr Color white{1, 1, 1, 1};
 constexpr Color gold{1.0f, 0.82f, 0.25f, 1};
+// The top bar's labels: enemies come in at the top of the screen, right under them, and show
+// through (the labels keep their shadow, so they still read over a bright aircraft).
+constexpr Color barWhite{1, 1, 1, 0.8f};
+constexpr Color barGold{1.0f, 0.82f, 0.25f, 0.8f};
+constexpr Color barTimer{1, 1, 1, 0.6f};
 constexpr Color panelBlue{0.05f, 0.08f, 0.15f, 0.92f};
 constexpr Color buttonBlue{0.16f, 0.45f, 0.85f, 1};
 constexpr Color buttonGreen{0.2f, 0.65f, 0.3f, 1};
@@ -62,20 +67,24 @@ Button& button(World& world, GameObject& parent, GameManager& manager, const std
 }
 
 void addPlayScreen(World& world, GameObject& canvas, GameManager& manager, Player& player) {
-    // Top bar: score left, timer centre, coins right; lives and hearts below it.
+    // Top bar: score left, timer centre, coins right; lives and hearts below it. The bar is only a
+    // faint tint over the play field, so enemies coming in behind it are seen from the first row.
     Panel& bar = widget<Panel>(world, canvas, "TopBar", {{0.5f, 1}, {0, -32}, {360, 64}});
-    bar.color = {0, 0, 0, 0.35f};
+    bar.color = {0, 0, 0, 0.12f};
     bar.cornerRadius = 0;
     GameObject& top = bar.object();
-    label(world, top, "ScoreLabel", "SCORE", {{0, 0.5f}, {50, 14}, {90, 20}}, 14, gold);
+    label(world, top, "ScoreLabel", "SCORE", {{0, 0.5f}, {50, 14}, {90, 20}}, 14, barGold);
     manager.scoreDisplayAtLevel =
-        label(world, top, "ScoreDisplayAtLevel", "00", {{0, 0.5f}, {50, -8}, {90, 28}}, 24).object();
-    manager.timerText = label(world, top, "TimerText", "00", {{0.5f, 0.5f}, {0, 0}, {70, 36}}, 30).object();
-    label(world, top, "CoinLabel", "COINS", {{1, 0.5f}, {-90, 14}, {80, 20}}, 14, gold);
+        label(world, top, "ScoreDisplayAtLevel", "00", {{0, 0.5f}, {50, -8}, {90, 28}}, 24, barWhite)
+            .object();
+    manager.timerText =
+        label(world, top, "TimerText", "00", {{0.5f, 0.5f}, {0, 0}, {70, 36}}, 30, barTimer).object();
+    label(world, top, "CoinLabel", "COINS", {{1, 0.5f}, {-90, 14}, {80, 20}}, 14, barGold);
     manager.coinScoreForLevelOnly =
-        label(world, top, "CoinScoreForLevelOnly", "00", {{1, 0.5f}, {-90, -8}, {80, 28}}, 24).object();
+        label(world, top, "CoinScoreForLevelOnly", "00", {{1, 0.5f}, {-90, -8}, {80, 28}}, 24, barWhite)
+            .object();
     manager.coinScore =
-        label(world, top, "CoinScore", "00", {{1, 0.5f}, {-30, -8}, {60, 20}}, 14, gold).object();
+        label(world, top, "CoinScore", "00", {{1, 0.5f}, {-30, -8}, {60, 20}}, 14, barGold).object();
 
     Button& pause = widget<Button>(world, canvas, "Paused", {{1, 1}, {-24, -88}, {40, 40}});
     pause.icon.name = "icon_pause";
@@ -160,8 +169,8 @@ void addSharePanel(World& world, GameObject& canvas, GameManager& manager) {
 void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
     GameObject& p = panel(world, canvas, "AdsDailyLimitExceededPanel", {{0.5f, 0.5f}, {0, 0}, {300, 140}},
                           {0.4f, 0.08f, 0.08f, 0.95f});
-    label(world, p, "Message", "Daily limit reached", {{0.5f, 0.5f}, {0, 14}, {280, 30}}, 22);
-    label(world, p, "Hint", "Try again tomorrow", {{0.5f, 0.5f}, {0, -20}, {280, 24}}, 16);
+    // The use counter is never reset, so the panel says no more than that: no "try tomorrow".
+    label(world, p, "Message", "Limit reached", {{0.5f, 0.5f}, {0, 0}, {280, 30}}, 24);
     manager.AdsDailyLimitExceededPanel = p;
     p.setActive(false);
 }

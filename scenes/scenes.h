@@ -1,6 +1,7 @@
 #pragma once
 // The game's scenes: scene data written as C++ that builds objects and templates.
-// Build order: 0 "Splash" (opened first), 1 "Main Menu", 2 "Level", 3 "Shop".
+// Build order: 0 "Splash" (opened first), 1 "Level" (the background load the splash and the play
+// button ask for), 2 "Main Menu", 3 "Shop".
 
 namespace zv {
 class World;
@@ -22,8 +23,8 @@ struct SceneEntry {
 /// Every scene of the game, in build order.
 inline constexpr SceneEntry all[] = {
     {"Splash", 0, splash},
-    {"Main Menu", 1, mainMenu},
-    {"Level", 2, level},
+    {"Level", 1, level},
+    {"Main Menu", 2, mainMenu},
     {"Shop", 3, shop},
 };
 

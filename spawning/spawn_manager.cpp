@@ -155,7 +155,6 @@ Sequence SpawnManager::InstantiateC130() {
     co_await seconds(c130Wait());
     if (c130InPlay()) co_return;
     co_await until([this] { return c130MayCome(); });
-    helicopterDestroyedforC130 = false; // this C-130 answers the helicopter kills so far
     placeC130(x);
 }
 

@@ -16,9 +16,12 @@
 // While a C-130 placed by the 90 s timer is in play (`c130`), a chain whose wait ends places
 // nothing; the formation chain comes back when that C-130 is destroyed.
 //
-// The C-130 chain clones only once a helicopter has been destroyed (`helicopterDestroyedforC130`,
-// spent by that clone) and no C-130 is in play: every further C-130 answers a helicopter kill, and
-// two never fly at once. A chain whose 90 s run out while a C-130 is in play places nothing.
+// The C-130 chain clones once any helicopter has been destroyed in the run
+// (`helicopterDestroyedforC130`, never lowered) and no C-130 is in play. So from the first
+// helicopter kill on, a C-130 follows 90 s after each C-130 goes, for as long as the run lasts, and
+// two never fly at once: a chain whose 90 s run out while a C-130 is in play (the timer's, beside
+// the chain started with the level) places nothing, and one that has to wait for a kill also waits
+// until no C-130 is in play.
 //
 // Difficulty: the four spawn-rate values halve on their timers; the chain waits shrink with them
 // (wait = base wait x value / starting value), never below a floor: formation 1 s, fighter 5 s,
@@ -49,7 +52,7 @@ public:
 
     bool parentDestroyed = false;            ///< a formation emptied or a C-130 went: formation chain
     bool helicopterDestroyed = false;        ///< a helicopter went: fighter chain
-    bool helicopterDestroyedforC130 = false; ///< a helicopter went since the C-130 chain last cloned
+    bool helicopterDestroyedforC130 = false; ///< a helicopter went this run; never lowered
     bool fighterDestroyed = false;           ///< a fighter went: helicopter chain
     bool c130 = false;                       ///< the timer's C-130 is in play: holds the chains back
     bool c130forc130 = false;                ///< a C-130 chain or the timer's C-130 since the last C-130 went

@@ -21,22 +21,41 @@ record() {
   local data
   data="$(mktemp -d)"
   local summary
-  summary="$("$ZELVORA" --headless --data-dir "$data" --record "$OUT/$name.zvr" "$@")"
+  summary="$("$ZELVORA" --headless --data-dir "$data" --record "$OUT/$name.zvr" "$@")" || {
+    rm -rf "$data"
+    return 1
+  }
   rm -rf "$data"
-  "$ZELVORA" --headless --verify-replay "$OUT/$name.zvr" >/dev/null
-  if grep -Eq "$wanted" <<<"$summary"; then
-    echo "recorded $OUT/$name.zvr"
-  else
+  "$ZELVORA" --headless --verify-replay "$OUT/$name.zvr" >/dev/null || return 1
+  if ! grep -Eq "$wanted" <<<"$summary"; then
     echo "recorded $OUT/$name.zvr, but its run no longer shows /$wanted/ in its summary:" >&2
     echo "  $summary" >&2
-    failed=1
+    return 1
   fi
+  echo "recorded $OUT/$name.zvr"
 }
 
-record beginner-wave '"BeginnerFormation[A-Za-z]*":[1-9]' --scene Level --seed 1 --seconds 20 --autoplay
-record weapon-level-7 '"weaponLevel":7' --scene Level --seed 4 --seconds 180 --autoplay
-record c130-fight '"C130Enemy":[1-9]' --scene Level --seed 1 --seconds 120 --autoplay
-# The idle aircraft is shot down; the game-over panel's continue brings it back.
-record game-over-continue '"lives":[1-9]' --scene Level --seed 1 --seconds 130 \
-  --script "$OUT/game-over-continue.jsonl"
+record beginner-wave '"BeginnerFormation[A-Za-z]*":[1-9]' --scene Level --seed 1 --seconds 20 --autoplay || failed=1
+record weapon-level-7 '"weaponLevel":7' --scene Level --seed 4 --seconds 180 --autoplay || failed=1
+record c130-fight '"C130Enemy":[1-9]' --scene Level --seed 1 --seconds 120 --autoplay || failed=1
+# The idle aircraft is shot down; the game-over panel's continue brings it back. The moment it is
+# shot down moves with the game, so an idle run finds it first; when the rating prompt comes up
+# before the panel, "Later" answers it.
+data="$(mktemp -d)"
+shot="$("$ZELVORA" --headless --data-dir "$data" --scene Level --seed 1 --seconds 300 --trace "$data/trace.jsonl" >/dev/null &&
+  grep -m1 '"source":"player_destroy"' "$data/trace.jsonl" | sed -E 's/.*"time":([0-9.]+).*/\1/')"
+rm -rf "$data"
+if [ -z "$shot" ]; then
+  echo "the idle aircraft is no longer shot down within 300 s; game-over-continue needs another recipe" >&2
+  exit 1
+fi
+at="$(awk -v t="$shot" 'BEGIN { printf "%d", t + 3 }')"
+script="$OUT/game-over-continue.jsonl"
+echo "{\"at\":$at,\"do\":\"press\",\"object\":\"Continue01GemButton\"}" >"$script"
+if ! record game-over-continue '"lives":[1-9]' --scene Level --seed 1 --seconds $((at + 15)) --script "$script" 2>/dev/null; then
+  { echo "{\"at\":$at,\"do\":\"press\",\"object\":\"Later\"}"
+    echo "{\"at\":$((at + 2)),\"do\":\"press\",\"object\":\"Continue01GemButton\"}"; } >"$script"
+  record game-over-continue '"lives":[1-9]' --scene Level --seed 1 --seconds $((at + 15)) --script "$script" ||
+    failed=1
+fi
 exit "$failed"

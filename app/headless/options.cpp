@@ -141,6 +141,9 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                      {"at":8,"do":"screenshot","file":"shot.png"}
                      {"at":9,"do":"quit"}
                    a full-screen ad is closed by pressing its close button, "AdClose"
+                   dx and dy are pixels of the 1125 x 2000 phone screen (y up); in the level
+                   one pixel moves the aircraft 0.005 world units, 1/2000 of the screen's
+                   height. A screenshot is of that screen, 1125 x 2000.
   --trace FILE     write what happens as JSON Lines: scene loads, clones, destroys, log lines,
                    store writes, sounds and button presses, each with "frame" and "time"
   --autoplay       let the bot play (after the script's actions of each frame)

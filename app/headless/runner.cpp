@@ -4,6 +4,7 @@
 #include "app/front_ends.h"
 #include "app/headless/autoplay.h"
 #include "app/headless/data_folder.h"
+#include "app/headless/on_demand_renderer.h"
 #include "app/headless/script.h"
 #include "app/headless/summary.h"
 #include "app/headless/trace.h"
@@ -61,6 +62,10 @@ public:
           runSeconds_(runSeconds), recorder_(recorder) {
         if (options.autoplay) bot_ = std::make_unique<Autoplay>();
         finger_ = device.screenSize() * 0.5f;
+        if (RendererFactory make = offscreenRendererFactory()) {
+            onDemand_ = std::make_shared<OnDemandRenderer>(device.screenSize(), make);
+            world_.setRenderer(onDemand_);
+        }
     }
 
     /// Runs the frames; returns false with `error` set when an action cannot be carried out.
@@ -92,7 +97,7 @@ public:
             if (recorder_) recorder_->afterStep();
             ++stepped_;
             if (renderer) {
-                world_.setRenderer(nullptr);
+                world_.setRenderer(onDemand_);
                 if (!saveShots(*renderer, error)) return false;
             }
             if (device_.quitRequested()) return true;
@@ -190,6 +195,7 @@ private:
     double& runSeconds_;
     replay::Recorder* recorder_;
     std::unique_ptr<Autoplay> bot_;
+    std::shared_ptr<OnDemandRenderer> onDemand_; ///< draws a frame only when its pixels are read
     size_t next_ = 0;
     int64_t stepped_ = 0;
     Vec2 finger_{0, 0};
@@ -265,6 +271,7 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
     double runSeconds = 0;
     const int64_t clockStart = playback ? playback->header().startClock : kRunClockStart;
     auto device = std::make_shared<HeadlessDevice>(dataDir);
+    device->screen = deviceScreen;
     device->clock = [&runSeconds, clockStart] { return runClock(clockStart, runSeconds); };
     device->reachable = !options.offline;
     std::string adError;

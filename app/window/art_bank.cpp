@@ -17,7 +17,7 @@ struct Lookup {
 const std::vector<ArtEntry>& table() {
     static const std::vector<ArtEntry> all = [] {
         std::vector<ArtEntry> t;
-        for (auto* family : {&aircraftArt, &itemArt, &mapArt})
+        for (auto* family : {&aircraftArt, &itemArt, &mapArt, &menuArt})
             for (const ArtEntry& e : family()) t.push_back(e);
         return t;
     }();

@@ -38,10 +38,11 @@ bool artKnows(std::string_view name);
 /// Seconds each frame of animated art shows.
 inline constexpr float artFrameSeconds = 0.06f;
 
-// The painters' tables, one per family (art_aircraft.cpp, art_items.cpp, art_maps.cpp).
+// The painters' tables, one per family (art_aircraft.cpp, art_items.cpp, art_maps.cpp, art_menus.cpp).
 std::vector<ArtEntry> aircraftArt();
 std::vector<ArtEntry> itemArt();
 std::vector<ArtEntry> mapArt();
+std::vector<ArtEntry> menuArt();
 
 /// How many plane skins and maps the painters know.
 inline constexpr int artSkinCount = 12;

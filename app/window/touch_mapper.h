@@ -2,7 +2,9 @@
 // Turns the desktop's pointer, keys and gamepad into the touches a phone would report: the mouse
 // is the finger (press, drag, release), arrow keys / WASD and the left stick or d-pad are a
 // finger dragging steadily. Window pixels are scaled to the device screen the world uses, so a
-// drag across the whole game screen moves the aircraft as far as on a 360 x 640 phone.
+// drag across the whole game screen is a drag across the whole phone screen: with the game's
+// device screen (front_ends.h) the aircraft stays under the pointer at any window size,
+// letterboxed or fullscreen.
 //
 // Pure: fed SDL events and frame times, it answers the touches of each frame; it opens nothing.
 

@@ -2,6 +2,7 @@
 // the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
 #include "app/front_ends.h"
 #include "app/headless/data_folder.h"
+#include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
@@ -72,7 +73,7 @@ public:
     using HeadlessDevice::HeadlessDevice;
     void openUrl(const std::string& url) override {
         HeadlessDevice::openUrl(url);
-        SDL_OpenURL(url.c_str());
+        if (!openInBrowser(url)) std::fprintf(stderr, "zelvora: could not open %s\n", url.c_str());
     }
 };
 
@@ -155,6 +156,7 @@ int runWindow(int argc, char** argv) {
     if (std::string error; !loadDataDirSettings(dataDir, services.settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
     auto device = std::make_shared<WindowDevice>(dataDir);
+    device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
     std::string adError;
     device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
     if (!adError.empty()) std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());

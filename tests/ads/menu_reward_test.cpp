@@ -25,14 +25,15 @@ const std::string& coinLabel(Harness& h) {
 TEST(MenuReward, WatchedAdRaisesTheBalanceAtTheNextMenuStart) {
     Harness h{scenes::registerAll, "Main Menu"};
     h.step();
-    EXPECT_EQ(coinLabel(h), ": 0");
+    EXPECT_EQ(coinLabel(h), ": 10") << "a fresh install's first menu start grants 10";
     h.stepSeconds(untilLoaded);
     ASSERT_NE(h.find("AdBanner"), nullptr);
     ASSERT_TRUE(h.press("RewardedAd"));
     h.stepSeconds(AdNetworkOptions{}.rewardedSeconds + 0.1);
     ASSERT_TRUE(h.press("AdClose"));
-    EXPECT_EQ(h.store().getInt("Coins"), 10000);
-    EXPECT_EQ(coinLabel(h), ": 0") << "the label is not refreshed by the reward";
+    // The control's own grant (10000) and the watched ad's reward (10000) on top of the first 10.
+    EXPECT_EQ(h.store().getInt("Coins"), 20010);
+    EXPECT_EQ(coinLabel(h), ": 10") << "the label is not refreshed by the reward";
 
     // Into a run and straight back through the pause panel: the level keeps the balance.
     ASSERT_TRUE(h.press("PlayGame"));
@@ -43,7 +44,7 @@ TEST(MenuReward, WatchedAdRaisesTheBalanceAtTheNextMenuStart) {
     ASSERT_TRUE(h.press("MainMenuPausePanel"));
     h.step(2);
     ASSERT_EQ(h.world().sceneName(), "Main Menu");
-    EXPECT_EQ(coinLabel(h), ": 10000");
+    EXPECT_EQ(coinLabel(h), ": 20010");
 }
 
 namespace {
@@ -98,7 +99,7 @@ const std::string watchAndComeBack = R"({"at":1.5,"do":"press","object":"Rewarde
 TEST(MenuReward, ScriptedHeadlessRun) {
     ScriptedRun run = runScript(watchAndComeBack);
     ASSERT_TRUE(run.ok) << run.summary;
-    EXPECT_EQ(storeCoins(run), 10000);
+    EXPECT_EQ(storeCoins(run), 20010) << "10 to start, the control's grant and the ad's reward";
     EXPECT_NE(run.summary.find("\"scene\":\"Main Menu\""), std::string::npos) << run.summary;
     EXPECT_TRUE(logged(run, "Player rewarded! Current Currency: 1000"));
     EXPECT_TRUE(logged(run, "Rewarded ad is closed."));
@@ -111,5 +112,5 @@ TEST(MenuReward, OfflineRunLoadsNoAdAndGrantsNothing) {
     EXPECT_TRUE(logged(run, "Failed to load rewarded ad: Network error: the network is not reachable."));
     EXPECT_TRUE(logged(run, "InternetNotConnected"));
     EXPECT_FALSE(logged(run, "Showing rewarded ad..."));
-    EXPECT_EQ(storeCoins(run), -1) << "\"Coins\" was never written";
+    EXPECT_EQ(storeCoins(run), 10010) << "only the first start's 10 and the control's own grant";
 }

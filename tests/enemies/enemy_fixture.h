@@ -120,7 +120,7 @@ inline GameObject& makeEnemyTemplate(World& w, Kind kind, const Leftovers& left,
     switch (kind) {
     case Kind::Beginner: {
         e.setTag("BeginnerEnemyPlane");
-        auto& p = BeginnerEnemyPlane::addTo(e, beginnerClass);
+        auto& p = *BeginnerEnemyPlane::addTo(e, beginnerClass);
         p.Speed = 0;
         p.beginnerEnemyPlaneBulletHealth = healthObject;
         p.beginnerCoinsTemplate = left.coin;

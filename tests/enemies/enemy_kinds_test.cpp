@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 namespace zv::test {
 namespace {
@@ -283,6 +285,67 @@ TEST(C130, FiresFrontVolleysFromTwoSecondsAndRingsTwoSecondsAfterEach) {
     level.h.stepSeconds(4); // past the 6 s volley and the 8 s rings; the 4 s rings are back
     EXPECT_EQ(level.h.clonesOf("FrontBullet"), 5);
     EXPECT_EQ(activeRings(), 22); // the 8 s rings
+}
+
+// ---------------------------------------------------------------- bad scene data
+
+std::vector<std::string> errorLines(const Harness& h) {
+    std::vector<std::string> out;
+    for (const auto& line : h.log().lines())
+        if (line.level == Log::Level::Error) out.push_back(line.text);
+    return out;
+}
+
+// A route flier with no route (or a waypoint that is gone) says so once and stays put: it neither
+// moves, nor fires, nor drops a burst, and the level goes on.
+TEST(BadSceneData, ARouteFlierWithoutAFlyableRouteIsReportedOnceAndDoesNothing) {
+    struct Case {
+        Kind kind;
+        bool missingWaypoint;
+    };
+    for (Case c :
+         {Case{Kind::Helicopter, false}, {Kind::C130, false}, {Kind::Helicopter, true}, {Kind::C130, true}}) {
+        SCOPED_TRACE(std::string(kindName(c.kind)) +
+                     (c.missingWaypoint ? ", a waypoint gone" : ", no waypoints"));
+        KindLevel level;
+        World& w = level.w();
+        GameObject& templ = makeEnemyTemplate(w, c.kind, level.left);
+        std::vector<Ref<GameObject>> route;
+        if (c.missingWaypoint) {
+            route = {waypoint(w, {1, 1, 0}), waypoint(w, {-1, 1, 0})};
+            w.destroy(*route[0]);
+            level.h.step();
+        }
+        GameObject& flier = w.clone(templ, {0, 2, 0}, identityRotation());
+        setRoute(flier, route);
+        level.h.stepSeconds(12);
+        const std::vector<std::string> errors = errorLines(level.h);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("'" + templ.name() + "'"), std::string::npos) << errors[0];
+        EXPECT_EQ(flier.transform().position(), Vec3(0, 2, 0));
+        EXPECT_EQ(level.h.clonesOf("Bullet") + level.h.clonesOf("FrontBullet") + level.h.clonesOf("Burst"),
+                  0);
+        // It is still an enemy: a bullet costs it health.
+        playerBulletAt(w, {0, 2, 0});
+        level.h.step(2);
+        EXPECT_LT(healthOf(flier).value(), 100);
+    }
+}
+
+TEST(BadSceneData, ABeginnerPlaneClassOutsideOneToTenIsReportedAndAddsNothing) {
+    for (int bad : {0, 11, -3}) {
+        Harness h{[bad](World& w) {
+            GameObject& o = w.create("OddPlane");
+            EXPECT_EQ(BeginnerEnemyPlane::addTo(o, bad), nullptr);
+            EXPECT_EQ(o.get<BeginnerEnemyPlane>(), nullptr);
+            EXPECT_NE(BeginnerEnemyPlane::addTo(w.create("GoodPlane"), 10), nullptr);
+        }};
+        h.stepSeconds(1);
+        const std::vector<std::string> errors = errorLines(h);
+        ASSERT_EQ(errors.size(), 1u) << "class " << bad;
+        EXPECT_NE(errors[0].find("'OddPlane'"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(std::to_string(bad)), std::string::npos) << errors[0];
+    }
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zv::test {
 namespace {
@@ -20,17 +22,24 @@ struct RunWatch final : WorldObserver {
     std::map<std::string, uint64_t> firstCloneFrame; ///< by template name
     std::map<std::string, int> enemiesGone;          ///< by tag, any way
     std::map<std::string, int> explosions;           ///< by template name
+    std::vector<double> c130Arrivals;                ///< game seconds of the run, across restarts
+    int c130sInPlay = 0, mostC130sAtOnce = 0;
     int levelLoads = 0;
     void sceneLoaded(const std::string& name) override { levelLoads += name == "Level"; }
     void cloned(const GameObject& templ, const GameObject&) override {
         firstCloneFrame.try_emplace(templ.name(), world->time().frameCount);
         if (templ.name().rfind("Explosion", 0) == 0) ++explosions[templ.name()];
+        if (templ.name() == "C130Enemy") {
+            c130Arrivals.push_back(double(world->time().frameCount) / 60);
+            mostC130sAtOnce = std::max(mostC130sAtOnce, ++c130sInPlay);
+        }
     }
     void destroyed(const GameObject& o) override {
         const std::string& tag = o.tag();
         if (tag == "BeginnerEnemyPlane" || tag == "FighterEnemy" || tag == "HelicopterEnemy" ||
             tag == "C130Enemy")
             ++enemiesGone[tag];
+        if (tag == "C130Enemy") --c130sInPlay;
     }
     uint64_t firstFrameOf(std::string_view prefix) const {
         uint64_t best = 0;
@@ -86,6 +95,22 @@ TEST(LevelWithEnemies, TheBotPlaysThreeMinutesShootingEnemiesDownWithoutAnErrorL
     EXPECT_EQ(run.h.log().count(Log::Level::Error), 0u);
     for (const auto& line : run.h.log().lines())
         if (line.level == Log::Level::Error) ADD_FAILURE() << line.text;
+}
+
+// Once a helicopter has gone, every C-130 brings the next one a chain wait after it goes, through
+// restarts and all: twenty minutes are never left to the small planes alone.
+TEST(LevelWithEnemies, InTwentyMinutesOfPlayC130sKeepComingOneAtATime) {
+    BotRun run;
+    run.play(20 * 60);
+    EXPECT_GE(run.watch.c130Arrivals.size(), 8u);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const double from = quarter * 300.0, to = from + 300;
+        EXPECT_TRUE(std::any_of(run.watch.c130Arrivals.begin(), run.watch.c130Arrivals.end(),
+                                [&](double t) { return from <= t && t < to; }))
+            << "no C-130 between " << from << " s and " << to << " s";
+    }
+    EXPECT_EQ(run.watch.mostC130sAtOnce, 1);
+    EXPECT_GE(run.watch.enemiesGone["HelicopterEnemy"], 1);
 }
 
 } // namespace

@@ -208,22 +208,25 @@ TEST(FighterHelicopterChains, BringTheOtherKindAfterTheirWaitUnlessTheTimersC130
     }
 }
 
-TEST(C130Chain, AHelicopterKillBringsAnotherC130NinetySecondsAfterTheLastOneWent) {
+TEST(C130Chain, OneHelicopterKillBringsAC130AChainWaitAfterEveryC130Destruction) {
     SpawnLevel level;
     level.runTo(40 * 60);
-    level.spawner->helicopterDestroyedforC130 = true; // the first helicopter went at 40 s
+    level.spawner->helicopterDestroyedforC130 = true; // the only helicopter kill of the run, at 40 s
     level.runTo(5401 + 10);
     EXPECT_EQ(level.clones("C130"), 1); // the timer's only: never two at once
-    level.h.stepSeconds(20);
-    level.c130Destroyed();
-    level.h.step();
-    EXPECT_TRUE(level.spawner->c130forc130); // the new chain started
-    level.h.stepSeconds(89.9);
-    EXPECT_EQ(level.clones("C130"), 1);
-    level.h.stepSeconds(0.2);
-    EXPECT_EQ(level.clones("C130"), 2);
-    EXPECT_FALSE(level.spawner->helicopterDestroyedforC130); // spent by this C-130
-    EXPECT_FALSE(level.spawner->c130);                       // a chain's C-130 holds no chain back
+    for (int next = 2; next <= 5; ++next) {
+        level.h.stepSeconds(20);
+        level.c130Destroyed();
+        level.h.step();
+        EXPECT_TRUE(level.spawner->c130forc130) << "a new chain started for C-130 " << next;
+        const double wait = level.spawner->c130Wait(); // 90 s, shorter once the rate has stepped
+        level.h.stepSeconds(wait - 0.1);
+        EXPECT_EQ(level.clones("C130"), next - 1) << "not before its " << wait << " s";
+        level.h.stepSeconds(0.2);
+        EXPECT_EQ(level.clones("C130"), next);
+        EXPECT_TRUE(level.spawner->helicopterDestroyedforC130) << "the kill is not spent";
+        EXPECT_FALSE(level.spawner->c130) << "a chain's C-130 holds no chain back";
+    }
 }
 
 TEST(C130Chain, WithoutAHelicopterKillItWaitsForOne) {
@@ -235,7 +238,7 @@ TEST(C130Chain, WithoutAHelicopterKillItWaitsForOne) {
     level.spawner->helicopterDestroyedforC130 = true;
     level.h.step(2);
     EXPECT_EQ(level.clones("C130"), 2);
-    // And while that one flies, another kill brings no second.
+    // And while that one flies, no second comes, however long it stays.
     level.spawner->helicopterDestroyedforC130 = true;
     level.h.stepSeconds(200);
     EXPECT_EQ(level.clones("C130"), 2);

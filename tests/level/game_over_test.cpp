@@ -108,6 +108,7 @@ TEST(GameOverContinue, WithoutGemsGoesToTheShop) {
 TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndGoesToTheMenu) {
     LevelRun run;
     run.h.store().setInt("Coins", 100);
+    run.h.store().setInt("init", 1); // the menu's first-run grant is long past: it leaves the coins alone
     run.h.store().setInt("AdsLimit", 4);
     run.h.device().clock = [] { return LocalDateTime{2025, 3, 7, 14, 5, 9}; };
     run.world().loadSceneNow("Level");
@@ -154,7 +155,10 @@ TEST(GameOverMultiplier, AtTheLimitShowsTheLimitPanelForTwoSecondsAndGrantsNothi
     run.endRun();
     run.h.stepSeconds(0.3);
     ASSERT_TRUE(run.h.press("DoubleCoins"));
-    EXPECT_TRUE(run.shown("AdsDailyLimitExceededPanel"));
+    ASSERT_TRUE(run.shown("AdsDailyLimitExceededPanel"));
+    std::string says;
+    for (Text* t : run.h.find("AdsDailyLimitExceededPanel")->getAllInChildren<Text>()) says += t->text + "|";
+    EXPECT_EQ(says, "Limit reached|") << "the counter never resets: no promise of tomorrow";
     run.h.stepSeconds(1.9);
     EXPECT_TRUE(run.shown("AdsDailyLimitExceededPanel"));
     run.h.stepSeconds(0.15);
@@ -253,7 +257,9 @@ public:
         panelNow = world.find("ScoreSharePanel") != nullptr;
         framesWithPanel += panelNow;
     }
+    bool readFails = false;
     bool readPixels(int, int, int w, int h, RgbImage& into) override {
+        if (readFails) return false;
         into.resize(w, h);
         for (size_t i = 0; i < into.pixels.size(); i += 3) into.pixels[i] = panelNow ? 200 : 10;
         return true;
@@ -279,4 +285,31 @@ TEST(ShareScore, ThePictureShowsTheSharePanelForOneDrawnFrameAndReplacesTheLastO
         EXPECT_EQ(picture.pixels[0], 200) << "the picture was taken with the panel up";
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+}
+
+// A picture that cannot be taken or kept is one error line; the panel still goes and the run is
+// left as it was.
+TEST(ShareScore, APictureThatCannotBeReadOrWrittenIsOneErrorLine) {
+    struct Case {
+        const char* what;
+        bool readFails;
+        bool fileBlocked; ///< a folder stands where the picture would go
+    };
+    for (Case c : {Case{"unreadable screen", true, false}, {"unwritable file", false, true}}) {
+        SCOPED_TRACE(c.what);
+        Ended run;
+        auto probe = std::make_shared<PanelProbe>();
+        probe->readFails = c.readFails;
+        run.world().setRenderer(probe);
+        const auto file = std::filesystem::path(run.h.device().cacheDir()) / "Zelvora.png";
+        if (c.fileBlocked) std::filesystem::create_directories(file);
+        run.toGameOverPanel();
+        const size_t errorsBefore = run.h.log().count(Log::Level::Error);
+        ASSERT_TRUE(run.h.press("ShareScore"));
+        run.h.step(3);
+        EXPECT_EQ(run.h.log().count(Log::Level::Error), errorsBefore + 1);
+        EXPECT_FALSE(std::filesystem::is_regular_file(file));
+        EXPECT_FALSE(run.shown("ScoreSharePanel"));
+        EXPECT_TRUE(run.shown("GameOverPanel"));
+    }
 }

@@ -22,8 +22,8 @@ namespace zv::testing {
 /// Every scene of the game, with the level's enemies left out.
 inline void registerQuietScenes(World& w) {
     w.registerScene("Splash", 0, scenes::splash);
-    w.registerScene("Main Menu", 1, scenes::mainMenu);
-    w.registerScene("Level", 2, scenes::levelWithoutEnemies);
+    w.registerScene("Main Menu", 2, scenes::mainMenu);
+    w.registerScene("Level", 1, scenes::levelWithoutEnemies);
     w.registerScene("Shop", 3, scenes::shop);
 }
 

@@ -17,7 +17,7 @@ TEST(LevelScene, HoldsTheAircraftItsPanelsAndButtonsNamedAfterTheirOperations) {
     GameObject* aircraft = h.find("Player");
     ASSERT_NE(aircraft, nullptr);
     EXPECT_EQ(aircraft->tag(), "Player");
-    EXPECT_EQ(aircraft->get<SpriteRenderer>()->sprite.name, "player_plane");
+    EXPECT_EQ(aircraft->get<SpriteRenderer>()->sprite.name, "player_skin_0") << "a fresh install's skin";
     EXPECT_NE(aircraft->get<Collider2D>(), nullptr);
     Player& player = *Player::Instance;
     EXPECT_EQ(player.liveScoreValue, 3);
@@ -102,7 +102,7 @@ TEST(MenuStandIn, PlayGameLoadsTheLevelAndTheSplashMovesOnAfterFourAndAHalfSecon
     EXPECT_EQ(h.world().sceneName(), "Splash");
     h.stepSeconds(0.1);
     EXPECT_EQ(h.world().sceneName(), "Main Menu");
-    if (!h.press("PlayGame")) GTEST_SKIP() << "the menu has no PlayGame button";
+    ASSERT_TRUE(h.press("PlayGame")) << "the menu has no PlayGame button";
     h.step();
     EXPECT_EQ(h.world().sceneName(), "Level");
 }

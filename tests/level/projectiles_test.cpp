@@ -361,15 +361,21 @@ TEST(RadialFire, InGameOverRingBulletsStandStillButStillReturnToThePool) {
 
 // ---------------------------------------------------------------- aim points
 
-TEST(AttackPoints, TurnsItsForwardAxisTowardThePlayer) {
+// The level is flat: the aim point turns about z only, its down axis toward the plane, wherever
+// the plane is (above, beside or below it) and as the plane moves.
+TEST(AttackPoints, TurnsItsDownAxisTowardThePlayerInThePlane) {
     Range run;
     GameObject& o = run.world().create("Aim");
-    o.transform().setPosition({1, 3, 0});
     o.add<AttackPoints>();
-    run.h.step(2);
-    const Vec3 forward = o.transform().rotation() * Vec3{0, 0, 1};
-    const Vec3 d = glm::normalize(run.aircraft().transform().position() - Vec3{1, 3, 0});
-    EXPECT_NEAR(glm::dot(forward, d), 1.0f, 1e-4f);
+    for (Vec3 at : {Vec3{1, 3, 0}, Vec3{-2, 1, 0}, Vec3{0, -3.5f, 0}, Vec3{2.5f, -4, 0}, Vec3{-0.5f, 0, 0}}) {
+        o.transform().setPosition(at);
+        run.h.step();
+        const Quat r = o.transform().rotation();
+        const Vec3 d = run.aircraft().transform().position() - at;
+        const Vec3 toPlane = glm::normalize(Vec3{d.x, d.y, 0});
+        EXPECT_NEAR(glm::dot(r * Vec3{0, -1, 0}, toPlane), 1.0f, 1e-4f) << "from " << at.x << ", " << at.y;
+        EXPECT_NEAR(glm::dot(r * Vec3{0, 0, 1}, Vec3{0, 0, 1}), 1.0f, 1e-5f) << "stays in the plane";
+    }
 }
 
 TEST(AttackPoints, WithoutAPlaneKeepsItsRotationAndFindsItAgainLater) {

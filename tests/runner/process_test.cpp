@@ -110,7 +110,7 @@ TEST_F(Zelvora, TheSameSeedAndScriptGiveTheSameTraceTwice) {
 
 TEST_F(Zelvora, ADragOfAHundredPixelsMovesTheAircraftHalfAUnit) {
     JsonValue still = summary(run({"--scene", "Level", "--seconds", "1"}));
-    if (!still.find("x") || still.find("x")->isNull()) GTEST_SKIP() << "no aircraft in the Level scene yet";
+    ASSERT_TRUE(still.find("x") && !still.find("x")->isNull()) << "no aircraft in the Level scene";
     std::string script = write("drag.jsonl", R"({"at":0.5,"do":"drag","dx":100,"dy":0})");
     JsonValue dragged = summary(run({"--scene", "Level", "--seconds", "1", "--script", script}));
     EXPECT_NEAR(number(dragged, "x") - number(still, "x"), 0.5, 1e-5);
@@ -122,7 +122,7 @@ TEST_F(Zelvora, ADragOfAHundredPixelsMovesTheAircraftHalfAUnit) {
 TEST_F(Zelvora, PausingTheLevelDoesNotSlowTheTracesTime) {
     std::string script = write("pause.jsonl", R"({"at":0.5,"do":"press","object":"Paused"})");
     Outcome o = run({"--scene", "Level", "--seconds", "2", "--script", script, "--trace", path("t.jsonl")});
-    if (o.status == 2 && o.err.find("Paused") != std::string::npos) GTEST_SKIP() << "no pause button yet";
+    ASSERT_EQ(o.status, 0) << o.err; // a missing pause button fails the run
     JsonValue s = summary(o);
     EXPECT_LT(number(s, "gameSeconds"), 0.6) << "the pause stopped game time";
     bool pressed = false;
@@ -148,8 +148,8 @@ TEST_F(Zelvora, AScreenshotIsAPictureOfTheScreenWhereTheWindowIsBuilt) {
     summary(o);
     zv::RgbImage image;
     ASSERT_TRUE(zv::readPng(shot, image));
-    EXPECT_EQ(image.width, 360);
-    EXPECT_EQ(image.height, 640);
+    EXPECT_EQ(image.width, 1125) << "the phone screen the runner gives the game";
+    EXPECT_EQ(image.height, 2000);
 }
 
 TEST_F(Zelvora, EachBadInputIsOneErrorLineWithStatusTwoAndNoStore) {

@@ -2,8 +2,11 @@
 // device's screen size and saved as PNG; other frames are not drawn.
 #include "app/front_ends.h"
 #include "app/headless/runner.h"
+#include "level/game_manager.h"
 #include "platform/png.h"
+#include "platform/widgets.h"
 #include "platform/world.h"
+#include "scenes/scenes.h"
 #include "tests/runner/runner_support.h"
 
 using namespace zv;
@@ -60,9 +63,36 @@ TEST_F(RunnerScreenshot, DrawsOnlyTheActionsFrameAtScreenSize) {
     EXPECT_EQ(FramePainter::drawn, 1);
     RgbImage image;
     ASSERT_TRUE(readPng(shot, image));
-    EXPECT_EQ(image.width, 360);
-    EXPECT_EQ(image.height, 640);
+    EXPECT_EQ(image.width, 1125);
+    EXPECT_EQ(image.height, 2000);
     EXPECT_EQ(image.pixels[0], 30) << "the picture of frame 30";
+}
+
+// Headless, the score picture is drawn too: the frame the game reads is drawn then, at the phone
+// screen's size, and no other frame is.
+TEST_F(RunnerScreenshot, TheScorePictureIsDrawnForTheFrameItIsTakenIn) {
+    app::setOffscreenRendererFactory(&makePainter);
+    FramePainter::made = FramePainter::drawn = 0;
+    app::HeadlessOptions o;
+    o.seconds = 1;
+    o.dataDir = path("data");
+    o.scriptPath = write("share.jsonl", R"({"at":0.5,"do":"press","object":"ShareNow"})");
+    auto levelWithAShareButton = [](World& w) {
+        w.registerScene("Level", 0, [](World& world) {
+            scenes::level(world);
+            GameManager* manager = world.find("GameManager")->get<GameManager>();
+            world.create("ShareNow").add<Button>().bind(*manager, "ShareScore");
+        });
+    };
+    auto result = app::runHeadless(o, app::SceneSet{levelWithAShareButton, "Level"});
+    ASSERT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(FramePainter::made, 1);
+    EXPECT_EQ(FramePainter::drawn, 1);
+    RgbImage image;
+    ASSERT_TRUE(readPng(path("data") + "/cache/Zelvora.png", image));
+    EXPECT_EQ(image.width, 1125);
+    EXPECT_EQ(image.height, 2000);
+    EXPECT_EQ(image.pixels[0], 30) << "the picture of the frame of the press";
 }
 
 TEST_F(RunnerScreenshot, WithoutARendererTheScriptIsRefusedBeforeTheRun) {

@@ -2,10 +2,13 @@
 // the window's input exactly as the window's main loop hands them over.
 #include "tests/window/window_fixture.h"
 
+#include "app/front_ends.h"
 #include "app/window/window_input.h"
 #include "level/game_manager.h"
 #include "player/player.h"
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 using namespace zv;
@@ -74,8 +77,8 @@ SDL_Point windowPoint(const ScreenLayout& window, Harness& h, const char* widget
 
 } // namespace
 
-// A 720 x 1280 window is twice the phone's 360 x 640: the same finger path covers twice the
-// window pixels. A drag of (40, -20) window pixels a frame is (20, 10) phone pixels, y up.
+// A 720 x 1280 window is twice the harness's 360 x 640 device screen: the same finger path covers
+// twice the window pixels. A drag of (40, -20) window pixels a frame is (20, 10) device pixels, y up.
 TEST(WindowInput, MouseDragMovesTheAircraftExactlyAsTheSameTouchScript) {
     startSdl();
     Harness byMouse{scenes::registerAll, "Level"}, byScript{scenes::registerAll, "Level"};
@@ -105,6 +108,53 @@ TEST(WindowInput, MouseDragMovesTheAircraftExactlyAsTheSameTouchScript) {
     EXPECT_EQ(planeAt(byMouse), planeAt(byScript));
     EXPECT_NEAR(planeAt(byMouse).x, 0 + 12 * 20 * 0.005f, 1e-4f);
     EXPECT_NEAR(planeAt(byMouse).y, -3 + 12 * 10 * 0.005f, 1e-4f);
+}
+
+// With the game's phone screen the aircraft follows the mouse one to one: pressed on the plane and
+// dragged across the window (to the steering box's corners and back), at any window size,
+// letterboxed either way or filling the window, the plane ends under the pointer.
+TEST(WindowInput, TheAircraftEndsUnderThePointerAfterADragAcrossTheWindowAtAnySize) {
+    startSdl();
+    struct Size {
+        int width, height;
+    };
+    for (Size size : {Size{360, 640}, {1080, 1920}, {1000, 640}, {1920, 1080}, {500, 1300}, {333, 777}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " window");
+        Harness h{scenes::registerAll, "Level"};
+        h.device().screen = deviceScreen;
+        const ScreenLayout window = ScreenLayout::fit(size.width, size.height);
+        WindowFrames frames(h, window);
+        h.step(30);
+        const Camera& camera = h.world().camera();
+        auto pixelOf = [&](Vec2 world) { return window.worldToPixel(world, camera); };
+        auto planePixel = [&] { return pixelOf({planeAt(h).x, planeAt(h).y}); };
+
+        Vec2 start = planePixel();
+        int x = int(std::lround(start.x)), y = int(std::lround(start.y));
+        frames.frame({mouseButton(SDL_MOUSEBUTTONDOWN, x, y)});
+        // Through the box's corners (world units), a few frames a leg, two motion events a frame.
+        for (Vec2 corner : {Vec2{-1.9f, 3.3f}, {1.9f, 3.3f}, {1.9f, -3.4f}, {-1.9f, -3.4f}, {0.7f, 1.1f}}) {
+            const Vec2 to = pixelOf(corner);
+            const int fromX = x, fromY = y;
+            for (int step = 1; step <= 8; ++step) {
+                std::vector<SDL_Event> events;
+                for (int half = 1; half <= 2; ++half) {
+                    const float t = (float(step - 1) + float(half) / 2) / 8;
+                    const int nx = int(std::lround(float(fromX) + (to.x - float(fromX)) * t));
+                    const int ny = int(std::lround(float(fromY) + (to.y - float(fromY)) * t));
+                    events.push_back(mouseMotion(nx, ny, nx - x, ny - y));
+                    x = nx;
+                    y = ny;
+                }
+                frames.frame(events);
+            }
+        }
+        frames.frame({mouseButton(SDL_MOUSEBUTTONUP, x, y)});
+        frames.frame({});
+        const Vec2 end = planePixel();
+        EXPECT_NEAR(end.x, float(x), 1.0f) << "the plane ends where the pointer is";
+        EXPECT_NEAR(end.y, float(y), 1.0f);
+    }
 }
 
 TEST(WindowInput, TouchPhasesFollowThePressDragAndRelease) {

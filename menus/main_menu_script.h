@@ -1,0 +1,76 @@
+#pragma once
+// The main menu's controller: music, the coin label, starting a run, the three side panels that
+// slide the demonstration plane up, the shop and leaderboard panels, and the free-coins grant.
+
+#include "platform/component.h"
+#include "platform/instance.h"
+#include "platform/sequence.h"
+
+namespace zv {
+
+class AudioSource;
+class PlayerMainMenu;
+
+class MainMenuScript final : public ComponentOf<MainMenuScript> {
+public:
+    /// The current menu controller: the first live one wins.
+    static inline ClassInstance<MainMenuScript> Instance;
+    /// Set on the first menu start of this run of the application; never cleared.
+    static inline bool initDone = false;
+
+    Ref<AudioSource> clickSound;   ///< button click
+    Ref<AudioSource> BGM;          ///< menu music
+    Ref<AudioSource> OpeningSound; ///< once per run of the application
+    int coinsScore = 0;            ///< the balance read for the label
+    Ref<GameObject> coinsScoreDisplay;
+    Ref<GameObject> skinsPanel, mapsPanel, shopPanel, volumePanel, leaderboardPanel, nameWindow;
+    bool settings = false;                      ///< the volume panel was opened last by its button
+    bool maps = false;                          ///< the maps panel was opened last by its button
+    bool playerSkins = false;                   ///< the skins panel was opened last by its button
+    int score = 0;                              ///< the latest run's score, read at start
+    Ref<PlayerMainMenu> player;                 ///< the demonstration plane
+    Ref<GameObject> playButton;                 ///< hidden while a side panel is open
+    Ref<GameObject> skinsSettingsOffButton;     ///< the close-all button, shown while a side panel is open
+    int showAds = 0;                            ///< grants taken through this menu
+    Ref<GameObject> AdsDailyLimitExceededPanel; ///< "Limit reached"
+
+    void awake() override { Instance.claim(*this); }
+    /// Music, the stored score, the first-run coins and the coin label.
+    void start() override;
+
+    /// Asks for the background load of scene 1 and, in the same step, for "Level".
+    void PlayGame();
+    void Shop();
+    void ShopCrossButton();
+    /// Toggle the skins, maps and volume panels.
+    void PlayerSkins();
+    void Maps();
+    void Settings();
+    /// Closes every side panel and stores the volume; leaves the flags as they are.
+    void SkinSettingsOffButton();
+    void ExitGame();
+    /// The free-coins grant, at most five under "AdsLimit".
+    void RewardedAd();
+    void LeaderboardBackArrowButton();
+    /// On the first menu start ever: "init" = 1 and 10 coins.
+    void FreeCoins();
+    /// Reads "Coins" into the label, by the two-digit rule.
+    void CoinsScore();
+    void PlayBGM();
+
+    Sequence DelaySkinOut();
+    Sequence DelayMapOut();
+    Sequence DelayVolumePanelOut();
+    Sequence AdsLimiTPanel();
+
+    Operations operations() const override;
+    void fields(FieldVisitor& v) override;
+
+private:
+    struct SidePanel;
+    void toggle(const SidePanel& panel);
+    void hidePanels(Ref<GameObject> first, Ref<GameObject> second, Ref<GameObject> third);
+    Sequence showAfterDelay(Ref<GameObject> panel);
+};
+
+} // namespace zv

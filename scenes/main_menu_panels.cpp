@@ -1,0 +1,107 @@
+// The main menu's panels: plane skins, maps and settings slide up from above the panel buttons
+// (the demonstration plane moves up to make room); the shop panel covers the whole screen.
+#include "menus/backfun.h"
+#include "menus/main_menu_script.h"
+#include "menus/switch_handler.h"
+#include "menus/switch_knob.h"
+#include "menus/volume_save_controller.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+#include "progress/catalogues.h"
+#include "progress/maps_shop_controller.h"
+#include "progress/shop_contoller.h"
+#include "progress/timed_notice.h"
+#include "scenes/main_menu_parts.h"
+#include "scenes/menu_parts.h"
+#include "scenes/menu_widgets.h"
+
+namespace zv::scenes {
+
+using namespace ui;
+
+namespace {
+/// A side panel standing on the panel buttons, `height` tall, with a title; hidden.
+GameObject& sidePanel(World& world, GameObject& root, const char* name, const char* title, float height) {
+    Panel& p = panel(world, root, name, {{0.5f, 0}, {0, 130 + height / 2}, {350, height}});
+    label(world, p.object(), "Title", title, {{0.5f, 1}, {0, -12}, {200, 20}}, 15, gold).bold = true;
+    p.object().setActive(false);
+    return p.object();
+}
+
+void addSkinsPanel(World& world, GameObject& root, MainMenuScript& menu) {
+    GameObject& p = sidePanel(world, root, "SkinsPanel", "PLANES", 156);
+    TimedNotice& notice = addShopNotice(world, p, {0, 178});
+    addSkinTiles(world, p, TileGrid{{35, -56}, {56, -68}, {54, 66}, 6}, notice);
+    menu.skinsPanel = p;
+}
+
+void addMapsPanel(World& world, GameObject& root, MainMenuScript& menu) {
+    GameObject& p = sidePanel(world, root, "MapsPanel", "MAPS", 204);
+    TimedNotice& notice = addShopNotice(world, p, {0, 226});
+    addMapTiles(world, p, TileGrid{{65, -72}, {110, -94}, {100, 90}, 3}, notice);
+    menu.mapsPanel = p;
+}
+
+void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, VolumeSaveController& volume,
+                    SwitchHandler& sw, Backfun& links) {
+    GameObject& p = sidePanel(world, root, "VolumePanel", "SETTINGS", 204);
+    label(world, p, "VolumeLabel", "VOLUME", {{0, 1}, {52, -48}, {80, 20}}, 14);
+    Slider& slider = world.create("VolumeSlider", &p).add<Slider>();
+    slider.anchor = {0.5f, 1};
+    slider.offset = {20, -48};
+    slider.size = {170, 14};
+    slider.minValue = 0;
+    slider.maxValue = 1;
+    slider.onValueChanged.push_back(Binding{Ref<Component>(volume), "VolumeSlider", 0, true});
+    volume.volumeSlider = slider;
+    volume.volumeTextUI = label(world, p, "VolumeText", "00", {{1, 1}, {-30, -48}, {40, 20}}, 16, gold);
+    button(world, p, "DoneButton", volume, "DoneButton", "DONE", {{1, 1}, {-52, -86}, {80, 30}}, buttonGreen);
+
+    // The switch: the track is the button, the knob's local x (47 or -47) its state.
+    label(world, p, "LockLabel", "LOCK", {{0, 1}, {52, -86}, {80, 20}}, 14);
+    Button& track = button(world, p, "SwitchButton", sw, "OnSwitchButtonClicked", "",
+                           {{0.5f, 1}, {-10, -86}, {130, 30}}, buttonGrey);
+    Image& knob = world.create("Knob", &track.object()).add<Image>();
+    knob.size = {40, 24};
+    knob.cornerRadius = 12;
+    knob.color = white;
+    knob.object().transform().setLocalPosition({47, 0, 0});
+    knob.object().add<SwitchKnob>();
+    sw.switchBtn = knob.object();
+
+    struct Link {
+        const char* operation;
+        const char* caption;
+        float x;
+    };
+    for (auto [operation, caption, x] : {Link{"moregames", "MORE GAMES", -110},
+                                         {"rategames", "RATE", -18},
+                                         {"privacy", "PRIVACY", 62},
+                                         {"exitgame", "QUIT", 136}})
+        button(world, p, operation, links, operation, caption,
+               {{0.5f, 0}, {x, 30}, {x < -100 ? 96.0f : 76.0f, 30}}, buttonBlue);
+    menu.volumePanel = p;
+}
+} // namespace
+
+void addSidePanels(World& world, GameObject& root, MainMenuScript& menu, VolumeSaveController& volume,
+                   SwitchHandler& sw, Backfun& links) {
+    addSkinsPanel(world, root, menu);
+    addMapsPanel(world, root, menu);
+    addVolumePanel(world, root, menu, volume, sw, links);
+}
+
+void addShopPanel(World& world, GameObject& root, MainMenuScript& menu) {
+    Panel& p =
+        panel(world, root, "ShopPanel", {{0.5f, 0.5f}, {0, 0}, {360, 640}}, {0.03f, 0.05f, 0.1f, 0.97f});
+    p.cornerRadius = 0;
+    iconButton(world, p.object(), "ShopCrossButton", menu, "ShopCrossButton", "icon_cross",
+               {{0, 1}, {32, -35}, {46, 46}}, buttonGrey);
+    label(world, p.object(), "Title", "SHOP", {{0.5f, 1}, {-20, -35}, {120, 40}}, 30).bold = true;
+    addShopContent(world, p.object());
+    p.object().setActive(false);
+    menu.shopPanel = p.object();
+}
+
+} // namespace zv::scenes

@@ -1,0 +1,41 @@
+#pragma once
+// Pieces the splash, the main menu and the shop share: the catalogue tiles, the shop's content,
+// the loading panel, and the menu's online windows.
+
+#include "platform/math.h"
+
+namespace zv {
+class World;
+class GameObject;
+class MainMenuScript;
+class TimedNotice;
+class LevelLoader;
+} // namespace zv
+
+namespace zv::scenes {
+
+/// How a grid of tiles is laid out inside its parent widget: the first tile's centre (measured
+/// from the parent's top left corner), the step between tiles, the tile size and the columns.
+struct TileGrid {
+    Vec2 first{40, -40};
+    Vec2 step{56, -82};
+    Vec2 size{54, 78};
+    int columns = 6;
+};
+
+/// A tile for every plane skin ("SkinTile0" ..), each with its "Buy" button.
+void addSkinTiles(World& world, GameObject& parent, TileGrid grid, TimedNotice& notice);
+/// A tile for every map ("MapTile0" ..), each with its "Buy" button.
+void addMapTiles(World& world, GameObject& parent, TileGrid grid, TimedNotice& notice);
+/// The message that says why a purchase was refused, hidden until then.
+TimedNotice& addShopNotice(World& world, GameObject& parent, Vec2 offset);
+/// Both catalogues with their controllers (balance, previews), the tiles and the play button,
+/// laid out on a full-screen parent below a 70-unit top bar.
+void addShopContent(World& world, GameObject& parent);
+/// The loading panel (hidden) with its progress bar, given to `loader`.
+void addLoadingScreen(World& world, GameObject& parent, LevelLoader& loader);
+/// The menu's leaderboard panel and display-name window: hidden, each with a title and the back
+/// arrow bound to `LeaderboardBackArrowButton`.
+void addOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu);
+
+} // namespace zv::scenes

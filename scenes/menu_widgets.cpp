@@ -1,0 +1,60 @@
+#include "scenes/menu_widgets.h"
+
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+
+namespace zv::scenes::ui {
+
+namespace {
+template <class W> W& widget(World& world, GameObject& parent, const std::string& name, Place at) {
+    W& w = world.create(name, &parent).add<W>();
+    w.anchor = at.anchor;
+    w.offset = at.offset;
+    w.size = at.size;
+    return w;
+}
+} // namespace
+
+Panel& panel(World& world, GameObject& parent, const std::string& name, Place at, Color color) {
+    Panel& p = widget<Panel>(world, parent, name, at);
+    p.color = color;
+    return p;
+}
+
+Text& label(World& world, GameObject& parent, const std::string& name, const std::string& text, Place at,
+            float fontSize, Color color) {
+    Text& t = widget<Text>(world, parent, name, at);
+    t.text = text;
+    t.fontSize = fontSize;
+    t.color = color;
+    return t;
+}
+
+Button& button(World& world, GameObject& parent, const std::string& name, Component& target,
+               const std::string& operation, const std::string& caption, Place at, Color color) {
+    Button& b = widget<Button>(world, parent, name, at);
+    b.color = color;
+    b.bind(target, operation);
+    if (!caption.empty())
+        label(world, b.object(), "Caption", caption, {{0.5f, 0.5f}, {0, 0}, at.size}, 18).bold = true;
+    return b;
+}
+
+Button& iconButton(World& world, GameObject& parent, const std::string& name, Component& target,
+                   const std::string& operation, const std::string& icon, Place at, Color color) {
+    Button& b = button(world, parent, name, target, operation, "", at, color);
+    b.icon.name = icon;
+    return b;
+}
+
+GameObject& canvas(World& world, const std::string& name) {
+    GameObject& root = world.create(name);
+    Panel& p = root.add<Panel>();
+    p.stretch = true;
+    p.size = {0, 0};
+    p.color = {0, 0, 0, 0};
+    return root;
+}
+
+} // namespace zv::scenes::ui
