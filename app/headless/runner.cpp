@@ -30,16 +30,9 @@ namespace zv::app {
 
 namespace {
 
-/// The clock of a headless run: 1/1/2025 12:00:00 PM when the run starts, then the run's own
-/// seconds, so that dates in log lines and labels repeat from run to run.
+/// The clock of a headless run starts at 1/1/2025 12:00:00 PM, so that dates in log lines and
+/// labels repeat from run to run.
 constexpr int64_t kRunClockStart = 1735732800; // 2025-01-01 12:00:00 UTC
-
-LocalDateTime runClock(int64_t start, double runSeconds) {
-    std::time_t t = std::time_t(start) + std::time_t(runSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
 /// The first active widget of type `T` called `nameOrPath`, or reached by a path.
 template <class T> T* findWidget(World& world, const std::string& nameOrPath) {
@@ -110,7 +103,10 @@ public:
         while (!(options_.verifyReplay && playback.drift()) && playback.beforeStep(world_)) {
             const int64_t frame = stepped_ + 1;
             if (trace_) trace_->setFrame(frame);
-            runSeconds_ = double(frame) / options_.fps;
+            // The window's frames each last their own time; its clock counts them.
+            runSeconds_ = playback.header().frontEnd == replay::FrontEnd::Window
+                              ? world_.time().unscaledTime + playback.frameSeconds()
+                              : double(frame) / options_.fps;
             world_.step(playback.frameSeconds());
             ++stepped_;
         }
@@ -272,7 +268,7 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
     const int64_t clockStart = playback ? playback->header().startClock : kRunClockStart;
     auto device = std::make_shared<HeadlessDevice>(dataDir);
     device->screen = deviceScreen;
-    device->clock = [&runSeconds, clockStart] { return runClock(clockStart, runSeconds); };
+    device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
     device->reachable = !options.offline;
     std::string adError;
     device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);

@@ -3,6 +3,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace zv::replay {
 
@@ -73,6 +75,26 @@ std::string ByteReader::text(size_t limit) {
     std::string s(reinterpret_cast<const char*>(data_ + at_), size_t(n));
     at_ += size_t(n);
     return s;
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    const std::string temp = path + ".tmp";
+    std::error_code ec;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out.flush()) {
+            error = "cannot write the recording \"" + path + "\"";
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        error = "cannot write the recording \"" + path + "\" (" + ec.message() + ")";
+        return false;
+    }
+    return true;
 }
 
 namespace {

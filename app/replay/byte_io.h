@@ -60,6 +60,10 @@ private:
     size_t at_ = 0;
 };
 
+/// Writes `bytes` to `path` through a temporary sibling renamed into place, so that no reader
+/// ever sees half a file. On failure `error` names the file.
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+
 /// The CRC-32 (the common reflected polynomial 0xEDB88320) of `size` bytes.
 uint32_t crc32(const uint8_t* data, size_t size);
 

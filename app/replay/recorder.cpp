@@ -1,12 +1,10 @@
 #include "app/replay/recorder.h"
 
+#include "app/replay/byte_io.h"
+
 #include "app/replay/state_sample.h"
 #include "app/replay/widget_index.h"
 #include "platform/widgets.h"
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace zv::replay {
 
@@ -88,25 +86,7 @@ std::vector<uint8_t> Recorder::finish() {
 }
 
 bool Recorder::save(const std::string& path, std::string& error) {
-    std::vector<uint8_t> bytes = finish();
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out.flush()) {
-            error = "cannot write the recording \"" + path + "\"";
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        error = "cannot write the recording \"" + path + "\" (" + ec.message() + ")";
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, finish(), error);
 }
 
 void Recorder::sceneLoaded(const std::string& name) {

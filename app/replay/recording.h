@@ -11,6 +11,7 @@
 //     0xFE         the end, with the number of frames
 //   and a CRC-32 of everything before it.
 
+#include "platform/device.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
 
@@ -88,4 +89,7 @@ struct StateSample {
 namespace zv::replay {
 /// The game's version, as recordings note it ("0.1.0").
 const char* gameVersion();
+/// The device clock of a recorded run: `startClock` (seconds since 1970, read as UTC) plus the
+/// run's whole seconds, so that dates in log lines and labels come out the same on replay.
+LocalDateTime runClock(int64_t startClock, double runSeconds);
 } // namespace zv::replay

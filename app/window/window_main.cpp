@@ -2,11 +2,18 @@
 // the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
 #include "app/front_ends.h"
 #include "app/headless/data_folder.h"
+#include "app/replay/byte_io.h"
+#include "app/replay/playback.h"
+#include "app/replay/recorder.h"
+#include "app/replay/run_archive.h"
 #include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
+#include "app/window/replay_controls.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
+#include "level/game_manager.h"
 #include "platform/ad_network.h"
+#include "platform/paths.h"
 #include "platform/world.h"
 #include "scenes/scenes.h"
 
@@ -16,6 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace zv::app {
@@ -26,9 +36,13 @@ namespace {
 
 /// A stall (a slow disk, a dragged window) never moves the game on by more than this.
 constexpr double kMaxFrameSeconds = 1.0 / 20;
+/// The frame rate a window recording names; its frames carry their own times.
+constexpr double kNominalFps = 60;
 
 struct WindowOptions {
     std::string scene, dataDir, error;
+    std::string recordPath; ///< also write the run's recording here
+    std::string replayPath; ///< play this recording instead of the player
     uint64_t seed = 1;
     bool help = false;
 };
@@ -46,6 +60,10 @@ WindowOptions parseOptions(int argc, char** argv) {
             o.scene = value("--scene");
         else if (a == "--data-dir")
             o.dataDir = value("--data-dir");
+        else if (a == "--record")
+            o.recordPath = value("--record");
+        else if (a == "--replay")
+            o.replayPath = value("--replay");
         else if (a == "--seed") {
             const char* v = value("--seed");
             char* end = nullptr;
@@ -60,11 +78,14 @@ WindowOptions parseOptions(int argc, char** argv) {
 }
 
 void printHelp() {
-    std::printf("usage: zelvora [--scene NAME] [--data-dir DIR] [--seed N]\n"
+    std::printf("usage: zelvora [--scene NAME] [--data-dir DIR] [--seed N] [--record FILE]\n"
+                "       zelvora --replay FILE    (Space pauses, F fast-forwards, Escape ends it)\n"
                 "       zelvora --headless ...   (no window; see zelvora --headless --help)\n\n"
                 "Play with the mouse as your finger: press and drag to fly. Arrow keys or WASD steer too,\n"
                 "Tab and the arrows move between buttons, Enter presses, Escape pauses or goes back,\n"
-                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n");
+                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n\n"
+                "Every session is recorded into the data folder's replays/ (the last ten and the\n"
+                "best-scoring one are kept); --record FILE writes it to FILE as well.\n");
 }
 
 /// Links open in the desktop's browser; the rest is as on the headless device.
@@ -113,9 +134,130 @@ SDL_Point windowSize() {
     return SDL_Point{h * 9 / 16, h};
 }
 
+/// Now on the local clock, in seconds since 1970 read as UTC (how recordings keep their start).
+int64_t localNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return int64_t(t) + int64_t(tm.tm_gmtoff);
+}
+
+/// The score of the level running in `world`, or -1.
+int levelScore(const World& world) {
+    const GameManager* m = GameManager::Instance.get();
+    return m && &m->world() == &world ? m->score : -1;
+}
+
+/// A replay's own data folder, removed with it: a replay never touches the player's files.
+struct ReplayFolder {
+    std::string path;
+    ~ReplayFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
 void openPads() {
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
+}
+
+/// F11 and pads plugged in while running; returns whether the event was one of them.
+bool windowEvent(const SDL_Event& e, SDL_Window* window) {
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
+        bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return true;
+    }
+    if (e.type == SDL_CONTROLLERDEVICEADDED) {
+        SDL_GameControllerOpen(e.cdevice.which);
+        return true;
+    }
+    return false;
+}
+
+/// Real seconds since the last call, at most kMaxFrameSeconds.
+double frameTime(Uint64& last) {
+    Uint64 now = SDL_GetPerformanceCounter();
+    double dt = std::min(double(now - last) / double(SDL_GetPerformanceFrequency()), kMaxFrameSeconds);
+    last = now;
+    return dt;
+}
+
+/// The game played by the player until the window closes or the game quits, recorded. Returns
+/// the best score a level reached.
+int playLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, SdlRenderer& renderer, WindowDevice& device,
+             replay::Recorder& recorder, double& runSeconds) {
+    WindowInput input;
+    input.widgets().recorder = &recorder;
+    Uint64 last = SDL_GetPerformanceCounter();
+    int best = -1;
+    bool running = true;
+    while (running && !device.quitRequested()) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        input.beginFrame(world, ScreenLayout::fit(ww, wh));
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT)
+                running = false;
+            else if (!windowEvent(e, window))
+                input.handle(e, world);
+        }
+        const double dt = frameTime(last);
+        world.input().setTouches(input.endFrame(dt));
+        renderer.setFocus(input.widgets().focus());
+        runSeconds = world.time().unscaledTime + dt;
+        recorder.beforeStep(dt);
+        world.step(dt);
+        recorder.afterStep();
+        best = std::max(best, levelScore(world));
+        SDL_RenderPresent(sdl);
+    }
+    return best;
+}
+
+/// A recording played until it is over (the last picture stays) and the window closes, or
+/// Escape.
+void replayLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, replay::Playback& playback,
+                double& runSeconds) {
+    ReplayControls controls(playback);
+    Uint64 last = SDL_GetPerformanceCounter();
+    std::string shownTitle;
+    while (!controls.ended()) {
+        SDL_Event e;
+        bool closed = false;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) closed = true;
+            if (!windowEvent(e, window)) controls.handle(e);
+        }
+        if (closed) break;
+        const bool drawn = controls.advance(world, frameTime(last), runSeconds) > 0;
+        const char* title = controls.over()     ? "Zelvora - replay over (Escape closes)"
+                            : controls.paused() ? "Zelvora - replay paused (Space resumes)"
+                            : controls.fast()   ? "Zelvora - replay, fast-forward (F: normal speed)"
+                                                : "Zelvora - replay (Space: pause, F: fast-forward)";
+        if (shownTitle != title) {
+            shownTitle = title;
+            SDL_SetWindowTitle(window, title);
+        }
+        if (drawn)
+            SDL_RenderPresent(sdl);
+        else
+            SDL_Delay(5); // nothing new to show: the last picture stays
+    }
+    if (playback.drift()) std::fprintf(stderr, "zelvora: replay: %s\n", playback.drift()->message.c_str());
+}
+
+/// Keeps the session's recording in the data folder's archive, and at `alsoTo` when given.
+void keepRecording(replay::Recorder& recorder, const std::string& dataDir, int64_t clockStart, int best,
+                   const std::string& alsoTo) {
+    std::string error;
+    const std::vector<uint8_t> bytes = recorder.finish();
+    if (replay::RunArchive(dataDir).save(bytes, clockStart, best, error).empty())
+        std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+    if (!alsoTo.empty() && !replay::writeWholeFile(alsoTo, bytes, error))
+        std::fprintf(stderr, "zelvora: --record: %s\n", error.c_str());
 }
 
 } // namespace
@@ -129,6 +271,22 @@ int runWindow(int argc, char** argv) {
     if (!options.error.empty()) {
         std::fprintf(stderr, "zelvora: %s (see --help)\n", options.error.c_str());
         return 2;
+    }
+    std::optional<replay::Playback> playback;
+    ReplayFolder replayFolder;
+    if (!options.replayPath.empty()) {
+        replay::RecordingReader recording;
+        std::string error;
+        if (!recording.load(options.replayPath, error)) {
+            std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+            return 2;
+        }
+        playback.emplace(std::move(recording));
+        const replay::RecordingHeader& h = playback->header();
+        options.seed = h.seed;
+        options.scene = h.scene;
+        replayFolder.path = makeTempDir("zelvora-replay");
+        options.dataDir = replayFolder.path;
     }
     if (!displayNamed()) {
         std::fprintf(stderr,
@@ -155,11 +313,23 @@ int runWindow(int argc, char** argv) {
     WorldServices services;
     if (std::string error; !loadDataDirSettings(dataDir, services.settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
+    if (playback)
+        for (const auto& [key, value] : playback->header().settings) {
+            if (key == "adFillRate") services.settings.adFillRate = value;
+            if (key == "adFailure") services.settings.adFailure = value;
+        }
     auto device = std::make_shared<WindowDevice>(dataDir);
     device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
+    // The clock is the start plus the game's own seconds, so that a replay reads the same dates.
+    const int64_t clockStart = playback ? playback->header().startClock : localNow();
+    double runSeconds = 0;
+    device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
+    if (playback) device->reachable = !playback->header().offline;
     std::string adError;
     device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
-    if (!adError.empty()) std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
+    if (!adError.empty())
+        std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
+    device->ads().options.seed = options.seed;
     services.device = device;
     auto renderer = std::make_shared<SdlRenderer>(sdl);
     services.renderer = renderer;
@@ -181,35 +351,23 @@ int runWindow(int argc, char** argv) {
             status = 2;
         } else {
             openPads();
-            world.loadSceneNow(scene);
-            WindowInput input;
-            Uint64 last = SDL_GetPerformanceCounter();
-            bool running = true;
-            while (running && !device->quitRequested()) {
-                int ww = 0, wh = 0;
-                SDL_GetWindowSize(window, &ww, &wh);
-                input.beginFrame(world, ScreenLayout::fit(ww, wh));
-                SDL_Event e;
-                while (SDL_PollEvent(&e)) {
-                    if (e.type == SDL_QUIT) {
-                        running = false;
-                    } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
-                        bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    } else if (e.type == SDL_CONTROLLERDEVICEADDED) {
-                        SDL_GameControllerOpen(e.cdevice.which);
-                    } else {
-                        input.handle(e, world);
-                    }
+            if (playback) {
+                for (const auto& [key, value] : playback->header().store) {
+                    if (const int32_t* i = std::get_if<int32_t>(&value))
+                        world.prefs().setInt(key, *i);
+                    else
+                        world.prefs().setFloat(key, std::get<float>(value));
                 }
-                Uint64 now = SDL_GetPerformanceCounter();
-                double dt =
-                    std::min(double(now - last) / double(SDL_GetPerformanceFrequency()), kMaxFrameSeconds);
-                last = now;
-                world.input().setTouches(input.endFrame(dt));
-                renderer->setFocus(input.widgets().focus());
-                world.step(dt);
-                SDL_RenderPresent(sdl);
+                world.loadSceneNow(scene);
+                replayLoop(world, window, sdl, *playback, runSeconds);
+            } else {
+                std::optional<replay::Recorder> recorder;
+                replay::RecordingHeader header = replay::Recorder::headerFor(
+                    world, options.seed, kNominalFps, scene, replay::FrontEnd::Window, clockStart);
+                world.loadSceneNow(scene);
+                recorder.emplace(world, header);
+                int best = playLoop(world, window, sdl, *renderer, *device, *recorder, runSeconds);
+                keepRecording(*recorder, dataDir, clockStart, best, options.recordPath);
             }
         }
         world.prefs().flush();
