@@ -90,6 +90,7 @@ bool Recorder::save(const std::string& path, std::string& error) {
 }
 
 void Recorder::sceneLoaded(const std::string& name) {
+    loads_[name] = writer_.frames();
     if (next_) next_->sceneLoaded(name);
 }
 void Recorder::cloned(const GameObject& templ, const GameObject& clone) {

@@ -16,6 +16,8 @@
 #include "platform/widgets.h"
 #include "platform/world.h"
 
+#include <map>
+
 namespace zv::replay {
 
 class Recorder final : public WorldObserver {
@@ -46,6 +48,12 @@ public:
     bool save(const std::string& path, std::string& error);
     /// Frames recorded.
     int64_t frames() const { return writer_.frames(); }
+    /// The frames recorded before `scene` was last loaded (0 when it was not loaded while
+    /// recording): where a run in that scene begins.
+    int64_t lastLoadOf(const std::string& scene) const {
+        auto it = loads_.find(scene);
+        return it == loads_.end() ? 0 : it->second;
+    }
 
     void sceneLoaded(const std::string& name) override;
     void cloned(const GameObject& templ, const GameObject& clone) override;
@@ -60,6 +68,7 @@ private:
     std::vector<WidgetAction> actions_; ///< this frame's, so far
     bool stepping_ = false;
     int64_t sampled_ = 0; ///< the frame of the last sample
+    std::map<std::string, int64_t, std::less<>> loads_; ///< scene name: frames before its last load
 };
 
 } // namespace zv::replay

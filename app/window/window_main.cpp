@@ -12,6 +12,7 @@
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
 #include "level/game_manager.h"
+#include "menus/main_menu_script.h"
 #include "platform/ad_network.h"
 #include "platform/paths.h"
 #include "platform/world.h"
@@ -193,7 +194,7 @@ int playLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, SdlRenderer& r
     Uint64 last = SDL_GetPerformanceCounter();
     int best = -1;
     bool running = true;
-    while (running && !device.quitRequested()) {
+    while (running && !device.quitRequested() && !device.replayRequested) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window, &ww, &wh);
         input.beginFrame(world, ScreenLayout::fit(ww, wh));
@@ -217,23 +218,36 @@ int playLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, SdlRenderer& r
     return best;
 }
 
-/// A recording played until it is over (the last picture stays) and the window closes, or
-/// Escape.
-void replayLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, replay::Playback& playback,
+/// Runs a recording's first `frames` frames unseen and unheard, as fast as they go.
+void catchUp(World& world, replay::Playback& playback, int64_t frames, double& runSeconds,
+             std::shared_ptr<Renderer> renderer, std::shared_ptr<AudioOutput> audio) {
+    if (frames <= 0) return;
+    world.setRenderer(nullptr);
+    world.setAudio(std::make_shared<SilentAudio>());
+    while (playback.played() < frames && playback.beforeStep(world)) {
+        runSeconds = world.time().unscaledTime + playback.frameSeconds();
+        world.step(playback.frameSeconds());
+    }
+    world.setRenderer(std::move(renderer));
+    world.setAudio(std::move(audio));
+}
+
+/// A recording played until Escape (the last picture stays once it is over). Returns false when
+/// the window was closed.
+bool replayLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, replay::Playback& playback,
                 double& runSeconds) {
     ReplayControls controls(playback);
     Uint64 last = SDL_GetPerformanceCounter();
     std::string shownTitle;
-    while (!controls.ended()) {
+    bool open = true;
+    while (open && !controls.ended()) {
         SDL_Event e;
-        bool closed = false;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) closed = true;
+            if (e.type == SDL_QUIT) open = false;
             if (!windowEvent(e, window)) controls.handle(e);
         }
-        if (closed) break;
         const bool drawn = controls.advance(world, frameTime(last), runSeconds) > 0;
-        const char* title = controls.over()     ? "Zelvora - replay over (Escape closes)"
+        const char* title = controls.over()     ? "Zelvora - replay over (Escape ends it)"
                             : controls.paused() ? "Zelvora - replay paused (Space resumes)"
                             : controls.fast()   ? "Zelvora - replay, fast-forward (F: normal speed)"
                                                 : "Zelvora - replay (Space: pause, F: fast-forward)";
@@ -246,18 +260,112 @@ void replayLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, replay::Pla
         else
             SDL_Delay(5); // nothing new to show: the last picture stays
     }
+    SDL_SetWindowTitle(window, "Zelvora");
     if (playback.drift()) std::fprintf(stderr, "zelvora: replay: %s\n", playback.drift()->message.c_str());
+    return open;
 }
 
 /// Keeps the session's recording in the data folder's archive, and at `alsoTo` when given.
-void keepRecording(replay::Recorder& recorder, const std::string& dataDir, int64_t clockStart, int best,
-                   const std::string& alsoTo) {
+/// Returns the archived file ("" when it could not be written).
+std::string keepRecording(replay::Recorder& recorder, const std::string& dataDir, int64_t clockStart,
+                          int best, const std::string& alsoTo) {
     std::string error;
     const std::vector<uint8_t> bytes = recorder.finish();
-    if (replay::RunArchive(dataDir).save(bytes, clockStart, best, error).empty())
-        std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+    std::string kept = replay::RunArchive(dataDir).save(bytes, clockStart, best, error);
+    if (kept.empty()) std::fprintf(stderr, "zelvora: %s\n", error.c_str());
     if (!alsoTo.empty() && !replay::writeWholeFile(alsoTo, bytes, error))
         std::fprintf(stderr, "zelvora: --record: %s\n", error.c_str());
+    return kept;
+}
+
+/// What the window runs: the player's game (recorded), or a recording played back.
+struct Session {
+    std::string scene;   ///< "" for the first scene
+    std::string dataDir; ///< "" for the user's folder; a replay's own temporary folder
+    uint64_t seed = 1;
+    std::string recordPath;                   ///< the player's game is also recorded here
+    std::optional<replay::Playback> playback; ///< set: a replay
+    int64_t unseenFrames = 0;                 ///< a replay runs these first frames unseen
+    bool lastRun = false;                     ///< the replay of the run just ended (then the menu)
+};
+
+/// How a session ended.
+struct SessionEnd {
+    int status = 0;             ///< 2: the session could not start
+    bool closed = false;        ///< the window was closed or the game quit
+    bool replayLastRun = false; ///< the player asked to watch the run just ended
+    std::string recording;      ///< the session's archived recording
+    int64_t lastRunStart = 0;   ///< frames of that recording before the last level began
+};
+
+SessionEnd runSession(Session& session, SDL_Window* window, SDL_Renderer* sdl,
+                      const std::shared_ptr<SdlRenderer>& renderer,
+                      const std::shared_ptr<AudioOutput>& audio) {
+    std::optional<replay::Playback>& playback = session.playback;
+    ReplayFolder replayFolder; // a replay never touches the player's files
+    if (playback) replayFolder.path = makeTempDir("zelvora-replay");
+    std::string dataDir;
+    prepareDataDir(playback ? replayFolder.path : session.dataDir,
+                   dataDir); // an unusable folder only means nothing is kept
+    WorldServices services;
+    if (std::string error; !loadDataDirSettings(dataDir, services.settings, error))
+        std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
+    if (playback)
+        for (const auto& [key, value] : playback->header().settings) {
+            if (key == "adFillRate") services.settings.adFillRate = value;
+            if (key == "adFailure") services.settings.adFailure = value;
+        }
+    auto device = std::make_shared<WindowDevice>(dataDir);
+    device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
+    // The clock is the start plus the game's own seconds, so that a replay reads the same dates.
+    const int64_t clockStart = playback ? playback->header().startClock : localNow();
+    double runSeconds = 0;
+    device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
+    if (playback) device->reachable = !playback->header().offline;
+    std::string adError;
+    device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
+    if (!adError.empty())
+        std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
+    device->ads().options.seed = session.seed;
+    services.device = device;
+    services.renderer = renderer;
+    services.audio = audio;
+    services.seed = session.seed;
+
+    SessionEnd end;
+    World world(std::move(services));
+    world.log().echo = true;
+    openDataDirStore(world, dataDir);
+    scenes::registerAll(world);
+    const std::string scene = session.scene.empty() ? scenes::firstScene : session.scene;
+    if (!world.hasScene(scene)) {
+        std::fprintf(stderr, "zelvora: --scene: no scene called \"%s\"\n", scene.c_str());
+        end.status = 2;
+    } else if (playback) {
+        for (const auto& [key, value] : playback->header().store) {
+            if (const int32_t* i = std::get_if<int32_t>(&value))
+                world.prefs().setInt(key, *i);
+            else
+                world.prefs().setFloat(key, std::get<float>(value));
+        }
+        // A replay is a new run of the application: the menu's first-start flag is down again.
+        MainMenuScript::initDone = false;
+        world.loadSceneNow(scene);
+        catchUp(world, *playback, session.unseenFrames, runSeconds, renderer, audio);
+        end.closed = !replayLoop(world, window, sdl, *playback, runSeconds);
+    } else {
+        replay::RecordingHeader header = replay::Recorder::headerFor(world, session.seed, kNominalFps, scene,
+                                                                     replay::FrontEnd::Window, clockStart);
+        world.loadSceneNow(scene);
+        replay::Recorder recorder(world, header);
+        int best = playLoop(world, window, sdl, *renderer, *device, recorder, runSeconds);
+        end.recording = keepRecording(recorder, dataDir, clockStart, best, session.recordPath);
+        end.lastRunStart = recorder.lastLoadOf("Level");
+        end.replayLastRun = device->replayRequested && !end.recording.empty();
+        end.closed = !device->replayRequested;
+    }
+    world.prefs().flush();
+    return end;
 }
 
 } // namespace
@@ -273,7 +381,6 @@ int runWindow(int argc, char** argv) {
         return 2;
     }
     std::optional<replay::Playback> playback;
-    ReplayFolder replayFolder;
     if (!options.replayPath.empty()) {
         replay::RecordingReader recording;
         std::string error;
@@ -285,8 +392,6 @@ int runWindow(int argc, char** argv) {
         const replay::RecordingHeader& h = playback->header();
         options.seed = h.seed;
         options.scene = h.scene;
-        replayFolder.path = makeTempDir("zelvora-replay");
-        options.dataDir = replayFolder.path;
     }
     if (!displayNamed()) {
         std::fprintf(stderr,
@@ -308,69 +413,37 @@ int runWindow(int argc, char** argv) {
         return noDisplay("renderer");
     }
 
-    std::string dataDir;
-    prepareDataDir(options.dataDir, dataDir); // an unusable folder only means nothing is kept
-    WorldServices services;
-    if (std::string error; !loadDataDirSettings(dataDir, services.settings, error))
-        std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
-    if (playback)
-        for (const auto& [key, value] : playback->header().settings) {
-            if (key == "adFillRate") services.settings.adFillRate = value;
-            if (key == "adFailure") services.settings.adFailure = value;
-        }
-    auto device = std::make_shared<WindowDevice>(dataDir);
-    device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
-    // The clock is the start plus the game's own seconds, so that a replay reads the same dates.
-    const int64_t clockStart = playback ? playback->header().startClock : localNow();
-    double runSeconds = 0;
-    device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
-    if (playback) device->reachable = !playback->header().offline;
-    std::string adError;
-    device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
-    if (!adError.empty())
-        std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
-    device->ads().options.seed = options.seed;
-    services.device = device;
     auto renderer = std::make_shared<SdlRenderer>(sdl);
-    services.renderer = renderer;
-    if (auto mixer = MixerAudio::open())
-        services.audio = mixer;
-    else
+    std::shared_ptr<AudioOutput> audio = MixerAudio::open();
+    if (!audio) {
         std::fprintf(stderr, "zelvora: no sound (%s)\n", SDL_GetError());
-    services.seed = options.seed;
+        audio = std::make_shared<SilentAudio>();
+    }
+    openPads();
 
+    Session session{options.scene, options.dataDir, options.seed, options.recordPath, std::move(playback), 0,
+                    false};
     int status = 0;
-    {
-        World world(std::move(services));
-        world.log().echo = true;
-        openDataDirStore(world, dataDir);
-        scenes::registerAll(world);
-        const std::string scene = options.scene.empty() ? scenes::firstScene : options.scene;
-        if (!world.hasScene(scene)) {
-            std::fprintf(stderr, "zelvora: --scene: no scene called \"%s\"\n", scene.c_str());
-            status = 2;
-        } else {
-            openPads();
-            if (playback) {
-                for (const auto& [key, value] : playback->header().store) {
-                    if (const int32_t* i = std::get_if<int32_t>(&value))
-                        world.prefs().setInt(key, *i);
-                    else
-                        world.prefs().setFloat(key, std::get<float>(value));
-                }
-                world.loadSceneNow(scene);
-                replayLoop(world, window, sdl, *playback, runSeconds);
-            } else {
-                std::optional<replay::Recorder> recorder;
-                replay::RecordingHeader header = replay::Recorder::headerFor(
-                    world, options.seed, kNominalFps, scene, replay::FrontEnd::Window, clockStart);
-                world.loadSceneNow(scene);
-                recorder.emplace(world, header);
-                int best = playLoop(world, window, sdl, *renderer, *device, *recorder, runSeconds);
-                keepRecording(*recorder, dataDir, clockStart, best, options.recordPath);
-            }
+    for (;;) {
+        SessionEnd end = runSession(session, window, sdl, renderer, audio);
+        status = end.status;
+        if (end.closed || status != 0) break;
+        if (session.playback) {
+            if (!session.lastRun) break; // --replay: over when Escape ends it
+            session = Session{"Main Menu", options.dataDir, options.seed, options.recordPath, {}, 0, false};
+            continue;
         }
-        world.prefs().flush();
+        if (!end.replayLastRun) break;
+        replay::RecordingReader recording;
+        std::string error;
+        if (!recording.load(end.recording, error)) {
+            std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+            break;
+        }
+        std::string scene = recording.header().scene;
+        const uint64_t seed = recording.header().seed;
+        session = Session{std::move(scene), {},  seed, {}, replay::Playback(std::move(recording)),
+                          end.lastRunStart, true};
     }
     renderer.reset();
     SDL_DestroyRenderer(sdl);
