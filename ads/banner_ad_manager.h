@@ -4,7 +4,7 @@
 
 #include "platform/ad_network.h"
 #include "platform/component.h"
-#include "platform/settings.h"
+#include "scenes/game_settings.h"
 
 #include <string>
 
@@ -12,8 +12,8 @@ namespace zv {
 
 class BannerAdManager final : public ComponentOf<BannerAdManager> {
 public:
-    AdHandle bannerView;                                  ///< empty until requested
-    std::string bannerAdUnitId = Settings{}.adUnitBanner; ///< the banner's ad unit
+    AdHandle bannerView;                                              ///< empty until requested
+    std::string bannerAdUnitId = scenes::GameSettings{}.adUnitBanner; ///< the banner's ad unit
 
     /// Starts the ad network client and requests the banner.
     void start() override;

@@ -5,7 +5,7 @@
 
 #include "platform/ad_network.h"
 #include "platform/component.h"
-#include "platform/settings.h"
+#include "scenes/game_settings.h"
 
 #include <string>
 
@@ -14,7 +14,8 @@ namespace zv {
 class InterstitialAdManager final : public ComponentOf<InterstitialAdManager> {
 public:
     AdHandle interstitial; ///< the loaded ad; empty until one loads
-    std::string interstitialAdUnitId = Settings{}.adUnitInterstitial; ///< the interstitial's ad unit
+    std::string interstitialAdUnitId =
+        scenes::GameSettings{}.adUnitInterstitial; ///< the interstitial's ad unit
 
     /// Starts the ad network client; its completion requests the first interstitial.
     void start() override;

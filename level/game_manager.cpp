@@ -115,7 +115,7 @@ void GameManager::fields(FieldVisitor& v) {
     v("hitOnEnemySound", hitOnEnemySound)("rateBox", rateBox)("scoreShareName", scoreShareName);
     v("usernameValue", usernameValue)("fireSound", fireSound)("arrowSound", arrowSound)("diamondSound",
                                                                                         diamondSound);
-    v("AdsDailyLimitExceededPanel", AdsDailyLimitExceededPanel);
+    v("AdsDailyLimitExceededPanel", AdsDailyLimitExceededPanel)("storePageUrl", storePageUrl);
 }
 
 Operations GameManager::operations() const {

@@ -32,6 +32,7 @@ public:
     Ref<GameObject> gameOverPanel;          ///< game-over panel
     Ref<GameObject> pauseButton;            ///< hidden while the game-over flow runs
     int gem = 0;                            ///< read by no operation
+    std::string storePageUrl;               ///< opened by "RateNow" (from the settings)
     int gemScore = 0;                       ///< continues left in this run; one costs 1 (scene data)
     int coinsScore = 0;                     ///< the saved coin total read when the level starts
     int score = 0;                          ///< the run's score

@@ -39,7 +39,7 @@ Sequence GameManager::TakeScreenshotAndShare() {
 }
 
 void GameManager::RateNow() {
-    device().openUrl(world().settings().storePageUrl);
+    device().openUrl(storePageUrl);
     show(rateBox, false);
     show(gameOverPanel, true);
 }

@@ -10,6 +10,11 @@ namespace zv {
 
 class Backfun final : public ComponentOf<Backfun> {
 public:
+    std::string makerPageUrl;     ///< the maker's page of games in the store
+    std::string otherGameUrl;     ///< another of the maker's games
+    std::string privacyPolicyUrl; ///< the privacy policy
+
+    /// Quits the application.
     void exitgame();
     /// The maker's page of games in the store.
     void moregames();
@@ -18,6 +23,9 @@ public:
     /// The privacy policy.
     void privacy();
     Operations operations() const override;
+    void fields(FieldVisitor& v) override {
+        v("makerPageUrl", makerPageUrl)("otherGameUrl", otherGameUrl)("privacyPolicyUrl", privacyPolicyUrl);
+    }
 
 private:
     void open(const std::string& address);

@@ -73,9 +73,9 @@ Operations SwitchHandler::operations() const {
 }
 
 void Backfun::exitgame() { device().quit(); }
-void Backfun::moregames() { open(world().settings().makerPageUrl); }
-void Backfun::rategames() { open(world().settings().otherGameUrl); }
-void Backfun::privacy() { open(world().settings().privacyPolicyUrl); }
+void Backfun::moregames() { open(makerPageUrl); }
+void Backfun::rategames() { open(otherGameUrl); }
+void Backfun::privacy() { open(privacyPolicyUrl); }
 
 void Backfun::open(const std::string& address) {
     log().debug("Opening " + address);

@@ -3,7 +3,6 @@
 #include "platform/ad_overlay_view.h"
 #include "platform/device.h"
 #include "platform/object.h"
-#include "platform/settings.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 
@@ -57,9 +56,9 @@ struct Answer {
 };
 } // namespace
 
-AdNetworkOptions AdNetworkOptions::fromSettings(const Settings& settings, std::string* error) {
+AdNetworkOptions AdNetworkOptions::fromSettings(const std::string& rate, const std::string& failure,
+                                                std::string* error) {
     AdNetworkOptions o;
-    const std::string& rate = settings.adFillRate;
     float fill = 0;
     auto [end, ec] = std::from_chars(rate.data(), rate.data() + rate.size(), fill);
     if (ec == std::errc() && end == rate.data() + rate.size() && fill >= 0 && fill <= 1)
@@ -67,12 +66,12 @@ AdNetworkOptions AdNetworkOptions::fromSettings(const Settings& settings, std::s
     else if (error)
         *error = "adFillRate: expected a number from 0 to 1, got \"" + rate + "\"";
     auto known = std::find_if(std::begin(failureNames), std::end(failureNames),
-                              [&](const FailureName& f) { return settings.adFailure == f.name; });
+                              [&](const FailureName& f) { return failure == f.name; });
     if (known != std::end(failureNames))
         o.failure = known->failure;
     else if (error)
         *error = "adFailure: expected none, no-fill, network-error, empty-answer or present-error, got \"" +
-                 settings.adFailure + "\"";
+                 failure + "\"";
     return o;
 }
 

@@ -25,7 +25,6 @@ class Component;
 class GameObject;
 class Text;
 class World;
-struct Settings;
 
 /// An ad or a banner view handed out by the client; ids are never reused. Empty: no ad.
 struct AdHandle {
@@ -67,9 +66,10 @@ struct AdNetworkOptions {
     double rewardedSeconds = 10;    ///< the rewarded ad's countdown; the reward comes at its end
     uint64_t seed = 1;              ///< the fill draws: the same seed answers the same way
 
-    /// The options `settings` name ("adFillRate", "adFailure"); the rest keep their defaults.
-    /// An unreadable value leaves its default and is reported in `error`.
-    static AdNetworkOptions fromSettings(const Settings& settings, std::string* error = nullptr);
+    /// The options the game's settings "adFillRate" and "adFailure" give, as their texts; the rest
+    /// keep their defaults. An unreadable value leaves its default and is reported in `error`.
+    static AdNetworkOptions fromSettings(const std::string& fillRate, const std::string& failure,
+                                         std::string* error = nullptr);
 };
 
 /// Handlers of a loaded full-screen ad; each runs once per event.

@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace zv {
 
@@ -28,20 +31,9 @@ namespace zv {
 
 namespace {
 
-uint32_t crc32(const std::string& s) {
-    // Built once, safely even when stores on several threads need it first at the same time.
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xffffffffu;
-    for (unsigned char ch : s) c = table[(c ^ ch) & 0xff] ^ (c >> 8);
-    return c ^ 0xffffffffu;
+uint32_t checksum(const std::string& s) {
+    return uint32_t(
+        ::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
 }
 
 // The empty key is written as a lone "%" (a literal '%' is always "%25").
@@ -84,18 +76,52 @@ uint64_t generationOf(const std::string& text) {
     return g;
 }
 
-bool readWhole(const std::string& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+/// What reading one copy of the store found.
+enum class Copy { Absent, Read, Unreadable };
+
+/// A store file is a few kilobytes; anything far larger is not one of ours.
+constexpr off_t maxStoreBytes = 16 << 20;
+
+/// Reads `file` whole. Absent means there is no such file (or no such folder); Unreadable means
+/// something is there but cannot be read as a file, with `why` saying what.
+Copy readCopy(const std::string& file, std::string& out, std::string& why) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Copy::Absent;
+        why = std::strerror(errno);
+        return Copy::Unreadable;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "a folder is in its place" : "not a regular file";
+        ::close(fd);
+        return Copy::Unreadable;
+    }
+    out.clear();
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return Copy::Unreadable;
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+        if (off_t(out.size()) > maxStoreBytes) break; // parse reports it as damaged
+    }
+    ::close(fd);
+    return Copy::Read;
 }
 
-bool writeDurably(const std::string& file, const std::string& text) {
+bool writeDurably(const std::string& file, const std::string& text, const Preferences::FaultHook& fault) {
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    if (fault && !fault("write")) {
+        ::close(fd);
+        return false;
+    }
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -140,6 +166,10 @@ std::string Preferences::serialize(const std::map<std::string, Value>& values) {
 bool Preferences::parse(const std::string& text, std::map<std::string, Value>& out, std::string& why) {
     out.clear();
     size_t endAt = text.rfind("end ");
+    if (text.size() > size_t(maxStoreBytes)) {
+        why = "far too large for a preferences file";
+        return false;
+    }
     if (text.rfind("zelvora-prefs 1\n", 0) != 0) {
         why = "not a preferences file";
         return false;
@@ -155,7 +185,7 @@ bool Preferences::parse(const std::string& text, std::map<std::string, Value>& o
         return false;
     }
     std::string body = text.substr(0, endAt);
-    if (crc32(body) != crc) {
+    if (checksum(body) != crc) {
         why = "the checksum does not match";
         return false;
     }
@@ -198,11 +228,17 @@ bool Preferences::parse(const std::string& text, std::map<std::string, Value>& o
     return true;
 }
 
-Preferences::Preferences(std::string path, Log* log) : path_(std::move(path)), log_(log) {
+Preferences::Preferences(std::string path, Log* log, FaultHook fault)
+    : path_(std::move(path)), log_(log), fault_(std::move(fault)) {
     if (path_.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-    // The newest readable of the file, the one being written and the previous one wins.
+    load();
+    writer_ = std::thread([this] { writerLoop(); });
+}
+
+void Preferences::load() {
+    // The newest valid of the file, the one being written and the previous one wins.
     struct Candidate {
         std::string file;
         std::map<std::string, Value> values;
@@ -210,35 +246,62 @@ Preferences::Preferences(std::string path, Log* log) : path_(std::move(path)), l
         bool ok = false;
     };
     Candidate best;
-    bool mainDamaged = false;
-    std::string why;
+    bool mainValid = false, mainDamaged = false;
+    std::vector<std::pair<std::string, std::string>> damaged, unreadable; // file, why
     for (const std::string& file : {path_, path_ + ".tmp", path_ + ".bak"}) {
-        std::string text;
-        if (!readWhole(file, text)) continue;
-        Candidate c;
-        c.file = file;
-        std::string reason;
-        c.ok = parse(text, c.values, reason);
-        if (!c.ok) {
-            if (file == path_) {
-                mainDamaged = true;
-                why = reason;
-            }
+        std::string text, why;
+        const Copy copy = readCopy(file, text, why);
+        if (copy == Copy::Absent) continue;
+        if (copy == Copy::Unreadable) {
+            unreadable.emplace_back(file, why);
             continue;
         }
+        Candidate c;
+        c.file = file;
+        c.ok = parse(text, c.values, why);
+        if (!c.ok) {
+            damaged.emplace_back(file, why);
+            if (file == path_) mainDamaged = true;
+            continue;
+        }
+        if (file == path_) mainValid = true;
         c.generation = generationOf(text);
         if (!best.ok || c.generation > best.generation) best = std::move(c);
     }
-    if (mainDamaged && log_)
-        log_->error("Preferences file " + path_ + " is damaged (" + why + "); " +
-                    (best.ok ? "using the last good copy" : "no good copy left, starting empty"));
+    const std::string outcome = best.ok ? "using the last good copy" : "no good copy left, starting empty";
+    if (log_) {
+        for (const auto& [file, why] : damaged)
+            log_->error("Preferences file " + file + " is damaged (" + why + "); " + outcome);
+        for (const auto& [file, why] : unreadable)
+            log_->error("Preferences file " + file + " cannot be read (" + why +
+                        "); progress will not be saved in this run, so that nothing is lost");
+    }
+    readOnly_ = !unreadable.empty();
     if (best.ok) {
         values_ = std::move(best.values);
         durableGeneration_ = writtenGeneration_ = handedGeneration_ = best.generation;
     }
     // A damaged file is not worth keeping as the backup: the next write leaves the backup alone.
     mainGood_ = !mainDamaged;
-    writer_ = std::thread([this] { writerLoop(); });
+    if (best.ok && best.file == path_ + ".tmp" && !readOnly_) recoverNewCopy(mainValid);
+}
+
+void Preferences::recoverNewCopy(bool mainValid) {
+    // The next write truncates ".tmp" first; until its rename the newest state would live only in
+    // memory. Put it in place now, the older file becoming the backup as a write would leave it.
+    const std::string tmp = path_ + ".tmp", bak = path_ + ".bak";
+    bool ok = !fault_ || fault_("recover");
+    if (ok && mainValid) ok = ::rename(path_.c_str(), bak.c_str()) == 0;
+    if (ok) ok = ::rename(tmp.c_str(), path_.c_str()) == 0;
+    if (ok) {
+        syncDirectory(path_);
+        mainGood_ = true;
+        return;
+    }
+    readOnly_ = true;
+    if (log_)
+        log_->error("Preferences file " + tmp + " could not be moved into place (" + std::strerror(errno) +
+                    "); progress will not be saved in this run, so that nothing is lost");
 }
 
 Preferences::~Preferences() {
@@ -274,6 +337,7 @@ void Preferences::set(const std::string& key, Value v) {
     if (it != values_.end() && it->second == v) return;
     values_[key] = v;
     dirty_ = true;
+    changed_ = true;
     if (onChange) {
         char buf[32];
         if (const int32_t* i = std::get_if<int32_t>(&v))
@@ -291,7 +355,7 @@ void Preferences::save() {
     if (!dirty_ && !retry_.load(std::memory_order_relaxed)) return;
     dirty_ = false;
     retry_.store(false, std::memory_order_relaxed);
-    if (path_.empty()) return;
+    if (path_.empty() || readOnly_) return;
     std::string snapshot = serialize(values_);
     {
         std::lock_guard lock(mutex_);
@@ -324,6 +388,13 @@ uint64_t Preferences::durableGeneration() const {
     return durableGeneration_;
 }
 
+bool Preferences::allSaved() const {
+    if (path_.empty()) return true;
+    if (readOnly_) return !changed_;
+    std::lock_guard lock(mutex_);
+    return !dirty_ && !failed_ && durableGeneration_ == handedGeneration_;
+}
+
 void Preferences::writerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -346,17 +417,18 @@ void Preferences::writerLoop() {
             if (i + 2 < text.size() && (text[i + 1] == 'i' || text[i + 1] == 'f') && text[i + 2] == ' ')
                 ++entries;
         char closing[64];
-        std::snprintf(closing, sizeof closing, "end %zu %08x\n", entries, crc32(text));
+        std::snprintf(closing, sizeof closing, "end %zu %08x\n", entries, checksum(text));
         text += closing;
 
         const std::string tmp = path_ + ".tmp", bak = path_ + ".bak";
-        bool ok = writeDurably(tmp, text);
+        bool ok = writeDurably(tmp, text, fault_);
         if (ok) {
             // Until the new copy is in place, a kill leaves the old file (or, between the two
             // renames, the backup and the complete new copy): loading picks the newest valid one.
             std::error_code ec;
-            if (mainGood_ && std::filesystem::exists(path_, ec)) std::filesystem::rename(path_, bak, ec);
-            ok = ::rename(tmp.c_str(), path_.c_str()) == 0;
+            if (mainGood_ && std::filesystem::exists(path_, ec) && (!fault_ || fault_("backup")))
+                std::filesystem::rename(path_, bak, ec);
+            ok = (!fault_ || fault_("rename")) && ::rename(tmp.c_str(), path_.c_str()) == 0;
             syncDirectory(path_);
         }
         lock.lock();
@@ -367,9 +439,11 @@ void Preferences::writerLoop() {
             durableGeneration_ = generation;
             mainGood_ = true;
             failed_ = false;
+            failedFlag_.store(false, std::memory_order_relaxed);
             failureReported_ = false;
         } else {
             failed_ = true;
+            failedFlag_.store(true, std::memory_order_relaxed);
             retry_.store(true, std::memory_order_relaxed);
         }
         written_.notify_all();

@@ -12,8 +12,13 @@
 // - The world saves at the end of every frame, so a change nobody saved is on disk as soon as a
 //   saved one would be.
 // - A kill at any instant leaves either the old or the new file: never a mix.
-// - The previous good file is kept as "<file>.bak". A damaged file is reported in the error log and
-//   the backup is used; only when neither can be read does the store start empty.
+// - The previous good file is kept as "<file>.bak". On load the newest valid of the file, "<file>.tmp"
+//   and the backup wins. Every damaged copy is reported in the error log, naming the file; only when
+//   none is valid does the store start empty (and says so).
+// - A newest copy found in "<file>.tmp" is renamed into place before anything else is written, so
+//   the next write (which truncates ".tmp" first) can never lose it.
+// - A copy that exists but cannot be read (permissions, an I/O error, a folder in its place) is
+//   never overwritten or moved: the store stays read-only for the run and says so in the error log.
 
 #include <atomic>
 #include <condition_variable>
@@ -22,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 
@@ -31,8 +37,14 @@ class Log;
 
 class Preferences {
 public:
+    /// Test hook on the steps that touch the disk: "write" (after ".tmp" was opened and truncated),
+    /// "backup" (moving the file to ".bak"), "rename" (putting ".tmp" in place) and "recover"
+    /// (moving a newest ".tmp" into place on load). Returning false makes the step fail as a full
+    /// disk would. Runs on the writer thread, except "recover".
+    using FaultHook = std::function<bool(std::string_view step)>;
+
     /// A store kept in `path` (empty: memory only). Loads what is there.
-    explicit Preferences(std::string path = {}, Log* log = nullptr);
+    explicit Preferences(std::string path = {}, Log* log = nullptr, FaultHook fault = {});
     ~Preferences();
     Preferences(const Preferences&) = delete;
     Preferences& operator=(const Preferences&) = delete;
@@ -52,6 +64,13 @@ public:
 
     /// Number of saves that reached the disk (for tests and the durability check).
     uint64_t durableGeneration() const;
+    /// Whether every change so far is on disk: false while a write is pending or after one failed,
+    /// and for a read-only store that was changed. Call after `flush()` for the final word.
+    bool allSaved() const;
+    /// Whether the store refuses to write this run (a copy on disk could not be read).
+    bool readOnly() const { return readOnly_; }
+    /// Whether the last write failed (cheap; the window polls it every frame).
+    bool writeFailed() const { return failedFlag_.load(std::memory_order_relaxed); }
     /// Called on every write that changes a value, with the key and the new value as text.
     std::function<void(const std::string&, const std::string&)> onChange;
     const std::string& path() const { return path_; }
@@ -65,11 +84,15 @@ public:
 
 private:
     void writerLoop();
-    bool loadFile(const std::string& file, std::string& why);
+    void load();
+    void recoverNewCopy(bool mainValid);
     void set(const std::string& key, Value v);
 
     std::string path_;
     Log* log_;
+    FaultHook fault_;
+    bool readOnly_ = false; ///< a copy could not be read: nothing is written this run
+    bool changed_ = false;  ///< any value changed since the store was opened
     std::map<std::string, Value> values_;
     bool dirty_ = false; ///< changed since the last snapshot was handed to the writer
 
@@ -86,6 +109,7 @@ private:
     bool flushing_ = false;
     bool failed_ = false;
     bool failureReported_ = false;
+    std::atomic<bool> failedFlag_{false}; ///< `failed_`, readable without the lock
     std::thread writer_;
 };
 

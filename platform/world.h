@@ -30,7 +30,6 @@
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/sequence.h"
-#include "platform/settings.h"
 #include "platform/time.h"
 
 #include <functional>
@@ -66,7 +65,6 @@ struct WorldServices {
     std::shared_ptr<Preferences> prefs;
     std::shared_ptr<AudioOutput> audio;
     std::shared_ptr<Renderer> renderer; ///< nullptr: nothing is drawn
-    Settings settings;
     uint64_t seed = 1;
 };
 
@@ -150,7 +148,6 @@ public:
     Input& input() { return input_; }
     Device& device() { return *services_.device; }
     AudioOutput& audio() { return *services_.audio; }
-    const Settings& settings() const { return services_.settings; }
     Renderer* renderer() const { return services_.renderer.get(); }
     void setRenderer(std::shared_ptr<Renderer> r) { services_.renderer = std::move(r); }
     void setAudio(std::shared_ptr<AudioOutput> a) { services_.audio = std::move(a); }

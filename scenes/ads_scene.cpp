@@ -8,11 +8,11 @@
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "scenes/game_settings.h"
 
 namespace zv::scenes {
 
-void menuAds(World& world, GameObject& canvas, Button* freeCoins) {
-    const Settings& settings = world.settings();
+void menuAds(World& world, GameObject& canvas, const GameSettings& settings, Button* freeCoins) {
     BannerAdManager& banner = world.create("BannerAdManager").add<BannerAdManager>();
     banner.bannerAdUnitId = settings.adUnitBanner;
     RewardedAdManager& rewarded = world.create("RewardedAdManager").add<RewardedAdManager>();
@@ -41,9 +41,9 @@ void menuAds(World& world, GameObject& canvas, Button* freeCoins) {
     onClick.insert(onClick.begin(), Binding{Ref<Component>(gate), "ShowRewardAdWithinLimit"});
 }
 
-void levelAds(World& world, GameObject& canvas) {
+void levelAds(World& world, GameObject& canvas, const GameSettings& settings) {
     InterstitialAdManager& interstitial = world.create("InterstitialAdManager").add<InterstitialAdManager>();
-    interstitial.interstitialAdUnitId = world.settings().adUnitInterstitial;
+    interstitial.interstitialAdUnitId = settings.adUnitInterstitial;
     GameObject* backToMenu = canvas.transform().findChild("GameOverPanel/MainMenuGameOverPanel");
     backToMenu->get<Button>()->bind(interstitial, "ShowInterstitial");
 }

@@ -18,6 +18,7 @@
 #include "player/player.h"
 #include "progress/bg_scroll.h"
 #include "progress/catalogues.h"
+#include "scenes/game_settings.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
 
@@ -62,11 +63,12 @@ void addBackground(World& world) {
 }
 
 /// Everything of the level but the enemies; returns the templates the enemy builder needs.
-LevelTemplates addLevel(World& world) {
+LevelTemplates addLevel(World& world, const GameSettings& settings) {
     addBackground(world);
     GameObject& managerObject = world.create("GameManager");
     GameManager& manager = managerObject.add<GameManager>();
     manager.gemScore = 1; // continues a run may buy
+    manager.storePageUrl = settings.storePageUrl;
 
     GameObject& aircraft = world.create("Player");
     aircraft.setTag("Player");
@@ -80,13 +82,15 @@ LevelTemplates addLevel(World& world) {
     LevelTemplates templates;
     templates.player = &aircraft;
     addLevelActors(world, manager, player, templates);
-    addLevelScreens(world, manager, player, templates);
+    addLevelScreens(world, manager, player, templates, settings);
     return templates;
 }
 } // namespace
 
-void level(World& world) { addEnemiesAndSpawning(world, addLevel(world)); }
+void level(World& world, const GameSettings& settings) {
+    addEnemiesAndSpawning(world, addLevel(world, settings));
+}
 
-void levelWithoutEnemies(World& world) { addLevel(world); }
+void levelWithoutEnemies(World& world) { addLevel(world, GameSettings{}); }
 
 } // namespace zv::scenes

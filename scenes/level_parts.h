@@ -14,6 +14,8 @@ class Player;
 
 namespace zv::scenes {
 
+struct GameSettings;
+
 /// Collider layers of the level. Enemy bullets report contacts only with the player, so the many
 /// bullets on screen never test each other; enemies may stay on the default layer 0.
 namespace levelLayers {
@@ -62,7 +64,8 @@ void addEnemiesAndSpawning(World& world, const LevelTemplates& level);
 void addLevelActors(World& world, GameManager& manager, Player& player, LevelTemplates& level);
 /// The play screen and every panel with its buttons; fills the game manager's and the player's
 /// label, panel and slider fields.
-void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTemplates& level);
+void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTemplates& level,
+                     const GameSettings& settings);
 /// The "Level" scene without `addEnemiesAndSpawning`: the aircraft, its weapons, pickups, pool and
 /// panels only. For tests and measurements that place every enemy shot themselves.
 void levelWithoutEnemies(World& world);

@@ -188,7 +188,8 @@ void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager)
 }
 } // namespace
 
-void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTemplates& level) {
+void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTemplates& level,
+                     const GameSettings& settings) {
     Panel& root = world.create("Canvas").add<Panel>();
     root.stretch = true;
     root.size = {0, 0};
@@ -203,7 +204,7 @@ void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTe
     addSharePanel(world, canvas, manager);
     addLimitPanel(world, canvas, manager);
     addLeaderboardPanel(world, canvas, manager);
-    levelAds(world, canvas);
+    levelAds(world, canvas, settings);
 }
 
 } // namespace zv::scenes

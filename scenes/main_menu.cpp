@@ -23,6 +23,7 @@
 #include "progress/skin_manager.h"
 #include "projectiles/bullet.h"
 #include "scenes/ads_scene.h"
+#include "scenes/game_settings.h"
 #include "scenes/main_menu_parts.h"
 #include "scenes/menu_parts.h"
 #include "scenes/menu_widgets.h"
@@ -159,7 +160,7 @@ void addPanelButtons(World& world, GameObject& root, MainMenuScript& menu) {
 }
 } // namespace
 
-void mainMenu(World& world) {
+void mainMenu(World& world, const GameSettings& settings) {
     addBackground(world);
     PlayerMainMenu& plane = addPlane(world);
 
@@ -170,6 +171,9 @@ void mainMenu(World& world) {
     auto& volume = root.add<VolumeSaveController>();
     auto& sw = root.add<SwitchHandler>();
     auto& links = root.add<Backfun>();
+    links.makerPageUrl = settings.makerPageUrl;
+    links.otherGameUrl = settings.otherGameUrl;
+    links.privacyPolicyUrl = settings.privacyPolicyUrl;
     addSounds(world, menu);
 
     Button& freeCoins = addHud(world, root, menu);
@@ -178,7 +182,7 @@ void mainMenu(World& world) {
     addShopPanel(world, root, menu);
     addOnlineWindows(world, root, menu);
     // The banner, the ads' coin label and the rewarded ad in front of the free-coins grant.
-    menuAds(world, root, &freeCoins);
+    menuAds(world, root, settings, &freeCoins);
     addLoadingScreen(world, root, loader);
 }
 

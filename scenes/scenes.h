@@ -9,16 +9,19 @@ class World;
 
 namespace zv::scenes {
 
-void splash(World& world);
-void mainMenu(World& world);
-void level(World& world);
-void shop(World& world);
+struct GameSettings;
 
-/// A scene of the game: its name, build number and builder.
+void splash(World& world, const GameSettings& settings);
+void mainMenu(World& world, const GameSettings& settings);
+void level(World& world, const GameSettings& settings);
+void shop(World& world, const GameSettings& settings);
+
+/// A scene of the game: its name, build number and builder (which copies what its components
+/// need from the game's settings).
 struct SceneEntry {
     const char* name;
     int buildIndex;
-    void (*build)(World&);
+    void (*build)(World&, const GameSettings&);
 };
 /// Every scene of the game, in build order.
 inline constexpr SceneEntry all[] = {
@@ -28,7 +31,9 @@ inline constexpr SceneEntry all[] = {
     {"Shop", 3, shop},
 };
 
-/// Registers every scene of `all` with its name and build number.
+/// Registers every scene of `all` with its name and build number, built with `settings`.
+void registerAllWith(World& world, const GameSettings& settings);
+/// `registerAllWith` the default settings.
 void registerAll(World& world);
 /// The name of the scene the application opens with.
 inline constexpr const char* firstScene = "Splash";

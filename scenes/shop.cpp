@@ -9,6 +9,7 @@
 #include "progress/cam.h"
 #include "progress/catalogues.h"
 #include "progress/shop_scene.h"
+#include "scenes/game_settings.h"
 #include "scenes/menu_parts.h"
 #include "scenes/menu_widgets.h"
 #include "scenes/scenes.h"
@@ -17,7 +18,7 @@ namespace zv::scenes {
 
 using namespace ui;
 
-void shop(World& world) {
+void shop(World& world, const GameSettings& /*settings*/) {
     world.create("Main Camera").add<Cam>();
     GameObject& background = world.create("Background");
     auto& mesh = background.add<MeshRenderer>();

@@ -7,6 +7,7 @@
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "progress/cam.h"
+#include "scenes/game_settings.h"
 #include "scenes/menu_parts.h"
 #include "scenes/menu_widgets.h"
 #include "scenes/scenes.h"
@@ -15,7 +16,7 @@ namespace zv::scenes {
 
 using namespace ui;
 
-void splash(World& world) {
+void splash(World& world, const GameSettings& /*settings*/) {
     world.create("Main Camera").add<Cam>();
     GameObject& backdrop = world.create("Backdrop");
     auto& sky = backdrop.add<MeshRenderer>();

@@ -6,6 +6,7 @@ PACKAGES=(
   libglm-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core
   libsqlite3-dev
+  zlib1g-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libsodium-dev libpq-dev postgresql
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,30 +1,57 @@
 #include "app/headless/data_folder.h"
 
+#include "app/headless/settings_file.h"
 #include "platform/paths.h"
 #include "platform/world.h"
 
 #include <filesystem>
 #include <memory>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace zv::app {
 
-bool prepareDataDir(const std::string& asked, std::string& dataDir) {
-    dataDir = asked.empty() ? defaultDataDir() : asked;
+DataFolder::~DataFolder() {
+    if (lockFd_ >= 0) ::close(lockFd_); // closing releases the lock
+}
+
+bool DataFolder::open(const std::string& asked, std::string& error) {
+    path_ = asked.empty() ? defaultDataDir() : asked;
     std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    return std::filesystem::is_directory(dataDir, ec);
+    std::filesystem::create_directories(path_, ec);
+    if (!std::filesystem::is_directory(path_, ec)) {
+        error = "--data-dir: cannot use \"" + path_ + "\" as a folder";
+        return false;
+    }
+    // The kernel drops the lock with the process, so a game that was killed never blocks the next.
+    const std::string lockFile = (std::filesystem::path(path_) / "zelvora.lock").string();
+    lockFd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0) lockFd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    // A folder that cannot even hold the lock file is read-only: nobody can write the store there,
+    // so two games cannot lose each other's progress in it, and the store says it cannot save.
+    if (lockFd_ < 0) return true;
+    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const bool taken = errno == EWOULDBLOCK;
+        ::close(lockFd_);
+        lockFd_ = -1;
+        if (!taken) return true; // a file system without locks: as before, unguarded
+        error = "another Zelvora is using " + path_;
+        return false;
+    }
+    return true;
 }
 
-bool loadDataDirSettings(const std::string& dataDir, Settings& settings, std::string& error) {
-    const std::string path = (std::filesystem::path(dataDir) / "settings.ini").string();
-    if (settings.load(path, &error)) return true;
-    error = path + ": " + error;
-    return false;
+bool DataFolder::loadSettings(scenes::GameSettings& settings, std::string& error) const {
+    return loadSettingsFile((std::filesystem::path(path_) / "settings.ini").string(), settings, error);
 }
 
-void openDataDirStore(World& world, const std::string& dataDir) {
+void DataFolder::openStore(World& world) const {
     world.replacePrefs(
-        std::make_shared<Preferences>((std::filesystem::path(dataDir) / "prefs.dat").string(), &world.log()));
+        std::make_shared<Preferences>((std::filesystem::path(path_) / "prefs.dat").string(), &world.log()));
 }
 
 } // namespace zv::app

@@ -6,6 +6,8 @@
 
 namespace zv::app {
 
+using Json = nlohmann::ordered_json;
+
 const JsonValue* JsonValue::find(std::string_view key) const {
     if (type != Type::Object) return nullptr;
     for (const auto& [name, value] : members)
@@ -13,252 +15,110 @@ const JsonValue* JsonValue::find(std::string_view key) const {
     return nullptr;
 }
 
+std::string excerpt(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut; // whole characters
+    return std::string(text.substr(0, cut)) + "...";
+}
+
 namespace {
 
-/// Recursive descent over one text; `fail` records the first error and its column.
-class Parser {
+/// Builds a `JsonValue` from the parser's events, refusing repeated member names.
+class TreeBuilder final : public nlohmann::json_sax<Json> {
 public:
-    explicit Parser(std::string_view text) : s_(text) {}
+    TreeBuilder(std::string_view text, JsonValue& root) : text_(text), root_(root) {}
 
-    bool parseDocument(JsonValue& out, std::string& error) {
-        skipSpace();
-        bool ok = value(out, 0);
-        if (ok) {
-            skipSpace();
-            if (pos_ != s_.size()) ok = fail("unexpected text after the value");
-        }
-        if (!ok) error = why_ + " at column " + std::to_string(errorAt_ + 1);
-        return ok;
+    bool null() override { return place(JsonValue{}); }
+    bool boolean(bool b) override {
+        JsonValue v;
+        v.type = JsonValue::Type::Bool;
+        v.boolean = b;
+        return place(std::move(v));
     }
+    bool number_integer(number_integer_t n) override { return number(double(n)); }
+    bool number_unsigned(number_unsigned_t n) override { return number(double(n)); }
+    bool number_float(number_float_t n, const string_t& literal) override {
+        if (!std::isfinite(n)) {
+            size_t at = text_.find(literal);
+            return fail("number out of range", at == std::string_view::npos ? 0 : at + 1);
+        }
+        return number(n);
+    }
+    bool string(string_t& s) override {
+        JsonValue v;
+        v.type = JsonValue::Type::String;
+        v.text = std::move(s);
+        return place(std::move(v));
+    }
+    bool binary(binary_t&) override { return fail("binary data", 0); }
+    bool start_object(std::size_t) override { return open(JsonValue::Type::Object); }
+    bool key(string_t& name) override {
+        JsonValue& object = *open_.back();
+        for (const auto& member : object.members)
+            if (member.first == name) return fail("member \"" + excerpt(name) + "\" appears twice", 0);
+        object.members.emplace_back(std::move(name), JsonValue{});
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(JsonValue::Type::Array); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        // "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while
+        // parsing value - invalid literal; last read: '...'": keep the why, not the text read.
+        std::string why = e.what();
+        if (size_t at = why.find(": "); at != std::string::npos) why = why.substr(at + 2);
+        if (size_t at = why.find("; last read"); at != std::string::npos) why.erase(at);
+        return fail(why, position == 0 ? 1 : position);
+    }
+
+    std::string why;
+    size_t column = 0; ///< 1-based; 0 when the parser does not say
 
 private:
-    static constexpr int maxDepth = 64;
+    static constexpr size_t maxDepth = 64;
 
-    bool fail(const std::string& why) {
-        why_ = why;
-        errorAt_ = pos_;
+    bool fail(std::string what, size_t at) {
+        why = std::move(what);
+        column = at;
         return false;
     }
-    bool atEnd() const { return pos_ >= s_.size(); }
-    char peek() const { return atEnd() ? '\0' : s_[pos_]; }
-    void skipSpace() {
-        while (!atEnd() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\r' || s_[pos_] == '\n'))
-            ++pos_;
+    bool number(double n) {
+        JsonValue v;
+        v.type = JsonValue::Type::Number;
+        v.number = n;
+        return place(std::move(v));
     }
-    bool literal(std::string_view word) {
-        if (s_.substr(pos_, word.size()) != word) return fail("unknown word");
-        pos_ += word.size();
+    /// Puts a finished value where it belongs: the root, the end of an array, or the last member.
+    JsonValue* place(JsonValue v) {
+        if (open_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        JsonValue& parent = *open_.back();
+        if (parent.type == JsonValue::Type::Array) {
+            parent.items.push_back(std::move(v));
+            return &parent.items.back();
+        }
+        parent.members.back().second = std::move(v);
+        return &parent.members.back().second;
+    }
+    bool open(JsonValue::Type type) {
+        if (open_.size() >= maxDepth) return fail("nested too deeply", 0);
+        JsonValue v;
+        v.type = type;
+        open_.push_back(place(std::move(v)));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
         return true;
     }
 
-    bool value(JsonValue& out, int depth) {
-        if (depth > maxDepth) return fail("nested too deeply");
-        switch (peek()) {
-        case '{':
-            return object(out, depth);
-        case '[':
-            return array(out, depth);
-        case '"':
-            out.type = JsonValue::Type::String;
-            return string(out.text);
-        case 't':
-            out.type = JsonValue::Type::Bool;
-            out.boolean = true;
-            return literal("true");
-        case 'f':
-            out.type = JsonValue::Type::Bool;
-            out.boolean = false;
-            return literal("false");
-        case 'n':
-            out.type = JsonValue::Type::Null;
-            return literal("null");
-        case '\0':
-            if (atEnd()) return fail("missing value");
-            [[fallthrough]];
-        default:
-            if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return number(out);
-            return fail(std::string("unexpected character '") + peek() + "'");
-        }
-    }
-
-    /// The comma-separated items of an object or an array, from its opening bracket to `close`;
-    /// `item` reads one (white space around it is skipped here).
-    template <class ReadItem> bool list(char close, const char* expected, ReadItem item) {
-        ++pos_;
-        skipSpace();
-        if (peek() == close) return ++pos_, true;
-        for (;;) {
-            skipSpace();
-            if (!item()) return false;
-            skipSpace();
-            if (peek() == ',') {
-                ++pos_;
-                continue;
-            }
-            if (peek() == close) return ++pos_, true;
-            return fail(expected);
-        }
-    }
-
-    bool object(JsonValue& out, int depth) {
-        out.type = JsonValue::Type::Object;
-        return list('}', "expected ',' or '}' in an object", [&] {
-            if (peek() != '"') return fail("expected a member name in quotes");
-            std::string name;
-            if (!string(name)) return false;
-            skipSpace();
-            if (peek() != ':') return fail("expected ':' after a member name");
-            ++pos_;
-            skipSpace();
-            JsonValue member;
-            if (!value(member, depth + 1)) return false;
-            out.members.emplace_back(std::move(name), std::move(member));
-            return true;
-        });
-    }
-
-    bool array(JsonValue& out, int depth) {
-        out.type = JsonValue::Type::Array;
-        return list(']', "expected ',' or ']' in an array", [&] {
-            JsonValue item;
-            if (!value(item, depth + 1)) return false;
-            out.items.push_back(std::move(item));
-            return true;
-        });
-    }
-
-    bool number(JsonValue& out) {
-        size_t start = pos_;
-        auto digits = [&] {
-            size_t from = pos_;
-            while (!atEnd() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-            return pos_ > from;
-        };
-        if (peek() == '-') ++pos_;
-        if (peek() == '0')
-            ++pos_;
-        else if (!digits())
-            return fail("malformed number");
-        if (peek() == '.') {
-            ++pos_;
-            if (!digits()) return fail("malformed number");
-        }
-        if (peek() == 'e' || peek() == 'E') {
-            ++pos_;
-            if (peek() == '+' || peek() == '-') ++pos_;
-            if (!digits()) return fail("malformed number");
-        }
-        out.type = JsonValue::Type::Number;
-        auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + pos_, out.number);
-        if (ec != std::errc() || end != s_.data() + pos_) {
-            pos_ = start;
-            return fail("number out of range");
-        }
-        return true;
-    }
-
-    static void appendUtf8(std::string& out, uint32_t cp) {
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-
-    bool hex4(uint32_t& out) {
-        if (pos_ + 4 > s_.size()) return fail("short \\u escape");
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            char c = s_[pos_++];
-            out <<= 4;
-            if (c >= '0' && c <= '9')
-                out |= uint32_t(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                out |= uint32_t(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                out |= uint32_t(c - 'A' + 10);
-            else
-                return --pos_, fail("bad \\u escape");
-        }
-        return true;
-    }
-
-    bool string(std::string& out) {
-        ++pos_; // opening quote
-        for (;;) {
-            if (atEnd()) return fail("unterminated string");
-            char c = s_[pos_];
-            if (c == '"') return ++pos_, true;
-            if (static_cast<unsigned char>(c) < 0x20) return fail("control character in a string");
-            if (c != '\\') {
-                out += c;
-                ++pos_;
-                continue;
-            }
-            ++pos_;
-            if (atEnd()) return fail("unterminated string");
-            char e = s_[pos_++];
-            switch (e) {
-            case '"':
-                out += '"';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            case '/':
-                out += '/';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                uint32_t cp = 0;
-                if (!hex4(cp)) return false;
-                if (cp >= 0xD800 && cp < 0xDC00) { // a high surrogate needs its low half
-                    uint32_t low = 0;
-                    if (s_.substr(pos_, 2) != "\\u") return fail("lone surrogate in \\u escape");
-                    pos_ += 2;
-                    if (!hex4(low)) return false;
-                    if (low < 0xDC00 || low >= 0xE000) return fail("lone surrogate in \\u escape");
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                } else if (cp >= 0xDC00 && cp < 0xE000) {
-                    return fail("lone surrogate in \\u escape");
-                }
-                appendUtf8(out, cp);
-                break;
-            }
-            default:
-                return --pos_, fail("unknown escape");
-            }
-        }
-    }
-
-    std::string_view s_;
-    size_t pos_ = 0;
-    std::string why_;
-    size_t errorAt_ = 0;
+    std::string_view text_;
+    JsonValue& root_;
+    std::vector<JsonValue*> open_; ///< the objects and arrays being filled, innermost last
 };
 
 template <class T> void appendShortest(std::string& out, T value) {
@@ -275,11 +135,62 @@ template <class T> void appendShortest(std::string& out, T value) {
     out.append(buf, end);
 }
 
+/// Writes `v` on one line; strings pass their bytes through and numbers are in shortest form
+/// (the library's own output gives doubles seventeen digits).
+void write(std::string& out, const Json& v) {
+    switch (v.type()) {
+    case Json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : v.items()) {
+            if (!first) out += ',';
+            first = false;
+            appendJsonString(out, key);
+            out += ':';
+            write(out, member);
+        }
+        out += '}';
+        return;
+    }
+    case Json::value_t::array: {
+        out += '[';
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (i) out += ',';
+            write(out, v[i]);
+        }
+        out += ']';
+        return;
+    }
+    case Json::value_t::string:
+        appendJsonString(out, v.get_ref<const std::string&>());
+        return;
+    case Json::value_t::boolean:
+        out += v.get<bool>() ? "true" : "false";
+        return;
+    case Json::value_t::number_integer:
+        out += std::to_string(v.get<int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(v.get<uint64_t>());
+        return;
+    case Json::value_t::number_float:
+        appendShortest(out, v.get<double>());
+        return;
+    default:
+        out += "null";
+        return;
+    }
+}
+
 } // namespace
 
 bool parseJson(std::string_view text, JsonValue& out, std::string& error) {
     out = JsonValue{};
-    return Parser(text).parseDocument(out, error);
+    TreeBuilder builder(text, out);
+    if (Json::sax_parse(text.begin(), text.end(), &builder)) return true;
+    error = builder.why.empty() ? "malformed JSON" : builder.why;
+    if (builder.column) error += " at column " + std::to_string(builder.column);
+    return false;
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
@@ -323,52 +234,64 @@ void appendJsonString(std::string& out, std::string_view text) {
 void appendJsonNumber(std::string& out, double value) { appendShortest(out, value); }
 void appendJsonNumber(std::string& out, float value) { appendShortest(out, value); }
 
-void JsonObject::key(std::string_view key) {
-    if (body_.size() > 1) body_ += ',';
-    appendJsonString(body_, key);
-    body_ += ':';
-}
-
 JsonObject& JsonObject::add(std::string_view k, std::string_view value) {
-    key(k);
-    appendJsonString(body_, value);
+    value_[std::string(k)] = std::string(value);
     return *this;
 }
 
 JsonObject& JsonObject::add(std::string_view k, double value) {
-    key(k);
-    appendJsonNumber(body_, value);
+    if (std::isfinite(value))
+        value_[std::string(k)] = value;
+    else
+        value_[std::string(k)] = nullptr;
     return *this;
 }
 
 JsonObject& JsonObject::add(std::string_view k, float value) {
-    key(k);
-    appendJsonNumber(body_, value);
+    // Held as the double nearest the float's shortest digits, which writes back as those digits.
+    std::string digits;
+    appendShortest(digits, value);
+    if (digits == "null") return addNull(k);
+    double d = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), d);
+    value_[std::string(k)] = d;
     return *this;
 }
 
 JsonObject& JsonObject::add(std::string_view k, int64_t value) {
-    key(k);
-    body_ += std::to_string(value);
+    value_[std::string(k)] = value;
     return *this;
 }
 
 JsonObject& JsonObject::add(std::string_view k, uint64_t value) {
-    key(k);
-    body_ += std::to_string(value);
+    value_[std::string(k)] = value;
+    return *this;
+}
+
+JsonObject& JsonObject::add(std::string_view k, bool value) {
+    value_[std::string(k)] = value;
     return *this;
 }
 
 JsonObject& JsonObject::addNull(std::string_view k) {
-    key(k);
-    body_ += "null";
+    value_[std::string(k)] = nullptr;
+    return *this;
+}
+
+JsonObject& JsonObject::add(std::string_view k, const JsonObject& object) {
+    value_[std::string(k)] = object.value_;
     return *this;
 }
 
 JsonObject& JsonObject::addRaw(std::string_view k, std::string_view json) {
-    key(k);
-    body_ += json;
+    value_[std::string(k)] = Json::parse(json.begin(), json.end(), nullptr, false);
     return *this;
+}
+
+std::string JsonObject::text() const {
+    std::string out;
+    write(out, value_);
+    return out;
 }
 
 } // namespace zv::app

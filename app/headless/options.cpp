@@ -1,7 +1,13 @@
 #include "app/headless/options.h"
 
+#include "app/headless/json.h"
+
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string_view>
 
 namespace zv::app {
@@ -22,84 +28,92 @@ bool readUnsigned(std::string_view text, uint64_t& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+/// A number as the person would write it: 60, 0.001, 1e-300.
+std::string shown(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+/// A check on an option's text: returns false when the text is not what the option takes.
+using Reader = std::function<bool(const std::string&)>;
+
+/// Adds `--name VALUE`, read by `read`; a bad value gives "--name: expected WHAT, got "VALUE"".
+void addValue(CLI::App& app, const std::string& name, const char* expected, Reader read) {
+    app.add_option(name)
+        ->type_size(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator(
+            [expected, read](std::string& value) {
+                if (read(value)) return std::string();
+                return std::string("expected ") + expected + ", got \"" + excerpt(value) + "\"";
+            },
+            ""));
+}
+
+/// A text option that must not be empty.
+Reader text(std::string& into) {
+    return [&into](const std::string& v) { return !v.empty() && (into = v, true); };
+}
+
+/// A number option that must satisfy `ok`.
+Reader number(double& into, bool (*ok)(double)) {
+    return [&into, ok](const std::string& v) {
+        double d = 0;
+        return readDouble(v, d) && ok(d) && (into = d, true);
+    };
+}
+
 } // namespace
+
+std::string describeOptionError(const CLI::ParseError& e) {
+    std::string what = e.what();
+    // "--seconds: 1 required TEXT missing"
+    if (size_t at = what.find(": "); at != std::string::npos && what.find("required") != std::string::npos &&
+                                     what.find("missing") != std::string::npos)
+        return what.substr(0, at) + " needs a value";
+    // "autoplay was given a disallowed flag override"
+    if (size_t at = what.find(" was given a disallowed flag override"); at != std::string::npos)
+        return "--" + what.substr(0, at) + " takes no value";
+    return what; // a check's own message: "--seconds: expected ..., got ..."
+}
 
 int64_t HeadlessOptions::frames() const { return int64_t(std::llround(seconds * fps)); }
 
 bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::string& error) {
     out = HeadlessOptions{};
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view name = arg;
-        std::string_view value;
-        bool inlineValue = false;
-        if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            inlineValue = true;
-        }
-        auto flag = [&]() {
-            if (!inlineValue) return true;
-            error = std::string(name) + " takes no value";
-            return false;
-        };
-        auto takeValue = [&]() {
-            if (inlineValue) return true;
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        auto bad = [&](const char* expected) {
-            error = std::string(name) + ": expected " + expected + ", got \"" + std::string(value) + "\"";
-            return false;
-        };
-
-        auto setFlag = [&](bool& into) { return flag() && (into = true); };
-        auto text = [&](std::string& into, const char* expected) {
-            if (!takeValue()) return false;
-            if (value.empty()) return bad(expected);
-            into = value;
-            return true;
-        };
-
-        bool ok = false;
-        if (name == "--headless")
-            ok = flag();
-        else if (name == "--help" || name == "-h")
-            ok = setFlag(out.help);
-        else if (name == "--autoplay")
-            ok = setFlag(out.autoplay);
-        else if (name == "--offline")
-            ok = setFlag(out.offline);
-        else if (name == "--scene")
-            ok = text(out.scene, "a scene name");
-        else if (name == "--seconds")
-            ok = takeValue() && ((readDouble(value, out.seconds) && out.seconds >= 0) ||
-                                 bad("a number of seconds, 0 or more"));
-        else if (name == "--fps")
-            ok = takeValue() && ((readDouble(value, out.fps) && out.fps > 0 && out.fps <= 10000) ||
-                                 bad("frames per second above 0 and at most 10000"));
-        else if (name == "--seed")
-            ok = takeValue() && (readUnsigned(value, out.seed) || bad("a whole number, 0 or more"));
-        else if (name == "--data-dir")
-            ok = text(out.dataDir, "a folder");
-        else if (name == "--script")
-            ok = text(out.scriptPath, "a file");
-        else if (name == "--trace")
-            ok = text(out.tracePath, "a file");
-        else if (name == "--record")
-            ok = text(out.recordPath, "a file");
-        else if (name == "--replay")
-            ok = text(out.replayPath, "a file");
-        else if (name == "--verify-replay")
-            ok = text(out.replayPath, "a file") && (out.verifyReplay = true);
-        else
-            error = "unknown option " + std::string(name) + " (see --help)";
-        if (!ok) return false;
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras(); // reported below in our own words
+    app.add_flag("--headless")->disable_flag_override();
+    app.add_flag("-h,--help", out.help)->disable_flag_override();
+    app.add_flag("--autoplay", out.autoplay)->disable_flag_override();
+    app.add_flag("--offline", out.offline)->disable_flag_override();
+    addValue(app, "--scene", "a scene name", text(out.scene));
+    addValue(app, "--seconds", "a number of seconds, 0 or more",
+             number(out.seconds, [](double s) { return s >= 0; }));
+    addValue(app, "--fps", "frames per second above 0 and at most 10000",
+             number(out.fps, [](double f) { return f > 0 && f <= 10000; }));
+    addValue(app, "--seed", "a whole number, 0 or more",
+             [&out](const std::string& v) { return readUnsigned(v, out.seed); });
+    addValue(app, "--data-dir", "a folder", text(out.dataDir));
+    addValue(app, "--script", "a file", text(out.scriptPath));
+    addValue(app, "--trace", "a file", text(out.tracePath));
+    addValue(app, "--record", "a file", text(out.recordPath));
+    addValue(app, "--replay", "a file", text(out.replayPath));
+    addValue(app, "--verify-replay", "a file",
+             [&out](const std::string& v) { return text(out.replayPath)(v) && (out.verifyReplay = true); });
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        error = describeOptionError(e);
+        return false;
     }
+    if (!app.remaining().empty()) {
+        error = "unknown option " + excerpt(app.remaining().front()) + " (see --help)";
+        return false;
+    }
+    if (out.help) return true;
     if (!out.replayPath.empty()) {
         const char* with = out.verifyReplay ? "--verify-replay" : "--replay";
         const char* clash = !out.scriptPath.empty()   ? "--script"
@@ -113,8 +127,18 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
             return false;
         }
     }
-    if (!out.help && double(out.frames()) > maxFrames) {
-        error = "--seconds: the run would last more than " + std::to_string(int64_t(maxFrames)) + " frames";
+    // Checked on the product itself: rounding first would turn a run too long to count into none.
+    const double frames = out.seconds * out.fps;
+    if (!(frames <= maxFrames)) {
+        error = "--seconds: the run would last more than " + std::to_string(int64_t(maxFrames)) +
+                " frames; the longest run at " + shown(out.fps) + " frames per second is " +
+                shown(maxFrames / out.fps) + " seconds";
+        return false;
+    }
+    if (out.seconds > 0 && out.frames() == 0) {
+        error = "--seconds: " + shown(out.seconds) + " seconds at " + shown(out.fps) +
+                " frames per second is less than one frame; a run lasts 0 or 1 to " +
+                std::to_string(int64_t(maxFrames)) + " frames";
         return false;
     }
     return true;
@@ -126,11 +150,12 @@ const char* headlessUsage() {
 Runs the game without a window at a fixed frame time, deterministically under a seed.
 
   --scene NAME     scene to open (default: the first scene, "Splash")
-  --seconds S      how long to run, in seconds of frames (default 60)
+  --seconds S      how long to run, in seconds of frames (default 60); a run lasts at most
+                   1000000000 frames (seconds times frames per second)
   --fps F          frames per second; each frame lasts exactly 1/F s (default 60)
   --seed N         random seed (default 1); the same seed and script give the same run
   --data-dir DIR   folder for this run's store (DIR/prefs.dat), device identifier, cache and
-                   settings.ini (default: the user's data folder)
+                   settings.ini (default: the user's data folder); one game at a time uses it
   --script FILE    timed actions, one JSON object a line, each run at the start of the first
                    frame whose time is at or after "at":
                      {"at":1.5,"do":"drag","dx":100,"dy":0}
@@ -149,17 +174,26 @@ Runs the game without a window at a fixed frame time, deterministically under a 
   --autoplay       let the bot play (after the script's actions of each frame)
   --record FILE    record the run (its start, every frame's input and a state hash every
                    300 frames) into FILE
-  --replay FILE    play a recording back: its seed, frame rate, scene, store and input; a state
-                   that differs from the recorded one is reported on standard error
+  --replay FILE    play a recording back: its seed, frame rate, scene, store and input, in a
+                   data folder of its own; a state that differs from the recorded one is told
+                   on standard error
   --verify-replay FILE
-                   play a recording back as fast as possible; exit status 1 at the first state
-                   hash that differs (naming the frame and the parts), 0 when all agree
+                   play a recording back as fast as possible and stop at the first state hash
+                   that differs, naming the frame and the parts of the state
   --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text
 
-At the end one JSON summary line is printed on standard output. Bad options, scripts, paths or
-recordings (damaged, cut short, another format version) give one error line on standard error
-and exit status 2.
+At the end one JSON summary line is printed on standard output. Error-log lines of the run are
+also printed on standard error.
+
+Exit status:
+  0  the run ended and its progress is saved (a verified replay: every hash agrees)
+  1  a verified replay left its recording: one line names the frame and the parts
+  2  bad options, scripts or paths, a damaged, cut short or other-version recording, or
+     another Zelvora is using the data folder: one error line on standard error, and the
+     store is not touched
+  3  the run ended but its progress could not be saved (a store that cannot be written or
+     read): the summary says "saved":false
 )";
 }
 

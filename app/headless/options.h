@@ -4,7 +4,14 @@
 #include <cstdint>
 #include <string>
 
+namespace CLI {
+class ParseError;
+}
+
 namespace zv::app {
+
+/// Exit status of a run that ended but whose progress could not be saved.
+inline constexpr int kExitNotSaved = 3;
 
 /// What one headless run does; the defaults are those of a bare `zelvora --headless`.
 struct HeadlessOptions {
@@ -30,6 +37,9 @@ struct HeadlessOptions {
 /// Reads the command line (`--headless` itself is accepted and ignored; "--opt=value" works
 /// too). On failure returns false with `error` naming the option.
 bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::string& error);
+
+/// A command-line parse error in the words of the game's messages ("--seconds needs a value").
+std::string describeOptionError(const CLI::ParseError& e);
 
 /// The usage text printed by `--help`.
 const char* headlessUsage();

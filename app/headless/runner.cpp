@@ -15,6 +15,7 @@
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "scenes/game_settings.h"
 #include "scenes/scenes.h"
 #include "testing/harness.h"
 
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace zv::app {
 
@@ -118,10 +120,10 @@ public:
 private:
     bool act(const ScriptAction& a, bool& quit, std::string& error) {
         auto missing = [&](const char* what) {
-            error =
-                script_.errorAt(a.line, "object",
-                                "no active " + std::string(what) + " \"" + a.object + "\" in the scene \"" +
-                                    world_.sceneName() + "\" at frame " + std::to_string(a.frame));
+            error = script_.errorAt(a.line, "object",
+                                    "no active " + std::string(what) + " \"" + excerpt(a.object) +
+                                        "\" in the scene \"" + world_.sceneName() + "\" at frame " +
+                                        std::to_string(a.frame));
             return false;
         };
         switch (a.kind) {
@@ -175,11 +177,17 @@ private:
             error = script_.errorAt(shots_.front()->line, "file", "the drawn frame could not be read back");
             return false;
         }
-        for (const ScriptAction* shot : shots_)
-            if (!writePng(image, shot->file)) {
-                error = script_.errorAt(shot->line, "file", "cannot write \"" + shot->file + "\"");
+        for (const ScriptAction* shot : shots_) {
+            if (!screenshotTargetUsable(shot->file)) {
+                error = script_.errorAt(shot->line, "file",
+                                        "\"" + excerpt(shot->file) + "\" exists and is not a regular file");
                 return false;
             }
+            if (!writePng(image, shot->file)) {
+                error = script_.errorAt(shot->line, "file", "cannot write \"" + excerpt(shot->file) + "\"");
+                return false;
+            }
+        }
         return true;
     }
 
@@ -218,6 +226,20 @@ struct ReplayFolder {
     }
 };
 
+/// Errors are one line each: names taken from a script may hold line breaks or other controls.
+void printError(std::string_view error) {
+    std::string line;
+    for (char c : error) {
+        if (c == '\n')
+            line += "\\n";
+        else if (static_cast<unsigned char>(c) < 0x20)
+            line += '?';
+        else
+            line += c;
+    }
+    std::fprintf(stderr, "zelvora: %s\n", line.c_str());
+}
+
 } // namespace
 
 HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes) {
@@ -253,26 +275,23 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
                                      "screenshots need the off-screen renderer, and this build has none "
                                      "(it was built without the window front end)"));
 
-    std::string dataDir;
-    if (!prepareDataDir(options.dataDir, dataDir))
-        return failed("--data-dir: cannot use \"" + dataDir + "\" as a folder");
-    WorldServices services;
-    if (!loadDataDirSettings(dataDir, services.settings, error)) return failed(error);
-    if (playback)
-        for (const auto& [key, value] : playback->header().settings) {
-            if (key == "adFillRate") services.settings.adFillRate = value;
-            if (key == "adFailure") services.settings.adFailure = value;
-        }
+    // Held until the run is over and its store closed: one game per data folder.
+    DataFolder folder;
+    if (!folder.open(options.dataDir, error)) return failed(error);
+    scenes::GameSettings settings;
+    if (!folder.loadSettings(settings, error)) return failed(error);
+    if (playback) playback->applySettings(settings);
 
     double runSeconds = 0;
     const int64_t clockStart = playback ? playback->header().startClock : kRunClockStart;
-    auto device = std::make_shared<HeadlessDevice>(dataDir);
+    WorldServices services;
+    auto device = std::make_shared<HeadlessDevice>(folder.path());
     device->screen = deviceScreen;
     device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
     device->reachable = !options.offline;
     std::string adError;
-    device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
-    if (!adError.empty()) return failed(dataDir + "/settings.ini: " + adError);
+    device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
+    if (!adError.empty()) return failed(folder.path() + "/settings.ini: " + adError);
     device->ads().options.seed = options.seed;
     services.device = device;
     services.seed = options.seed;
@@ -281,29 +300,28 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
     std::optional<Trace> trace;
     {
         World world(std::move(services));
-        scenes.registerScenes(world);
+        scenes.registerScenes(world, settings);
         const std::string scene = options.scene.empty() ? scenes.firstScene : options.scene;
-        if (!world.hasScene(scene)) return failed("--scene: no scene called \"" + scene + "\"");
+        if (!world.hasScene(scene)) return failed("--scene: no scene called \"" + excerpt(scene) + "\"");
         if (!options.tracePath.empty()) {
             trace.emplace(options.fps);
             if (!trace->open(options.tracePath, error)) return failed(error);
             trace->attach(world);
         }
+        // Error-log lines reach the person too, not only the trace.
+        world.log().observer = [traced = world.log().observer](Log::Level level, std::string_view text) {
+            if (level == Log::Level::Error) printError(text);
+            if (traced) traced(level, text);
+        };
 
         // --- the run ---
-        openDataDirStore(world, dataDir);
-        if (playback)
-            for (const auto& [key, value] : playback->header().store) {
-                if (const int32_t* i = std::get_if<int32_t>(&value))
-                    world.prefs().setInt(key, *i);
-                else
-                    world.prefs().setFloat(key, std::get<float>(value));
-            }
+        folder.openStore(world);
+        if (playback) playback->restoreStore(world.prefs());
         if (trace) trace->watch(world.prefs());
         std::optional<replay::Recorder> recorder;
         replay::RecordingHeader header;
         if (!options.recordPath.empty())
-            header = replay::Recorder::headerFor(world, options.seed, options.fps, scene,
+            header = replay::Recorder::headerFor(world, settings, options.seed, options.fps, scene,
                                                  replay::FrontEnd::Headless, clockStart);
         world.loadSceneNow(scene);
         if (!options.recordPath.empty()) recorder.emplace(world, header);
@@ -317,38 +335,29 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
         if (ok && recorder && !recorder->save(options.recordPath, error)) ok = false;
         recorder.reset(); // hands the world's observer back before the trace lets go of it
         world.prefs().flush();
+        const bool saved = world.prefs().allSaved();
         double wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        if (ok)
-            result.summary = summaryLine(world, run.stepped(), wallSeconds);
-        else
+        if (!ok) {
             result = failed(error);
+        } else {
+            result.summary = summaryLine(world, run.stepped(), wallSeconds, saved);
+            if (!saved) {
+                result.status = kExitNotSaved;
+                result.error = "progress could not be saved to " + world.prefs().path();
+            }
+        }
         if (ok && playback && playback->drift()) {
-            result.status = options.verifyReplay ? 1 : 0;
+            if (options.verifyReplay) result.status = 1;
             result.error = options.replayPath + ": " + playback->drift()->message;
         }
         // Leaving the world unloads its scene; that is not part of the run's trace.
         if (trace) trace->detach(world);
+        world.log().observer = nullptr;
     }
     if (trace && !trace->close(error) && result.status == 0) return failed(error);
     return result;
 }
-
-namespace {
-/// Errors are one line each: names taken from a script may hold line breaks or other controls.
-void printError(const std::string& error) {
-    std::string line;
-    for (char c : error) {
-        if (c == '\n')
-            line += "\\n";
-        else if (static_cast<unsigned char>(c) < 0x20)
-            line += '?';
-        else
-            line += c;
-    }
-    std::fprintf(stderr, "zelvora: %s\n", line.c_str());
-}
-} // namespace
 
 int runHeadless(int argc, char** argv) {
     HeadlessOptions options;
@@ -361,12 +370,13 @@ int runHeadless(int argc, char** argv) {
         std::fputs(headlessUsage(), stdout);
         return 0;
     }
-    HeadlessResult result = runHeadless(options, SceneSet{scenes::registerAll, scenes::firstScene});
-    if (!result.error.empty()) printError(result.error); // a drift in a plain replay is only told
-    if (result.status != 0) return result.status;
-    std::printf("%s\n", result.summary.c_str());
-    std::fflush(stdout);
-    return 0;
+    HeadlessResult result = runHeadless(options, SceneSet{scenes::registerAllWith, scenes::firstScene});
+    if (!result.summary.empty()) {
+        std::printf("%s\n", result.summary.c_str());
+        std::fflush(stdout);
+    }
+    if (!result.error.empty()) printError(result.error);
+    return result.status;
 }
 
 } // namespace zv::app

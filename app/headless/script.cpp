@@ -58,14 +58,14 @@ public:
         const ActionName* action = nullptr;
         for (const ActionName& n : actionNames)
             if (what->text == n.name) action = &n;
-        if (!action) return fail("do", "unknown action \"" + what->text + "\"" + knownActions());
+        if (!action) return fail("do", "unknown action \"" + excerpt(what->text) + "\"" + knownActions());
         a_.kind = action->kind;
 
         for (const auto& [name, value] : line_.members) {
             if (name == "at" || name == "do") continue;
             bool allowed = std::any_of(action->fields.begin(), action->fields.end(),
                                        [&](const char* f) { return name == f; });
-            if (!allowed) return fail(name, "not a field of \"" + what->text + "\"");
+            if (!allowed) return fail(excerpt(name), "not a field of \"" + what->text + "\"");
         }
         return readFields();
     }
@@ -120,7 +120,8 @@ private:
             auto it = std::find_if(phaseNames.begin(), phaseNames.end(),
                                    [&](const PhaseName& p) { return phase == p.name; });
             if (it == phaseNames.end())
-                return fail("phase", "unknown phase \"" + phase + "\" (known: began moved stationary ended)");
+                return fail("phase",
+                            "unknown phase \"" + excerpt(phase) + "\" (known: began moved stationary ended)");
             a_.phase = it->phase;
             return delta();
         }
@@ -141,7 +142,9 @@ private:
             std::filesystem::path parent = std::filesystem::path(a_.file).parent_path();
             std::error_code ec;
             if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
-                return fail("file", "no folder \"" + parent.string() + "\" to write into");
+                return fail("file", "no folder \"" + excerpt(parent.string()) + "\" to write into");
+            if (!screenshotTargetUsable(a_.file))
+                return fail("file", "\"" + excerpt(a_.file) + "\" exists and is not a regular file");
             return true;
         }
         }
@@ -153,6 +156,12 @@ private:
 };
 
 } // namespace
+
+bool screenshotTargetUsable(const std::string& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec); // through links: a link to a device is a device
+    return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+}
 
 const ScriptAction* Script::firstScreenshot() const {
     const ScriptAction* first = nullptr;

@@ -42,6 +42,10 @@ struct Script {
     std::string errorAt(int line, const char* field, const std::string& what) const;
 };
 
+/// Whether a screenshot may be written to `file`: it is missing or a regular file (which is
+/// replaced). A folder, a device or a FIFO is never renamed over.
+bool screenshotTargetUsable(const std::string& file);
+
 /// Reads and checks `path` for frames of `frameTime` seconds. On failure returns false with one
 /// line in `error` naming the file, the line and the field.
 bool loadScript(const std::string& path, double frameTime, Script& out, std::string& error);

@@ -24,7 +24,7 @@ void storeValue(JsonObject& out, const char* field, const Preferences& store, co
 
 } // namespace
 
-std::string summaryLine(const World& world, int64_t frames, double wallSeconds) {
+std::string summaryLine(const World& world, int64_t frames, double wallSeconds, bool saved) {
     // The world hands out its store only mutably; reading it changes nothing.
     const Preferences& store = const_cast<World&>(world).prefs();
     JsonObject out;
@@ -55,7 +55,8 @@ std::string summaryLine(const World& world, int64_t frames, double wallSeconds) 
 
     JsonObject clones;
     for (const auto& [name, count] : world.cloneCounts()) clones.add(name, count);
-    out.addRaw("clones", clones.text());
+    out.add("clones", clones);
+    out.add("saved", saved);
     return out.text();
 }
 

@@ -53,38 +53,20 @@ void Trace::setFrame(int64_t frame) {
     gone_.clear();
 }
 
-void Trace::begin(const char* event) {
-    line_.clear();
-    line_ += "{\"ev\":\"";
-    line_ += event;
-    line_ += "\",\"frame\":";
-    line_ += std::to_string(frame_);
-    line_ += ",\"time\":";
-    appendJsonNumber(line_, double(frame_) / fps_);
+JsonObject Trace::begin(const char* event) const {
+    JsonObject line;
+    line.add("ev", event).add("frame", frame_).add("time", double(frame_) / fps_);
+    return line;
 }
 
-void Trace::finish() {
-    line_ += "}\n";
-    if (file_) std::fwrite(line_.data(), 1, line_.size(), file_);
+void Trace::finish(const JsonObject& line) {
+    if (!file_) return;
+    line_ = line.text();
+    line_ += '\n';
+    std::fwrite(line_.data(), 1, line_.size(), file_);
 }
 
-namespace {
-void member(std::string& line, const char* key) {
-    line += ",\"";
-    line += key;
-    line += "\":";
-}
-void member(std::string& line, const char* key, std::string_view text) {
-    member(line, key);
-    appendJsonString(line, text);
-}
-} // namespace
-
-void Trace::sceneLoaded(const std::string& name) {
-    begin("scene");
-    member(line_, "name", name);
-    finish();
-}
+void Trace::sceneLoaded(const std::string& name) { finish(begin("scene").add("name", name)); }
 
 void Trace::remember(const GameObject& object, uint64_t id) {
     ids_[object.id().packed()] = id;
@@ -95,16 +77,12 @@ void Trace::cloned(const GameObject& templ, const GameObject& clone) {
     uint64_t id = nextId_++;
     remember(clone, id);
     Vec3 p = clone.transform().position();
-    begin("clone");
-    member(line_, "template", templ.name());
-    member(line_, "name", clone.name());
-    member(line_, "id");
-    line_ += std::to_string(id);
-    member(line_, "x");
-    appendJsonNumber(line_, p.x);
-    member(line_, "y");
-    appendJsonNumber(line_, p.y);
-    finish();
+    finish(begin("clone")
+               .add("template", templ.name())
+               .add("name", clone.name())
+               .add("id", id)
+               .add("x", p.x)
+               .add("y", p.y));
 }
 
 void Trace::destroyed(const GameObject& object) {
@@ -116,43 +94,30 @@ void Trace::destroyed(const GameObject& object) {
     // One line per destroyed clone hierarchy: children that go with their cloned parent are implied.
     const GameObject* parent = object.transform().parent();
     if (parent && parent->isBeingDestroyed() && ids_.count(parent->id().packed())) return;
-    begin("destroy");
-    member(line_, "name", object.name());
-    member(line_, "id");
-    line_ += std::to_string(id);
-    finish();
+    finish(begin("destroy").add("name", object.name()).add("id", id));
 }
 
 void Trace::soundPlayed(const AudioSource& source) {
-    begin("sound");
-    member(line_, "source", source.object().name());
-    finish();
+    finish(begin("sound").add("source", source.object().name()));
 }
 
-void Trace::buttonPressed(const GameObject& button) {
-    begin("press");
-    member(line_, "object", button.name());
-    finish();
-}
+void Trace::buttonPressed(const GameObject& button) { finish(begin("press").add("object", button.name())); }
 
 void Trace::logged(Log::Level level, std::string_view text) {
-    begin(level == Log::Level::Error ? "error" : "log");
-    member(line_, "text", text);
-    finish();
+    finish(begin(level == Log::Level::Error ? "error" : "log").add("text", text));
 }
 
 void Trace::stored(const std::string& key, const std::string& value) {
-    begin("store");
-    member(line_, "key", key);
-    member(line_, "value");
+    JsonObject line = begin("store");
+    line.add("key", key);
     // The store gives its values as text; numbers go out as JSON numbers, anything else quoted.
     JsonValue parsed;
     std::string why;
     if (parseJson(value, parsed, why) && parsed.isNumber())
-        line_ += value;
+        line.addRaw("value", value);
     else
-        appendJsonString(line_, value);
-    finish();
+        line.add("value", value);
+    finish(line);
 }
 
 } // namespace zv::app

@@ -3,6 +3,7 @@
 // line, store write, sound and button press, each stamped with the frame and the run's time
 // (frames times the frame time, so a paused game's time scale does not slow it).
 
+#include "app/headless/json.h"
 #include "platform/world.h"
 
 #include <cstdint>
@@ -43,16 +44,16 @@ public:
     void stored(const std::string& key, const std::string& value);
 
 private:
-    /// Starts a line with "ev", "frame" and "time"; `finish` ends and writes it.
-    void begin(const char* event);
-    void finish();
+    /// A line with "ev", "frame" and "time"; `finish` writes it.
+    JsonObject begin(const char* event) const;
+    void finish(const JsonObject& line);
     void remember(const GameObject& object, uint64_t id);
 
     double fps_;
     int64_t frame_ = 0;
     std::FILE* file_ = nullptr;
     std::string path_;
-    std::string line_;
+    std::string line_; ///< the text of the line being written, kept to reuse its buffer
     uint64_t nextId_ = 1;
     /// Run ids of live cloned objects (roots and their children), by engine identity.
     std::unordered_map<uint64_t, uint64_t> ids_;

@@ -4,8 +4,25 @@
 #include "app/replay/widget_index.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "scenes/game_settings.h"
 
 namespace zv::replay {
+
+void Playback::applySettings(scenes::GameSettings& settings) const {
+    for (const auto& [key, value] : header().settings) {
+        if (key == "adFillRate") settings.adFillRate = value;
+        if (key == "adFailure") settings.adFailure = value;
+    }
+}
+
+void Playback::restoreStore(Preferences& store) const {
+    for (const auto& [key, value] : header().store) {
+        if (const int32_t* i = std::get_if<int32_t>(&value))
+            store.setInt(key, *i);
+        else
+            store.setFloat(key, std::get<float>(value));
+    }
+}
 
 bool Playback::beforeStep(World& world) {
     for (;;) {

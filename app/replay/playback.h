@@ -15,6 +15,10 @@
 
 namespace zv {
 class World;
+class Preferences;
+} // namespace zv
+namespace zv::scenes {
+struct GameSettings;
 }
 
 namespace zv::replay {
@@ -34,6 +38,10 @@ public:
     const RecordingHeader& header() const { return reader_.header(); }
     /// Frames in the recording.
     int64_t frames() const { return reader_.frames(); }
+    /// Puts the recorded settings that shape play over `settings`.
+    void applySettings(scenes::GameSettings& settings) const;
+    /// Writes the store as the recorded run found it into `store` (before the first scene loads).
+    void restoreStore(Preferences& store) const;
 
     /// Checks the samples taken after the last frame, then hands `world` the next frame's input.
     /// Returns false (and does nothing) when the recording is over.

@@ -5,6 +5,7 @@
 #include "app/replay/state_sample.h"
 #include "app/replay/widget_index.h"
 #include "platform/widgets.h"
+#include "scenes/game_settings.h"
 
 namespace zv::replay {
 
@@ -18,8 +19,8 @@ Recorder::~Recorder() {
     if (world_.observer == this) world_.observer = next_;
 }
 
-RecordingHeader Recorder::headerFor(World& world, uint64_t seed, double fps, std::string scene,
-                                    FrontEnd frontEnd, int64_t startClock) {
+RecordingHeader Recorder::headerFor(World& world, const scenes::GameSettings& settings, uint64_t seed,
+                                    double fps, std::string scene, FrontEnd frontEnd, int64_t startClock) {
     RecordingHeader h;
     h.gameVersion = gameVersion();
     h.seed = seed;
@@ -31,7 +32,7 @@ RecordingHeader Recorder::headerFor(World& world, uint64_t seed, double fps, std
     h.store = world.prefs().values();
     // The ad network's fill and failure shape what a run sees; the rest of settings.ini are
     // addresses and identifiers (and a secret key, which must never land in a recording).
-    h.settings = {{"adFillRate", world.settings().adFillRate}, {"adFailure", world.settings().adFailure}};
+    h.settings = {{"adFillRate", settings.adFillRate}, {"adFailure", settings.adFailure}};
     return h;
 }
 

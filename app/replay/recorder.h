@@ -18,6 +18,10 @@
 
 #include <map>
 
+namespace zv::scenes {
+struct GameSettings;
+}
+
 namespace zv::replay {
 
 class Recorder final : public WorldObserver {
@@ -28,10 +32,10 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    /// The header of a run that starts now in `world`: the game version, the store as it stands
-    /// and the given seed, frame rate, scene and clock.
-    static RecordingHeader headerFor(World& world, uint64_t seed, double fps, std::string scene,
-                                     FrontEnd frontEnd, int64_t startClock);
+    /// The header of a run that starts now in `world`: the game version, the store as it stands,
+    /// the settings that shape play and the given seed, frame rate, scene and clock.
+    static RecordingHeader headerFor(World& world, const scenes::GameSettings& settings, uint64_t seed,
+                                     double fps, std::string scene, FrontEnd frontEnd, int64_t startClock);
 
     /// A front end typed `text` into `field` (after calling its submit).
     void typed(const InputField& field, const std::string& text);
@@ -67,7 +71,7 @@ private:
     RecordingWriter writer_;
     std::vector<WidgetAction> actions_; ///< this frame's, so far
     bool stepping_ = false;
-    int64_t sampled_ = 0; ///< the frame of the last sample
+    int64_t sampled_ = 0;                               ///< the frame of the last sample
     std::map<std::string, int64_t, std::less<>> loads_; ///< scene name: frames before its last load
 };
 

@@ -2,6 +2,8 @@
 // the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
 #include "app/front_ends.h"
 #include "app/headless/data_folder.h"
+#include "app/headless/json.h"
+#include "app/headless/options.h"
 #include "app/replay/byte_io.h"
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
@@ -16,8 +18,10 @@
 #include "platform/ad_network.h"
 #include "platform/paths.h"
 #include "platform/world.h"
+#include "scenes/game_settings.h"
 #include "scenes/scenes.h"
 
+#include <CLI/CLI.hpp>
 #include <SDL.h>
 
 #include <algorithm>
@@ -50,31 +54,34 @@ struct WindowOptions {
 
 WindowOptions parseOptions(int argc, char** argv) {
     WindowOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 < argc) return argv[++i];
-            o.error = std::string(name) + " needs a value";
-            return "";
-        };
-        if (a == "--scene")
-            o.scene = value("--scene");
-        else if (a == "--data-dir")
-            o.dataDir = value("--data-dir");
-        else if (a == "--record")
-            o.recordPath = value("--record");
-        else if (a == "--replay")
-            o.replayPath = value("--replay");
-        else if (a == "--seed") {
-            const char* v = value("--seed");
-            char* end = nullptr;
-            o.seed = std::strtoull(v, &end, 10);
-            if (!*v || (end && *end)) o.error = "--seed needs a whole number";
-        } else if (a == "--help" || a == "-h")
-            o.help = true;
-        else
-            o.error = "unknown option " + a;
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras(); // reported below in our own words
+    app.add_flag("-h,--help", o.help)->disable_flag_override();
+    app.add_option("--scene", o.scene)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--data-dir", o.dataDir)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--record", o.recordPath)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--replay", o.replayPath)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--seed")
+        ->type_size(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator(
+            [&o](std::string& v) {
+                char* end = nullptr;
+                o.seed = std::strtoull(v.c_str(), &end, 10);
+                return v.empty() || (end && *end) ? std::string("--seed needs a whole number")
+                                                  : std::string();
+            },
+            ""));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ValidationError&) {
+        o.error = "--seed needs a whole number"; // the only option with a check
+    } catch (const CLI::ParseError& e) {
+        o.error = describeOptionError(e);
     }
+    if (o.error.empty() && !app.remaining().empty())
+        o.error = "unknown option " + excerpt(app.remaining().front());
     return o;
 }
 
@@ -158,6 +165,24 @@ struct ReplayFolder {
     }
 };
 
+/// Tells the player, once, that progress cannot be saved (the error log says why on the console).
+class SaveNotice {
+public:
+    void check(const Preferences& store, SDL_Window* window) {
+        if (shown_ || !(store.readOnly() || store.writeFailed())) return;
+        shown_ = true;
+        SDL_SetWindowTitle(window, "Zelvora (progress is not being saved)");
+        SDL_ShowSimpleMessageBox(
+            SDL_MESSAGEBOX_WARNING, "Zelvora",
+            "Your progress cannot be saved: the game's data folder cannot be written or "
+            "read. You can keep playing, but coins and unlocks from now on will be lost.",
+            window);
+    }
+
+private:
+    bool shown_ = false;
+};
+
 void openPads() {
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
@@ -191,6 +216,7 @@ int playLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, SdlRenderer& r
              replay::Recorder& recorder, double& runSeconds) {
     WindowInput input;
     input.widgets().recorder = &recorder;
+    SaveNotice notice;
     Uint64 last = SDL_GetPerformanceCounter();
     int best = -1;
     bool running = true;
@@ -214,6 +240,7 @@ int playLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, SdlRenderer& r
         recorder.afterStep();
         best = std::max(best, levelScore(world));
         SDL_RenderPresent(sdl);
+        notice.check(world.prefs(), window);
     }
     return best;
 }
@@ -298,24 +325,25 @@ struct SessionEnd {
     int64_t lastRunStart = 0;   ///< frames of that recording before the last level began
 };
 
-SessionEnd runSession(Session& session, SDL_Window* window, SDL_Renderer* sdl,
+SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* window, SDL_Renderer* sdl,
                       const std::shared_ptr<SdlRenderer>& renderer,
                       const std::shared_ptr<AudioOutput>& audio) {
     std::optional<replay::Playback>& playback = session.playback;
-    ReplayFolder replayFolder; // a replay never touches the player's files
-    if (playback) replayFolder.path = makeTempDir("zelvora-replay");
-    std::string dataDir;
-    prepareDataDir(playback ? replayFolder.path : session.dataDir,
-                   dataDir); // an unusable folder only means nothing is kept
-    WorldServices services;
-    if (std::string error; !loadDataDirSettings(dataDir, services.settings, error))
+    // A replay never touches the player's files: it runs in a folder of its own.
+    ReplayFolder replayFolder;
+    std::optional<DataFolder> ownFolder;
+    if (playback) {
+        replayFolder.path = makeTempDir("zelvora-replay");
+        std::string ignored;
+        ownFolder.emplace().open(replayFolder.path, ignored);
+    }
+    DataFolder& folder = ownFolder ? *ownFolder : playerFolder;
+    scenes::GameSettings settings;
+    if (std::string error; !folder.loadSettings(settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
-    if (playback)
-        for (const auto& [key, value] : playback->header().settings) {
-            if (key == "adFillRate") services.settings.adFillRate = value;
-            if (key == "adFailure") services.settings.adFailure = value;
-        }
-    auto device = std::make_shared<WindowDevice>(dataDir);
+    if (playback) playback->applySettings(settings);
+    WorldServices services;
+    auto device = std::make_shared<WindowDevice>(folder.path());
     device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
     // The clock is the start plus the game's own seconds, so that a replay reads the same dates.
     const int64_t clockStart = playback ? playback->header().startClock : localNow();
@@ -323,9 +351,10 @@ SessionEnd runSession(Session& session, SDL_Window* window, SDL_Renderer* sdl,
     device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
     if (playback) device->reachable = !playback->header().offline;
     std::string adError;
-    device->ads().options = AdNetworkOptions::fromSettings(services.settings, &adError);
+    device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
     if (!adError.empty())
-        std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
+        std::fprintf(stderr, "zelvora: %s/settings.ini: %s (using the default)\n", folder.path().c_str(),
+                     adError.c_str());
     device->ads().options.seed = session.seed;
     services.device = device;
     services.renderer = renderer;
@@ -335,31 +364,26 @@ SessionEnd runSession(Session& session, SDL_Window* window, SDL_Renderer* sdl,
     SessionEnd end;
     World world(std::move(services));
     world.log().echo = true;
-    openDataDirStore(world, dataDir);
-    scenes::registerAll(world);
+    folder.openStore(world);
+    scenes::registerAllWith(world, settings);
     const std::string scene = session.scene.empty() ? scenes::firstScene : session.scene;
     if (!world.hasScene(scene)) {
         std::fprintf(stderr, "zelvora: --scene: no scene called \"%s\"\n", scene.c_str());
         end.status = 2;
     } else if (playback) {
-        for (const auto& [key, value] : playback->header().store) {
-            if (const int32_t* i = std::get_if<int32_t>(&value))
-                world.prefs().setInt(key, *i);
-            else
-                world.prefs().setFloat(key, std::get<float>(value));
-        }
+        playback->restoreStore(world.prefs());
         // A replay is a new run of the application: the menu's first-start flag is down again.
         MainMenuScript::initDone = false;
         world.loadSceneNow(scene);
         catchUp(world, *playback, session.unseenFrames, runSeconds, renderer, audio);
         end.closed = !replayLoop(world, window, sdl, *playback, runSeconds);
     } else {
-        replay::RecordingHeader header = replay::Recorder::headerFor(world, session.seed, kNominalFps, scene,
-                                                                     replay::FrontEnd::Window, clockStart);
+        replay::RecordingHeader header = replay::Recorder::headerFor(
+            world, settings, session.seed, kNominalFps, scene, replay::FrontEnd::Window, clockStart);
         world.loadSceneNow(scene);
         replay::Recorder recorder(world, header);
         int best = playLoop(world, window, sdl, *renderer, *device, recorder, runSeconds);
-        end.recording = keepRecording(recorder, dataDir, clockStart, best, session.recordPath);
+        end.recording = keepRecording(recorder, folder.path(), clockStart, best, session.recordPath);
         end.lastRunStart = recorder.lastLoadOf("Level");
         end.replayLastRun = device->replayRequested && !end.recording.empty();
         end.closed = !device->replayRequested;
@@ -393,6 +417,14 @@ int runWindow(int argc, char** argv) {
         options.seed = h.seed;
         options.scene = h.scene;
     }
+    // Held until the window closes: one game per data folder, taken before anything else is
+    // opened. Another game's lock ends this one; other trouble with the folder only means nothing
+    // is kept.
+    DataFolder folder;
+    if (std::string error; !folder.open(options.dataDir, error) && error.starts_with("another Zelvora")) {
+        std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+        return 2;
+    }
     if (!displayNamed()) {
         std::fprintf(stderr,
                      "zelvora: no display to open a window on; run zelvora --headless (see --help)\n");
@@ -425,7 +457,7 @@ int runWindow(int argc, char** argv) {
                     false};
     int status = 0;
     for (;;) {
-        SessionEnd end = runSession(session, window, sdl, renderer, audio);
+        SessionEnd end = runSession(session, folder, window, sdl, renderer, audio);
         status = end.status;
         if (end.closed || status != 0) break;
         if (session.playback) {

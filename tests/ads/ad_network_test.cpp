@@ -1,6 +1,5 @@
 // The local ad network's own promises: answers in a later frame, the fill rate, and handles that are
 // gone answered with the client's error.
-#include "platform/settings.h"
 #include "tests/ads/ads_fixture.h"
 
 using namespace zv;
@@ -104,11 +103,8 @@ TEST(AdNetwork, OptionsFromSettings) {
         {"1", "sometimes", 1, AdFailure::None, true},
     };
     for (const Case& c : cases) {
-        Settings s;
-        s.adFillRate = c.fillRate;
-        s.adFailure = c.failure;
         std::string error;
-        AdNetworkOptions o = AdNetworkOptions::fromSettings(s, &error);
+        AdNetworkOptions o = AdNetworkOptions::fromSettings(c.fillRate, c.failure, &error);
         EXPECT_EQ(o.fillRate, c.expectedFill) << c.fillRate;
         EXPECT_EQ(o.failure, c.expectedFailure) << c.failure;
         EXPECT_EQ(!error.empty(), c.bad) << c.fillRate << " " << c.failure << ": " << error;

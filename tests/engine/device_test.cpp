@@ -1,4 +1,4 @@
-// Device services, settings and PNG pictures.
+// Device services and PNG pictures.
 #include "fixtures.h"
 
 #include "platform/png.h"
@@ -42,27 +42,6 @@ TEST(Device, LinksAndQuitAreRecorded) {
     EXPECT_EQ(h.device().openedUrls, (std::vector<std::string>{"https://zelvora.example/privacy"}));
     EXPECT_TRUE(h.device().quitRequested());
     EXPECT_TRUE(std::filesystem::is_directory(h.device().cacheDir()));
-}
-
-TEST(Settings, FileOverridesOnlyWhatItNames) {
-    Harness h{[](World&) {}};
-    const std::string file = h.dataDir() + "/settings.ini";
-    {
-        std::ofstream out(file);
-        out << "# local backend\n\n  backendUrl = http://127.0.0.1:9000  \nunknownKey = ignored\n";
-    }
-    Settings s;
-    std::string error;
-    ASSERT_TRUE(s.load(file, &error)) << error;
-    EXPECT_EQ(s.backendUrl, "http://127.0.0.1:9000");
-    EXPECT_EQ(s.backendTitleId, Settings{}.backendTitleId);
-    EXPECT_TRUE(s.load(h.dataDir() + "/missing.ini")) << "a missing file leaves the defaults";
-    {
-        std::ofstream out(file);
-        out << "adAppId = x\nthis line has no equals sign\n";
-    }
-    EXPECT_FALSE(s.load(file, &error));
-    EXPECT_NE(error.find(":2:"), std::string::npos) << error;
 }
 
 TEST(Png, WritesAPictureThatReadsBackTheSame) {

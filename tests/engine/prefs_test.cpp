@@ -16,8 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -230,18 +233,19 @@ TEST(Store, PicksTheNewestValidOfTheFileTheNewCopyAndTheBackup) {
         const char* instant;
         void (*arrange)(const std::string& file);
         int expected;
+        size_t errors; ///< a copy cut short is damaged, and says so
     };
     const Case cases[] = {
         {"while writing the new copy",
-         [](const std::string& f) { writeFile(f + ".tmp", readFile(f).substr(0, 20)); }, 3},
+         [](const std::string& f) { writeFile(f + ".tmp", readFile(f).substr(0, 20)); }, 3, 1},
         {"after the new copy was written",
          [](const std::string& f) {
              fs::rename(f, f + ".tmp"); // the new copy, complete
              fs::rename(f + ".bak", f); // the file still holds the older save
          },
-         3},
+         3, 0},
         {"between moving the file aside and putting the new copy in place",
-         [](const std::string& f) { fs::rename(f, f + ".tmp"); }, 3},
+         [](const std::string& f) { fs::rename(f, f + ".tmp"); }, 3, 0},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -251,7 +255,10 @@ TEST(Store, PicksTheNewestValidOfTheFileTheNewCopyAndTheBackup) {
         Log log;
         Preferences p(file, &log);
         EXPECT_EQ(p.getInt("A"), c.expected) << c.instant;
-        EXPECT_EQ(log.count(Log::Level::Error), 0u) << c.instant;
+        EXPECT_EQ(log.count(Log::Level::Error), c.errors) << c.instant;
+        if (c.errors) {
+            EXPECT_TRUE(log.contains(file + ".tmp is damaged", Log::Level::Error)) << c.instant;
+        }
     }
 }
 
@@ -267,6 +274,163 @@ TEST(Store, AFailedWriteIsNotCountedAsDurableAndIsReported) {
     p.setInt("Coins", 2);
     p.save();
     EXPECT_TRUE(log.contains("could not be written", Log::Level::Error));
+}
+
+TEST(Store, ReadsAFileWrittenByTheFirstReleaseOfTheStore) {
+    // Byte for byte what the store wrote before its checksum came from zlib.
+    TempDir dir;
+    const std::string file = dir.file("prefs.dat");
+    writeFile(file, "zelvora-prefs 1\ngeneration 1\ni Coins 1234\ni Score -7\nf Tiny 1e-30\n"
+                    "f Volume 0.349999994\ni skin%202%2F%C3%A9 1\nend 5 b2525488\n");
+    Log log;
+    Preferences p(file, &log);
+    EXPECT_EQ(log.count(Log::Level::Error), 0u);
+    EXPECT_EQ(p.getInt("Coins"), 1234);
+    EXPECT_EQ(p.getInt("Score"), -7);
+    EXPECT_EQ(p.getFloat("Tiny"), 1e-30f);
+    EXPECT_EQ(p.getFloat("Volume"), 0.35f);
+    EXPECT_EQ(p.getInt("skin 2/\xc3\xa9"), 1);
+    // Written again, the same values give the same checksum.
+    p.setInt("Coins", 1235);
+    p.setInt("Coins", 1234);
+    p.save();
+    p.flush();
+    const std::string again = readFile(file);
+    EXPECT_NE(again.find("\ngeneration 2\n"), std::string::npos) << again;
+    std::map<std::string, Preferences::Value> values;
+    std::string why;
+    EXPECT_TRUE(Preferences::parse(again, values, why)) << why;
+}
+
+TEST(Store, EveryDamagedCopyIsReportedByName) {
+    struct Case {
+        const char* layout;
+        std::vector<std::pair<const char*, const char*>> files; ///< suffix, content ("" = absent)
+        std::vector<const char*> reported;                      ///< suffixes named in the log
+        bool startsEmpty;
+    };
+    const std::string good = "zelvora-prefs 1\ngeneration 1\ni A 1\nend 1 ";
+    const Case cases[] = {
+        {"no file, damaged backup", {{".bak", "junk"}}, {".bak"}, true},
+        {"no file, damaged new copy", {{".tmp", "zelvora-prefs 1\ngener"}}, {".tmp"}, true},
+        {"all three damaged", {{"", "x"}, {".tmp", "y"}, {".bak", "z"}}, {"", ".tmp", ".bak"}, true},
+        {"damaged new copy beside a good file", {{"", "GOOD"}, {".tmp", "cut"}}, {".tmp"}, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.file("prefs.dat");
+        {
+            Preferences p(file);
+            p.setInt("A", 1);
+            p.save();
+        }
+        const std::string goodText = readFile(file);
+        fs::remove(file);
+        for (const auto& [suffix, content] : c.files)
+            writeFile(file + suffix, std::string(content) == "GOOD" ? goodText : content);
+        Log log;
+        Preferences p(file, &log);
+        EXPECT_EQ(p.values().empty(), c.startsEmpty) << c.layout;
+        EXPECT_EQ(log.count(Log::Level::Error), c.reported.size()) << c.layout;
+        for (const char* suffix : c.reported)
+            EXPECT_TRUE(
+                log.contains("Preferences file " + file + suffix + " is damaged (", Log::Level::Error))
+                << c.layout << ": " << suffix;
+        if (c.startsEmpty) {
+            EXPECT_TRUE(log.contains("starting empty", Log::Level::Error)) << c.layout;
+        }
+    }
+}
+
+TEST(Store, ACopyThatCannotBeReadIsNeverReplacedAndTheRunSavesNothing) {
+    // A folder in the file's place cannot be read, by anyone (permissions do not stop root).
+    for (const char* suffix : {"", ".tmp", ".bak"}) {
+        TempDir dir;
+        const std::string file = dir.file("prefs.dat");
+        twoGenerations(file); // the file holds 2, the backup 1
+        const std::string blocked = file + suffix;
+        const std::string kept = readFile(std::string(suffix) == ".bak" ? file : file + ".bak");
+        fs::remove(blocked);
+        fs::create_directory(blocked);
+        writeFile(blocked + "/inside", "still here");
+        {
+            Log log;
+            Preferences p(file, &log);
+            EXPECT_TRUE(p.readOnly()) << suffix;
+            EXPECT_TRUE(log.contains(blocked + " cannot be read", Log::Level::Error)) << suffix;
+            EXPECT_TRUE(p.allSaved()) << suffix << ": nothing changed yet";
+            p.setInt("A", 50);
+            p.save();
+            p.flush();
+            EXPECT_FALSE(p.allSaved()) << suffix;
+        }
+        EXPECT_TRUE(fs::is_directory(blocked)) << suffix;
+        EXPECT_EQ(readFile(blocked + "/inside"), "still here") << suffix;
+        EXPECT_EQ(readFile(std::string(suffix) == ".bak" ? file : file + ".bak"), kept) << suffix;
+        EXPECT_FALSE(fs::exists(file + ".tmp") && std::string(suffix) != ".tmp") << suffix;
+    }
+}
+
+namespace {
+
+/// Three saves, then the files as a kill just after the fourth save's new copy was complete
+/// leaves them: the newest state (A = 4) lives only in ".tmp".
+void newestOnlyInTheNewCopy(const std::string& file) {
+    twoGenerations(file);
+    {
+        Preferences p(file);
+        p.setInt("A", 3);
+        p.save();
+        p.flush();
+        p.setInt("A", 4);
+        p.save();
+    }
+    fs::rename(file, file + ".tmp");
+    fs::rename(file + ".bak", file);
+}
+
+} // namespace
+
+TEST(Store, ARecoveredNewCopyOutlivesTheFirstWriteAfterIt) {
+    struct Case {
+        const char* fault; ///< the step of the first write that fails or dies
+        bool dies;         ///< killed there, rather than the disk refusing
+    };
+    const Case cases[] = {
+        {"write", false}, {"rename", false}, {"write", true}, {"backup", true}, {"rename", true}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.file("prefs.dat");
+        newestOnlyInTheNewCopy(file);
+        const std::string step = c.fault;
+        const bool dies = c.dies;
+        auto run = [&] {
+            Preferences p(file, nullptr, [&](std::string_view at) {
+                if (at != step) return true;
+                if (dies) _exit(0);
+                return false;
+            });
+            p.setInt("Other", 1);
+            p.save();
+            p.flush();
+        };
+        if (c.dies) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                run();
+                _exit(1);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "never reached " << step;
+        } else {
+            run();
+        }
+        Log log;
+        Preferences p(file, &log);
+        EXPECT_EQ(p.getInt("A"), 4) << c.fault << (c.dies ? " (killed)" : " (failed)");
+    }
 }
 
 // ---------------------------------------------------------------- killed at random instants
@@ -339,8 +503,10 @@ TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
         int mixed = 0;
         for (int k = 0; k < 100; ++k) mixed += store.getInt("Fill_" + std::to_string(k), counter) != counter;
         EXPECT_EQ(mixed, 0) << "round " << round << ": keys from different saves";
-        EXPECT_EQ(log.count(Log::Level::Error), 0u)
-            << "round " << round << ": " << (log.lines().empty() ? "" : log.lines().front().text);
+        // A kill in the middle of writing the new copy leaves it cut short, which is reported.
+        for (const Log::Line& line : log.lines())
+            EXPECT_NE(line.text.find(file + ".tmp is damaged"), std::string::npos)
+                << "round " << round << ": " << line.text;
     }
     EXPECT_GT(lastDurable, firstDurable) << "the writer should have made progress across the rounds";
 }

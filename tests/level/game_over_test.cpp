@@ -5,6 +5,7 @@
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/png.h"
+#include "scenes/game_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(GameOver, AboutOneRunEndInFourAsksForARatingAndEitherAnswerShowsTheGameOver
             EXPECT_NE(findButton(run.world(), b), nullptr) << b;
         if (rate) {
             ASSERT_EQ(run.h.device().openedUrls.size(), 1u);
-            EXPECT_EQ(run.h.device().openedUrls[0], run.world().settings().storePageUrl);
+            EXPECT_EQ(run.h.device().openedUrls[0], scenes::GameSettings{}.storePageUrl);
         }
     }
     EXPECT_GE(prompts, 4);

@@ -4,15 +4,16 @@
 // the complete scene.
 
 #include "level/game_manager.h"
-#include "testing/harness.h"
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/render.h"
 #include "platform/widgets.h"
 #include "player/player.h"
 #include "projectiles/pickups.h"
+#include "scenes/game_settings.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <string>
 #include <string_view>
@@ -21,10 +22,10 @@ namespace zv::testing {
 
 /// Every scene of the game, with the level's enemies left out.
 inline void registerQuietScenes(World& w) {
-    w.registerScene("Splash", 0, scenes::splash);
-    w.registerScene("Main Menu", 2, scenes::mainMenu);
+    w.registerScene("Splash", 0, [](World& w) { scenes::splash(w, {}); });
+    w.registerScene("Main Menu", 2, [](World& w) { scenes::mainMenu(w, {}); });
     w.registerScene("Level", 1, scenes::levelWithoutEnemies);
-    w.registerScene("Shop", 3, scenes::shop);
+    w.registerScene("Shop", 3, [](World& w) { scenes::shop(w, {}); });
 }
 
 struct LevelRun {

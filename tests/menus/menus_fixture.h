@@ -8,6 +8,7 @@
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "scenes/game_settings.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
 #include "testing/harness.h"
@@ -21,10 +22,10 @@ namespace zv::testing {
 
 /// Every scene of the game under its build number, the level without enemies.
 inline void registerMenuScenes(World& w) {
-    w.registerScene("Splash", 0, scenes::splash);
+    w.registerScene("Splash", 0, [](World& w) { scenes::splash(w, {}); });
     w.registerScene("Level", 1, scenes::levelWithoutEnemies);
-    w.registerScene("Main Menu", 2, scenes::mainMenu);
-    w.registerScene("Shop", 3, scenes::shop);
+    w.registerScene("Main Menu", 2, [](World& w) { scenes::mainMenu(w, {}); });
+    w.registerScene("Shop", 3, [](World& w) { scenes::shop(w, {}); });
 }
 
 struct MenuRun {

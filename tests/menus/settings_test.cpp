@@ -3,6 +3,7 @@
 #include "menus/switch_handler.h"
 #include "menus/volume_save_controller.h"
 #include "platform/prefs.h"
+#include "scenes/game_settings.h"
 #include "tests/menus/menus_fixture.h"
 
 using namespace zv;
@@ -113,7 +114,7 @@ TEST(Links, EachButtonOpensItsConfiguredAddressAndQuitEnds) {
     run.h.step();
     run.press("Settings");
     run.h.stepSeconds(0.2);
-    const Settings& s = run.world().settings();
+    const scenes::GameSettings s; // the scene is built with the defaults
     struct Case {
         const char* button;
         std::string address;

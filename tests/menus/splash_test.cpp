@@ -26,7 +26,7 @@ TEST(Splash, ShowsItsPanelFromTheFirstFrameAndMovesOnAfterFourAndAHalfSeconds) {
 TEST(Splash, WaitsInGameTimeAndAsksForTheBackgroundLoadOfSceneOneAsWell) {
     // With no "Main Menu" to load, the background load of scene 1 is the one that takes effect.
     Harness h{[](World& w) {
-                  w.registerScene("Splash", 0, scenes::splash);
+                  w.registerScene("Splash", 0, [](World& w) { scenes::splash(w, {}); });
                   w.registerScene("Level", 1, scenes::levelWithoutEnemies);
               },
               "Splash"};

@@ -18,7 +18,7 @@ TEST(GoldenReplays, PlayBackAsRecorded) {
         o.replayPath = file;
         o.verifyReplay = true;
         zv::app::HeadlessResult r =
-            zv::app::runHeadless(o, zv::app::SceneSet{zv::scenes::registerAll, zv::scenes::firstScene});
+            zv::app::runHeadless(o, zv::app::SceneSet{zv::scenes::registerAllWith, zv::scenes::firstScene});
         EXPECT_EQ(r.status, 0)
             << "tests/replays/" << name << ".zvr no longer plays as recorded: " << r.error
             << "\nIf the game changed on purpose, run tools/rerecord-replays.sh and commit "

@@ -24,7 +24,7 @@ void ReplayTest::TearDown() {
 }
 
 app::HeadlessResult ReplayTest::run(const app::HeadlessOptions& options) {
-    return app::runHeadless(options, app::SceneSet{scenes::registerAll, scenes::firstScene});
+    return app::runHeadless(options, app::SceneSet{scenes::registerAllWith, scenes::firstScene});
 }
 
 app::HeadlessResult ReplayTest::recordLevel(const std::string& file, uint64_t seed, double seconds,

@@ -127,6 +127,6 @@ TEST_F(ReplayTest, ExitStatusesAndErrorLines) {
         }
         EXPECT_NE(e.err.find(c.says), std::string::npos) << shown << ": " << e.err;
         EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << shown << ": one line: " << e.err;
-        EXPECT_EQ(e.out.empty(), c.status != 0) << shown << ": the summary comes only with status 0";
+        EXPECT_EQ(e.out.empty(), c.status == 2) << shown << ": a run that ended prints its summary";
     }
 }

@@ -31,3 +31,17 @@ TEST(RunnerJson, ReadsEscapesAndRejectsMalformedText) {
         EXPECT_NE(why.find("column"), std::string::npos) << bad;
     }
 }
+
+TEST(RunnerJson, RefusesAMemberGivenTwiceAndQuotesOnlyAnExcerpt) {
+    JsonValue v;
+    std::string why;
+    EXPECT_FALSE(parseJson(R"({"at":1,"do":"quit","at":-5})", v, why));
+    EXPECT_NE(why.find("\"at\" appears twice"), std::string::npos) << why;
+    EXPECT_TRUE(parseJson(R"({"a":{"at":1},"b":{"at":2}})", v, why))
+        << "the same name in two objects: " << why;
+    const std::string name(100000, 'x');
+    EXPECT_FALSE(parseJson("{\"" + name + "\":1,\"" + name + "\":2}", v, why));
+    EXPECT_LT(why.size(), 100u) << why.substr(0, 200);
+    EXPECT_FALSE(parseJson("[\"" + name + "\" " + name + "]", v, why));
+    EXPECT_LT(why.size(), 100u) << why.substr(0, 200);
+}

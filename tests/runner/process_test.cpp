@@ -3,74 +3,14 @@
 #include "tests/runner/runner_support.h"
 
 #include <cmath>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <fstream>
+#include <functional>
 
-extern char** environ;
+#include <sys/stat.h>
 
 using namespace zv::test;
+using zv::app::excerpt;
 using zv::app::JsonValue;
-
-namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-    /// The lines written to standard error.
-    std::vector<std::string> errLines() const {
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < err.size()) {
-            size_t end = err.find('\n', start);
-            if (end == std::string::npos) end = err.size();
-            lines.push_back(err.substr(start, end - start));
-            start = end + 1;
-        }
-        return lines;
-    }
-};
-
-class Zelvora : public RunnerTest {
-protected:
-    /// Runs `zelvora --headless --data-dir <folder>/data ARGS...`.
-    Outcome run(std::vector<std::string> args) {
-        std::string binary = std::string(ZV_BIN_DIR) + "/zelvora";
-        std::vector<std::string> all = {binary, "--headless", "--data-dir", dataDir()};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string outPath = path("stdout.txt"), errPath = path("stderr.txt");
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Outcome o;
-        int spawned = posix_spawn(&pid, binary.c_str(), &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        EXPECT_EQ(spawned, 0) << "cannot start " << binary;
-        if (spawned != 0) return o;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        o.out = readFile(outPath);
-        o.err = readFile(errPath);
-        return o;
-    }
-    std::string dataDir() const { return path("data"); }
-    /// The summary a successful run printed: exactly one JSON line.
-    JsonValue summary(const Outcome& o) {
-        EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_TRUE(!o.out.empty() && o.out.back() == '\n' && o.out.find('\n') == o.out.size() - 1) << o.out;
-        return parse(o.out.substr(0, o.out.find('\n')));
-    }
-};
-
-} // namespace
 
 TEST_F(Zelvora, HelpPrintsTheUsage) {
     Outcome o = run({"--help"});
@@ -157,9 +97,18 @@ TEST_F(Zelvora, EachBadInputIsOneErrorLineWithStatusTwoAndNoStore) {
         const char* what;
         std::string script; ///< written to s.jsonl when not empty
         std::vector<std::string> args;
-        std::vector<std::string> mentions; ///< every one appears in the error line
+        std::vector<std::string> mentions;  ///< every one appears in the error line
+        std::function<void()> prepare = {}; ///< sets up files after the data folder was cleared
     };
     const std::string s = path("s.jsonl");
+    const std::string shot = R"({"at":0.5,"do":"screenshot","file":")";
+    const std::string settings = dataDir() + "/settings.ini";
+    auto inData = [this](std::function<void(const std::string&)> make) {
+        return [this, make] {
+            std::filesystem::create_directories(dataDir());
+            make(dataDir() + "/settings.ini");
+        };
+    };
     const std::vector<Case> cases = {
         {"unknown action",
          "{\"at\":1,\"do\":\"drag\"}\n{\"at\":2,\"do\":\"jump\"}",
@@ -195,17 +144,59 @@ TEST_F(Zelvora, EachBadInputIsOneErrorLineWithStatusTwoAndNoStore) {
         {"bad seed", "", {"--seed", "-3"}, {"--seed"}},
         {"unknown option", "", {"--fast"}, {"--fast"}},
         {"missing value", "", {"--seconds"}, {"--seconds"}},
+        {"a run too long to count", "", {"--seconds", "1e300"}, {"--seconds", "1000000000 frames"}},
+        {"a frame longer than the run", "", {"--fps", "1e-300"}, {"--seconds", "less than one frame"}},
+        {"a member given twice",
+         R"({"at":1,"at":-5,"do":"quit"})",
+         {"--script", s},
+         {s + ":1", "\"at\"", "twice"}},
+        {"a name far too long to quote",
+         R"({"at":0,"do":"press","object":")" + std::string(1 << 20, 'N') + "\"}",
+         {"--script", s},
+         {s + ":1", "\"object\"", "NNN..."}},
+        {"a screenshot onto a folder",
+         shot + path("shots") + "\"}",
+         {"--script", s},
+         {s + ":1", "\"file\"", "not a regular file"},
+         [this] { std::filesystem::create_directories(path("shots")); }},
+        {"a screenshot onto a FIFO",
+         shot + path("fifo.png") + "\"}",
+         {"--script", s},
+         {s + ":1", "\"file\"", "not a regular file"},
+         [this] {
+             std::filesystem::remove(path("fifo.png"));
+             mkfifo(path("fifo.png").c_str(), 0644);
+         }},
+        {"a screenshot onto a device", shot + "/dev/null\"}", {"--script", s}, {s + ":1", "/dev/null"}},
+        {"settings.ini a FIFO", "", {}, {settings, "not a regular file"}, inData([](const std::string& f) {
+             mkfifo(f.c_str(), 0644);
+         })},
+        {"settings.ini a folder", "", {}, {settings, "is a folder"}, inData([](const std::string& f) {
+             std::filesystem::create_directory(f);
+         })},
+        {"settings.ini linked to an endless device",
+         "",
+         {},
+         {settings, "not a regular file"},
+         inData([](const std::string& f) { std::filesystem::create_symlink("/dev/zero", f); })},
+        {"settings.ini with an empty key",
+         "",
+         {},
+         {settings + ":1", "key is missing"},
+         inData([](const std::string& f) { std::ofstream(f) << "= x\n"; })},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dataDir());
         std::filesystem::remove(s);
         if (!c.script.empty()) write("s.jsonl", c.script);
+        if (c.prepare) c.prepare();
         Outcome o = run(c.args);
         EXPECT_EQ(o.status, 2) << c.what;
         auto lines = o.errLines();
         ASSERT_EQ(lines.size(), 1u) << c.what << ": " << o.err;
         for (const std::string& m : c.mentions)
-            EXPECT_NE(lines[0].find(m), std::string::npos) << c.what << ": " << lines[0];
+            EXPECT_NE(lines[0].find(m), std::string::npos) << c.what << ": " << excerpt(lines[0], 300);
+        EXPECT_LT(lines[0].size(), 400u) << c.what << ": quote only an excerpt of the input";
         EXPECT_TRUE(o.out.empty()) << c.what;
         EXPECT_FALSE(storeExists(dataDir())) << c.what << " touched the store";
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace zv::test {
 
 /// A fresh temporary folder for one test, removed afterwards.
@@ -24,6 +26,30 @@ protected:
     static bool storeExists(const std::string& dataDir);
 
     std::filesystem::path dir_;
+};
+
+/// How a child `zelvora` ended.
+struct Outcome {
+    int status = -1; ///< exit status, or 128 + the signal that ended it
+    std::string out, err;
+    /// The lines written to standard error.
+    std::vector<std::string> errLines() const;
+};
+
+/// The real `zelvora --headless` as a child process, with the test folder's "data" as its data
+/// folder.
+class Zelvora : public RunnerTest {
+protected:
+    /// Runs `zelvora --headless --data-dir <folder>/data ARGS...` to its end.
+    Outcome run(std::vector<std::string> args);
+    /// Starts it without waiting; standard output and error go to `<name>.out` and `<name>.err`.
+    pid_t start(std::vector<std::string> args, const std::string& name);
+    /// Waits for a started child.
+    Outcome wait(pid_t child, const std::string& name);
+    /// The data folder every run uses.
+    std::string dataDir() const { return path("data"); }
+    /// The summary a successful run printed: exactly one JSON line.
+    app::JsonValue summary(const Outcome& o);
 };
 
 /// The whole of a file ("" when missing).

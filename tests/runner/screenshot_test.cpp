@@ -6,6 +6,7 @@
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "scenes/game_settings.h"
 #include "scenes/scenes.h"
 #include "tests/runner/runner_support.h"
 
@@ -45,8 +46,10 @@ protected:
         o.seconds = 1;
         o.dataDir = path("data");
         o.scriptPath = write("script.jsonl", script);
-        return app::runHeadless(
-            o, app::SceneSet{[](World& w) { w.registerScene("Empty", 0, [](World&) {}); }, "Empty"});
+        return app::runHeadless(o, app::SceneSet{[](World& w, const scenes::GameSettings&) {
+                                                     w.registerScene("Empty", 0, [](World&) {});
+                                                 },
+                                                 "Empty"});
     }
     app::RendererFactory previous_ = app::offscreenRendererFactory();
 };
@@ -77,9 +80,9 @@ TEST_F(RunnerScreenshot, TheScorePictureIsDrawnForTheFrameItIsTakenIn) {
     o.seconds = 1;
     o.dataDir = path("data");
     o.scriptPath = write("share.jsonl", R"({"at":0.5,"do":"press","object":"ShareNow"})");
-    auto levelWithAShareButton = [](World& w) {
-        w.registerScene("Level", 0, [](World& world) {
-            scenes::level(world);
+    auto levelWithAShareButton = [](World& w, const scenes::GameSettings& settings) {
+        w.registerScene("Level", 0, [settings](World& world) {
+            scenes::level(world, settings);
             GameManager* manager = world.find("GameManager")->get<GameManager>();
             world.create("ShareNow").add<Button>().bind(*manager, "ShareScore");
         });

@@ -73,8 +73,10 @@ protected:
         o.dataDir = path("data");
         o.tracePath = path("trace.jsonl");
         if (!script.empty()) o.scriptPath = write("script.jsonl", script);
-        return app::runHeadless(
-            o, app::SceneSet{[](World& w) { w.registerScene("Busy", 0, busyScene); }, "Busy"});
+        return app::runHeadless(o, app::SceneSet{[](World& w, const scenes::GameSettings&) {
+                                                     w.registerScene("Busy", 0, busyScene);
+                                                 },
+                                                 "Busy"});
     }
     std::vector<JsonValue> events(const char* kind) {
         std::vector<JsonValue> out;

@@ -1,0 +1,33 @@
+#pragma once
+// The game's configuration outside the scene data: ad unit identifiers, backend identifiers and
+// the addresses the buttons open. The front ends read it from "settings.ini" in the data folder and
+// hand it to the scene builders, which copy what each component needs into its fields.
+
+#include <string>
+
+namespace zv::scenes {
+
+struct GameSettings {
+    // Ad network units (simulated network).
+    std::string adUnitBanner = "zelvora-banner-main";             ///< banner placement
+    std::string adUnitInterstitial = "zelvora-interstitial-main"; ///< interstitial placement
+    std::string adUnitRewarded = "zelvora-rewarded-main";         ///< rewarded placement
+    std::string adAppId = "zelvora-ads-app";                      ///< the ad network's app identifier
+    std::string adFillRate = "1";   ///< share of ad loads that fill, 0 to 1 (simulated network)
+    std::string adFailure = "none"; ///< none, no-fill, network-error, empty-answer or present-error
+    // Game backend.
+    std::string backendUrl = "http://127.0.0.1:8631"; ///< where the backend answers
+    std::string backendTitleId = "ZLV01";             ///< the game's title on the backend
+    std::string backendSecretKey;                     ///< server-side key; never logged or shown
+    // Connectivity probe (an HTTP GET).
+    std::string connectivityProbeUrl = "http://127.0.0.1:8631/ping"; ///< probed before the board loads
+    // Links opened by buttons.
+    std::string storePageUrl =
+        "https://store.zelvora.example/details?id=com.zelvora.game&hl=en&gl=US";            ///< rate button
+    std::string makerPageUrl = "https://store.zelvora.example/developer?id=Zelvora+Studio"; ///< more games
+    std::string otherGameUrl =
+        "https://store.zelvora.example/details?id=com.zelvora.othergame&hl=en&gl=US"; ///< the other game
+    std::string privacyPolicyUrl = "https://zelvora.example/privacy";                 ///< privacy policy
+};
+
+} // namespace zv::scenes

@@ -1,0 +1,216 @@
+#include "server/api.h"
+
+#include "server/api_error.h"
+#include "server/request_fields.h"
+#include "server/secrets.h"
+#include "server/text_rules.h"
+
+#include <chrono>
+
+namespace zv::server {
+namespace {
+
+using nlohmann::json;
+
+/// The one statistic the service keeps: each player's best value.
+constexpr const char* highScore = "HighScore";
+constexpr int ticketBytes = 32;
+constexpr int tokenBytes = 32;
+
+std::string answer(const json& body) { return body.dump(); }
+
+} // namespace
+
+Api::Api(const ServiceOptions& options, Store& store, Log& log)
+    : options_(options), titles_(options.titleIds.begin(), options.titleIds.end()), store_(store), log_(log),
+      hasher_(options.hashWorkers, options.hashQueue, options.fastHashing) {}
+
+std::int64_t Api::now() const {
+    if (options_.clock) return options_.clock();
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void Api::checkTitle(const RequestFields& fields) const {
+    std::string title = TextRules::titleId(fields.text("TitleId"));
+    if (!titles_.contains(title))
+        throw ApiError(403, "UnknownTitle", "TitleId: this service does not serve that title");
+}
+
+std::string Api::playerOf(const std::string& ticket) {
+    if (ticket.empty())
+        throw ApiError(401, "TicketRequired", "this request needs an Authorization: Bearer ticket");
+    auto player = ticket.size() == 2 * ticketBytes ? store_.sessionPlayer(Secrets::digest(ticket), now())
+                                                   : std::nullopt;
+    if (!player) throw ApiError(401, "InvalidTicket", "the session ticket is unknown or has expired");
+    return *player;
+}
+
+json Api::openSession(const std::string& playerId) {
+    std::string ticket = Secrets::randomHex(ticketBytes);
+    std::int64_t expiresAt = now() + options_.ticketLifetime.count();
+    store_.addSession(Secrets::digest(ticket), playerId, expiresAt, now());
+    return {{"PlayerId", playerId}, {"SessionTicket", ticket}, {"TicketExpiresAt", expiresAt}};
+}
+
+void Api::checkStatistic(const std::string& name) {
+    if (name != highScore)
+        throw ApiError(400, "UnknownStatistic", "StatisticName: the service keeps only HighScore");
+}
+
+std::string Api::loginWithCustomId(const std::string& body, const std::string&) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string device = TextRules::customId(fields.text("CustomId"));
+    bool create = fields.flag("CreateAccount", false);
+    bool wantProfile = false;
+    if (const json* info = fields.object("InfoRequestParameters")) {
+        auto it = info->find("GetPlayerProfile");
+        if (it != info->end() && !it->is_boolean())
+            RequestFields::invalid("InfoRequestParameters.GetPlayerProfile", "must be true or false");
+        wantProfile = it != info->end() && it->get<bool>();
+    }
+    auto account = store_.deviceLogin(Secrets::digest(device), create, now());
+    if (!account)
+        throw ApiError(404, "AccountNotFound", "no account for this device, and CreateAccount is false");
+    json result = openSession(account->playerId);
+    result["NewlyCreated"] = account->created;
+    result["InfoResultPayload"] = json::object();
+    if (wantProfile) {
+        PlayerProfile profile = store_.profile(account->playerId);
+        json shown = {{"PlayerId", profile.playerId}};
+        if (profile.displayName) shown["DisplayName"] = *profile.displayName;
+        result["InfoResultPayload"]["PlayerProfile"] = shown;
+    }
+    return answer(result);
+}
+
+std::string Api::registerUser(const std::string& body, const std::string&) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    if (fields.flag("RequireBothUsernameAndEmail", false))
+        RequestFields::invalid("RequireBothUsernameAndEmail", "the service has no user names; send false");
+    std::string address = TextRules::email(fields.text("Email"));
+    std::string password = TextRules::password(fields.text("Password"));
+    auto taken = [] { return ApiError(409, "EmailTaken", "Email: this address already has an account"); };
+    if (store_.emailAccount(address)) throw taken(); // spares a hash; the create checks again
+    auto playerId = store_.createEmailAccount(address, hasher_.hash(password), now());
+    if (!playerId) throw taken();
+    return answer(openSession(*playerId));
+}
+
+std::string Api::loginWithEmail(const std::string& body, const std::string&) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string address = TextRules::email(fields.text("Email"));
+    std::string password = fields.text("Password");
+    if (password.size() > 4 * TextRules::maxPassword)
+        throw ApiError(400, "InvalidPassword", "Password: must be 6 to 128 characters");
+    if (std::int64_t wait = throttle_.waitSeconds(address, now()); wait > 0)
+        throw ApiError(429, "TooManyAttempts", "too many failed logins for this address; wait and try again",
+                       static_cast<int>(wait));
+    auto account = store_.emailAccount(address);
+    bool matches = false;
+    if (account)
+        matches = hasher_.verify(account->passwordHash, password);
+    else
+        hasher_.verifyNothing(password); // the same time whether or not the address has an account
+    if (!matches) {
+        throttle_.failed(address, now());
+        throw ApiError(401, "WrongCredentials", "the e-mail address or the password is wrong");
+    }
+    throttle_.cleared(address);
+    return answer(openSession(account->playerId));
+}
+
+std::string Api::sendRecoveryMail(const std::string& body, const std::string&) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string address = TextRules::email(fields.text("Email"));
+    std::string token = Secrets::randomHex(tokenBytes);
+    RecoveryMail mail;
+    mail.address = address;
+    mail.titleId = fields.text("TitleId");
+    mail.subject = "Zelvora: reset your password";
+    mail.body = "Someone asked to reset the password of the Zelvora account of this address.\n"
+                "Your reset code: " +
+                token +
+                "\nIt works once, within one hour. If you did not ask for it, ignore this mail; "
+                "your password stays as it is.\n";
+    mail.tokenHash = Secrets::digest(token);
+    mail.expiresAt = now() + options_.resetTokenLifetime.count();
+    if (auto id = store_.queueRecovery(mail, now()))
+        log_.write(LogLevel::info, "recovery mail queued: outbox id " + std::to_string(*id));
+    return answer(json::object()); // the same answer whether or not the address has an account
+}
+
+std::string Api::resetPassword(const std::string& body, const std::string&) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string token = TextRules::resetToken(fields.text("Token"));
+    std::string password = TextRules::password(fields.text("Password"));
+    auto address = store_.resetPassword(Secrets::digest(token), hasher_.hash(password), now());
+    if (!address) throw ApiError(400, "InvalidResetToken", "the reset token is unknown, used or expired");
+    throttle_.cleared(*address);
+    return answer(json::object());
+}
+
+std::string Api::updateDisplayName(const std::string& body, const std::string& ticket) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(ticket);
+    std::string name = TextRules::displayName(fields.text("DisplayName"));
+    store_.setDisplayName(playerId, name);
+    boards_.changed();
+    return answer({{"DisplayName", name}});
+}
+
+std::string Api::inventory(const std::string& body, const std::string& ticket) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(ticket);
+    return answer({{"Inventory", json::array()}, {"VirtualCurrency", store_.currencies(playerId)}});
+}
+
+std::string Api::updateStatistics(const std::string& body, const std::string& ticket) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(ticket);
+    const json& list = fields.array("Statistics", 1, 8);
+    std::vector<StatisticUpdate> updates;
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string where = "Statistics[" + std::to_string(i) + "].";
+        std::string name = RequestFields::text(list[i], where, "StatisticName");
+        checkStatistic(name);
+        auto value = RequestFields::integer(list[i], where, "Value", INT32_MIN, INT32_MAX);
+        updates.push_back({name, static_cast<std::int32_t>(value)});
+    }
+    store_.updateStatistics(playerId, updates);
+    boards_.changed();
+    return answer(json::object());
+}
+
+std::string Api::leaderboard(const std::string& body, const std::string& ticket) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    playerOf(ticket);
+    std::string name = fields.text("StatisticName");
+    checkStatistic(name);
+    auto start = static_cast<int>(fields.integer("StartPosition", 0, 0, 1'000'000));
+    auto count = static_cast<int>(fields.integer("MaxResultsCount", 10, 1, 100));
+    std::string key = name + '/' + std::to_string(start) + '/' + std::to_string(count);
+    std::string page;
+    if (boards_.find(key, page)) return page;
+    std::uint64_t generation = boards_.generation();
+    json rows = json::array();
+    for (const LeaderboardEntry& entry : store_.leaderboard(name, start, count)) {
+        json row = {{"Position", entry.position}, {"PlayerId", entry.playerId}, {"StatValue", entry.value}};
+        if (entry.displayName) row["DisplayName"] = *entry.displayName;
+        rows.push_back(std::move(row));
+    }
+    page = answer({{"Leaderboard", rows}});
+    boards_.keep(key, generation, page);
+    return page;
+}
+
+} // namespace zv::server

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "server/leaderboard_cache.h"
+#include "server/log.h"
+#include "server/login_throttle.h"
+#include "server/password_hasher.h"
+#include "server/service_options.h"
+#include "server/store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <string>
+
+namespace zv::server {
+
+class RequestFields;
+
+/// The service's operations, free of HTTP: each takes the request's body and bearer ticket
+/// (empty when none was sent) and answers the JSON body of a success, or throws ApiError.
+class Api {
+public:
+    /// Serves with `store`; the options give titles, lifetimes, hashing and the clock.
+    Api(const ServiceOptions& options, Store& store, Log& log);
+
+    /// Device login with a custom identifier.
+    std::string loginWithCustomId(const std::string& body, const std::string& ticket);
+    /// Registration by e-mail and password.
+    std::string registerUser(const std::string& body, const std::string& ticket);
+    /// Login by e-mail and password.
+    std::string loginWithEmail(const std::string& body, const std::string& ticket);
+    /// Account-recovery mail.
+    std::string sendRecoveryMail(const std::string& body, const std::string& ticket);
+    /// New password with a recovery token.
+    std::string resetPassword(const std::string& body, const std::string& ticket);
+    /// Display name of the ticket's player.
+    std::string updateDisplayName(const std::string& body, const std::string& ticket);
+    /// Inventory and currencies of the ticket's player.
+    std::string inventory(const std::string& body, const std::string& ticket);
+    /// Statistic updates of the ticket's player.
+    std::string updateStatistics(const std::string& body, const std::string& ticket);
+    /// A page of a leaderboard.
+    std::string leaderboard(const std::string& body, const std::string& ticket);
+
+private:
+    std::int64_t now() const;
+    void checkTitle(const RequestFields& fields) const;
+    std::string playerOf(const std::string& ticket);
+    nlohmann::json openSession(const std::string& playerId);
+    static void checkStatistic(const std::string& name);
+
+    const ServiceOptions& options_;
+    std::set<std::string> titles_;
+    Store& store_;
+    Log& log_;
+    PasswordHasher hasher_;
+    LoginThrottle throttle_;
+    LeaderboardCache boards_;
+};
+
+} // namespace zv::server

@@ -1,0 +1,401 @@
+#include "server/postgres_store.h"
+
+#include "server/secrets.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace zv::server {
+namespace {
+
+/// Schema changes in order; each runs once per database, recorded in schema_migrations.
+constexpr const char* migrations[] = {
+    R"sql(
+CREATE TABLE players (
+    id TEXT PRIMARY KEY,
+    display_name TEXT,
+    created_at BIGINT NOT NULL);
+CREATE TABLE device_logins (
+    device_hash TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL REFERENCES players (id));
+CREATE TABLE email_logins (
+    address TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL UNIQUE REFERENCES players (id),
+    password_hash TEXT NOT NULL);
+CREATE TABLE sessions (
+    ticket_hash TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL,
+    expires_at BIGINT NOT NULL);
+CREATE INDEX sessions_by_player ON sessions (player_id);
+CREATE TABLE currencies (
+    player_id TEXT NOT NULL,
+    code TEXT NOT NULL,
+    balance BIGINT NOT NULL,
+    PRIMARY KEY (player_id, code));
+CREATE SEQUENCE statistics_reached;
+CREATE TABLE statistics (
+    player_id TEXT NOT NULL,
+    name TEXT NOT NULL,
+    value INTEGER NOT NULL,
+    reached BIGINT NOT NULL,
+    PRIMARY KEY (player_id, name));
+CREATE INDEX statistics_by_rank ON statistics (name, value DESC, reached);
+CREATE TABLE reset_tokens (
+    token_hash TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL,
+    expires_at BIGINT NOT NULL,
+    used INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE outbox (
+    id BIGSERIAL PRIMARY KEY,
+    address TEXT NOT NULL,
+    title_id TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    body TEXT NOT NULL,
+    created_at BIGINT NOT NULL);
+)sql",
+};
+
+/// Every statement the store runs, prepared once per connection under its name.
+struct Statement {
+    const char* name;
+    const char* sql;
+};
+constexpr Statement statements[] = {
+    {"session_player", "SELECT player_id FROM sessions WHERE ticket_hash = $1 AND expires_at > $2"},
+    {"session_prune", "DELETE FROM sessions WHERE player_id = $1 AND expires_at <= $2"},
+    {"session_add", "INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
+    {"sessions_end", "DELETE FROM sessions WHERE player_id = $1"},
+    {"device_find", "SELECT player_id FROM device_logins WHERE device_hash = $1"},
+    {"device_add", "INSERT INTO device_logins (device_hash, player_id) VALUES ($1, $2) "
+                   "ON CONFLICT (device_hash) DO NOTHING RETURNING player_id"},
+    {"player_add", "INSERT INTO players (id, display_name, created_at) VALUES ($1, NULL, $2)"},
+    {"currency_add", "INSERT INTO currencies (player_id, code, balance) VALUES ($1, 'GM', 0)"},
+    {"email_find", "SELECT player_id, password_hash FROM email_logins WHERE address = $1"},
+    {"email_add", "INSERT INTO email_logins (address, player_id, password_hash) VALUES ($1, $2, $3) "
+                  "ON CONFLICT (address) DO NOTHING RETURNING player_id"},
+    {"profile", "SELECT display_name FROM players WHERE id = $1"},
+    {"name_set", "UPDATE players SET display_name = $2 WHERE id = $1"},
+    {"currencies", "SELECT code, balance FROM currencies WHERE player_id = $1"},
+    // Only a better value replaces the stored one, and only then is it stamped as reached.
+    {"statistic_best", "INSERT INTO statistics (player_id, name, value, reached) "
+                       "VALUES ($1, $2, $3, nextval('statistics_reached')) ON CONFLICT (player_id, name) "
+                       "DO UPDATE SET value = excluded.value, reached = excluded.reached "
+                       "WHERE excluded.value > statistics.value"},
+    {"board", "SELECT s.player_id, p.display_name, s.value FROM statistics AS s "
+              "JOIN players AS p ON p.id = s.player_id WHERE s.name = $1 "
+              "ORDER BY s.value DESC, s.reached LIMIT $2 OFFSET $3"},
+    {"token_add", "INSERT INTO reset_tokens (token_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
+    {"outbox_add", "INSERT INTO outbox (address, title_id, subject, body, created_at) "
+                   "VALUES ($1, $2, $3, $4, $5) RETURNING id"},
+    {"token_use", "UPDATE reset_tokens SET used = 1 WHERE token_hash = $1 AND used = 0 AND expires_at > $2 "
+                  "RETURNING player_id"},
+    {"password_set", "UPDATE email_logins SET password_hash = $2 WHERE player_id = $1 RETURNING address"},
+};
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+} // namespace
+
+/// One connection to the database with the store's statements prepared on it.
+class PostgresStore::Connection {
+public:
+    explicit Connection(const std::string& address) : address_(address) { open(); }
+    ~Connection() { PQfinish(db_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// Runs a prepared statement with text parameters (nothing = NULL); answers its rows.
+    Result run(const char* name, std::initializer_list<std::optional<std::string>> params) {
+        std::vector<const char*> values;
+        for (const auto& param : params) values.push_back(param ? param->c_str() : nullptr);
+        Result result(
+            PQexecPrepared(db_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0),
+            &PQclear);
+        check(result.get(), name);
+        return result;
+    }
+    /// Runs unprepared SQL with text parameters (migrations).
+    Result query(const char* sql, std::initializer_list<std::string> params) {
+        std::vector<const char*> values;
+        for (const auto& param : params) values.push_back(param.c_str());
+        Result result(PQexecParams(db_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                   nullptr, 0),
+                      &PQclear);
+        check(result.get(), "query");
+        return result;
+    }
+    /// Runs SQL without parameters (transaction control, migrations).
+    void exec(const char* sql) {
+        Result result(PQexec(db_, sql), &PQclear);
+        check(result.get(), "statement");
+    }
+    /// Reconnects when the connection was lost (the database restarted meanwhile).
+    void reviveIfLost() {
+        if (PQstatus(db_) == CONNECTION_OK) return;
+        PQfinish(db_);
+        db_ = nullptr;
+        open();
+    }
+    /// Prepares the store's statements (after the schema exists).
+    void prepare() {
+        for (const Statement& statement : statements) {
+            Result result(PQprepare(db_, statement.name, statement.sql, 0, nullptr), &PQclear);
+            check(result.get(), statement.name);
+        }
+    }
+    bool prepared = false; ///< whether `prepare` ran on this connection
+
+private:
+    void open() {
+        db_ = PQconnectdb(address_.c_str());
+        if (PQstatus(db_) != CONNECTION_OK) {
+            std::string message = PQerrorMessage(db_);
+            PQfinish(db_);
+            db_ = nullptr;
+            throw std::runtime_error("database: cannot connect: " + message);
+        }
+        PQsetNoticeProcessor(
+            db_, [](void*, const char*) {}, nullptr); // "already exists, skipping" and such
+        prepared = false;
+    }
+    void check(PGresult* result, const char* what) {
+        ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        throw std::runtime_error(std::string("database: ") + what + ": " + PQerrorMessage(db_));
+    }
+
+    std::string address_;
+    PGconn* db_ = nullptr;
+};
+
+namespace {
+
+std::optional<std::string> field(const Result& result, int row, int column) {
+    if (PQgetisnull(result.get(), row, column)) return std::nullopt;
+    return std::string(PQgetvalue(result.get(), row, column),
+                       static_cast<size_t>(PQgetlength(result.get(), row, column)));
+}
+std::int64_t number(const Result& result, int row, int column) {
+    return std::stoll(PQgetvalue(result.get(), row, column));
+}
+int rows(const Result& result) { return PQntuples(result.get()); }
+
+} // namespace
+
+PostgresStore::PostgresStore(const std::string& address, int connections) : address_(address) {
+    for (int i = 0; i < (connections < 1 ? 1 : connections); ++i) {
+        all_.push_back(new Connection(address));
+        free_.push_back(all_.back());
+    }
+    migrate(*all_.front());
+}
+
+PostgresStore::~PostgresStore() {
+    for (Connection* connection : all_) delete connection;
+}
+
+void PostgresStore::migrate(Connection& db) {
+    // Several processes may start at once: one migrates while the others wait on the lock.
+    db.exec("SELECT pg_advisory_lock(7220413)");
+    struct Unlock {
+        Connection& db;
+        ~Unlock() {
+            try {
+                db.exec("SELECT pg_advisory_unlock(7220413)");
+            } catch (...) {
+            }
+        }
+    } unlock{db};
+    db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
+    for (int version = 1; version <= static_cast<int>(std::size(migrations)); ++version) {
+        std::string number = std::to_string(version);
+        if (rows(db.query("SELECT 1 FROM schema_migrations WHERE version = $1", {number})) > 0) continue;
+        db.exec("BEGIN");
+        try {
+            db.exec(migrations[version - 1]);
+            db.query("INSERT INTO schema_migrations (version) VALUES ($1)", {number});
+            db.exec("COMMIT");
+        } catch (...) {
+            db.exec("ROLLBACK");
+            throw;
+        }
+    }
+}
+
+template <class Op> auto PostgresStore::with(bool transaction, Op&& op) {
+    Connection* db = nullptr;
+    {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [this] { return !free_.empty(); });
+        db = free_.back();
+        free_.pop_back();
+    }
+    struct GiveBack {
+        PostgresStore& store;
+        Connection* db;
+        ~GiveBack() {
+            {
+                std::lock_guard lock(store.mutex_);
+                store.free_.push_back(db);
+            }
+            store.freed_.notify_one();
+        }
+    } giveBack{*this, db};
+    db->reviveIfLost();
+    if (!db->prepared) {
+        db->prepare();
+        db->prepared = true;
+    }
+    if (!transaction) return op(*db);
+    db->exec("BEGIN");
+    try {
+        if constexpr (std::is_void_v<decltype(op(*db))>) {
+            op(*db);
+            db->exec("COMMIT");
+        } else {
+            auto result = op(*db);
+            db->exec("COMMIT");
+            return result;
+        }
+    } catch (...) {
+        try {
+            db->exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+std::optional<std::string> PostgresStore::sessionPlayer(const std::string& ticketHash, std::int64_t now) {
+    return with(false, [&](Connection& db) -> std::optional<std::string> {
+        Result found = db.run("session_player", {ticketHash, std::to_string(now)});
+        if (rows(found) == 0) return std::nullopt;
+        return field(found, 0, 0);
+    });
+}
+
+void PostgresStore::addSession(const std::string& ticketHash, const std::string& playerId,
+                               std::int64_t expiresAt, std::int64_t now) {
+    with(true, [&](Connection& db) {
+        db.run("session_prune", {playerId, std::to_string(now)});
+        db.run("session_add", {ticketHash, playerId, std::to_string(expiresAt)});
+    });
+}
+
+std::optional<DeviceAccount> PostgresStore::deviceLogin(const std::string& deviceHash, bool create,
+                                                        std::int64_t now) {
+    auto find = [&]() -> std::optional<std::string> {
+        return with(false, [&](Connection& db) -> std::optional<std::string> {
+            Result found = db.run("device_find", {deviceHash});
+            if (rows(found) == 0) return std::nullopt;
+            return field(found, 0, 0);
+        });
+    };
+    if (auto known = find()) return DeviceAccount{*known, false};
+    if (!create) return std::nullopt;
+    try {
+        return with(true, [&](Connection& db) {
+            std::string id = Secrets::newPlayerId();
+            db.run("player_add", {id, std::to_string(now)});
+            db.run("currency_add", {id});
+            if (rows(db.run("device_add", {deviceHash, id})) == 0)
+                throw std::logic_error("device made meanwhile"); // rolls the new player back
+            return std::optional<DeviceAccount>(DeviceAccount{id, true});
+        });
+    } catch (const std::logic_error&) {
+        return DeviceAccount{find().value(), false}; // another process made it first
+    }
+}
+
+std::optional<std::string> PostgresStore::createEmailAccount(const std::string& address,
+                                                             const std::string& passwordHash,
+                                                             std::int64_t now) {
+    try {
+        return with(true, [&](Connection& db) -> std::optional<std::string> {
+            std::string id = Secrets::newPlayerId();
+            db.run("player_add", {id, std::to_string(now)});
+            db.run("currency_add", {id});
+            if (rows(db.run("email_add", {address, id, passwordHash})) == 0)
+                throw std::logic_error("address taken"); // rolls the new player back
+            return id;
+        });
+    } catch (const std::logic_error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<EmailAccount> PostgresStore::emailAccount(const std::string& address) {
+    return with(false, [&](Connection& db) -> std::optional<EmailAccount> {
+        Result found = db.run("email_find", {address});
+        if (rows(found) == 0) return std::nullopt;
+        return EmailAccount{*field(found, 0, 0), *field(found, 0, 1)};
+    });
+}
+
+PlayerProfile PostgresStore::profile(const std::string& playerId) {
+    return with(false, [&](Connection& db) {
+        Result found = db.run("profile", {playerId});
+        if (rows(found) == 0) throw std::runtime_error("profile of a player that does not exist");
+        return PlayerProfile{playerId, field(found, 0, 0)};
+    });
+}
+
+void PostgresStore::setDisplayName(const std::string& playerId, const std::string& name) {
+    with(false, [&](Connection& db) { db.run("name_set", {playerId, name}); });
+}
+
+std::map<std::string, std::int64_t> PostgresStore::currencies(const std::string& playerId) {
+    return with(false, [&](Connection& db) {
+        std::map<std::string, std::int64_t> balances;
+        Result found = db.run("currencies", {playerId});
+        for (int row = 0; row < rows(found); ++row) balances[*field(found, row, 0)] = number(found, row, 1);
+        return balances;
+    });
+}
+
+void PostgresStore::updateStatistics(const std::string& playerId,
+                                     const std::vector<StatisticUpdate>& updates) {
+    with(updates.size() > 1, [&](Connection& db) {
+        for (const StatisticUpdate& update : updates)
+            db.run("statistic_best", {playerId, update.name, std::to_string(update.value)});
+    });
+}
+
+std::vector<LeaderboardEntry> PostgresStore::leaderboard(const std::string& name, int start, int count) {
+    return with(false, [&](Connection& db) {
+        std::vector<LeaderboardEntry> entries;
+        Result found = db.run("board", {name, std::to_string(count), std::to_string(start)});
+        for (int row = 0; row < rows(found); ++row)
+            entries.push_back({start + row, *field(found, row, 0), field(found, row, 1),
+                               static_cast<std::int32_t>(number(found, row, 2))});
+        return entries;
+    });
+}
+
+std::optional<std::int64_t> PostgresStore::queueRecovery(const RecoveryMail& mail, std::int64_t now) {
+    return with(true, [&](Connection& db) -> std::optional<std::int64_t> {
+        Result owner = db.run("email_find", {mail.address});
+        if (rows(owner) == 0) return std::nullopt;
+        db.run("token_add", {mail.tokenHash, *field(owner, 0, 0), std::to_string(mail.expiresAt)});
+        Result id =
+            db.run("outbox_add", {mail.address, mail.titleId, mail.subject, mail.body, std::to_string(now)});
+        return number(id, 0, 0);
+    });
+}
+
+std::optional<std::string> PostgresStore::resetPassword(const std::string& tokenHash,
+                                                        const std::string& passwordHash, std::int64_t now) {
+    return with(true, [&](Connection& db) -> std::optional<std::string> {
+        Result token = db.run("token_use", {tokenHash, std::to_string(now)});
+        if (rows(token) == 0) return std::nullopt;
+        std::string playerId = *field(token, 0, 0);
+        Result address = db.run("password_set", {playerId, passwordHash});
+        db.run("sessions_end", {playerId});
+        if (rows(address) == 0) return std::nullopt;
+        return field(address, 0, 0);
+    });
+}
+
+} // namespace zv::server

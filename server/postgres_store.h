@@ -1,0 +1,53 @@
+#pragma once
+
+#include "server/store.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+
+namespace zv::server {
+
+/// The store in a PostgreSQL database, for several service processes in front of one database.
+/// A pool of connections with prepared statements; each write that touches more than one row
+/// is one transaction. The schema is brought up to date when the store opens.
+class PostgresStore final : public Store {
+public:
+    /// Connects `connections` times to `address` (a postgresql:// address) and migrates.
+    PostgresStore(const std::string& address, int connections);
+    ~PostgresStore() override;
+
+    std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t now) override;
+    void addSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAt,
+                    std::int64_t now) override;
+    std::optional<DeviceAccount> deviceLogin(const std::string& deviceHash, bool create,
+                                             std::int64_t now) override;
+    std::optional<std::string> createEmailAccount(const std::string& address, const std::string& passwordHash,
+                                                  std::int64_t now) override;
+    std::optional<EmailAccount> emailAccount(const std::string& address) override;
+    PlayerProfile profile(const std::string& playerId) override;
+    void setDisplayName(const std::string& playerId, const std::string& name) override;
+    std::map<std::string, std::int64_t> currencies(const std::string& playerId) override;
+    void updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
+    std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) override;
+    std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, std::int64_t now) override;
+    std::optional<std::string> resetPassword(const std::string& tokenHash, const std::string& passwordHash,
+                                             std::int64_t now) override;
+
+private:
+    class Connection;
+    /// Runs `op` on a free connection; inside one transaction when `transaction`.
+    template <class Op> auto with(bool transaction, Op&& op);
+    void migrate(Connection& connection);
+
+    std::string address_;
+    std::vector<Connection*> all_;
+    std::vector<Connection*> free_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};
+
+} // namespace zv::server

@@ -1,0 +1,74 @@
+#include "server/request_fields.h"
+
+#include "server/api_error.h"
+
+namespace zv::server {
+
+void RequestFields::invalid(const std::string& field, const std::string& problem) {
+    throw ApiError(400, "InvalidField", field + ": " + problem);
+}
+
+RequestFields::RequestFields(const std::string& body) {
+    body_ = nlohmann::json::parse(body, nullptr, false);
+    if (body_.is_discarded()) throw ApiError(400, "BadRequest", "the body is not valid JSON");
+    if (!body_.is_object()) throw ApiError(400, "BadRequest", "the body must be a JSON object");
+}
+
+std::string RequestFields::text(const char* name) const { return text(body_, "", name); }
+
+bool RequestFields::flag(const char* name, bool fallback) const {
+    auto it = body_.find(name);
+    if (it == body_.end()) return fallback;
+    if (!it->is_boolean()) invalid(name, "must be true or false");
+    return it->get<bool>();
+}
+
+std::int64_t RequestFields::integer(const char* name, std::int64_t fallback, std::int64_t min,
+                                    std::int64_t max) const {
+    if (!body_.contains(name)) return fallback;
+    return integer(body_, "", name, min, max);
+}
+
+const nlohmann::json* RequestFields::object(const char* name) const {
+    auto it = body_.find(name);
+    if (it == body_.end()) return nullptr;
+    if (!it->is_object()) invalid(name, "must be an object");
+    return &*it;
+}
+
+const nlohmann::json& RequestFields::array(const char* name, size_t min, size_t max) const {
+    auto it = body_.find(name);
+    if (it == body_.end()) invalid(name, "is required");
+    if (!it->is_array()) invalid(name, "must be an array");
+    if (it->size() < min || it->size() > max)
+        invalid(name, "must hold " + std::to_string(min) + " to " + std::to_string(max) + " elements");
+    return *it;
+}
+
+std::string RequestFields::text(const nlohmann::json& object, const std::string& where, const char* name) {
+    std::string field = where + name;
+    if (!object.is_object())
+        invalid(where.empty() ? "body" : where.substr(0, where.size() - 1), "must be an object");
+    auto it = object.find(name);
+    if (it == object.end()) invalid(field, "is required");
+    if (!it->is_string()) invalid(field, "must be a string");
+    return it->get<std::string>();
+}
+
+std::int64_t RequestFields::integer(const nlohmann::json& object, const std::string& where, const char* name,
+                                    std::int64_t min, std::int64_t max) {
+    std::string field = where + name;
+    if (!object.is_object())
+        invalid(where.empty() ? "body" : where.substr(0, where.size() - 1), "must be an object");
+    auto it = object.find(name);
+    if (it == object.end()) invalid(field, "is required");
+    std::string range = "must be an integer from " + std::to_string(min) + " to " + std::to_string(max);
+    if (!it->is_number_integer()) invalid(field, range);
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(max))
+        invalid(field, range);
+    std::int64_t value = it->get<std::int64_t>();
+    if (value < min || value > max) invalid(field, range);
+    return value;
+}
+
+} // namespace zv::server

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv::server {
+
+/// How much a log line must matter to be written.
+enum class LogLevel { debug, info, warning, error };
+
+/// Everything a backend service needs to start; the defaults are the program's defaults.
+struct ServiceOptions {
+    std::string listenAddress = "127.0.0.1";                         ///< address to listen on
+    int port = 8420;                                                 ///< TCP port; 0 picks a free one
+    std::string databasePath = "zelvora-backend.db";                 ///< SQLite file, created when missing
+    std::vector<std::string> titleIds = {"ZELVO", "ZLVRC"};          ///< accepted title identifiers
+    LogLevel logLevel = LogLevel::info;                              ///< debug logs one line per request
+    std::chrono::seconds ticketLifetime = std::chrono::hours(24);    ///< session ticket lifetime
+    std::chrono::seconds resetTokenLifetime = std::chrono::hours(1); ///< recovery token lifetime
+    int threads = 0;          ///< request worker threads; 0 = four per core, at least 8
+    int hashWorkers = 2;      ///< password hashes computed at once
+    int hashQueue = 16;       ///< requests that may wait for a hash worker before Busy
+    bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive
+    std::function<void(std::string_view)> logSink; ///< receives log lines; unset = standard error
+    std::function<std::int64_t()> clock;           ///< Unix seconds; unset = the system clock
+};
+
+} // namespace zv::server

@@ -1,0 +1,298 @@
+#include "server/sqlite_store.h"
+
+#include "server/secrets.h"
+
+#include <stdexcept>
+
+namespace zv::server {
+namespace {
+
+constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+    id TEXT PRIMARY KEY,
+    display_name TEXT,
+    created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS device_logins (
+    device_hash TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS email_logins (
+    address TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (
+    ticket_hash TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL,
+    expires_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS sessions_by_player ON sessions (player_id);
+CREATE TABLE IF NOT EXISTS currencies (
+    player_id TEXT NOT NULL,
+    code TEXT NOT NULL,
+    balance INTEGER NOT NULL,
+    PRIMARY KEY (player_id, code));
+CREATE TABLE IF NOT EXISTS statistics (
+    player_id TEXT NOT NULL,
+    name TEXT NOT NULL,
+    value INTEGER NOT NULL,
+    reached INTEGER NOT NULL,
+    PRIMARY KEY (player_id, name));
+CREATE INDEX IF NOT EXISTS statistics_by_rank ON statistics (name, value DESC, reached);
+CREATE TABLE IF NOT EXISTS reset_tokens (
+    token_hash TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL,
+    expires_at INTEGER NOT NULL,
+    used INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS outbox (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    address TEXT NOT NULL,
+    title_id TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    body TEXT NOT NULL,
+    created_at INTEGER NOT NULL);
+)sql";
+
+/// Every account holds this currency from the start.
+constexpr const char* startingCurrency = "GM";
+
+} // namespace
+
+SqliteStore::SqliteStore(const std::string& path, int readers) : writer_(path) {
+    writer_.exec("PRAGMA journal_mode=WAL");
+    writer_.exec("PRAGMA synchronous=FULL");
+    writer_.exec(schema);
+    {
+        auto q = writer_.query("SELECT COALESCE(MAX(reached), 0) FROM statistics");
+        if (q.step()) nextReached_ = q.integer(0);
+    }
+    for (int i = 0; i < (readers < 1 ? 1 : readers); ++i) {
+        readers_.push_back(std::make_unique<SqliteConnection>(path));
+        readers_.back()->exec("PRAGMA query_only=ON");
+        freeReaders_.push_back(readers_.back().get());
+    }
+    queue_.emplace(WriteQueue::Transactions{
+        [this] { writer_.exec("BEGIN IMMEDIATE"); },
+        [this] { writer_.exec("COMMIT"); },
+        [this] { writer_.exec("ROLLBACK"); },
+        [this] { writer_.exec("SAVEPOINT one_write"); },
+        [this] { writer_.exec("RELEASE one_write"); },
+        [this] { writer_.exec("ROLLBACK TO one_write; RELEASE one_write"); },
+    });
+}
+
+SqliteStore::~SqliteStore() { queue_.reset(); }
+
+template <class Read> auto SqliteStore::read(Read&& op) {
+    SqliteConnection* connection = nullptr;
+    {
+        std::unique_lock lock(readersMutex_);
+        readerFreed_.wait(lock, [this] { return !freeReaders_.empty(); });
+        connection = freeReaders_.back();
+        freeReaders_.pop_back();
+    }
+    struct Return {
+        SqliteStore& store;
+        SqliteConnection* connection;
+        ~Return() {
+            {
+                std::lock_guard lock(store.readersMutex_);
+                store.freeReaders_.push_back(connection);
+            }
+            store.readerFreed_.notify_one();
+        }
+    } giveBack{*this, connection};
+    return op(*connection);
+}
+
+template <class Write> auto SqliteStore::write(Write&& op) {
+    using Result = decltype(op());
+    if constexpr (std::is_void_v<Result>) {
+        queue_->run([&] { op(); });
+    } else {
+        std::optional<Result> result;
+        queue_->run([&] { result.emplace(op()); });
+        return std::move(*result);
+    }
+}
+
+std::string SqliteStore::newPlayer(std::int64_t now) {
+    std::string id = Secrets::newPlayerId();
+    writer_.query("INSERT INTO players (id, display_name, created_at) VALUES (?, NULL, ?)")
+        .bind(1, id)
+        .bind(2, now)
+        .run();
+    writer_.query("INSERT INTO currencies (player_id, code, balance) VALUES (?, ?, 0)")
+        .bind(1, id)
+        .bind(2, startingCurrency)
+        .run();
+    return id;
+}
+
+std::optional<std::string> SqliteStore::sessionPlayer(const std::string& ticketHash, std::int64_t now) {
+    return read([&](SqliteConnection& db) -> std::optional<std::string> {
+        auto q = db.query("SELECT player_id FROM sessions WHERE ticket_hash = ? AND expires_at > ?");
+        q.bind(1, ticketHash).bind(2, now);
+        if (!q.step()) return std::nullopt;
+        return q.text(0);
+    });
+}
+
+void SqliteStore::addSession(const std::string& ticketHash, const std::string& playerId,
+                             std::int64_t expiresAt, std::int64_t now) {
+    write([&] {
+        writer_.query("DELETE FROM sessions WHERE player_id = ? AND expires_at <= ?")
+            .bind(1, playerId)
+            .bind(2, now)
+            .run();
+        writer_.query("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?, ?, ?)")
+            .bind(1, ticketHash)
+            .bind(2, playerId)
+            .bind(3, expiresAt)
+            .run();
+    });
+}
+
+std::optional<DeviceAccount> SqliteStore::deviceLogin(const std::string& deviceHash, bool create,
+                                                      std::int64_t now) {
+    auto find = [&](SqliteConnection& db) -> std::optional<std::string> {
+        auto q = db.query("SELECT player_id FROM device_logins WHERE device_hash = ?");
+        q.bind(1, deviceHash);
+        if (!q.step()) return std::nullopt;
+        return q.text(0);
+    };
+    if (auto known = read(find)) return DeviceAccount{*known, false};
+    if (!create) return std::nullopt;
+    return write([&] {
+        if (auto known = find(writer_)) return DeviceAccount{*known, false}; // made meanwhile
+        std::string id = newPlayer(now);
+        writer_.query("INSERT INTO device_logins (device_hash, player_id) VALUES (?, ?)")
+            .bind(1, deviceHash)
+            .bind(2, id)
+            .run();
+        return DeviceAccount{id, true};
+    });
+}
+
+std::optional<std::string> SqliteStore::createEmailAccount(const std::string& address,
+                                                           const std::string& passwordHash,
+                                                           std::int64_t now) {
+    return write([&]() -> std::optional<std::string> {
+        auto taken = writer_.query("SELECT 1 FROM email_logins WHERE address = ?");
+        if (taken.bind(1, address).step()) return std::nullopt;
+        std::string id = newPlayer(now);
+        writer_.query("INSERT INTO email_logins (address, player_id, password_hash) VALUES (?, ?, ?)")
+            .bind(1, address)
+            .bind(2, id)
+            .bind(3, passwordHash)
+            .run();
+        return id;
+    });
+}
+
+std::optional<EmailAccount> SqliteStore::emailAccount(const std::string& address) {
+    return read([&](SqliteConnection& db) -> std::optional<EmailAccount> {
+        auto q = db.query("SELECT player_id, password_hash FROM email_logins WHERE address = ?");
+        if (!q.bind(1, address).step()) return std::nullopt;
+        return EmailAccount{*q.text(0), *q.text(1)};
+    });
+}
+
+PlayerProfile SqliteStore::profile(const std::string& playerId) {
+    return read([&](SqliteConnection& db) {
+        auto q = db.query("SELECT display_name FROM players WHERE id = ?");
+        if (!q.bind(1, playerId).step()) throw std::runtime_error("profile of a player that does not exist");
+        return PlayerProfile{playerId, q.text(0)};
+    });
+}
+
+void SqliteStore::setDisplayName(const std::string& playerId, const std::string& name) {
+    write([&] {
+        writer_.query("UPDATE players SET display_name = ? WHERE id = ?")
+            .bind(1, name)
+            .bind(2, playerId)
+            .run();
+    });
+}
+
+std::map<std::string, std::int64_t> SqliteStore::currencies(const std::string& playerId) {
+    return read([&](SqliteConnection& db) {
+        std::map<std::string, std::int64_t> balances;
+        auto q = db.query("SELECT code, balance FROM currencies WHERE player_id = ?");
+        q.bind(1, playerId);
+        while (q.step()) balances[*q.text(0)] = q.integer(1);
+        return balances;
+    });
+}
+
+void SqliteStore::updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) {
+    write([&] {
+        for (const StatisticUpdate& update : updates) {
+            // Only a better value replaces the stored one, and only then is it stamped as reached.
+            writer_
+                .query("INSERT INTO statistics (player_id, name, value, reached) VALUES (?, ?, ?, ?) "
+                       "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                       "reached = excluded.reached WHERE excluded.value > statistics.value")
+                .bind(1, playerId)
+                .bind(2, update.name)
+                .bind(3, std::int64_t{update.value})
+                .bind(4, nextReached_ + 1)
+                .run();
+            if (writer_.changes() > 0) ++nextReached_;
+        }
+    });
+}
+
+std::vector<LeaderboardEntry> SqliteStore::leaderboard(const std::string& name, int start, int count) {
+    return read([&](SqliteConnection& db) {
+        std::vector<LeaderboardEntry> entries;
+        auto q = db.query("SELECT s.player_id, p.display_name, s.value FROM statistics AS s "
+                          "JOIN players AS p ON p.id = s.player_id WHERE s.name = ? "
+                          "ORDER BY s.value DESC, s.reached LIMIT ? OFFSET ?");
+        q.bind(1, name).bind(2, std::int64_t{count}).bind(3, std::int64_t{start});
+        for (int position = start; q.step(); ++position)
+            entries.push_back({position, *q.text(0), q.text(1), static_cast<std::int32_t>(q.integer(2))});
+        return entries;
+    });
+}
+
+std::optional<std::int64_t> SqliteStore::queueRecovery(const RecoveryMail& mail, std::int64_t now) {
+    return write([&]() -> std::optional<std::int64_t> {
+        auto owner = writer_.query("SELECT player_id FROM email_logins WHERE address = ?");
+        if (!owner.bind(1, mail.address).step()) return std::nullopt;
+        writer_.query("INSERT INTO reset_tokens (token_hash, player_id, expires_at) VALUES (?, ?, ?)")
+            .bind(1, mail.tokenHash)
+            .bind(2, *owner.text(0))
+            .bind(3, mail.expiresAt)
+            .run();
+        writer_
+            .query("INSERT INTO outbox (address, title_id, subject, body, created_at) VALUES (?, ?, ?, ?, ?)")
+            .bind(1, mail.address)
+            .bind(2, mail.titleId)
+            .bind(3, mail.subject)
+            .bind(4, mail.body)
+            .bind(5, now)
+            .run();
+        auto id = writer_.query("SELECT last_insert_rowid()");
+        id.step();
+        return id.integer(0);
+    });
+}
+
+std::optional<std::string> SqliteStore::resetPassword(const std::string& tokenHash,
+                                                      const std::string& passwordHash, std::int64_t now) {
+    return write([&]() -> std::optional<std::string> {
+        auto token = writer_.query(
+            "SELECT player_id FROM reset_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
+        if (!token.bind(1, tokenHash).bind(2, now).step()) return std::nullopt;
+        std::string playerId = *token.text(0);
+        writer_.query("UPDATE reset_tokens SET used = 1 WHERE token_hash = ?").bind(1, tokenHash).run();
+        writer_.query("UPDATE email_logins SET password_hash = ? WHERE player_id = ?")
+            .bind(1, passwordHash)
+            .bind(2, playerId)
+            .run();
+        writer_.query("DELETE FROM sessions WHERE player_id = ?").bind(1, playerId).run();
+        auto address = writer_.query("SELECT address FROM email_logins WHERE player_id = ?");
+        if (!address.bind(1, playerId).step()) return std::nullopt;
+        return address.text(0);
+    });
+}
+
+} // namespace zv::server

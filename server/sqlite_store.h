@@ -1,0 +1,57 @@
+#pragma once
+
+#include "server/sqlite_connection.h"
+#include "server/store.h"
+#include "server/write_queue.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace zv::server {
+
+/// The store in one SQLite file (WAL). Reads share a pool of connections; writes go through one
+/// connection and a group commit with full sync, so an answered write survives a crash.
+class SqliteStore final : public Store {
+public:
+    /// Opens or creates the database at `path`, with `readers` connections for reads.
+    SqliteStore(const std::string& path, int readers);
+    ~SqliteStore() override;
+
+    std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t now) override;
+    void addSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAt,
+                    std::int64_t now) override;
+    std::optional<DeviceAccount> deviceLogin(const std::string& deviceHash, bool create,
+                                             std::int64_t now) override;
+    std::optional<std::string> createEmailAccount(const std::string& address, const std::string& passwordHash,
+                                                  std::int64_t now) override;
+    std::optional<EmailAccount> emailAccount(const std::string& address) override;
+    PlayerProfile profile(const std::string& playerId) override;
+    void setDisplayName(const std::string& playerId, const std::string& name) override;
+    std::map<std::string, std::int64_t> currencies(const std::string& playerId) override;
+    void updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
+    std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) override;
+    std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, std::int64_t now) override;
+    std::optional<std::string> resetPassword(const std::string& tokenHash, const std::string& passwordHash,
+                                             std::int64_t now) override;
+
+private:
+    /// Runs `read` on a free reader connection.
+    template <class Read> auto read(Read&& op);
+    /// Runs `write` on the writer connection, inside a committed transaction.
+    template <class Write> auto write(Write&& op);
+    std::string newPlayer(std::int64_t now);
+
+    SqliteConnection writer_;
+    std::int64_t nextReached_ = 0; // order in which statistic values were reached; writer only
+    std::vector<std::unique_ptr<SqliteConnection>> readers_;
+    std::vector<SqliteConnection*> freeReaders_;
+    std::mutex readersMutex_;
+    std::condition_variable readerFreed_;
+    std::optional<WriteQueue> queue_;
+};
+
+} // namespace zv::server

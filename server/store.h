@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zv::server {
+
+/// A player as the profile shows it.
+struct PlayerProfile {
+    std::string playerId;                   ///< the backend identifier
+    std::optional<std::string> displayName; ///< absent until the player sets one
+};
+
+/// The result of a device login.
+struct DeviceAccount {
+    std::string playerId; ///< the device's player
+    bool created = false; ///< true when this login made the account
+};
+
+/// What the store keeps of an e-mail login.
+struct EmailAccount {
+    std::string playerId;     ///< the address's player
+    std::string passwordHash; ///< encoded Argon2id hash
+};
+
+/// One statistic change sent by a player.
+struct StatisticUpdate {
+    std::string name;       ///< statistic name
+    std::int32_t value = 0; ///< the value sent
+};
+
+/// One row of a leaderboard.
+struct LeaderboardEntry {
+    int position = 0;                       ///< 0-based rank over the whole board
+    std::string playerId;                   ///< the player's backend identifier
+    std::optional<std::string> displayName; ///< absent for a player without one
+    std::int32_t value = 0;                 ///< the kept value
+};
+
+/// A recovery mail for the outbox.
+struct RecoveryMail {
+    std::string address;        ///< the normalised address it goes to
+    std::string titleId;        ///< the title that asked for it
+    std::string subject;        ///< mail subject
+    std::string body;           ///< mail text, carrying the reset token
+    std::string tokenHash;      ///< digest of the token
+    std::int64_t expiresAt = 0; ///< Unix seconds after which the token is refused
+};
+
+/// Where the service keeps its accounts. Credentials arrive already hashed; every write is on
+/// disk when its call returns. Implementations are safe to call from many threads.
+class Store {
+public:
+    virtual ~Store() = default;
+
+    /// The player of a live session ticket (by digest), if any.
+    virtual std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t now) = 0;
+    /// Records a session ticket (by digest) for `playerId`.
+    virtual void addSession(const std::string& ticketHash, const std::string& playerId,
+                            std::int64_t expiresAt, std::int64_t now) = 0;
+
+    /// Finds the device's player, creating one when `create`; nothing when absent and not created.
+    virtual std::optional<DeviceAccount> deviceLogin(const std::string& deviceHash, bool create,
+                                                     std::int64_t now) = 0;
+    /// Creates an e-mail account; nothing when the (normalised) address already has one.
+    virtual std::optional<std::string>
+    createEmailAccount(const std::string& address, const std::string& passwordHash, std::int64_t now) = 0;
+    /// The account of a normalised address, if any.
+    virtual std::optional<EmailAccount> emailAccount(const std::string& address) = 0;
+
+    /// The profile of an existing player.
+    virtual PlayerProfile profile(const std::string& playerId) = 0;
+    /// Sets the player's display name.
+    virtual void setDisplayName(const std::string& playerId, const std::string& name) = 0;
+    /// The player's balances by currency code.
+    virtual std::map<std::string, std::int64_t> currencies(const std::string& playerId) = 0;
+
+    /// Applies updates, keeping each player's best value; a new best is stamped as reached now,
+    /// after every earlier one.
+    virtual void updateStatistics(const std::string& playerId,
+                                  const std::vector<StatisticUpdate>& updates) = 0;
+    /// Best first, equal values in the order they were reached.
+    virtual std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) = 0;
+
+    /// Queues a recovery mail and its token when the address has an account, answering the
+    /// mail's outbox id; nothing when the address has no account.
+    virtual std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, std::int64_t now) = 0;
+    /// Uses up a live token: sets the new password hash, ends the account's sessions, and
+    /// answers the account's address; nothing when the token is unknown, used or expired.
+    virtual std::optional<std::string> resetPassword(const std::string& tokenHash,
+                                                     const std::string& passwordHash, std::int64_t now) = 0;
+};
+
+} // namespace zv::server

@@ -1,0 +1,217 @@
+// Device and e-mail accounts: logins, registration, the failed-login brake, recovery and reset.
+#include "tests/server/service_fixture.h"
+
+#include <regex>
+
+namespace zv::test {
+namespace {
+
+using nlohmann::json;
+
+class Accounts : public ServiceTest {
+protected:
+    Reply registerUser(const std::string& email, const std::string& password) {
+        return post("/v1/register",
+                    {{"Email", email}, {"Password", password}, {"RequireBothUsernameAndEmail", false}});
+    }
+    Reply login(const std::string& email, const std::string& password) {
+        return post("/v1/login/email", {{"Email", email}, {"Password", password}});
+    }
+    /// The reset code of the newest mail in the outbox.
+    std::string lastResetCode() {
+        auto rows = readTable("SELECT body FROM outbox ORDER BY id DESC LIMIT 1");
+        std::smatch match;
+        static const std::regex code("reset code: ([0-9a-f]{64})");
+        if (rows.empty() || !std::regex_search(rows[0][0], match, code)) {
+            ADD_FAILURE() << "no reset code in the outbox";
+            return "";
+        }
+        return match[1];
+    }
+};
+
+TEST_P(Accounts, DeviceLoginCreatesOnceAndReturnsTheProfileWithItsName) {
+    json request = {{"CustomId", "device-1"},
+                    {"CreateAccount", true},
+                    {"InfoRequestParameters", {{"GetPlayerProfile", true}}}};
+    Reply first = post("/v1/login/custom-id", request);
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    EXPECT_TRUE(first.body["NewlyCreated"].get<bool>());
+    EXPECT_EQ(first.body["SessionTicket"].get<std::string>().size(), 64u);
+    const json& profile = first.body["InfoResultPayload"]["PlayerProfile"];
+    EXPECT_EQ(profile["PlayerId"], first.body["PlayerId"]);
+    EXPECT_FALSE(profile.contains("DisplayName")) << "a new account has no name";
+
+    Reply named = post("/v1/profile/display-name", {{"DisplayName", "Ace"}}, first.body["SessionTicket"]);
+    ASSERT_EQ(named.status, 200) << named.body.dump();
+
+    Reply again = post("/v1/login/custom-id", request);
+    ASSERT_EQ(again.status, 200);
+    EXPECT_FALSE(again.body["NewlyCreated"].get<bool>());
+    EXPECT_EQ(again.body["PlayerId"], first.body["PlayerId"]);
+    EXPECT_EQ(again.body["InfoResultPayload"]["PlayerProfile"]["DisplayName"], "Ace");
+    EXPECT_NE(again.body["SessionTicket"], first.body["SessionTicket"]);
+
+    Reply noProfile = post("/v1/login/custom-id", {{"CustomId", "device-1"}});
+    EXPECT_EQ(noProfile.body["InfoResultPayload"], json::object()) << "profile only when asked";
+
+    Reply unknown = post("/v1/login/custom-id", {{"CustomId", "device-2"}, {"CreateAccount", false}});
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(unknown.code(), "AccountNotFound");
+}
+
+TEST_P(Accounts, DeviceIdentifiersAreStoredOnlyHashed) {
+    deviceTicket("very-recognisable-device-id");
+    for (const auto& row : readTable("SELECT device_hash FROM device_logins"))
+        EXPECT_EQ(row[0].find("recognisable"), std::string::npos);
+    ASSERT_EQ(readTable("SELECT 1 FROM device_logins").size(), 1u);
+}
+
+TEST_P(Accounts, RegistrationLogsInAndRefusesTheSameAddressInAnyCase) {
+    Reply made = registerUser("Pilot@Example.com", "secret-1");
+    ASSERT_EQ(made.status, 200) << made.body.dump();
+    Reply inventory = post("/v1/inventory", json::object(), made.body["SessionTicket"]);
+    EXPECT_EQ(inventory.status, 200) << "the registration's ticket works";
+
+    for (const char* again : {"Pilot@Example.com", "pilot@example.com", "PILOT@EXAMPLE.COM"}) {
+        Reply refused = registerUser(again, "other-secret");
+        EXPECT_EQ(refused.status, 409) << again;
+        EXPECT_EQ(refused.code(), "EmailTaken") << again;
+    }
+    Reply loggedIn = login("pilot@EXAMPLE.com", "secret-1");
+    ASSERT_EQ(loggedIn.status, 200) << loggedIn.body.dump();
+    EXPECT_EQ(loggedIn.body["PlayerId"], made.body["PlayerId"]);
+}
+
+TEST_P(Accounts, WrongPasswordAndUnknownAddressGetTheSameRefusal) {
+    ASSERT_EQ(registerUser("a@example.com", "secret-1").status, 200);
+    Reply wrong = login("a@example.com", "secret-2");
+    Reply nobody = login("b@example.com", "secret-1");
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_EQ(wrong.code(), "WrongCredentials");
+    EXPECT_EQ(nobody.body, wrong.body);
+    EXPECT_EQ(nobody.status, wrong.status);
+}
+
+TEST_P(Accounts, AddressesAndPasswordsAreChecked) {
+    const std::string tooLong(129, 'p');
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* code;
+    };
+    for (auto [email, password, code] : {
+             Case{"no-at-sign.example.com", "secret-1", "InvalidEmail"},
+             {"a@nodot", "secret-1", "InvalidEmail"},
+             {"two words@example.com", "secret-1", "InvalidEmail"},
+             {"a@@example.com", "secret-1", "InvalidEmail"},
+             {"@example.com", "secret-1", "InvalidEmail"},
+             {"a@example..com", "secret-1", "InvalidEmail"},
+             {"short@example.com", "12345", "InvalidPassword"},
+             {"long@example.com", tooLong.c_str(), "InvalidPassword"},
+         }) {
+        Reply reply = registerUser(email, password);
+        EXPECT_EQ(reply.status, 400) << email;
+        EXPECT_EQ(reply.code(), code) << email;
+    }
+    std::string longAddress = std::string(64, 'a') + "@" + std::string(190, 'b') + ".com";
+    EXPECT_EQ(registerUser(longAddress, "secret-1").code(), "InvalidEmail") << "over 254 characters";
+    EXPECT_EQ(registerUser("o'hara+zv@mail.example.com", "123456").status, 200) << "quote and plus are fine";
+}
+
+TEST_P(Accounts, RepeatedFailuresForOneAddressAreSlowedDown) {
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(login("target@example.com", "guess").code(), "WrongCredentials");
+
+    Reply braked = login("target@example.com", "right-password");
+    EXPECT_EQ(braked.status, 429);
+    EXPECT_EQ(braked.code(), "TooManyAttempts");
+    EXPECT_EQ(braked.retryAfter, "2");
+    EXPECT_EQ(login("other@example.com", "guess").code(), "WrongCredentials") << "other addresses unaffected";
+
+    advanceClock(2);
+    EXPECT_EQ(login("target@example.com", "guess").code(), "WrongCredentials");
+    EXPECT_EQ(login("target@example.com", "right-password").retryAfter, "4") << "the wait doubles";
+    advanceClock(4);
+    EXPECT_EQ(login("target@example.com", "right-password").status, 200);
+    EXPECT_EQ(login("target@example.com", "guess").code(), "WrongCredentials")
+        << "a success clears the count";
+}
+
+TEST_P(Accounts, RecoveryMailUnlocksOneResetAndEndsOldTickets) {
+    Reply made = registerUser("lost@example.com", "old-secret");
+    ASSERT_EQ(made.status, 200);
+    std::string oldTicket = made.body["SessionTicket"];
+
+    Reply asked = post("/v1/account/recovery", {{"TitleId", "ZLVRC"}, {"Email", "Lost@example.com"}});
+    Reply stranger = post("/v1/account/recovery", {{"TitleId", "ZLVRC"}, {"Email", "nobody@example.com"}});
+    ASSERT_EQ(asked.status, 200);
+    EXPECT_EQ(stranger.status, asked.status) << "no hint whether the address has an account";
+    EXPECT_EQ(stranger.body, asked.body);
+    auto outbox = readTable("SELECT address, title_id FROM outbox");
+    ASSERT_EQ(outbox.size(), 1u) << "only the real account gets a mail";
+    EXPECT_EQ(outbox[0], (std::vector<std::string>{"lost@example.com", "ZLVRC"}));
+
+    std::string code = lastResetCode();
+    for (const std::string& line : logLines()) EXPECT_EQ(line.find(code), std::string::npos) << line;
+
+    Reply reset = post("/v1/account/reset", {{"Token", code}, {"Password", "new-secret"}});
+    ASSERT_EQ(reset.status, 200) << reset.body.dump();
+    EXPECT_EQ(login("lost@example.com", "old-secret").code(), "WrongCredentials");
+    EXPECT_EQ(login("lost@example.com", "new-secret").status, 200);
+    EXPECT_EQ(post("/v1/inventory", json::object(), oldTicket).code(), "InvalidTicket");
+
+    Reply reused = post("/v1/account/reset", {{"Token", code}, {"Password", "third-secret"}});
+    EXPECT_EQ(reused.status, 400);
+    EXPECT_EQ(reused.code(), "InvalidResetToken");
+    EXPECT_EQ(post("/v1/account/reset", {{"Token", std::string(64, 'a')}, {"Password", "x-secret"}}).code(),
+              "InvalidResetToken");
+}
+
+TEST_P(Accounts, ResetCodesExpireAfterAnHour) {
+    ASSERT_EQ(registerUser("slow@example.com", "old-secret").status, 200);
+    ASSERT_EQ(post("/v1/account/recovery", {{"Email", "slow@example.com"}}).status, 200);
+    std::string code = lastResetCode();
+    advanceClock(3600);
+    EXPECT_EQ(post("/v1/account/reset", {{"Token", code}, {"Password", "new-secret"}}).code(),
+              "InvalidResetToken");
+    EXPECT_EQ(login("slow@example.com", "old-secret").status, 200);
+}
+
+TEST_P(Accounts, InventoryHoldsTheGameCurrency) {
+    Reply inventory = post("/v1/inventory", json::object(), deviceTicket("device-gm"));
+    ASSERT_EQ(inventory.status, 200);
+    EXPECT_EQ(inventory.body["VirtualCurrency"], (json{{"GM", 0}}));
+    EXPECT_EQ(inventory.body["Inventory"], json::array());
+}
+
+TEST_P(Accounts, UnknownTitlesAreRefusedEverywhere) {
+    std::string ticket = deviceTicket("device-title");
+    for (const char* path : {"/v1/login/custom-id", "/v1/register", "/v1/login/email", "/v1/account/recovery",
+                             "/v1/account/reset", "/v1/profile/display-name", "/v1/inventory",
+                             "/v1/statistics/update", "/v1/leaderboard"}) {
+        Reply reply = post(path, {{"TitleId", "OTHER"}, {"CustomId", "device-title"}}, ticket);
+        EXPECT_EQ(reply.status, 403) << path;
+        EXPECT_EQ(reply.code(), "UnknownTitle") << path;
+    }
+    EXPECT_EQ(post("/v1/inventory", {{"TitleId", "ZLVRC"}}, ticket).status, 200)
+        << "the second title is served";
+}
+
+TEST_P(Accounts, NoSecretReachesTheLog) {
+    Reply made = registerUser("quiet@example.com", "hush-hush-secret");
+    ASSERT_EQ(made.status, 200);
+    std::string ticket = made.body["SessionTicket"];
+    login("quiet@example.com", "wrong-hush-secret");
+    post("/v1/inventory", json::object(), ticket);
+    auto lines = logLines();
+    EXPECT_GE(lines.size(), 3u) << "debug logs a line per request";
+    for (const std::string& line : lines)
+        for (const std::string& secret : {std::string("hush-hush"), ticket, std::string("quiet@")})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Accounts, bothStores, storeName);
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,174 @@
+// Broken and hostile requests each get a clear refusal, and the service keeps serving.
+#include "tests/server/service_fixture.h"
+
+namespace zv::test {
+namespace {
+
+using nlohmann::json;
+
+class HostileInput : public ServiceTest {
+protected:
+    void expectStillServing(const std::string& after) {
+        Reply health = get("/v1/health");
+        EXPECT_EQ(health.status, 200) << "after " << after;
+        EXPECT_EQ(health.body, (json{{"status", "ok"}}));
+    }
+};
+
+TEST_P(HostileInput, MalformedBodiesAreBadRequests) {
+    std::string ticket = deviceTicket("device-m");
+    const std::vector<std::string> bodies = {"",
+                                             "{",
+                                             "[]",
+                                             "null",
+                                             "42",
+                                             "\"text\"",
+                                             R"({"TitleId":"ZELVO",})",
+                                             R"({"TitleId":"ZELVO"} trailing)",
+                                             std::string("{\"TitleId\":\"ZE\0LVO\"}", 20),
+                                             std::string("{\"TitleId\":\"\xff\xfe\"}"),
+                                             std::string(5000, '[')};
+    for (const std::string& body : bodies) {
+        for (const char* path : {"/v1/login/custom-id", "/v1/inventory"}) {
+            Reply reply = postRaw(path, body, ticket);
+            EXPECT_EQ(reply.status, 400) << path << " " << body.substr(0, 40);
+            EXPECT_EQ(reply.code(), "BadRequest") << path << " " << body.substr(0, 40);
+            EXPECT_FALSE(reply.body.value("message", "").empty());
+        }
+    }
+    expectStillServing("malformed bodies");
+}
+
+TEST_P(HostileInput, OversizedBodiesAreRefusedBeforeReading) {
+    std::string big = json{{"TitleId", title}, {"CustomId", std::string(20000, 'x')}}.dump();
+    Reply reply = postRaw("/v1/login/custom-id", big);
+    EXPECT_EQ(reply.status, 413);
+    EXPECT_EQ(reply.code(), "BodyTooLarge");
+    expectStillServing("an oversized body");
+    EXPECT_EQ(postRaw("/v1/login/custom-id", json{{"TitleId", title},
+                                                  {"CustomId", "ok"},
+                                                  {"CreateAccount", true},
+                                                  {"Padding", std::string(15000, ' ')}}
+                                                 .dump())
+                  .status,
+              200)
+        << "just under the limit";
+}
+
+TEST_P(HostileInput, WrongTypesNameTheField) {
+    struct Case {
+        const char* path;
+        json body;
+        const char* field;
+    };
+    const std::vector<Case> cases = {
+        {"/v1/login/custom-id", {{"TitleId", 7}}, "TitleId"},
+        {"/v1/login/custom-id", {{"CustomId", 12345}}, "CustomId"},
+        {"/v1/login/custom-id", {{"CustomId", "d"}, {"CreateAccount", "yes"}}, "CreateAccount"},
+        {"/v1/login/custom-id",
+         {{"CustomId", "d"}, {"InfoRequestParameters", true}},
+         "InfoRequestParameters"},
+        {"/v1/login/custom-id",
+         {{"CustomId", "d"}, {"InfoRequestParameters", {{"GetPlayerProfile", 1}}}},
+         "GetPlayerProfile"},
+        {"/v1/login/custom-id", json::object(), "CustomId"},
+        {"/v1/register", {{"Email", json::array()}, {"Password", "secret-1"}}, "Email"},
+        {"/v1/register", {{"Email", "a@example.com"}, {"Password", nullptr}}, "Password"},
+        {"/v1/register",
+         {{"Email", "a@example.com"}, {"Password", "x"}, {"RequireBothUsernameAndEmail", true}},
+         "RequireBothUsernameAndEmail"},
+        {"/v1/login/email", {{"Email", "a@example.com"}}, "Password"},
+        {"/v1/account/recovery", {{"Email", 1}}, "Email"},
+        {"/v1/account/reset", {{"Token", 5}, {"Password", "secret-1"}}, "Token"},
+        {"/v1/profile/display-name", {{"DisplayName", nullptr}}, "DisplayName"},
+        {"/v1/profile/display-name", {{"DisplayName", {{"nested", "x"}}}}, "DisplayName"},
+    };
+    std::string ticket = deviceTicket("device-w");
+    for (const auto& [path, body, field] : cases) {
+        Reply reply = post(path, body, ticket);
+        EXPECT_EQ(reply.status, 400) << path << " " << body.dump();
+        EXPECT_EQ(reply.code(), "InvalidField") << path << " " << body.dump();
+        EXPECT_NE(reply.body.value("message", "").find(field), std::string::npos) << reply.body.dump();
+    }
+    expectStillServing("wrong types");
+}
+
+TEST_P(HostileInput, HostileStringsAreStoredAsTextOrRefused) {
+    std::string ticket = deviceTicket("device-x");
+    sendScore(ticket, 1);
+    std::string accents;
+    for (int i = 0; i < 32; ++i) accents += "\xc3\xa9"; // e-acute: 32 characters in 64 bytes
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"Robert'); DROP TABLE players;--", true},
+        {"\" OR 1=1 --", true},
+        {"x' UNION SELECT password_hash FROM email_logins --", false}, // over 32 characters
+        {"<script>alert(1)</script>", true},
+        {"名前は長い飛行機乗り", true},
+        {accents, true},
+        {std::string(33, 'n'), false},
+        {std::string(100000 / 8, 'n'), false},
+        {std::string("nul\0byte", 8), false},
+        {"tab\there", false},
+        {"", false},
+        {"   ", false},
+        {"\xc2\x85next line", false},
+    };
+    for (const auto& [name, accepted] : cases) {
+        Reply reply = post("/v1/profile/display-name", {{"DisplayName", name}}, ticket);
+        if (!accepted) {
+            EXPECT_EQ(reply.status, 400) << name.substr(0, 40);
+            EXPECT_EQ(reply.code(), "InvalidDisplayName") << name.substr(0, 40);
+            continue;
+        }
+        ASSERT_EQ(reply.status, 200) << name << " " << reply.body.dump();
+        EXPECT_EQ(board(ticket)[0]["DisplayName"], name) << "stored and read back unchanged";
+    }
+    // Hostile device identifiers and addresses are only ever values.
+    for (const std::string id : {"'OR'1'='1", "1;DELETE/**/FROM/**/sessions", "\"quoted\""})
+        EXPECT_EQ(post("/v1/login/custom-id", {{"CustomId", id}, {"CreateAccount", true}}).status, 200) << id;
+    EXPECT_EQ(post("/v1/login/custom-id", {{"CustomId", std::string("a\0b", 3)}}).code(), "InvalidField");
+    EXPECT_EQ(post("/v1/login/custom-id", {{"CustomId", std::string(129, 'd')}}).code(), "InvalidField");
+    EXPECT_EQ(post("/v1/register", {{"Email", "x'--@example.com"}, {"Password", "secret-1"}}).status, 200);
+    EXPECT_EQ(post("/v1/login/email", {{"Email", "x'--@example.com"}, {"Password", "' OR ''='"}}).code(),
+              "WrongCredentials");
+    EXPECT_EQ(board(ticket).size(), 1u) << "the tables are all still there";
+    EXPECT_EQ(post("/v1/inventory", json::object(), ticket).status, 200) << "the sessions too";
+    expectStillServing("hostile strings");
+}
+
+TEST_P(HostileInput, UnknownPathsAndMethodsAreNotFound) {
+    for (const char* path : {"/v1/nothing", "/", "/v1/leaderboard/../inventory"}) {
+        Reply reply = post(path, json::object());
+        EXPECT_EQ(reply.status, 404) << path;
+        EXPECT_EQ(reply.code(), "NotFound") << path;
+    }
+    EXPECT_EQ(get("/v1/leaderboard").code(), "NotFound");
+    expectStillServing("unknown paths");
+}
+
+TEST_P(HostileInput, SeveralServicesRunSideBySide) {
+    server::ServiceOptions second = options;
+    second.databasePath = otherDatabase();
+    server::BackendService other;
+    int port = other.start(second);
+    httplib::Client client("127.0.0.1", port);
+    auto answer = client.Get("/v1/health");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    std::string ticket = deviceTicket("device-here");
+    auto elsewhere = client.Post("/v1/inventory", {{"Authorization", "Bearer " + ticket}},
+                                 json{{"TitleId", title}}.dump(), "application/json");
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->status, 401) << "the other service has its own accounts";
+    other.stop();
+    expectStillServing("the other service stopped");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, HostileInput, bothStores, storeName);
+
+} // namespace
+} // namespace zv::test
