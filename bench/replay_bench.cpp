@@ -14,7 +14,8 @@ namespace {
 constexpr double runSeconds = 600;
 
 zv::app::HeadlessResult runLevel(const zv::app::HeadlessOptions& options) {
-    return zv::app::runHeadless(options, zv::app::SceneSet{zv::scenes::registerAllWith, zv::scenes::firstScene});
+    return zv::app::runHeadless(options,
+                                zv::app::SceneSet{zv::scenes::registerAllWith, zv::scenes::firstScene});
 }
 
 /// A ten-minute seeded run of the level recorded into a temporary folder, removed afterwards.
