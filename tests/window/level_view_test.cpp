@@ -76,7 +76,9 @@ TEST(LevelView, TheTopTenHidesTheGameOverPanelUnderIt) {
     GameObject* board = h.world().findIncludingInactive("LeaderboardWindow");
     ASSERT_NE(board, nullptr);
     board->setActive(true);
-    const Rect r = board->get<Widget>()->canvasRect();
+    // Inside its rounded corners: the game-over panel may stand out past its edges, but not show through.
+    Rect r = board->get<Widget>()->canvasRect();
+    r = {r.x + 20, r.y + 20, r.width - 40, r.height - 40};
     EXPECT_EQ(level.drawnBy(
                   r, [&] { gameOver->setActive(false); }, [&] { gameOver->setActive(true); }),
               0);
