@@ -2,8 +2,8 @@
 // simulated seconds go by per wall-clock second, and the process's peak memory afterwards.
 
 #include "app/headless/autoplay.h"
-#include "testing/harness.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

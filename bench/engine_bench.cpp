@@ -1,10 +1,10 @@
 // What a frame of the engine costs with many busy objects, and what the store's save costs.
 //
 //     ninja -C <release build> zelvora_bench && <release build>/bin/zelvora_bench --benchmark_filter=Engine
-#include "testing/harness.h"
 #include "platform/paths.h"
 #include "platform/physics2d.h"
 #include "platform/prefs.h"
+#include "testing/harness.h"
 
 #include <benchmark/benchmark.h>
 

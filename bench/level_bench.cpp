@@ -2,7 +2,6 @@
 // enemy bullets with their contacts against the aircraft, run through the real level scene, against
 // the same moves and overlap tests done by a tight loop over plain arrays. The ratio of the two is
 // what the engine's objects, components and broadphase cost on top of the bare arithmetic.
-#include "testing/harness.h"
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/widgets.h"
@@ -12,6 +11,7 @@
 #include "projectiles/bullets1.h"
 #include "scenes/level_parts.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // the level's play screen with all its labels, 60 aircraft and 500 bullets. Reported as frames per
 // second ("fps"). Run: zelvora_bench --benchmark_filter=Render
 #include "app/window/offscreen_renderer.h"
-#include "testing/harness.h"
 #include "platform/object.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

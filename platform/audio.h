@@ -56,6 +56,9 @@ public:
         if (playOnAwake) play();
     }
     void onDestroy() override;
+    void fields(FieldVisitor& v) override {
+        v("clip", clip)("loop", loop)("volume", volume)("playOnAwake", playOnAwake);
+    }
 
 private:
     bool playing_ = false;

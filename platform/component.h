@@ -14,6 +14,11 @@
 //              an object that is active is removed;
 //   onDestroy  when its object is removed (end of the frame of the destroy call, or scene change).
 // Components on templates never run any hook: templates are data.
+//
+// Fields: a component lists every reference it holds and its tunable values once, in `fields`:
+//     void fields(FieldVisitor& v) override { v("explosion", explosion)("speed", speed); }
+// Cloning remaps the references through that list (platform/fields.h says what may be listed);
+// a `Ref` left out is reported in the error log at the first clone of an object that holds it.
 
 #include "platform/fields.h"
 #include "platform/handle.h"

@@ -1,8 +1,7 @@
 #pragma once
 // Fields declared once: every component lists its references and tunable values in one member,
 //
-//     void fields(FieldVisitor& v) override { v("explosion", explosion)("hitSound", hitSound)("speed",
-//     speed); }
+//     void fields(FieldVisitor& v) override { v("explosion", explosion)("speed", speed); }
 //
 // and whoever needs to walk them (cloning's remap, checks, tools) passes its own visitor. A
 // reference that is not listed is caught at the first clone of an object that carries it.

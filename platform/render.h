@@ -36,6 +36,9 @@ public:
     Vec2 size{1, 1};      ///< world units at scale 1
     int sortingOrder = 0; ///< higher draws later (on top)
     bool flipX = false;
+    void fields(FieldVisitor& v) override {
+        v("sprite", sprite)("color", color)("size", size)("sortingOrder", sortingOrder)("flipX", flipX);
+    }
 };
 
 /// Draws a textured quad (a mesh with one material) at its object's transform.
@@ -44,6 +47,9 @@ public:
     Material material;
     Vec2 size{1, 1};
     int sortingOrder = -100;
+    void fields(FieldVisitor& v) override {
+        v("material", material)("size", size)("sortingOrder", sortingOrder);
+    }
 };
 
 /// An effect that emits particles while playing (exhausts, sparks); purely visual.
@@ -55,6 +61,9 @@ public:
     bool playing = true;
     void play() { playing = true; }
     void stop() { playing = false; }
+    void fields(FieldVisitor& v) override {
+        v("color", color)("rate", rate)("lifetime", lifetime)("playing", playing);
+    }
 };
 
 /// A 24-bit RGB picture, rows from the top.

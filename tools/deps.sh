@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Zelvora builds with, when any is missing.
 set -euo pipefail
+# Exactly what the build and its tests use; a folder that needs another package adds it here.
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
-  libglm-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core
-  libsqlite3-dev
-  zlib1g-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libsodium-dev libpq-dev postgresql
+  g++ cmake ninja-build    # compiler and build
+  libglm-dev libpng-dev    # the engine: vectors and rotations, PNG pictures
+  zlib1g-dev               # the store's checksum
+  nlohmann-json3-dev libcli11-dev  # app/: the runner's JSON, both front ends' options
+  libgtest-dev             # tests/
+  libbenchmark-dev         # bench/
+  pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev  # app/window: window, text, sound
+  fonts-dejavu-core        # the window's font, read at run time (and by the window tests)
+  libcpp-httplib-dev libsodium-dev libsqlite3-dev  # server/: HTTP, password hashing, the embedded store
+  libpq-dev postgresql     # server/: the PostgreSQL store, and a server for its tests
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

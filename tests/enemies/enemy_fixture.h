@@ -10,11 +10,11 @@
 #include "enemies/helicopter_enemy.h"
 #include "level/game_manager.h"
 #include "platform/audio.h"
-#include "testing/harness.h"
 #include "platform/physics2d.h"
 #include "platform/widgets.h"
 #include "player/player.h"
 #include "spawning/spawn_manager.h"
+#include "testing/harness.h"
 
 #include <string>
 #include <vector>

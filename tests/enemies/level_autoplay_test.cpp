@@ -2,9 +2,9 @@
 
 #include "app/headless/autoplay.h"
 #include "level/game_manager.h"
-#include "testing/harness.h"
 #include "player/player.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <gtest/gtest.h>
 

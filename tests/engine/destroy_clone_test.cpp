@@ -146,6 +146,49 @@ TEST(Clone, ReferencesInsideTheTemplatePointAtTheClonesOwnParts) {
     EXPECT_EQ(s.templ->get<Holder>()->own.get(), s.gun.get());
 }
 
+namespace {
+/// Holds references its fields() leaves out: one alone, and one in a list.
+class Forgetful final : public ComponentOf<Forgetful> {
+public:
+    Ref<GameObject> declared, single;
+    std::vector<Ref<GameObject>> list;
+    bool declareSingle = false, declareList = false;
+    void fields(FieldVisitor& v) override {
+        v("declared", declared);
+        if (declareSingle) v("single", single);
+        if (declareList) v("list", list);
+    }
+};
+} // namespace
+
+TEST(Clone, AReferenceLeftOutOfFieldsIsReportedAtTheClone) {
+    struct Case {
+        bool declareSingle, declareList, reported;
+    };
+    for (auto [declareSingle, declareList, reported] :
+         {Case{true, true, false}, {false, true, true}, {true, false, true}}) {
+        Ref<GameObject> templ, part;
+        Harness h{[&](World& w) {
+            templ = w.createTemplate("Forgetful");
+            part = w.create("Part", templ.get());
+            Forgetful& f = templ->add<Forgetful>();
+            f.declared = f.single = part;
+            f.list = {part};
+            f.declareSingle = declareSingle;
+            f.declareList = declareList;
+        }};
+        GameObject& clone = h.world().clone(*templ, {0, 0, 0}, identityRotation());
+        const std::string where = "single declared " + std::to_string(declareSingle) + ", list declared " +
+                                  std::to_string(declareList);
+        EXPECT_EQ(clone.get<Forgetful>()->declared.get(), clone.transform().findChild("Part")) << where;
+        EXPECT_EQ(h.log().contains(
+                      "Forgetful on \"Forgetful\" holds a reference that its fields() does not declare",
+                      Log::Level::Error),
+                  reported)
+            << where;
+    }
+}
+
 TEST(Clone, TakesThePlacementTheCallerGives) {
     CloneScene s;
     const Quat quarterTurn = eulerDegrees(0, 0, 90);

@@ -2,8 +2,8 @@
 // Small components and a renderer that write what happens to them into one shared journal, so a
 // test can read back the order in which the engine called them.
 
-#include "testing/harness.h"
 #include "platform/physics2d.h"
+#include "testing/harness.h"
 
 #include <gtest/gtest.h>
 

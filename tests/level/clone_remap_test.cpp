@@ -1,9 +1,9 @@
 // Every template of every scene of the game, cloned: a clone's references point at its own parts
 // or outside the template, never into the template it was copied from. A reference a component
 // forgets to declare in fields() is reported by the engine at the clone and fails here too.
-#include "testing/harness.h"
 #include "platform/object.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <gtest/gtest.h>
 

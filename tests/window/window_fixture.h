@@ -4,10 +4,10 @@
 // something is really on the picture: draw the frame with and without it and compare.
 
 #include "app/window/offscreen_renderer.h"
-#include "testing/harness.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "scenes/scenes.h"
+#include "testing/harness.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
