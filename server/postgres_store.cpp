@@ -151,7 +151,11 @@ public:
     }
     /// Reconnects when the connection was lost (the database restarted meanwhile).
     void reviveIfLost() {
-        if (PQstatus(db_) == CONNECTION_OK) return;
+        // A connection whose server went away while it sat in the pool has the server's farewell
+        // (or the end of the stream) waiting on its socket: reading it, without blocking, shows
+        // the loss before a request's statement is sent on it.
+        if (PQstatus(db_) == CONNECTION_OK && PQconsumeInput(db_) == 1 && PQstatus(db_) == CONNECTION_OK)
+            return;
         PQfinish(db_);
         db_ = nullptr;
         open();
