@@ -3,6 +3,7 @@
 #include "server/secrets.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <chrono>
 #include <memory>
@@ -151,11 +152,11 @@ public:
     }
     /// Reconnects when the connection was lost (the database restarted meanwhile).
     void reviveIfLost() {
-        // A connection whose server went away while it sat in the pool has the server's farewell
-        // (or the end of the stream) waiting on its socket: reading it, without blocking, shows
-        // the loss before a request's statement is sent on it.
-        if (PQstatus(db_) == CONNECTION_OK && PQconsumeInput(db_) == 1 && PQstatus(db_) == CONNECTION_OK)
-            return;
+        // Nothing arrives on a connection resting in the pool but the server's farewell or the
+        // end of the stream (the database stopped meanwhile): such a connection is reopened
+        // here, before a request's statement would fail on it.
+        pollfd waiting{PQsocket(db_), POLLIN, 0};
+        if (PQstatus(db_) == CONNECTION_OK && poll(&waiting, 1, 0) == 0) return;
         PQfinish(db_);
         db_ = nullptr;
         open();

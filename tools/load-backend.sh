@@ -206,3 +206,5 @@ fault "database stopped and started again under account creations" outage
 if ((PROCESSES > 1)); then
   fault "one service process killed with SIGKILL under account creations" kill_one
 fi
+echo "causes of the 503 answers the service logged (at most one line a second per process):"
+cat "$WORK"/server-*.err | grep -h "answering 503" | sed 's/.*answering 503: //' | cut -c1-100 | sort | uniq -c || true
