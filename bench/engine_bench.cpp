@@ -60,8 +60,10 @@ void EngineFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
     state.counters["objects"] = double(count);
     state.counters["contacts/frame"] = double(Busy::contacts) / double(state.iterations());
+    state.counters["per_object"] = benchmark::Counter(
+        double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(EngineFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 /// A store in a real file with a typical set of keys.
 struct StoreFile {

@@ -1,7 +1,11 @@
-// Per-frame cost of a level full of bullets: 2,000 active pooled ring bullets and 200 straight
-// enemy bullets with their contacts against the aircraft, run through the real level scene, against
-// the same moves and overlap tests done by a tight loop over plain arrays. The ratio of the two is
-// what the engine's objects, components and broadphase cost on top of the bare arithmetic.
+// Per-frame cost of a level full of bullets: pooled ring bullets and straight enemy bullets (ten
+// to one) with their contacts against the aircraft, run through the real level scene, against the
+// same moves and overlap tests done by a tight loop over plain arrays. The ratio of the two is
+// what the engine's objects, components and broadphase cost on top of the bare arithmetic. Every
+// bullet is active in every measured frame; the benchmark stops with an error if one is not.
+//
+//     <release build>/bin/zelvora_bench --benchmark_filter=Ratio
+//     bench/ratio_instructions.sh <release build>/bin/zelvora_bench    (the same in instructions)
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/widgets.h"
@@ -17,15 +21,21 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
 using namespace zv;
 
-constexpr int pooledBullets = 2000; ///< 1,000 in each pool
-constexpr int straightBullets = 200;
 constexpr int framesPerVolley = 60; ///< one second: no bullet runs out of its life or the play area
 constexpr double frameTime = 1.0 / 60.0;
+
+/// How a number of bullets splits: one straight bullet to ten pooled ones (2,200: 2,000 and 200).
+struct BulletCount {
+    int total;
+    int straight() const { return total / 11; }
+    int pooled() const { return total - straight(); }
+};
 
 void quietLevel(World& w) {
     w.registerScene("Main Menu", 1, [](World& m) { m.create("Main Menu"); });
@@ -36,14 +46,15 @@ void quietLevel(World& w) {
 /// idle one from its pool again.
 struct BusyLevel {
     Harness h{quietLevel, "Level"};
-    std::vector<GameObject*> straight;
+    BulletCount count;
+    std::vector<Ref<GameObject>> straight;
     Random layout{7};
 
-    BusyLevel() {
+    explicit BusyLevel(BulletCount n) : count(n) {
         BulletPool& pool = *BulletPool::SharedInstance;
-        pool.amountToPool1 = pooledBullets / 2;
-        pool.amountToPool2 = pooledBullets / 2;
-        for (int i = 0; i < straightBullets; ++i) {
+        pool.amountToPool1 = count.pooled() / 2;
+        pool.amountToPool2 = count.pooled() - count.pooled() / 2;
+        for (int i = 0; i < count.straight(); ++i) {
             GameObject& b = h.world().create("Straight");
             b.setTag("FighterEnemysBullet");
             b.add<FighterEnemyBullet>();
@@ -51,10 +62,21 @@ struct BusyLevel {
             box.size = {0.14f, 0.22f};
             box.layer = scenes::levelLayers::enemyBullet;
             box.mask = scenes::levelLayers::enemyBulletMask;
-            straight.push_back(&b);
+            straight.emplace_back(b);
         }
         h.step(); // fills the pools
         volley();
+    }
+
+    /// Bullets active now. None comes back by itself within a volley once it went, so a full count
+    /// after a volley's last frame means a full count in every frame of it.
+    int activeBullets() const {
+        int active = 0;
+        const BulletPool& pool = *BulletPool::SharedInstance;
+        for (const auto* list : {&pool.pooledObjects1, &pool.pooledObjects2})
+            for (const Ref<GameObject>& r : *list) active += r && r->activeInHierarchy();
+        for (const Ref<GameObject>& r : straight) active += r && r->activeInHierarchy();
+        return active;
     }
 
     void volley() {
@@ -66,14 +88,17 @@ struct BusyLevel {
             for (Ref<GameObject>& r : *list) {
                 GameObject& b = *r;
                 b.transform().setPosition({layout.range(-2.5f, 2.5f), layout.range(-4.0f, 4.0f), 0});
-                b.setActive(true); // those whose 2.5 s ran out are taken again, as a ring would
+                // Taken from the pool again, as a ring would: its 2.5 s start afresh, so it stays
+                // out for the whole volley.
+                b.setActive(false);
+                b.setActive(true);
                 const float a = layout.range(0.0f, 6.2831853f);
                 b.get<Bullets1>()->SetMoveDirection({std::sin(a), std::cos(a)});
             }
-        for (GameObject* b : straight)
-            b->transform().setPosition({layout.range(-2.5f, 2.5f), layout.range(0.0f, 5.0f), 0});
+        for (const Ref<GameObject>& b : straight) // a second's fall later still above the bottom edge
+            b->transform().setPosition({layout.range(-2.5f, 2.5f), layout.range(0.5f, 5.0f), 0});
     }
-    void frames(int n) { h.step(n); }
+    [[gnu::noinline]] void frames(int n) { h.step(n); }
 };
 
 /// The same bullets as bare arrays: move, then test each against the aircraft's box, noting
@@ -83,17 +108,19 @@ struct ArrayLevel {
         float x, y, dx, dy;
         bool touching;
     };
+    BulletCount count;
     std::vector<Shot> shots;
     Random layout{7};
     float planeX = 0, planeY = -3, planeHalf = 0.35f;
     int enters = 0;
 
-    ArrayLevel() {
-        shots.resize(pooledBullets + straightBullets);
+    explicit ArrayLevel(BulletCount n) : count(n) {
+        shots.resize(size_t(count.total));
         volley();
     }
+    int activeBullets() const { return int(shots.size()); }
     void volley() {
-        for (int i = 0; i < pooledBullets; ++i) {
+        for (int i = 0; i < count.pooled(); ++i) {
             Shot& s = shots[size_t(i)];
             s.x = layout.range(-2.5f, 2.5f);
             s.y = layout.range(-4.0f, 4.0f);
@@ -102,10 +129,10 @@ struct ArrayLevel {
             s.dy = std::cos(a) * 3.5f;
             s.touching = false;
         }
-        for (int i = pooledBullets; i < pooledBullets + straightBullets; ++i)
-            shots[size_t(i)] = {layout.range(-2.5f, 2.5f), layout.range(0.0f, 5.0f), 0, -5, false};
+        for (int i = count.pooled(); i < count.total; ++i)
+            shots[size_t(i)] = {layout.range(-2.5f, 2.5f), layout.range(0.5f, 5.0f), 0, -5, false};
     }
-    void frames(int n) {
+    [[gnu::noinline]] void frames(int n) {
         const float dt = float(frameTime);
         for (int f = 0; f < n; ++f) {
             for (Shot& s : shots) {
@@ -123,13 +150,24 @@ struct ArrayLevel {
     }
 };
 
+/// Stops the benchmark with an error unless every bullet is active.
+template <class Level> bool allActive(benchmark::State& state, const Level& level) {
+    if (level.activeBullets() == level.count.total) return true;
+    state.SkipWithError(("only " + std::to_string(level.activeBullets()) + " of " +
+                         std::to_string(level.count.total) + " bullets were active")
+                            .c_str());
+    return false;
+}
+
 template <class Level> void runFrames(benchmark::State& state) {
-    Level level;
+    Level level(BulletCount{int(state.range(0))});
     for (auto _ : state) {
         level.volley();
         level.frames(framesPerVolley);
+        if (!allActive(state, level)) break;
     }
     state.SetItemsProcessed(state.iterations() * framesPerVolley);
+    state.counters["bullets"] = double(level.count.total);
     state.counters["us_per_frame"] =
         benchmark::Counter(double(state.iterations()) * framesPerVolley * 1e-6,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -140,8 +178,9 @@ void BM_ArrayFrameWithBullets(benchmark::State& state) { runFrames<ArrayLevel>(s
 
 /// Both in one run, alternating, so the ratio is taken under the same machine load.
 void BM_LevelVersusArrayRatio(benchmark::State& state) {
-    BusyLevel level;
-    ArrayLevel array;
+    const BulletCount count{int(state.range(0))};
+    BusyLevel level(count);
+    ArrayLevel array(count);
     using Clock = std::chrono::steady_clock;
     double levelSeconds = 0, arraySeconds = 0;
     for (auto _ : state) {
@@ -154,8 +193,10 @@ void BM_LevelVersusArrayRatio(benchmark::State& state) {
         auto t2 = Clock::now();
         levelSeconds += std::chrono::duration<double>(t1 - t0).count();
         arraySeconds += std::chrono::duration<double>(t2 - t1).count();
+        if (!allActive(state, level)) break;
     }
     const double frames = double(state.iterations()) * framesPerVolley;
+    state.counters["bullets"] = double(count.total);
     state.counters["level_us"] = levelSeconds / frames * 1e6;
     state.counters["array_us"] = arraySeconds / frames * 1e6;
     state.counters["ratio"] = levelSeconds / arraySeconds;
@@ -163,6 +204,6 @@ void BM_LevelVersusArrayRatio(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LevelFrameWithBullets)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrayFrameWithBullets)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LevelVersusArrayRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrameWithBullets)->Arg(2200)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayFrameWithBullets)->Arg(2200)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelVersusArrayRatio)->Arg(2200)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -18,17 +18,22 @@ bool circleBox(Vec2 c, float r, const Rect& b) {
 bool compatible(const BroadShape& x, const BroadShape& y) {
     return (x.mask & y.layerBit) && (y.mask & x.layerBit);
 }
-uint32_t cellHash(int32_t cx, int32_t cy, uint32_t layer) {
-    return uint32_t(cx) * 73856093u ^ uint32_t(cy) * 19349663u ^ (layer + 1) * 83492791u;
-}
-uint32_t layerIndex(uint32_t bit) { return bit ? uint32_t(__builtin_ctz(bit)) : 0; }
+// Neighbouring cells of a row go to neighbouring buckets, so a pass over shapes that lie near
+// each other (as scenes make them) reads the buckets in order instead of all over memory.
+uint32_t cellHash(int32_t cx, int32_t cy) { return uint32_t(cx) + uint32_t(cy) * 40503u; }
+int layerOf(uint32_t bit) { return __builtin_ctz(bit); }
 // Cell coordinate of a world coordinate, kept well inside int32 so that spans can be computed
-// without overflow for shapes that are huge or far away (NaN goes to cell 0).
+// without overflow for shapes that are huge or far away (NaN goes to cell 0). Rounding is
+// monotonic, so two boxes that overlap always share a cell.
 int32_t cellOf(float v, float inv) {
-    const double c = std::floor(double(v) * double(inv));
-    if (!(c > -1e9)) return c < 0 ? int32_t(-1000000000) : 0;
-    if (c > 1e9) return 1000000000;
+    const float c = std::floor(v * inv);
+    if (!(c > -1e9f)) return c < 0 ? int32_t(-1000000000) : 0;
+    if (c > 1e9f) return 1000000000;
     return int32_t(c);
+}
+void consider(const std::vector<BroadShape>& shapes, uint32_t p, uint32_t q, std::vector<ShapePair>& pairs) {
+    if (!compatible(shapes[p], shapes[q]) || !shapesOverlap(shapes[p], shapes[q])) return;
+    pairs.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
 }
 } // namespace
 
@@ -46,79 +51,132 @@ bool shapesOverlap(const BroadShape& x, const BroadShape& y) {
 
 void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs) {
     pairs.clear();
-    entries_.clear();
-    large_.clear();
-    const size_t n = shapes.size();
-    cornerX_.resize(n);
-    cornerY_.resize(n);
-    isLarge_.assign(n, 0);
+    for (int l = 0; l < layerCount; ++l) {
+        members_[size_t(l)].clear();
+        masks_[size_t(l)] = 0;
+    }
+    uint32_t present = 0;
+    for (uint32_t i = 0; i < shapes.size(); ++i) {
+        if (!shapes[i].layerBit) continue;
+        const int l = layerOf(shapes[i].layerBit);
+        members_[size_t(l)].push_back(i);
+        masks_[size_t(l)] |= shapes[i].mask;
+        present |= 1u << l;
+    }
+    // Each pair of layers that can meet, once: the lower layer looks up at the higher ones.
+    uint32_t filed = 0;
+    const size_t small = size_t(std::max(smallSide, 0));
+    for (uint32_t lowers = present; lowers; lowers &= lowers - 1) {
+        const int a = layerOf(lowers);
+        for (uint32_t uppers = present & ~((1u << a) - 1u); uppers; uppers &= uppers - 1) {
+            const int b = layerOf(uppers);
+            if (!((masks_[size_t(a)] >> b) & 1u) || !((masks_[size_t(b)] >> a) & 1u)) continue;
+            const size_t na = members_[size_t(a)].size(), nb = members_[size_t(b)].size();
+            if (a == b ? na <= small : std::min(na, nb) <= small) {
+                pairDirect(shapes, a, b, pairs);
+                continue;
+            }
+            for (int l : {a, b})
+                if (!((filed >> l) & 1u)) {
+                    fileLayer(shapes, l);
+                    filed |= 1u << l;
+                }
+            pairOnGrid(shapes, a, b, pairs);
+        }
+    }
+    if (sortPairs) std::sort(pairs.begin(), pairs.end());
+}
+
+void Broadphase::fileLayer(const std::vector<BroadShape>& shapes, int layer) {
+    Grid& g = grids_[size_t(layer)];
     const float inv = 1.0f / cellSize;
     const int64_t maxCells = int64_t(largeCells) * largeCells;
-    uint32_t presentLayers = 0;
-    for (uint32_t i = 0; i < n; ++i) {
+    scratchFiled_.clear();
+    scratchCells_.clear();
+    g.large.clear();
+    for (uint32_t i : members_[size_t(layer)]) {
         const Rect& b = shapes[i].box;
-        const int32_t x0 = cellOf(b.x, inv), x1 = cellOf(b.x + b.width, inv);
-        const int32_t y0 = cellOf(b.y, inv), y1 = cellOf(b.y + b.height, inv);
-        if ((int64_t(x1) - x0 + 1) * (int64_t(y1) - y0 + 1) > maxCells) {
-            large_.push_back(i);
-            isLarge_[i] = 1;
+        const Cells c{cellOf(b.x, inv), cellOf(b.y, inv), cellOf(b.x + b.width, inv),
+                      cellOf(b.y + b.height, inv)};
+        if ((int64_t(c.x1) - c.x0 + 1) * (int64_t(c.y1) - c.y0 + 1) > maxCells) {
+            g.large.push_back(i);
             continue;
         }
-        const uint32_t layer = layerIndex(shapes[i].layerBit);
-        presentLayers |= 1u << layer;
-        cornerX_[i] = x0;
-        cornerY_[i] = y0;
-        for (int32_t cy = y0; cy <= y1; ++cy)
-            for (int32_t cx = x0; cx <= x1; ++cx)
-                entries_.push_back(Entry{cellHash(cx, cy, layer), i, cx, cy, layer});
+        scratchFiled_.push_back(i);
+        scratchCells_.push_back(c);
     }
-    // Counting sort of the entries into buckets (a power of two, about two per entry).
+    if (g.built && scratchFiled_ == g.filed && scratchCells_ == g.cells) return; // nothing moved cells
+    g.filed.swap(scratchFiled_);
+    g.cells.swap(scratchCells_);
+    // Counting sort of one entry per covered cell into buckets (a power of two, about two per entry).
+    size_t count = 0;
+    for (const Cells& c : g.cells) count += size_t(c.x1 - c.x0 + 1) * size_t(c.y1 - c.y0 + 1);
     uint32_t buckets = 64;
-    while (buckets < entries_.size() * 2) buckets <<= 1;
-    const uint32_t mask = buckets - 1;
-    bucketStart_.assign(buckets + 1, 0);
-    for (Entry& e : entries_) {
-        e.bucket &= mask;
-        ++bucketStart_[e.bucket + 1];
+    while (buckets < count * 2) buckets <<= 1;
+    g.bucketMask = buckets - 1;
+    g.bucketStart.assign(buckets + 1, 0);
+    for (const Cells& c : g.cells)
+        for (int32_t cy = c.y0; cy <= c.y1; ++cy)
+            for (int32_t cx = c.x0; cx <= c.x1; ++cx) ++g.bucketStart[(cellHash(cx, cy) & g.bucketMask) + 1];
+    for (uint32_t b = 0; b < buckets; ++b) g.bucketStart[b + 1] += g.bucketStart[b];
+    cursor_.assign(g.bucketStart.begin(), g.bucketStart.end() - 1);
+    g.entries.resize(count);
+    for (size_t k = 0; k < g.filed.size(); ++k) {
+        const Cells& c = g.cells[k];
+        for (int32_t cy = c.y0; cy <= c.y1; ++cy)
+            for (int32_t cx = c.x0; cx <= c.x1; ++cx)
+                g.entries[cursor_[cellHash(cx, cy) & g.bucketMask]++] = Entry{g.filed[k], cx, cy, c.x0, c.y0};
     }
-    for (uint32_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
-    sorted_.resize(entries_.size());
-    {
-        std::vector<uint32_t>& cursor = cursor_;
-        cursor.assign(bucketStart_.begin(), bucketStart_.end() - 1);
-        for (const Entry& e : entries_) sorted_[cursor[e.bucket]++] = e;
+    g.built = true;
+}
+
+void Broadphase::pairDirect(const std::vector<BroadShape>& shapes, int a, int b,
+                            std::vector<ShapePair>& pairs) const {
+    const std::vector<uint32_t>& as = members_[size_t(a)];
+    const std::vector<uint32_t>& bs = members_[size_t(b)];
+    if (a == b) {
+        for (size_t i = 0; i < as.size(); ++i)
+            for (size_t j = i + 1; j < as.size(); ++j) consider(shapes, as[i], as[j], pairs);
+        return;
     }
-    // Each entry looks, in its own cell, at the layers its shape's mask names from its own layer
-    // up; the higher layer's shapes do not look back, so a pair of layers is met once. Two
-    // overlapping boxes share every cell from the larger of their lowest cells on; the pair is
-    // reported from that one cell only, so it comes out once without a search for duplicates.
-    for (const Entry& x : sorted_) {
-        const uint32_t p = x.shape;
-        uint32_t wanted = shapes[p].mask & presentLayers & ~((1u << x.layer) - 1u);
-        while (wanted) {
-            const uint32_t layer = layerIndex(wanted & (~wanted + 1u));
-            wanted &= wanted - 1u;
-            const uint32_t b = cellHash(x.cx, x.cy, layer) & mask;
-            for (uint32_t j = bucketStart_[b], e = bucketStart_[b + 1]; j < e; ++j) {
-                const Entry& y = sorted_[j];
-                const uint32_t q = y.shape;
-                if (y.layer != layer || y.cx != x.cx || y.cy != x.cy) continue;
-                if (layer == x.layer && q <= p) continue;
-                if (x.cx != std::max(cornerX_[p], cornerX_[q]) || x.cy != std::max(cornerY_[p], cornerY_[q]))
-                    continue;
-                if (!compatible(shapes[p], shapes[q]) || !shapesOverlap(shapes[p], shapes[q])) continue;
-                pairs.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
-            }
+    const bool aSmaller = as.size() <= bs.size();
+    const std::vector<uint32_t>& few = aSmaller ? as : bs;
+    const std::vector<uint32_t>& many = aSmaller ? bs : as;
+    for (uint32_t p : few)
+        for (uint32_t q : many) consider(shapes, p, q, pairs);
+}
+
+void Broadphase::pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b,
+                            std::vector<ShapePair>& pairs) const {
+    const Grid& ga = grids_[size_t(a)];
+    const Grid& gb = grids_[size_t(b)];
+    // Every entry looks into the other grid's bucket of its cell. Two overlapping boxes share every
+    // cell from the larger of their lowest cells on; the pair is reported from that one cell only,
+    // so it comes out once without a search for duplicates.
+    const bool aOuter = a == b || ga.entries.size() <= gb.entries.size();
+    const Grid& outer = aOuter ? ga : gb;
+    const Grid& inner = aOuter ? gb : ga;
+    for (const Entry& x : outer.entries) {
+        const uint32_t bucket = cellHash(x.cx, x.cy) & inner.bucketMask;
+        for (uint32_t j = inner.bucketStart[bucket], e = inner.bucketStart[bucket + 1]; j < e; ++j) {
+            const Entry& y = inner.entries[j];
+            if (y.cx != x.cx || y.cy != x.cy) continue;
+            if (a == b && y.shape <= x.shape) continue;
+            if (x.cx != std::max(x.cornerX, y.cornerX) || x.cy != std::max(x.cornerY, y.cornerY)) continue;
+            consider(shapes, x.shape, y.shape, pairs);
         }
     }
-    // Large shapes against everything; two large ones meet in the loop of the lower index.
-    for (uint32_t l : large_)
-        for (uint32_t k = 0; k < n; ++k) {
-            if (k == l || (isLarge_[k] && k < l)) continue;
-            if (!compatible(shapes[l], shapes[k]) || !shapesOverlap(shapes[l], shapes[k])) continue;
-            pairs.push_back(l < k ? ShapePair{l, k} : ShapePair{k, l});
+    // Shapes too wide for the grid are tested directly; two of them meet once.
+    const std::vector<uint32_t>& bs = members_[size_t(b)];
+    for (uint32_t l : ga.large)
+        for (uint32_t k : bs) {
+            if (k == l) continue;
+            if (a == b && k < l && std::binary_search(ga.large.begin(), ga.large.end(), k)) continue;
+            consider(shapes, l, k, pairs);
         }
-    std::sort(pairs.begin(), pairs.end());
+    if (a == b) return;
+    for (uint32_t l : gb.large)
+        for (uint32_t k : ga.filed) consider(shapes, l, k, pairs);
 }
 
 void bruteForcePairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs) {

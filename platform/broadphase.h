@@ -1,10 +1,16 @@
 #pragma once
-// Finds overlapping pairs among many shapes without testing every pair: a uniform grid hashed
-// into buckets, plus a list for shapes that span many cells, tested against everything.
-// Buffers are kept between calls, so a steady scene allocates nothing per frame.
+// Finds overlapping pairs among many shapes without testing every pair.
+//
+// Shapes are sorted by layer first, and only layers whose masks let them meet are paired. When
+// one side of a pair of layers holds only a handful of shapes (the aircraft against every enemy
+// bullet), each of them is tested directly against the other side. Two crowded sides meet on a
+// uniform grid of cells hashed into buckets; a shape that spans very many cells stays off the
+// grid and is tested directly. A layer's grid is filed again only when one of its shapes moved
+// to other cells. Buffers are kept between calls, so a steady scene allocates nothing per frame.
 
 #include "platform/math.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -14,8 +20,8 @@ namespace zv {
 struct BroadShape {
     Rect box;
     Vec2 center{0, 0};
-    float radius = 0; ///< > 0: a circle; 0: the box itself is the shape
-    uint32_t layerBit = 1;
+    float radius = 0;      ///< > 0: a circle; 0: the box itself is the shape
+    uint32_t layerBit = 1; ///< 0: the shape takes no part
     uint32_t mask = 0xffffffffu;
 };
 
@@ -29,31 +35,52 @@ struct ShapePair {
 /// Exact overlap test of two broadphase shapes (touching edges count as overlapping).
 bool shapesOverlap(const BroadShape& x, const BroadShape& y);
 
-/// Shapes are filed by cell and layer, and each shape looks only at the layers its mask names, so
-/// many shapes that cannot touch each other (a screen full of enemy bullets) cost next to nothing.
 class Broadphase {
 public:
-    /// Side of a grid cell in world units; shapes wider than `largeCells` cells go to the
-    /// large list.
+    /// Side of a grid cell in world units.
     float cellSize = 0.5f;
+    /// Shapes wider than this many cells (either way) stay off the grid.
     int largeCells = 8;
+    /// A side of a pair of layers with at most this many shapes is tested directly.
+    int smallSide = 16;
 
-    /// All overlapping, layer-compatible pairs of `shapes`, sorted, each once.
+    /// Whether `findPairs` sorts its answer; the world sorts its contacts by itself.
+    bool sortPairs = true;
+
+    /// All overlapping, layer-compatible pairs of `shapes`, each once; sorted if `sortPairs`.
     void findPairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs);
 
 private:
-    struct Entry {
-        uint32_t bucket;
-        uint32_t shape;
-        int32_t cx, cy; ///< the cell itself: buckets also hold other cells that hash alike
-        uint32_t layer; ///< index of the shape's (lowest) layer bit
+    static constexpr int layerCount = 32;
+    struct Cells {
+        int32_t x0, y0, x1, y1;
+        friend bool operator==(Cells, Cells) = default;
     };
-    std::vector<Entry> entries_, sorted_;
-    std::vector<int32_t> cornerX_, cornerY_; ///< per shape, its lowest cell
-    std::vector<uint8_t> isLarge_;
-    std::vector<uint32_t> bucketStart_;
-    std::vector<uint32_t> large_;
-    std::vector<uint32_t> cursor_;
+    struct Entry {
+        uint32_t shape;
+        int32_t cx, cy;           ///< the cell itself: buckets also hold other cells that hash alike
+        int32_t cornerX, cornerY; ///< the shape's lowest cell
+    };
+    /// One layer's shapes filed by cell.
+    struct Grid {
+        std::vector<uint32_t> filed; ///< shapes on the grid, in index order
+        std::vector<Cells> cells;    ///< their cells, as filed
+        std::vector<uint32_t> large; ///< shapes too wide for the grid
+        std::vector<Entry> entries;  ///< sorted by bucket
+        std::vector<uint32_t> bucketStart;
+        uint32_t bucketMask = 0;
+        bool built = false; ///< `entries` match `filed` and `cells`
+    };
+
+    void fileLayer(const std::vector<BroadShape>& shapes, int layer);
+    void pairDirect(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
+    void pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
+
+    std::array<std::vector<uint32_t>, layerCount> members_; ///< shapes of each layer, index order
+    std::array<uint32_t, layerCount> masks_{};              ///< union of each layer's masks
+    std::array<Grid, layerCount> grids_;
+    std::vector<Cells> scratchCells_;
+    std::vector<uint32_t> scratchFiled_, cursor_;
 };
 
 /// Reference answer for tests: every pair tested.

@@ -5,7 +5,17 @@
 
 namespace zv {
 
-Transform& Component::transform() const { return object_->transform(); }
+namespace {
+void updateVirtually(const UpdateRun& run) {
+    for (size_t i = 0; i < run.size(); ++i)
+        if (Component* c = run.ready(i)) c->update();
+}
+} // namespace
+
+UpdateRunner Component::updateRunner(const void*& kind) const {
+    kind = nullptr;
+    return &updateVirtually;
+}
 
 const Operation* Component::findOperation(std::string_view name) const {
     for (const Operation& op : operations())

@@ -24,11 +24,14 @@
 #include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/operation.h"
+#include "platform/update_run.h"
 
 #include <array>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace zv {
@@ -58,7 +61,7 @@ public:
     /// The object this component is attached to.
     GameObject& object() const { return *object_; }
     /// Shorthand for `object().transform()`.
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
     /// The world the component lives in.
     World& world() const { return *world_; }
 
@@ -73,6 +76,10 @@ public:
 
     /// A copy of this component's data, for cloning; see `ComponentOf`.
     virtual std::unique_ptr<Component> clone() const = 0;
+    /// How runs of this kind are updated, with the kind's identity; a null runner keeps the
+    /// component off the update list. `ComponentOf` answers for its class; this fallback calls
+    /// `update` on each.
+    virtual UpdateRunner updateRunner(const void*& kind) const;
     /// Declares the component's fields: every `Ref` (and list of them) it holds, and its tunable
     /// values, once each. Cloning remaps the references through it. A component that derives from
     /// another component class declares its base's fields first: `Enemy::fields(v);`.
@@ -120,22 +127,44 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    friend class UpdateRun;
     Id id_;
     GameObject* object_ = nullptr;
+    Transform* transform_ = nullptr;
     World* world_ = nullptr;
+    std::vector<uint32_t> timers_; ///< this component's running timers, in the world's table
     bool awoken_ = false;
     bool started_ = false;
     bool queuedForStart_ = false;
     bool removed_ = false;
 };
 
-/// Base for concrete components: supplies `clone()` by copying `Self`.
+/// Base for concrete components: supplies `clone()` by copying `Self`, and the update of a run
+/// of `Self`s in one loop without a virtual call each. Only a class that overrides `update` (or
+/// inherits an override) joins the update list. A class that has facts to read once per run
+/// declares `static void updateRun(const UpdateRun&)`, which is then used instead.
 ///     class Coins final : public ComponentOf<Coins> { ... };
 ///     class FighterEnemy final : public ComponentOf<FighterEnemy, Enemy> { ... };
 template <class Self, class Base = Component> class ComponentOf : public Base {
 public:
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<Self>(static_cast<const Self&>(*this));
+    }
+    /// `Self`'s runs: none without an `update` of its own, else `Self::updateRun` or one loop.
+    UpdateRunner updateRunner(const void*& kind) const override {
+        kind = &typeid(Self);
+        if constexpr (std::is_same_v<decltype(&Self::update), void (Component::*)()>)
+            return nullptr; // the do-nothing step: not worth a visit
+        else if constexpr (requires(const UpdateRun& run) { Self::updateRun(run); })
+            return &Self::updateRun;
+        else
+            return &updateEach;
+    }
+
+private:
+    static void updateEach(const UpdateRun& run) {
+        for (size_t i = 0; i < run.size(); ++i)
+            if (Component* c = run.ready(i)) static_cast<Self*>(c)->Self::update();
     }
 };
 

@@ -9,15 +9,31 @@ namespace zv {
 
 // ---------------------------------------------------------------- Transform
 
-Vec3 Transform::position() const {
-    if (!parent_) return localPosition_;
+void Transform::invalidateChildren() {
+    // A stale descendant's own descendants are stale already: nobody has read them since.
+    for (GameObject* c : children_) {
+        Transform& t = c->transform_;
+        if (t.worldStale_) continue;
+        t.worldStale_ = true;
+        ++t.poseVersion_;
+        if (!t.children_.empty()) t.invalidateChildren();
+    }
+}
+
+void Transform::refreshWorldPose() const {
     const Transform& p = parent_->transform_;
-    return p.position() + p.rotation() * (p.lossyScale() * localPosition_);
+    const Vec3 scale = p.lossyScale();
+    const Quat turn = p.rotation();
+    world_.position = p.position() + turn * (scale * localPosition_);
+    world_.rotation = turn * localRotation_;
+    world_.scale = scale * localScale_;
+    worldStale_ = false;
 }
 
 void Transform::setPosition(Vec3 world) {
     if (!parent_) {
         localPosition_ = world;
+        poseChanged();
         return;
     }
     const Transform& p = parent_->transform_;
@@ -25,26 +41,19 @@ void Transform::setPosition(Vec3 world) {
     Vec3 local = glm::inverse(p.rotation()) * (world - p.position());
     localPosition_ = Vec3{scale.x != 0 ? local.x / scale.x : 0, scale.y != 0 ? local.y / scale.y : 0,
                           scale.z != 0 ? local.z / scale.z : 0};
-}
-
-Quat Transform::rotation() const {
-    if (!parent_) return localRotation_;
-    return parent_->transform_.rotation() * localRotation_;
+    poseChanged();
 }
 
 void Transform::setRotation(Quat q) {
     q = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->transform_.rotation()) * q) : q;
+    poseChanged();
 }
 
-Vec3 Transform::lossyScale() const {
-    if (!parent_) return localScale_;
-    return parent_->transform_.lossyScale() * localScale_;
-}
-
-void Transform::translate(Vec3 delta, Space space) {
+void Transform::turnedTranslate(Vec3 delta, Space space) {
     if (!parent_) { // roots: the local frame is the world frame
-        localPosition_ += space == Space::World ? delta : localRotation_ * delta;
+        localPosition_ += localRotation_ * delta;
+        poseChanged();
         return;
     }
     if (space == Space::World)
@@ -68,6 +77,7 @@ void Transform::setParent(GameObject* parent, bool keepWorldPose) {
     if (parent_) std::erase(parent_->transform_.children_, object_);
     parent_ = parent;
     if (parent_) parent_->transform_.children_.push_back(object_);
+    poseChanged();
     if (keepWorldPose) {
         setPosition(pos);
         setRotation(rot);
@@ -106,11 +116,14 @@ GameObject::~GameObject() = default;
 void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
+    raw->transform_ = &transform_;
     raw->world_ = world_;
     raw->id_ = Slots::issue(static_cast<Component*>(raw));
     components_.push_back(std::move(c));
     if (template_) return;
-    world_->components_.push_back(raw);
+    const void* kind = nullptr;
+    if (UpdateRunner runner = raw->updateRunner(kind))
+        world_->updaters_.push_back(UpdateEntry{raw, kind, runner});
     if (auto* col = dynamic_cast<Collider2D*>(raw)) world_->registerCollider(*col);
     if (auto* body = dynamic_cast<Rigidbody2D*>(raw)) world_->registerBody(*body);
     if (activeInHierarchy_ && !world_->building_) world_->wakeComponent(*raw);

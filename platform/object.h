@@ -5,6 +5,7 @@
 #include "platform/handle.h"
 #include "platform/math.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,21 +20,28 @@ class GameObject;
 enum class Space { World, Self };
 
 /// Position, rotation and scale of an object relative to its parent, plus the hierarchy.
-/// Children are kept in order; world values are computed from the chain of parents.
+/// Children are kept in order. A root's world values are its local ones; an object under a parent
+/// keeps its world values cached and works them out again only after it or a parent moved.
 class Transform {
 public:
     /// Position relative to the parent (the world for a root).
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        poseChanged();
+    }
     /// Position in world space.
-    Vec3 position() const;
+    Vec3 position() const { return parent_ ? worldPose().position : localPosition_; }
     void setPosition(Vec3 p);
 
     /// Rotation relative to the parent.
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+    void setLocalRotation(Quat q) {
+        localRotation_ = glm::normalize(q);
+        poseChanged();
+    }
     /// Rotation in world space.
-    Quat rotation() const;
+    Quat rotation() const { return parent_ ? worldPose().rotation : localRotation_; }
     void setRotation(Quat q);
     /// World rotation as Euler angles in degrees, each in [0, 360).
     Vec3 eulerAngles() const { return toEulerDegrees(rotation()); }
@@ -44,16 +52,25 @@ public:
 
     /// Scale relative to the parent; drawing and collider sizes follow the world scale.
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        poseChanged();
+    }
     /// World scale, ignoring any shear that rotated parents may cause.
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const { return parent_ ? worldPose().scale : localScale_; }
 
     /// The object's own up axis (+y), right axis (+x) in world space.
     Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
     Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
 
     /// Moves by `delta`, measured in world axes or in the object's own (rotated) axes.
-    void translate(Vec3 delta, Space space = Space::Self);
+    void translate(Vec3 delta, Space space = Space::Self) {
+        if (parent_ || (space == Space::Self && !flatTurn(localRotation_, delta)))
+            return turnedTranslate(delta, space);
+        // A root moving in the plane, turned about z at most: plain 2D arithmetic.
+        localPosition_ += space == Space::World ? delta : turnedAboutZ(localRotation_, delta);
+        poseChanged();
+    }
     /// Turns by Euler angles in degrees about world axes or the object's own axes.
     void rotate(Vec3 eulerDegrees, Space space = Space::Self);
 
@@ -70,15 +87,51 @@ public:
 
     GameObject& object() const { return *object_; }
 
+    /// Counts the changes of this object's world pose (its own moves and its parents'); a cache of
+    /// anything worked out from the pose is still good while this stays the same.
+    uint32_t poseVersion() const { return poseVersion_; }
+
 private:
     friend class GameObject;
     friend class World;
+    struct Pose {
+        Vec3 position{0, 0, 0};
+        Quat rotation = identityRotation();
+        Vec3 scale{1, 1, 1};
+    };
+    /// `q * v` for a rotation about z alone and a move in the plane: the same sums as the general
+    /// quaternion product with its zero terms left out, so the result is the same to the last bit.
+    static Vec3 turnedAboutZ(Quat q, Vec3 v) {
+        const float uvx = 0.0f - v.y * q.z, uvy = q.z * v.x;
+        const float uuvx = 0.0f - uvy * q.z, uuvy = q.z * uvx;
+        return Vec3{v.x + (uvx * q.w + uuvx) * 2.0f, v.y + (uvy * q.w + uuvy) * 2.0f, v.z};
+    }
+    static bool flatTurn(Quat q, Vec3 v) { return q.x == 0 && q.y == 0 && v.z == 0 && !std::signbit(v.z); }
+    void turnedTranslate(Vec3 delta, Space space);
+    /// The local pose changed: the cached world pose of this object and its descendants is stale.
+    void poseChanged() {
+        ++poseVersion_;
+        worldStale_ = true;
+        if (!children_.empty()) invalidateChildren();
+    }
+    void invalidateChildren();
+    /// The world pose of an object under a parent, worked out again if stale.
+    const Pose& worldPose() const {
+        if (worldStale_) refreshWorldPose();
+        return world_;
+    }
+    void refreshWorldPose() const;
+
     GameObject* object_ = nullptr;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_ = identityRotation();
     Vec3 localScale_{1, 1, 1};
+    uint32_t poseVersion_ = 0;
+    // World pose of an object under a parent (a root reads its local values instead).
+    mutable bool worldStale_ = true;
+    mutable Pose world_;
 };
 
 /// An object of the scene (or a template kept outside it): name, tag, active flag, transform and

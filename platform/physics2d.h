@@ -9,6 +9,7 @@
 //
 // Boxes are axis-aligned in the world: the object's rotation does not turn them, its scale sizes them.
 
+#include "platform/broadphase.h"
 #include "platform/component.h"
 #include "platform/math.h"
 
@@ -33,20 +34,41 @@ public:
     Vec2 worldCenter() const;
     /// Centre, radius (0 for boxes) and bounding box in one go, reading the transform once.
     virtual void worldShape(Vec2& center, float& radius, Rect& box) const = 0;
+
+protected:
+    enum class Kind : uint8_t { Box, Circle };
+    Kind kind_ = Kind::Box;
+
+private:
+    friend class World;
+    /// The size fields of the concrete shape (a box's size, a circle's radius and 0).
+    Vec2 extent() const;
+    /// `worldShape` without the virtual call, for the world's shape table.
+    void shapeInto(BroadShape& s) const;
+    uint32_t slot_ = 0; ///< index in the world's shape table
 };
 
 class BoxCollider2D final : public ComponentOf<BoxCollider2D, Collider2D> {
 public:
+    /// A unit box.
+    BoxCollider2D() { kind_ = Kind::Box; }
     Vec2 size{1, 1};
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
 };
 
 class CircleCollider2D final : public ComponentOf<CircleCollider2D, Collider2D> {
 public:
+    /// A circle of radius 0.5.
+    CircleCollider2D() { kind_ = Kind::Circle; }
     float radius = 0.5f;
     float worldRadius() const override;
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
 };
+
+inline Vec2 Collider2D::extent() const {
+    if (kind_ == Kind::Circle) return Vec2{static_cast<const CircleCollider2D&>(*this).radius, 0};
+    return static_cast<const BoxCollider2D&>(*this).size;
+}
 
 /// A body that moves its object by `velocity` every frame (world units per game second), right
 /// after the contacts are delivered. Inactive and destroyed objects do not move.

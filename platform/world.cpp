@@ -23,6 +23,7 @@ uint64_t frameNow() { return currentWorld ? currentWorld->time().frameCount : 0;
 } // namespace detail
 
 World::World(WorldServices services) : services_(std::move(services)), random_(services_.seed) {
+    broadphase_.sortPairs = false; // contacts are sorted by identity below
     if (!services_.device) services_.device = std::make_shared<HeadlessDevice>("");
     if (!services_.prefs) services_.prefs = std::make_shared<Preferences>("", &log_);
     if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
@@ -114,6 +115,8 @@ void World::unloadScene() {
     }
     previousContacts_.clear();
     timers_.clear();
+    freeTimers_.clear();
+    timerQueue_.clear();
 }
 
 void World::phaseSceneLoad() {
@@ -223,6 +226,7 @@ GameObject& World::clone(const GameObject& templ, Vec3 position, Quat rotation, 
     if (parent) {
         root.transform_.parent_ = parent;
         parent->transform_.children_.push_back(&root);
+        root.transform_.poseChanged();
     }
     root.transform_.setPosition(position);
     root.transform_.setRotation(rotation);
@@ -292,7 +296,17 @@ int World::cloneCount(std::string_view templateName) const {
     return it == cloneCounts_.end() ? 0 : it->second;
 }
 
-void World::registerCollider(Collider2D& c) { colliders_.push_back(&c); }
+void World::registerCollider(Collider2D& c) {
+    if (freeColliderSlots_.empty()) {
+        freeColliderSlots_.push_back(uint32_t(colliderSlots_.size()));
+        colliderSlots_.emplace_back();
+        shapes_.emplace_back();
+    }
+    c.slot_ = freeColliderSlots_.back();
+    freeColliderSlots_.pop_back();
+    colliderSlots_[c.slot_] = ColliderSlot{&c, c.object_, c.id_.packed()};
+    shapes_[c.slot_].layerBit = 0;
+}
 void World::registerBody(Rigidbody2D& b) { bodies_.push_back(&b); }
 
 void World::setListenerVolume(float v) {
@@ -343,25 +357,35 @@ void World::step(double frameSeconds) {
 }
 
 void World::phaseContacts() {
-    frameColliders_.clear();
-    shapes_.clear();
-    for (Collider2D* c : colliders_) {
-        const GameObject& o = c->object();
-        if (!o.activeInHierarchy_ || o.beingDestroyed_ || !c->awoken_) continue;
-        BroadShape s;
-        c->worldShape(s.center, s.radius, s.box);
+    for (size_t i = 0; i < colliderSlots_.size(); ++i) {
+        ColliderSlot& slot = colliderSlots_[i];
+        BroadShape& s = shapes_[i];
+        const Collider2D* c = slot.collider;
+        if (!c) continue; // free slots keep layerBit 0
+        const GameObject& o = *slot.object;
+        if (!o.activeInHierarchy_ || o.beingDestroyed_ || !c->awoken_) {
+            s.layerBit = 0;
+            continue;
+        }
+        const uint32_t version = o.transform_.poseVersion_;
+        const Vec2 extent = c->extent();
+        if (!slot.known || slot.poseVersion != version || slot.offset != c->offset || slot.extent != extent) {
+            c->shapeInto(s);
+            slot.known = true;
+            slot.poseVersion = version;
+            slot.offset = c->offset;
+            slot.extent = extent;
+        }
         s.layerBit = 1u << (unsigned(c->layer) & 31u);
         s.mask = c->mask;
-        frameColliders_.push_back(c);
-        shapes_.push_back(s);
     }
     broadphase_.findPairs(shapes_, pairs_);
     contacts_.clear();
     for (ShapePair p : pairs_) {
-        Collider2D* a = frameColliders_[p.a];
-        Collider2D* b = frameColliders_[p.b];
-        if (&a->object() == &b->object()) continue;
-        uint64_t ka = a->id().packed(), kb = b->id().packed();
+        const ColliderSlot& a = colliderSlots_[p.a];
+        const ColliderSlot& b = colliderSlots_[p.b];
+        if (a.object == b.object) continue;
+        const uint64_t ka = a.id, kb = b.id;
         contacts_.push_back(ka < kb ? Contact{ka, kb} : Contact{kb, ka});
     }
     std::sort(contacts_.begin(), contacts_.end());
@@ -413,10 +437,14 @@ void World::phaseStart() {
 }
 
 void World::phaseUpdate() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->object_->activeInHierarchy_ && !c->object_->beingDestroyed_) c->update();
+    // Components made during the pass wait for the next frame; a run is cut where the kind changes.
+    const size_t n = updaters_.size();
+    for (size_t i = 0; i < n;) {
+        const void* kind = updaters_[i].kind;
+        size_t end = i + 1;
+        while (end < n && updaters_[end].kind == kind) ++end;
+        updaters_[i].runner(UpdateRun(updaters_, i, end));
+        i = end;
     }
 }
 
@@ -444,10 +472,27 @@ void World::phaseTweens() {
             o->transform_.setPosition(p);
         } else {
             o->transform_.localPosition_.x = v;
+            o->transform_.poseChanged();
         }
         if (k >= 1) t.duration = -1;
     }
     std::erase_if(tweens_, [](const Tween& t) { return t.duration < 0; });
+}
+
+namespace {
+/// The queue's order: the earliest due first, and of those the one started first.
+bool laterThan(const auto& x, const auto& y) { return x.due != y.due ? x.due > y.due : x.order > y.order; }
+} // namespace
+
+void World::queueTimer(TimerDue d) {
+    timerQueue_.push_back(d);
+    std::push_heap(timerQueue_.begin(), timerQueue_.end(), laterThan<TimerDue, TimerDue>);
+}
+
+void World::endTimer(uint32_t slot, Component* owner) {
+    timers_[slot] = Timer{};
+    freeTimers_.push_back(slot);
+    if (owner) std::erase(owner->timers_, slot);
 }
 
 void World::startTimer(Component& owner, std::string_view name, double firstDelay, double period) {
@@ -457,52 +502,65 @@ void World::startTimer(Component& owner, std::string_view name, double firstDela
                    "' for a timer");
         return;
     }
-    timers_.push_back(Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period,
-                            timerOrder_++, false});
+    if (freeTimers_.empty()) {
+        freeTimers_.push_back(uint32_t(timers_.size()));
+        timers_.emplace_back();
+    }
+    const uint32_t slot = freeTimers_.back();
+    freeTimers_.pop_back();
+    const Timer t{Ref<Component>(owner), op,  time_.time + std::max(0.0, firstDelay), period,
+                  timerOrder_++,         true};
+    timers_[slot] = t;
+    owner.timers_.push_back(slot);
+    queueTimer(TimerDue{t.due, t.order, slot});
 }
 
-void World::cancelTimers(const Component& owner, std::string_view name) {
-    for (Timer& t : timers_)
-        if (t.owner.id() == owner.id() && (name.empty() || t.op->name == name)) t.cancelled = true;
+void World::cancelTimers(Component& owner, std::string_view name) {
+    for (size_t i = owner.timers_.size(); i-- > 0;) {
+        const uint32_t slot = owner.timers_[i];
+        if (name.empty() || timers_[slot].op->name == name) endTimer(slot, &owner);
+    }
 }
 
 bool World::hasTimer(const Component& owner, std::string_view name) const {
-    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) {
-        return !t.cancelled && t.owner.id() == owner.id() && t.op->name == name;
-    });
+    return std::any_of(owner.timers_.begin(), owner.timers_.end(),
+                       [&](uint32_t slot) { return timers_[slot].op->name == name; });
 }
 
 void World::phaseTimers() {
     const double now = time_.time + dueSlack;
-    std::vector<size_t>& due = dueTimers_;
-    due.clear();
-    const size_t n = timers_.size();
-    for (size_t i = 0; i < n; ++i)
-        if (!timers_[i].cancelled && timers_[i].due <= now) due.push_back(i);
-    std::sort(due.begin(), due.end(), [&](size_t x, size_t y) {
-        const Timer& a = timers_[x];
-        const Timer& b = timers_[y];
-        return a.due != b.due ? a.due < b.due : a.order < b.order;
-    });
-    for (size_t i : due) {
-        for (int calls = 0; calls < maxCatchUpCalls; ++calls) {
-            Timer& t = timers_[i];
-            if (t.cancelled || t.due > now) break;
+    const uint64_t startedThisPass = timerOrder_; // timers started by a call wait for the next frame
+    timersLater_.clear();
+    while (!timerQueue_.empty() && timerQueue_.front().due <= now) {
+        std::pop_heap(timerQueue_.begin(), timerQueue_.end(), laterThan<TimerDue, TimerDue>);
+        const TimerDue d = timerQueue_.back();
+        timerQueue_.pop_back();
+        auto current = [&] { return timers_[d.slot].running && timers_[d.slot].order == d.order; };
+        if (!current()) continue; // cancelled
+        if (d.order >= startedThisPass) {
+            timersLater_.push_back(d);
+            continue;
+        }
+        // A repeating timer that fell behind catches up here, before the next timer's turn.
+        for (int calls = 0; calls < maxCatchUpCalls && current(); ++calls) {
+            Timer& t = timers_[d.slot];
+            if (t.due > now) break;
             Component* owner = t.owner.get();
             if (!owner) {
-                t.cancelled = true;
+                endTimer(d.slot, nullptr); // its component is gone, and its list with it
                 break;
             }
             if (owner->object_->beingDestroyed_) break;
+            const Operation* op = t.op;
             if (t.period < 0)
-                t.cancelled = true;
+                endTimer(d.slot, owner);
             else
                 t.due += std::max(t.period, 1e-3);
-            const Operation* op = t.op;
-            op->call(*owner, OpArg{}); // may add timers, moving the vector: `t` is not used after this
+            op->call(*owner, OpArg{}); // may start timers, moving the table: `t` is not used after this
         }
+        if (current()) timersLater_.push_back(TimerDue{timers_[d.slot].due, d.order, d.slot});
     }
-    std::erase_if(timers_, [](const Timer& t) { return t.cancelled || !t.owner.alive(); });
+    for (const TimerDue& d : timersLater_) queueTimer(d);
 }
 
 void World::startSequence(Component& owner, Sequence sequence) {
@@ -614,8 +672,13 @@ void World::phaseDestroys() {
         }
     }
     std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
-    std::erase_if(components_, [](Component* c) { return c->removed_; });
-    std::erase_if(colliders_, [](Collider2D* c) { return c->removed_; });
+    std::erase_if(updaters_, [](const UpdateEntry& e) { return e.component->removed_; });
+    for (size_t i = 0; i < colliderSlots_.size(); ++i)
+        if (Collider2D* c = colliderSlots_[i].collider; c && c->removed_) {
+            colliderSlots_[i] = ColliderSlot{};
+            shapes_[i].layerBit = 0;
+            freeColliderSlots_.push_back(uint32_t(i));
+        }
     std::erase_if(bodies_, [](Rigidbody2D* b) { return b->removed_; });
     for (Component*& c : startQueue_)
         if (c && c->removed_) c = nullptr;

@@ -31,6 +31,7 @@
 #include "platform/render.h"
 #include "platform/sequence.h"
 #include "platform/time.h"
+#include "platform/tween.h"
 
 #include <functional>
 #include <map>
@@ -167,9 +168,17 @@ public:
 
     WorldObserver* observer = nullptr;
 
-    // --- used by the engine's own pieces ---
+private:
+    // Hooks that only the engine's own pieces call: components (timers, sequences), objects
+    // (colliders, bodies, activation), sounds, buttons and tweens.
+    friend class Component;
+    friend class GameObject;
+    friend class AudioSource;
+    friend class Button;
+    friend void tween::moveY(GameObject& target, float to, float duration);
+    friend void tween::moveLocalX(GameObject& target, float to, float duration);
     void startTimer(Component& owner, std::string_view name, double firstDelay, double period);
-    void cancelTimers(const Component& owner, std::string_view name);
+    void cancelTimers(Component& owner, std::string_view name);
     bool hasTimer(const Component& owner, std::string_view name) const;
     void startSequence(Component& owner, Sequence sequence);
     void addTween(Ref<GameObject> target, int axis, float to, float duration);
@@ -184,8 +193,6 @@ public:
     /// Called by an object when it becomes active in the hierarchy (or inactive).
     void activationChanged(GameObject& object, bool nowActive);
 
-private:
-    friend class GameObject;
     struct Scene {
         std::string name;
         int buildIndex;
@@ -193,11 +200,18 @@ private:
     };
     struct Timer {
         Ref<Component> owner;
-        const Operation* op;
+        const Operation* op = nullptr;
+        double due = 0;
+        double period = -1; ///< < 0: one-shot
+        uint64_t order = 0; ///< when it was started; a table slot's timers tell apart by it
+        bool running = false;
+    };
+    /// A timer's place in the queue. Cancelling leaves the place behind; it is dropped when it
+    /// comes up, because the timer in its slot is no longer running or is another one.
+    struct TimerDue {
         double due;
-        double period; ///< < 0: one-shot
         uint64_t order;
-        bool cancelled;
+        uint32_t slot;
     };
     struct RunningSequence {
         Ref<Component> owner;
@@ -226,6 +240,8 @@ private:
     void phaseDestroys();
     void phaseSceneLoad();
     void markDestroyed(GameObject& o);
+    void queueTimer(TimerDue d);
+    void endTimer(uint32_t slot, Component* owner);
     void removeObject(GameObject* o);
     void unloadScene();
     bool resume(RunningSequence& s);
@@ -248,24 +264,35 @@ private:
     int pendingIndexLoad_ = -1;
     bool building_ = false;
 
-    std::vector<GameObject*> objects_;   ///< every live object, templates too, creation order
-    std::vector<Component*> components_; ///< components of scene objects, creation order
+    std::vector<GameObject*> objects_;  ///< every live object, templates too, creation order
+    std::vector<UpdateEntry> updaters_; ///< scene components with a per-frame step, creation order
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<GameObject*> destroyBatch_; ///< the queue being worked off
     std::vector<DelayedDestroy> delayedDestroys_;
-    std::vector<Timer> timers_;
-    std::vector<size_t> dueTimers_;
+    std::vector<Timer> timers_;         ///< the timer table; components list their slots
+    std::vector<uint32_t> freeTimers_;  ///< table slots free for new timers
+    std::vector<TimerDue> timerQueue_;  ///< a min-heap by due time, then start order
+    std::vector<TimerDue> timersLater_; ///< taken off the queue this frame, to go back on
     uint64_t timerOrder_ = 0;
     std::vector<RunningSequence> sequences_;
     std::vector<Tween> tweens_;
     std::map<std::string, int, std::less<>> cloneCounts_;
 
-    // physics scratch, kept between frames
-    std::vector<Collider2D*> colliders_;
+    // The shape table: one slot per collider of the scene, its world shape in `shapes_` at the
+    // same index, worked out again only when the transform or the collider's size changed.
+    struct ColliderSlot {
+        Collider2D* collider = nullptr; ///< nullptr: a free slot
+        const GameObject* object = nullptr;
+        uint64_t id = 0;          ///< the collider's packed identity
+        bool known = false;       ///< the shape below has been worked out
+        uint32_t poseVersion = 0; ///< of the object's transform, when it was
+        Vec2 offset{0, 0}, extent{0, 0};
+    };
+    std::vector<ColliderSlot> colliderSlots_;
+    std::vector<BroadShape> shapes_; ///< layerBit 0: takes no part this frame
+    std::vector<uint32_t> freeColliderSlots_;
     std::vector<Rigidbody2D*> bodies_;
-    std::vector<Collider2D*> frameColliders_;
-    std::vector<BroadShape> shapes_;
     std::vector<ShapePair> pairs_;
     struct Contact {
         uint64_t a, b; ///< packed ids, a < b

@@ -43,6 +43,16 @@ template <class Self, int Sideways> void FallingBullet<Self, Sideways>::Move() {
     this->shift({float(Sideways) * step, -step, 0});
 }
 
+template <class Self, int Sideways> void FallingBullet<Self, Sideways>::updateRun(const UpdateRun& run) {
+    if (run.size() == 0 || Player::runIsOver()) return; // nothing else updates within the run
+    for (size_t i = 0; i < run.size(); ++i)
+        if (Component* c = run.ready(i)) {
+            Self& bullet = static_cast<Self&>(*c);
+            bullet.Self::Move();
+            bullet.Self::BulletDestroyOutOfBounds();
+        }
+}
+
 template class FallingBullet<FighterEnemyBullet, 0>;
 template class FallingBullet<c130FrontBullet, 0>;
 template class FallingBullet<c130LeftBullet, -1>;

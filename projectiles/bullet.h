@@ -52,6 +52,8 @@ protected:
 template <class Self, int Sideways> class FallingBullet : public ComponentOf<Self, Bullet> {
 public:
     void Move() override;
+    /// `update` for a run of one kind of falling shot, asking once whether the run is over.
+    static void updateRun(const UpdateRun& run);
 };
 
 /// The fighter's shot: straight down.

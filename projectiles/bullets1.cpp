@@ -18,8 +18,18 @@ void Bullets1::onEnable() {
 }
 
 void Bullets1::update() {
-    if (Player::runIsOver()) return;
-    const float step = moveSpeed * time().deltaTime;
+    if (!Player::runIsOver()) fly(time().deltaTime);
+}
+
+void Bullets1::updateRun(const UpdateRun& run) {
+    if (run.size() == 0 || Player::runIsOver()) return;
+    const float deltaTime = run.at(0).time().deltaTime;
+    for (size_t i = 0; i < run.size(); ++i)
+        if (Component* c = run.ready(i)) static_cast<Bullets1*>(c)->fly(deltaTime);
+}
+
+void Bullets1::fly(float deltaTime) {
+    const float step = moveSpeed * deltaTime;
     transform().translate({moveDirection.x * step, moveDirection.y * step, 0}, Space::Self);
 }
 

@@ -19,6 +19,9 @@ public:
     void onEnable() override;
     /// Unless the run is over, flies one frame.
     void update() override;
+    /// The same for a run of bullets, asking once whether the run is over: nothing else updates
+    /// between two bullets of a run, so the answer stays the same.
+    static void updateRun(const UpdateRun& run);
     /// Tells the pool that this bullet is gone, so it can put a fresh one in its place.
     void onDestroy() override;
     Operations operations() const override;
@@ -30,6 +33,8 @@ public:
     void Destroy();
 
 private:
+    void fly(float deltaTime);
+
     bool lifetimeRunning_ = false; ///< a "Destroy" timer may still be due
     double lifetimeEnds_ = 0;      ///< game time at which the latest one is due
 };

@@ -150,8 +150,8 @@ void addRatePanel(World& world, GameObject& canvas, GameManager& manager) {
     GameObject& p = panel(world, canvas, "RateBox", {{0.5f, 0.5f}, {0, 0}, {300, 220}});
     label(world, p, "Title", "ENJOYING THE GAME?", {{0.5f, 1}, {0, -40}, {280, 30}}, 22, gold);
     label(world, p, "Ask", "Rate us in the store", {{0.5f, 1}, {0, -76}, {280, 24}}, 16);
-    button(world, p, manager, "RateNow", "RATE NOW", {{0.5f, 0}, {-70, 44}, {124, 46}}, buttonGreen);
-    button(world, p, manager, "Later", "LATER", {{0.5f, 0}, {70, 44}, {124, 46}}, buttonGrey);
+    button(world, p, manager, "RateNow", "RATE NOW", {{0.5f, 0}, {-72, 44}, {132, 46}}, buttonGreen);
+    button(world, p, manager, "Later", "LATER", {{0.5f, 0}, {72, 44}, {132, 46}}, buttonGrey);
     manager.rateBox = p;
     p.setActive(false);
 }

@@ -178,11 +178,12 @@ void mainMenu(World& world, const GameSettings& settings) {
 
     Button& freeCoins = addHud(world, root, menu);
     addPanelButtons(world, root, menu);
+    // The banner, the ads' coin label and the rewarded ad in front of the free-coins grant. The
+    // panels come after, so the full-screen ones cover the coin label in the corner.
+    menuAds(world, root, settings, &freeCoins);
     addSidePanels(world, root, menu, volume, sw, links);
     addShopPanel(world, root, menu);
     addOnlineWindows(world, root, menu);
-    // The banner, the ads' coin label and the rewarded ad in front of the free-coins grant.
-    menuAds(world, root, settings, &freeCoins);
     addLoadingScreen(world, root, loader);
 }
 

@@ -45,7 +45,7 @@ bool bindsPause(const Button& b) {
 
 void WidgetInput::refresh(const World& world) {
     collectWidgets(world, widgets_);
-    if (!usable(focus_.get())) focus_ = nullptr;
+    if (!focus_.id().empty() && !usable(focus_.get())) restoreFocus();
     if (InputField* f = editing_.get(); f && !usable(f)) editing_ = nullptr;
     if (Button* b = pressed_.get(); b && !usable(b)) {
         b->held = false;
@@ -94,6 +94,42 @@ bool under(const Widget& w, const GameObject& panel) {
 }
 } // namespace
 
+namespace {
+// The solid panel a widget sits on (the one that would hold the focus), or nullptr.
+const GameObject* holderOf(const Widget& w) {
+    for (const GameObject* o = w.object().transform().parent(); o; o = o->transform().parent())
+        if (auto* p = o->get<Panel>(); p && p->color.a >= 0.3f) return o;
+    return nullptr;
+}
+} // namespace
+
+// Moving the focus onto another panel remembers where it came from; moving about inside a panel
+// does not, so the panel's opener is still known however long the player looks around in it.
+void WidgetInput::setFocus(Widget* w) {
+    Widget* old = focus_.get();
+    if (w == old) return;
+    if (old && (!w || holderOf(*old) != holderOf(*w))) {
+        std::rotate(earlierFocus_.begin(), earlierFocus_.begin() + 1, earlierFocus_.end());
+        earlierFocus_.back() = focus_;
+    }
+    focus_ = w;
+}
+
+// The focused widget went (its panel closed, its scene was replaced): the newest earlier one that
+// can take the focus now gets it back, or nothing does.
+void WidgetInput::restoreFocus() {
+    focus_ = nullptr;
+    std::vector<Widget*> all = focusables();
+    for (auto it = earlierFocus_.rbegin(); it != earlierFocus_.rend(); ++it) {
+        Widget* w = it->get();
+        if (w && std::find(all.begin(), all.end(), w) != all.end()) {
+            focus_ = *it;
+            break;
+        }
+    }
+    earlierFocus_.fill(Ref<Widget>{});
+}
+
 std::vector<Widget*> WidgetInput::focusables() const {
     std::vector<Widget*> out;
     for (const PlacedWidget& p : widgets_)
@@ -128,13 +164,13 @@ void WidgetInput::moveFocus(int dx, int dy, int step) {
     Widget* current = focus_.get();
     auto at = std::find(all.begin(), all.end(), current);
     if (!current || at == all.end()) {
-        focus_ = all.front();
+        setFocus(all.front());
         return;
     }
     if (step != 0) {
         long i = long(at - all.begin()) + step;
         long n = long(all.size());
-        focus_ = all[size_t(((i % n) + n) % n)];
+        setFocus(all[size_t(((i % n) + n) % n)]);
         return;
     }
     // Widgets level with the current one in the other axis (the same row or column) come first,
@@ -165,7 +201,7 @@ void WidgetInput::moveFocus(int dx, int dy, int step) {
             bestScore = score;
         }
     }
-    if (best) focus_ = best;
+    if (best) setFocus(best);
 }
 
 void WidgetInput::activate(World&) {

@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <vector>
 
 namespace zv {
@@ -44,6 +45,8 @@ private:
     Widget* hit(Vec2 canvasPoint, bool interactiveOnly) const;
     std::vector<Widget*> focusables() const;
     void moveFocus(int dx, int dy, int step);
+    void setFocus(Widget* w);
+    void restoreFocus();
     void activate(World& world);
     void endEditing();
     void slideTo(Slider& s, float canvasX) const;
@@ -55,6 +58,9 @@ private:
     Ref<Slider> dragging_;
     Ref<InputField> editing_;
     Ref<Widget> focus_;
+    /// The widgets focused before the current one, newest last: when a panel closes under the
+    /// focus, it goes back to where it was before it went into the panel (the panel's opener).
+    std::array<Ref<Widget>, 8> earlierFocus_{};
     bool captured_ = false; ///< the mouse press went to a widget or a panel
 };
 

@@ -220,6 +220,47 @@ TEST(Lifecycle, StepsRunInCreationOrder) {
                                                    "3:update", "1:update", "2:update", "3:update"}));
 }
 
+namespace {
+/// Notes its update; the one called "Hider" hides `victim` from inside its update.
+class Stepper final : public ComponentOf<Stepper> {
+public:
+    explicit Stepper(std::string label_ = {}) : label(std::move(label_)) {}
+    std::string label;
+    Ref<GameObject> victim;
+    void fields(FieldVisitor& v) override { v("victim", victim); }
+    void update() override {
+        journal().push_back(label);
+        if (GameObject* v = victim.get()) v->setActive(false);
+    }
+};
+/// Has no per-frame step of its own.
+class Still final : public ComponentOf<Still> {};
+} // namespace
+
+TEST(Lifecycle, StepsOfMixedKindsKeepCreationOrderAndSeeChangesMadeEarlierInTheFrame) {
+    // Runs of one kind (S1 S2, then S3 S4 S5) between other kinds: the order stays that of
+    // creation, and S3's update hides S4 before S4's turn comes in the same run.
+    Stepper* s3 = nullptr;
+    Ref<GameObject> s4;
+    Harness h{[&](World& w) {
+        w.create("A").add<Probe>("P1");
+        GameObject& s1 = w.create("S1");
+        s1.add<Stepper>("S1");
+        s1.add<Still>();
+        w.create("S2").add<Stepper>("S2");
+        w.create("B").add<Probe>("P2");
+        s3 = &w.create("S3").add<Stepper>("S3");
+        s4 = w.create("S4");
+        s4->add<Stepper>("S4");
+        w.create("S5").add<Stepper>("S5");
+    }};
+    h.step();
+    s3->victim = s4;
+    journal().clear();
+    h.step();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"P1:update", "S1", "S2", "P2:update", "S3", "S5"}));
+}
+
 TEST(FrameOrder, TasksPostedFromOtherThreadsRunOnTheMainThreadAtTheStartOfTheNextFrame) {
     Harness h{[](World& w) { w.create("Thing").add<Probe>("T"); }};
     h.step();

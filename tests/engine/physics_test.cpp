@@ -166,6 +166,40 @@ TEST(Contacts, CirclesAndBoxes) {
     }
 }
 
+TEST(Contacts, ShapesFollowParentsResizesAndLayerChangesMadeAtRunTime) {
+    // Each change below is the only thing that moves a probe into the wall: a shape kept from an
+    // earlier frame would miss it.
+    Ref<GameObject> carrier, grower, swapper;
+    Harness h{[&](World& w) {
+        probedBox(w, "Wall", {0, 0});
+        carrier = w.create("Carrier");
+        carrier->transform().setPosition({5, 0, 0});
+        GameObject& child = w.create("Child", carrier.get());
+        child.transform().setLocalPosition({0, 0, 0});
+        child.add<Probe>("Child").recordUpdates = false;
+        child.add<BoxCollider2D>().size = {0.2f, 0.2f};
+        grower = probedBox(w, "Grower", {0, 3}, {0.2f, 0.2f}).object();
+        swapper = probedBox(w, "Swapper", {-0.3f, -0.5f}).object();
+        swapper->get<Collider2D>()->layer = 4;
+        swapper->get<Collider2D>()->mask = 1u << 4;
+    }};
+    h.step(2);
+    ASSERT_TRUE(contactsOf("Wall").empty());
+    carrier->transform().setPosition({0.7f, 0, 0}); // the child's box: x 0.6 to 0.8
+    h.step(2);
+    ASSERT_TRUE(contactsOf("Child").empty());
+    carrier->transform().setLocalScale({3, 3, 1}); // now x 0.4 to 1.0: into the wall
+    h.step(2);
+    EXPECT_EQ(contactsOf("Child"), (std::vector<std::string>{"Child:contact Wall"}));
+    grower->get<BoxCollider2D>()->size = {0.2f, 5.2f}; // down to y 0.4
+    h.step(2);
+    EXPECT_EQ(contactsOf("Grower"), (std::vector<std::string>{"Grower:contact Wall"}));
+    swapper->get<Collider2D>()->mask = layers::all;
+    swapper->get<Collider2D>()->layer = 0;
+    h.step(2);
+    EXPECT_EQ(contactsOf("Swapper"), (std::vector<std::string>{"Swapper:contact Wall"}));
+}
+
 TEST(Rigidbody, VelocityMovesActiveBodiesInGameTime) {
     Ref<GameObject> moving, idle;
     Harness h{[&](World& w) {
@@ -262,4 +296,27 @@ TEST(Broadphase, EdgesOnCellBordersAndFarAwayShapes) {
     grid.findPairs(shapes, fast);
     bruteForcePairs(shapes, slow);
     EXPECT_EQ(fast, slow);
+}
+
+TEST(Broadphase, KeepsFindingTheBruteForcePairsAsShapesMoveBetweenCalls) {
+    // One crowded scene stepped many times, only some shapes moving (to other cells or within
+    // their own), others still: the kept grids must follow every move and nothing else.
+    Broadphase grid;
+    Random r(77);
+    std::vector<BroadShape> shapes = randomScene(r, 600);
+    for (size_t i = 0; i < 5; ++i) shapes[i].layerBit = 1u << 6; // a small side: tested directly
+    std::vector<ShapePair> fast, slow;
+    for (int frame = 0; frame < 40; ++frame) {
+        for (size_t i = 0; i < shapes.size(); i += size_t(frame % 4 + 2)) {
+            const Vec2 d{r.range(-0.3f, 0.3f), r.range(-0.3f, 0.3f)};
+            shapes[i].box.x += d.x;
+            shapes[i].box.y += d.y;
+            shapes[i].center += d;
+        }
+        if (frame % 10 == 5) shapes[42].layerBit = 0; // leaves for a while
+        if (frame % 10 == 8) shapes[42].layerBit = 1;
+        grid.findPairs(shapes, fast);
+        bruteForcePairs(shapes, slow);
+        ASSERT_EQ(fast, slow) << "frame " << frame;
+    }
 }

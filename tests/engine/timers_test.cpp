@@ -112,6 +112,52 @@ TEST(Timers, CallsMayCancelAndRearmFromInside) {
     EXPECT_EQ(s.ticker->ticks, 4) << "0.25, 0.5, 0.75 and 1.0 s (due before StopTicks at 1 s)";
 }
 
+namespace {
+/// Notes each call as "<label>:<name>"; "Spawn" starts a zero-delay "Late" from inside its call.
+class Caller final : public ComponentOf<Caller> {
+public:
+    explicit Caller(std::string label_ = {}) : label(std::move(label_)) {}
+    std::string label;
+    void A() { journal().push_back(label + ":A"); }
+    void B() { journal().push_back(label + ":B"); }
+    void Spawn() {
+        journal().push_back(label + ":Spawn");
+        invoke("Late", 0);
+    }
+    void Late() { journal().push_back(label + ":Late"); }
+    Operations operations() const override {
+        static const Operation ops[] = {ZV_OP(Caller, A), ZV_OP(Caller, B), ZV_OP(Caller, Spawn),
+                                        ZV_OP(Caller, Late)};
+        return ops;
+    }
+};
+} // namespace
+
+TEST(Timers, DueOnesFireByDueTimeThenStartOrderAndOnesStartedByACallWaitForTheNextFrame) {
+    Caller *x = nullptr, *y = nullptr;
+    Harness h{[&](World& w) {
+        x = &w.create("X").add<Caller>("X");
+        y = &w.create("Y").add<Caller>("Y");
+    }};
+    h.step();
+    // All due in the same frame (after 0.1 s); X's repeating A fell three periods behind and
+    // catches up before anything due after its first call.
+    y->invoke("B", 0.04f);
+    x->invokeRepeating("A", 0.02f, 0.02f);
+    y->invoke("A", 0.02f);
+    x->invoke("Spawn", 0.03f);
+    x->invoke("B", 0.1f);
+    journal().clear();
+    h.world().setTimeScale(6); // 0.1 game seconds in the next frame
+    h.step();
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"X:A", "X:A", "X:A", "X:A", "X:A", "Y:A", "X:Spawn", "Y:B", "X:B"}));
+    journal().clear();
+    h.world().setTimeScale(0);
+    h.step();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"X:Late"})) << "due at once, but only from the next frame";
+}
+
 TEST(Timers, KeepRunningWhileTheObjectIsInactive) {
     TickerScene s;
     s.ticker->invokeRepeating("Tick", 0.5f, 0.5f);
