@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Load run of the backend service on this machine's loopback only: the service is held to two
-# cores, wrk runs on two others. Top-ten reads, then durable score writes, each for a fixed time
+# Load run of the backend service on this machine's loopback only: each service process is held
+# to two cores of its own (process 1 on cores 0-1, process 2 on 2-3, ...), wrk runs on the next
+# two. Top-ten reads, then durable score writes, each for a fixed time
 # over a fixed number of connections: once flat out, once paced (each connection pauses between
 # requests) near the rates we aim at, 20,000 reads/s and 5,000 writes/s. Prints requests per
 # second, p50/p99/p99.9 latency and the error count of each run.
@@ -32,7 +33,10 @@ SERVER="$BUILD/bin/zelvora-server"
 [ -x "$SERVER" ] || { echo "no $SERVER: build the zelvora-server target first" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
 CORES="$(nproc)"
-if ((CORES < 4)); then echo "needs at least 4 cores (2 for the service, 2 for wrk)" >&2; exit 1; fi
+if ((CORES < 2 * PROCESSES + 2)); then
+  echo "needs $((2 * PROCESSES + 2)) cores (2 per service process, 2 for wrk)" >&2
+  exit 1
+fi
 
 WORK="$(mktemp -d -t zv-load-XXXXXX)"
 PIDS=()
@@ -54,7 +58,7 @@ fi
 start_server() {
   local share=()
   ((PROCESSES > 1)) && share=(--reuse-port)
-  taskset -c 0,1 "$SERVER" --listen 127.0.0.1 --port "$2" --db "$DB" --threads $((CONNECTIONS * 2)) \
+  taskset -c "$((2 * $1 - 2)),$((2 * $1 - 1))" "$SERVER" --listen 127.0.0.1 --port "$2" --db "$DB" --threads $((CONNECTIONS * 2)) \
     --log-level warning "${share[@]}" >"$WORK/server-$1.out" 2>"$WORK/server-$1.err" &
   PIDS+=($!)
   for _ in $(seq 100); do grep -q '^port ' "$WORK/server-$1.out" 2>/dev/null && return; sleep 0.1; done
@@ -119,7 +123,7 @@ end
 dofile("$WORK/report.lua")
 LUA
 
-WRK_CORES="2,3"
+WRK_CORES="$((2 * PROCESSES)),$((2 * PROCESSES + 1))"
 # run TITLE SCRIPT CONNECTIONS PAUSE_MS
 run() {
   local script="$2"
@@ -127,7 +131,7 @@ run() {
     script="$WORK/paced-$(basename "$2")"
     { cat "$2"; echo "delay = function() return $4 end"; } >"$script"
   fi
-  echo "$1 ($3 connections, pause ${4} ms, ${SECONDS_EACH} s, $STORE store, $PROCESSES service process(es) on cores 0-1):"
+  echo "$1 ($3 connections, pause ${4} ms, ${SECONDS_EACH} s, $STORE store, $PROCESSES service process(es), 2 cores each):"
   timeout $((SECONDS_EACH + 30)) taskset -c "$WRK_CORES" wrk -t2 -c"$3" -d"${SECONDS_EACH}s" \
     -s "$script" "$URL" | sed -n '/requests in .* s:/,$p'
 }
