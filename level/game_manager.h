@@ -96,8 +96,8 @@ public:
 
     // --- leaderboard (leaderboard_buttons.cpp) ---
     void UpdateScoreBackend(); ///< submits the run's score
-    void LeaderButton();       ///< opens the leaderboard panel
-    void GetLeader();          ///< fills the leaderboard panel
+    void LeaderButton();       ///< opens the leaderboard panel once the network answers
+    void GetLeader();          ///< fills the leaderboard panel with the top ten
 
 private:
     void ScoreDisplayatGameOver();

@@ -2,10 +2,12 @@
 // Device and application services: clock, screen, folders, links, quitting, identity, network,
 // and the ad network client.
 // Headless runs and tests use `HeadlessDevice`; the window front end fills in the screen and the
-// browser. HTTP answers arrive later on the main thread (see `World::post`).
+// browser. HTTP answers arrive later on the main thread (see `World::post`), and so do the game
+// backend client's.
 
 #include "platform/math.h"
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 
 namespace zv {
 
+class BackendClient;
 class AdNetwork;
 
 /// A local calendar date and time.
@@ -49,6 +52,8 @@ public:
     virtual bool internetReachable() const = 0;
     /// Sends an HTTP GET; `done` runs later on the main thread with the answer.
     virtual void httpGet(const std::string& url, std::function<void(HttpResponse)> done) = 0;
+    /// The game backend client.
+    virtual BackendClient& backend() = 0;
     /// The ad network client; it outlasts scenes.
     virtual AdNetwork& ads() = 0;
 };
@@ -70,6 +75,12 @@ public:
     std::string uniqueId() override;
     bool internetReachable() const override { return reachable; }
     void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
+    /// `backendClient`, or an offline client (every request fails) when none was given.
+    BackendClient& backend() override;
+    /// Blocks until every HTTP GET and backend request sent so far has been answered and its
+    /// answer handed to the main thread. Headless runs call it between frames to stay
+    /// deterministic; the game's frames never do.
+    void waitForAnswers();
     AdNetwork& ads() override { return *ads_; }
 
     /// When set, `now()` answers with it (tests inject a clock).
@@ -80,11 +91,17 @@ public:
     std::vector<std::string> openedUrls;
     /// Where HTTP answers are handed to the main thread; the world sets it.
     std::function<void(std::function<void()>)> postToMainThread;
+    /// The backend the front end set up; made with `postToMainThread` of the world it serves.
+    std::shared_ptr<BackendClient> backendClient;
 
 protected:
     std::string dataDir_;
     bool quit_ = false;
     std::unique_ptr<AdNetwork> ads_;
+
+private:
+    struct GetsInFlight;
+    std::shared_ptr<GetsInFlight> gets_;
 };
 
 /// Blocking HTTP/1.1 GET of an "http://host[:port]/path" address (no TLS); used by the devices on

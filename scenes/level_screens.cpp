@@ -7,6 +7,7 @@
 #include "player/player.h"
 #include "scenes/ads_scene.h"
 #include "scenes/level_parts.h"
+#include "scenes/online_windows.h"
 
 namespace zv::scenes {
 
@@ -175,15 +176,15 @@ void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
     p.setActive(false);
 }
 
-void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "LeaderboardPanel", {{0.5f, 0.5f}, {0, 0}, {330, 560}});
-    label(world, p, "Title", "TOP TEN", {{0.5f, 1}, {0, -40}, {260, 36}}, 30, gold);
-    widget<Panel>(world, p, "Rows", {{0.5f, 0.5f}, {0, -10}, {300, 400}}).color = {0, 0, 0, 0.25f};
-    button(world, p, manager, "LeaderboardBackArrowButton", "BACK", {{0, 0}, {70, 40}, {110, 44}},
+/// The online windows; the leaderboard window is the level's leaderboard panel.
+void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager,
+                         const GameSettings& settings) {
+    OnlineWindows online = addOnlineWindows(world, canvas, settings);
+    GameObject& strip = *online.leaderboardButtons;
+    button(world, strip, manager, "LeaderboardBackArrowButton", "BACK", {{0, 0.5f}, {70, 0}, {110, 44}},
            buttonGrey);
-    button(world, p, manager, "GetLeader", "REFRESH", {{1, 0}, {-70, 40}, {110, 44}});
-    manager.leaderboardPanel = p;
-    p.setActive(false);
+    button(world, strip, manager, "GetLeader", "REFRESH", {{1, 0.5f}, {-70, 0}, {110, 44}});
+    manager.leaderboardPanel = *online.leaderboardWindow;
 }
 } // namespace
 
@@ -202,7 +203,7 @@ void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTe
     addRatePanel(world, canvas, manager);
     addSharePanel(world, canvas, manager);
     addLimitPanel(world, canvas, manager);
-    addLeaderboardPanel(world, canvas, manager);
+    addLeaderboardPanel(world, canvas, manager, settings);
     levelAds(world, canvas, settings);
 }
 

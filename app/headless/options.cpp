@@ -99,6 +99,9 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
     addValue(app, "--data-dir", "a folder", text(out.dataDir));
     addValue(app, "--script", "a file", text(out.scriptPath));
     addValue(app, "--trace", "a file", text(out.tracePath));
+    addValue(app, "--backend", "an address http://host:port", [&out](const std::string& v) {
+        return (v.starts_with("http://") || v.starts_with("https://")) && (out.backendUrl = v, true);
+    });
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -154,6 +157,10 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                    height. A screenshot is of that screen, 1125 x 2000.
   --trace FILE     write what happens as JSON Lines: scene loads, clones, destroys, log lines,
                    store writes, sounds and button presses, each with "frame" and "time"
+  --backend URL    the game backend to use, "http://host:port" (default: backendUrl in settings.ini,
+                   else the game's own service on a loopback port, its database DIR/backend.db).
+                   Headless runs wait for the backend's answers between frames, so a run with the
+                   same seed, script and backend data gives the same trace
   --autoplay       let the bot play (after the script's actions of each frame)
   --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text

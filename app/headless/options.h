@@ -22,6 +22,7 @@ struct HeadlessOptions {
     std::string dataDir;    ///< empty: the user's data folder
     std::string scriptPath; ///< empty: no script
     std::string tracePath;  ///< empty: no trace
+    std::string backendUrl; ///< empty: settings.ini's backendUrl, else the game's own service
     bool autoplay = false;  ///< the bot steers and presses
     bool offline = false;   ///< the device reports the network unreachable
     bool help = false;      ///< print the usage and stop

@@ -3,6 +3,7 @@
 
 #include "app/front_ends.h"
 #include "app/headless/autoplay.h"
+#include "app/headless/backend_connection.h"
 #include "app/headless/data_folder.h"
 #include "app/headless/on_demand_renderer.h"
 #include "app/headless/script.h"
@@ -88,6 +89,9 @@ public:
                 }
                 world_.setRenderer(renderer);
             }
+            // A simulation, not a game: it steps in lock with the network so that answers land in
+            // the same frame every run.
+            device_.waitForAnswers();
             world_.step(options_.frameTime());
             ++stepped_;
             if (renderer) {
@@ -238,6 +242,7 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
 
     HeadlessResult result;
     std::optional<Trace> trace;
+    BackendConnection backend; // outlives the world, whose backend client talks to it
     {
         World world(std::move(services));
         scenes.registerScenes(world, settings);
@@ -255,6 +260,9 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
         };
 
         // --- the run ---
+        if (!options.offline && !backend.open(options.backendUrl, settings, folder.path(), error))
+            world.log().error(error + "; playing offline");
+        backend.attach(*device); // not opened: no address, every request fails
         folder.openStore(world);
         if (trace) trace->watch(world.prefs());
         world.loadSceneNow(scene);
@@ -277,6 +285,7 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
         if (trace) trace->detach(world);
         world.log().observer = nullptr;
     }
+    device->backendClient.reset(); // before its service stops
     if (trace && !trace->close(error) && result.status == 0) return failed(error);
     return result;
 }

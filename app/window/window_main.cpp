@@ -1,10 +1,11 @@
 // The game in a desktop window: a portrait 9:16 screen, letterboxed in a resizable window, drawn at
 // the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
 #include "app/front_ends.h"
+#include "app/headless/backend_connection.h"
 #include "app/headless/data_folder.h"
-#include "app/window/link_opener.h"
 #include "app/headless/json.h"
 #include "app/headless/options.h"
+#include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr double kMaxFrameSeconds = 1.0 / 20;
 
 struct WindowOptions {
-    std::string scene, dataDir, error;
+    std::string scene, dataDir, backend, error;
     uint64_t seed = 1;
     bool help = false;
 };
@@ -45,6 +46,7 @@ WindowOptions parseOptions(int argc, char** argv) {
     app.add_flag("-h,--help", o.help)->disable_flag_override();
     app.add_option("--scene", o.scene)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--data-dir", o.dataDir)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--backend", o.backend)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--seed")
         ->type_size(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
@@ -69,11 +71,13 @@ WindowOptions parseOptions(int argc, char** argv) {
 }
 
 void printHelp() {
-    std::printf("usage: zelvora [--scene NAME] [--data-dir DIR] [--seed N]\n"
+    std::printf("usage: zelvora [--scene NAME] [--data-dir DIR] [--seed N] [--backend URL]\n"
                 "       zelvora --headless ...   (no window; see zelvora --headless --help)\n\n"
                 "Play with the mouse as your finger: press and drag to fly. Arrow keys or WASD steer too,\n"
                 "Tab and the arrows move between buttons, Enter presses, Escape pauses or goes back,\n"
-                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n");
+                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n\n"
+                "Online accounts and the leaderboard use the service at --backend URL (or backendUrl in\n"
+                "settings.ini); with neither, the game runs its own on a loopback port.\n");
 }
 
 /// Links open in the desktop's browser; the rest is as on the headless device.
@@ -188,6 +192,9 @@ int runWindow(int argc, char** argv) {
     scenes::GameSettings settings;
     if (std::string error; !folder.loadSettings(settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
+    BackendConnection backend;
+    if (std::string error; !backend.open(options.backend, settings, folder.path(), error))
+        std::fprintf(stderr, "zelvora: %s (playing offline)\n", error.c_str());
     WorldServices services;
     auto device = std::make_shared<WindowDevice>(folder.path());
     device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
@@ -208,6 +215,7 @@ int runWindow(int argc, char** argv) {
     int status = 0;
     {
         World world(std::move(services));
+        backend.attach(*device);
         world.log().echo = true;
         folder.openStore(world);
         scenes::registerAllWith(world, settings);
