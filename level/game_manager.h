@@ -88,6 +88,7 @@ public:
     void DoubleCoins();                ///< coin multiplier, limited by "AdsLimit"
     void Restart();                    ///< "Level" again 0.5 s later
     void MainMenuGameOverPanel();      ///< "Main Menu" 0.5 s later
+    void ReplayLastRun();              ///< asks the front end to play this run again
 
     // --- sharing and rating (share_rate.cpp) ---
     void ShareScore(); ///< share panel with score and date, then a picture of the screen

@@ -46,6 +46,9 @@ public:
     /// Asks the application to end after this frame.
     virtual void quit() = 0;
     virtual bool quitRequested() const = 0;
+    /// Asks the front end to play the run just ended again, after this frame. Only the window
+    /// can; elsewhere the request is only noted.
+    virtual void replayLastRun() {}
     /// The device's identifier: made once per install and kept.
     virtual std::string uniqueId() = 0;
     /// Whether the network is reachable at all.
@@ -72,6 +75,7 @@ public:
     void openUrl(const std::string& url) override { openedUrls.push_back(url); }
     void quit() override { quit_ = true; }
     bool quitRequested() const override { return quit_; }
+    void replayLastRun() override { replayRequested = true; }
     std::string uniqueId() override;
     bool internetReachable() const override { return reachable; }
     void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
@@ -86,6 +90,8 @@ public:
     /// When set, `now()` answers with it (tests inject a clock).
     std::function<LocalDateTime()> clock;
     Vec2 screen{360, 640};
+    /// Set by `replayLastRun`; the window takes it back when it starts the replay.
+    bool replayRequested = false;
     /// Whether the network is reachable; headless runs switch it off with --offline.
     bool reachable = true;
     std::vector<std::string> openedUrls;

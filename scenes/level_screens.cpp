@@ -123,7 +123,7 @@ void addPausePanel(World& world, GameObject& canvas, GameManager& manager) {
 }
 
 void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "GameOverPanel", {{0.5f, 0.5f}, {0, 0}, {320, 520}});
+    GameObject& p = panel(world, canvas, "GameOverPanel", {{0.5f, 0.5f}, {0, 0}, {320, 570}});
     label(world, p, "Title", "GAME OVER", {{0.5f, 1}, {0, -40}, {280, 44}}, 36, gold);
     label(world, p, "ScoreLabel", "SCORE", {{0.5f, 1}, {0, -88}, {200, 22}}, 16);
     manager.scoreDisplayatGameOver =
@@ -143,6 +143,7 @@ void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
     button(world, p, manager, "ShareScore", "SHARE", {{0.5f, 1}, {-88, -402}, {84, 42}}, buttonGrey);
     button(world, p, manager, "LeaderButton", "RANKS", {{0.5f, 1}, {0, -402}, {84, 42}}, buttonGrey);
     button(world, p, manager, "UpdateScoreBackend", "SUBMIT", {{0.5f, 1}, {88, -402}, {84, 42}}, buttonGrey);
+    button(world, p, manager, "ReplayLastRun", "WATCH REPLAY", {{0.5f, 1}, {0, -456}, {260, 42}}, buttonGrey);
     manager.gameOverPanel = p;
     p.setActive(false);
 }

@@ -1,5 +1,6 @@
 #include "app/window/widget_input.h"
 
+#include "app/replay/recorder.h"
 #include "platform/object.h"
 #include "platform/world.h"
 
@@ -73,7 +74,9 @@ Widget* WidgetInput::hit(Vec2 point, bool interactiveOnly) const {
 void WidgetInput::slideTo(Slider& s, float canvasX) const {
     Rect r = rectOf(s);
     float t = r.width > 0 ? std::clamp((canvasX - r.x) / r.width, 0.0f, 1.0f) : 0;
-    s.setValue(s.minValue + t * (s.maxValue - s.minValue));
+    const float value = s.minValue + t * (s.maxValue - s.minValue);
+    s.setValue(value);
+    if (recorder) recorder->slid(s, value);
 }
 
 void WidgetInput::endEditing() {
@@ -82,7 +85,9 @@ void WidgetInput::endEditing() {
     SDL_StopTextInput();
     if (!f) return;
     f->focused = false;
-    f->submit(f->text);
+    const std::string text = f->text;
+    f->submit(text);
+    if (recorder) recorder->typed(*f, text);
 }
 
 namespace {
@@ -335,7 +340,9 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
         int dy = k == SDLK_DOWN || k == SDLK_s ? -1 : k == SDLK_UP || k == SDLK_w ? 1 : 0;
         if (dx == 0 && dy == 0) return false;
         if (auto* s = dynamic_cast<Slider*>(focus_.get()); s && dx != 0 && dy == 0) {
-            s->setValue(s->value() + float(dx) * (s->maxValue - s->minValue) / 10);
+            const float value = s->value() + float(dx) * (s->maxValue - s->minValue) / 10;
+            s->setValue(value);
+            if (recorder) recorder->slid(*s, value);
             return true;
         }
         if (!focus_.get())

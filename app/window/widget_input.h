@@ -20,11 +20,17 @@
 namespace zv {
 class World;
 }
+namespace zv::replay {
+class Recorder;
+}
 
 namespace zv::app {
 
 class WidgetInput {
 public:
+    /// Told of the text typed into a field and of every slider move (presses it sees by itself).
+    replay::Recorder* recorder = nullptr;
+
     /// Where the game screen lies in event (window) pixels.
     void setScreen(const ScreenLayout& windowLayout) { layout_ = windowLayout; }
     /// Lays out the world's widgets as they stand now; call before handing over events.
