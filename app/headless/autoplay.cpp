@@ -100,12 +100,31 @@ void notePanelButton(GameObject& o, std::string_view name, Button*& slot) {
     if (!slot && o.name() == name) slot = o.get<Button>();
 }
 
+/// Notes `o` if it is one of the panel buttons; most objects are told apart by the name's length.
+void notePanelButtons(GameObject& o, PanelButtons& panel) {
+    switch (o.name().size()) {
+    case std::string_view{"Later"}.size():
+        return notePanelButton(o, "Later", panel.later);
+    case std::string_view{"Continue01GemButton"}.size():
+        return notePanelButton(o, "Continue01GemButton", panel.carryOn);
+    case std::string_view{"Restart"}.size():
+        return notePanelButton(o, "Restart", panel.restart);
+    default:
+        return;
+    }
+}
+
 } // namespace
 
 /// Where a bullet will be at each step of the look-ahead, as `price` works it out.
 struct Flight {
     std::array<Vec2, lookSteps> at;
+    Vec2 min, max; ///< the box around the flight, grown by the clearance and a rounding margin
 };
+
+/// Grows a flight's box by: past it, every step is farther than the clearance (the margin covers
+/// the rounding of `length`).
+constexpr float flightReach = bulletClearance + 1e-3f;
 
 /// The points `choose` weighs: where the aircraft is, then rings of points within a thumb's reach.
 struct Candidates {
@@ -119,9 +138,17 @@ struct Autoplay::State {
     std::vector<Body> bodies;
     std::vector<Vec2> pickups;
     PanelButtons panel;
-    int panelFrames = 0;   ///< frames a panel has been up
-    int cooldown = 0;      ///< frames before another press
-    int scenesLoaded = -1; ///< to notice a fresh level
+    int panelFrames = 0;                 ///< frames a panel has been up
+    int cooldown = 0;                    ///< frames before another press
+    int scenesLoaded = -1;               ///< to notice a fresh level
+    std::array<Vec2, 16> ringDirections; ///< the sixteen directions of a ring of candidates
+
+    State() {
+        for (size_t i = 0; i < ringDirections.size(); ++i) {
+            const float a = 6.2831853f * float(i) / 16;
+            ringDirections[i] = {std::cos(a), std::sin(a)};
+        }
+    }
 
     void look(World& world, const GameObject* aircraft);
     Vec2 choose(Vec2 at, float health, bool blinking);
@@ -140,9 +167,7 @@ void Autoplay::State::look(World& world, const GameObject* aircraft) {
     panel = {};
     for (GameObject* o : world.objects()) {
         if (!o->activeInHierarchy() || o->isBeingDestroyed()) continue;
-        notePanelButton(*o, "Later", panel.later);
-        notePanelButton(*o, "Continue01GemButton", panel.carryOn);
-        notePanelButton(*o, "Restart", panel.restart);
+        notePanelButtons(*o, panel);
         if (o == aircraft) continue;
         const std::string_view tag = o->tag(); // compared size first
         if (tag == "Untagged" || tag == "PlayerBullet") continue;
@@ -165,6 +190,7 @@ void Autoplay::State::look(World& world, const GameObject* aircraft) {
 float Autoplay::State::price(Vec2 c, Vec2 huntSpot, bool hunting, bool ram, const Vec2* pickup) const {
     float cost = 0;
     for (const Flight& f : nearFlights) {
+        if (c.x < f.min.x || c.x > f.max.x || c.y < f.min.y || c.y > f.max.y) continue;
         for (size_t step = 0; step < f.at.size(); ++step) {
             const float d = glm::length(f.at[step] - c);
             if (d < bulletClearance) {
@@ -200,20 +226,20 @@ float Autoplay::State::price(Vec2 c, Vec2 huntSpot, bool hunting, bool ram, cons
 }
 
 void Autoplay::State::cullThreats(const Candidates& candidates) {
-    // A bullet whose flight box stays this far from the candidates' box is farther than the
-    // clearance from every candidate at every step; the margin covers the rounding of `length`.
-    constexpr float reach = bulletClearance + 1e-3f;
-    const Vec2 lo = candidates.min - reach, hi = candidates.max + reach;
     nearFlights.clear();
     for (const Threat& t : threats) {
         Flight f;
-        Vec2 fmin{t.position}, fmax{t.position};
+        f.min = f.max = t.position;
         for (size_t step = 0; step < f.at.size(); ++step) {
             f.at[step] = t.position + t.velocity * lookTimes[step];
-            fmin = glm::min(fmin, f.at[step]);
-            fmax = glm::max(fmax, f.at[step]);
+            f.min = glm::min(f.min, f.at[step]);
+            f.max = glm::max(f.max, f.at[step]);
         }
-        if (fmax.x < lo.x || fmin.x > hi.x || fmax.y < lo.y || fmin.y > hi.y) continue;
+        f.min -= flightReach;
+        f.max += flightReach;
+        if (f.max.x < candidates.min.x || f.min.x > candidates.max.x || f.max.y < candidates.min.y ||
+            f.min.y > candidates.max.y)
+            continue;
         nearFlights.push_back(f);
     }
 }
@@ -246,8 +272,7 @@ Vec2 Autoplay::State::choose(Vec2 at, float health, bool blinking) {
     size_t n = 1;
     for (int ring = 1; ring <= 3; ++ring)
         for (int i = 0; i < 16; ++i) {
-            const float a = 6.2831853f * float(i) / 16;
-            const Vec2 c = at + Vec2{std::cos(a), std::sin(a)} * (reach * float(ring) / 3);
+            const Vec2 c = at + ringDirections[size_t(i)] * (reach * float(ring) / 3);
             candidates.points[n] = glm::clamp(c, boxMin, boxMax);
             candidates.min = glm::min(candidates.min, candidates.points[n]);
             candidates.max = glm::max(candidates.max, candidates.points[n]);
