@@ -133,6 +133,7 @@ Operations GameManager::operations() const {
         ZV_OP(GameManager, DoubleCoins),
         ZV_OP(GameManager, Restart),
         ZV_OP(GameManager, MainMenuGameOverPanel),
+        ZV_OP(GameManager, ReplayLastRun),
         ZV_OP(GameManager, ShareScore),
         ZV_OP(GameManager, RateNow),
         ZV_OP(GameManager, Later),

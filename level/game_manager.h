@@ -88,6 +88,7 @@ public:
     void DoubleCoins();                ///< coin multiplier, limited by "AdsLimit"
     void Restart();                    ///< "Level" again 0.5 s later
     void MainMenuGameOverPanel();      ///< "Main Menu" 0.5 s later
+    void ReplayLastRun();              ///< asks the front end to play this run again
 
     // --- sharing and rating (share_rate.cpp) ---
     void ShareScore(); ///< share panel with score and date, then a picture of the screen
@@ -96,8 +97,8 @@ public:
 
     // --- leaderboard (leaderboard_buttons.cpp) ---
     void UpdateScoreBackend(); ///< submits the run's score
-    void LeaderButton();       ///< opens the leaderboard panel
-    void GetLeader();          ///< fills the leaderboard panel
+    void LeaderButton();       ///< opens the leaderboard panel once the network answers
+    void GetLeader();          ///< fills the leaderboard panel with the top ten
 
 private:
     void ScoreDisplayatGameOver();

@@ -93,6 +93,11 @@ void GameManager::MainMenuGameOverPanel() {
     startSequence(Mainmenu());
 }
 
+void GameManager::ReplayLastRun() {
+    clickSound->play();
+    device().replayLastRun();
+}
+
 Sequence GameManager::Mainmenu() {
     co_await seconds(leaveDelay);
     clickSound->play();

@@ -1,19 +1,14 @@
-// The level's leaderboard buttons. Until the game backend is wired in they only open the panel;
-// the score is not sent anywhere yet.
+// The level's leaderboard buttons: each hands over to the newest backend manager.
 #include "level/game_manager.h"
 
-#include "platform/audio.h"
-#include "platform/object.h"
+#include "online/backend_manager.h"
 
 namespace zv {
 
-void GameManager::UpdateScoreBackend() {}
+void GameManager::UpdateScoreBackend() { BackendManager::instance->SendLeaderboard(score); }
 
-void GameManager::LeaderButton() {
-    clickSound->play();
-    show(leaderboardPanel, true);
-}
+void GameManager::LeaderButton() { BackendManager::instance->LeaderboardButton(); }
 
-void GameManager::GetLeader() { show(leaderboardPanel, true); }
+void GameManager::GetLeader() { BackendManager::instance->GetLeaderboard(); }
 
 } // namespace zv

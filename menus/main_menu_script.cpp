@@ -190,6 +190,7 @@ Operations MainMenuScript::operations() const {
                                     ZV_OP(MainMenuScript, ExitGame),
                                     ZV_OP(MainMenuScript, RewardedAd),
                                     ZV_OP(MainMenuScript, LeaderboardBackArrowButton),
+                                    ZV_OP(MainMenuScript, UpdateScoreBackend),
                                     ZV_OP(MainMenuScript, FreeCoins),
                                     ZV_OP(MainMenuScript, CoinsScore),
                                     ZV_OP(MainMenuScript, PlayBGM)};

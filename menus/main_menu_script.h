@@ -52,6 +52,8 @@ public:
     /// The free-coins grant, at most five under "AdsLimit".
     void RewardedAd();
     void LeaderboardBackArrowButton();
+    /// Submits the stored score to the leaderboard (leaderboard_buttons.cpp).
+    void UpdateScoreBackend();
     /// On the first menu start ever: "init" = 1 and 10 coins.
     void FreeCoins();
     /// Reads "Coins" into the label, by the two-digit rule.

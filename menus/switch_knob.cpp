@@ -6,7 +6,8 @@
 namespace zv {
 
 void SwitchKnob::update() {
-    if (auto* w = object().get<Widget>()) w->offset.x = transform().localPosition().x;
+    const float x = transform().localPosition().x;
+    if (auto* w = object().get<Widget>()) w->offset.x = mirrored ? -x : x;
 }
 
 } // namespace zv

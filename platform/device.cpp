@@ -1,6 +1,7 @@
 #include "platform/device.h"
 
 #include "platform/ad_network.h"
+#include "platform/backend_client.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -27,8 +29,16 @@ std::string LocalDateTime::toString() const {
     return buf;
 }
 
+/// HTTP GETs whose answers have not been handed over yet.
+struct HeadlessDevice::GetsInFlight {
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+};
+
 HeadlessDevice::HeadlessDevice(std::string dataDir)
-    : dataDir_(std::move(dataDir)), ads_(std::make_unique<AdNetwork>()) {}
+    : dataDir_(std::move(dataDir)), ads_(std::make_unique<AdNetwork>()),
+      gets_(std::make_shared<GetsInFlight>()) {}
 
 HeadlessDevice::~HeadlessDevice() = default;
 
@@ -74,10 +84,36 @@ std::string HeadlessDevice::uniqueId() {
 
 void HeadlessDevice::httpGet(const std::string& url, std::function<void(HttpResponse)> done) {
     auto post = postToMainThread;
-    std::thread([url, done = std::move(done), post]() mutable {
+    if (!reachable) {
+        HttpResponse none;
+        none.error = "the network is unreachable";
+        if (post) post([done = std::move(done), none = std::move(none)]() mutable { done(std::move(none)); });
+        return;
+    }
+    {
+        std::lock_guard lock(gets_->mutex);
+        ++gets_->count;
+    }
+    std::thread([url, done = std::move(done), post, gets = gets_]() mutable {
         HttpResponse r = httpGetBlocking(url);
         if (post) post([done = std::move(done), r = std::move(r)]() mutable { done(std::move(r)); });
+        std::lock_guard lock(gets->mutex);
+        --gets->count;
+        gets->done.notify_all();
     }).detach();
+}
+
+void HeadlessDevice::waitForAnswers() {
+    {
+        std::unique_lock lock(gets_->mutex);
+        gets_->done.wait(lock, [this] { return gets_->count == 0; });
+    }
+    if (backendClient) backendClient->waitUntilIdle();
+}
+
+BackendClient& HeadlessDevice::backend() {
+    if (!backendClient) backendClient = std::make_shared<BackendClient>("", postToMainThread);
+    return *backendClient;
 }
 
 HttpResponse httpGetBlocking(const std::string& url, double timeoutSeconds) {

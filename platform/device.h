@@ -2,10 +2,12 @@
 // Device and application services: clock, screen, folders, links, quitting, identity, network,
 // and the ad network client.
 // Headless runs and tests use `HeadlessDevice`; the window front end fills in the screen and the
-// browser. HTTP answers arrive later on the main thread (see `World::post`).
+// browser. HTTP answers arrive later on the main thread (see `World::post`), and so do the game
+// backend client's.
 
 #include "platform/math.h"
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 
 namespace zv {
 
+class BackendClient;
 class AdNetwork;
 
 /// A local calendar date and time.
@@ -43,12 +46,17 @@ public:
     /// Asks the application to end after this frame.
     virtual void quit() = 0;
     virtual bool quitRequested() const = 0;
+    /// Asks the front end to play the run just ended again, after this frame. Only the window
+    /// can; elsewhere the request is only noted.
+    virtual void replayLastRun() {}
     /// The device's identifier: made once per install and kept.
     virtual std::string uniqueId() = 0;
     /// Whether the network is reachable at all.
     virtual bool internetReachable() const = 0;
     /// Sends an HTTP GET; `done` runs later on the main thread with the answer.
     virtual void httpGet(const std::string& url, std::function<void(HttpResponse)> done) = 0;
+    /// The game backend client.
+    virtual BackendClient& backend() = 0;
     /// The ad network client; it outlasts scenes.
     virtual AdNetwork& ads() = 0;
 };
@@ -67,24 +75,39 @@ public:
     void openUrl(const std::string& url) override { openedUrls.push_back(url); }
     void quit() override { quit_ = true; }
     bool quitRequested() const override { return quit_; }
+    void replayLastRun() override { replayRequested = true; }
     std::string uniqueId() override;
     bool internetReachable() const override { return reachable; }
     void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
+    /// `backendClient`, or an offline client (every request fails) when none was given.
+    BackendClient& backend() override;
+    /// Blocks until every HTTP GET and backend request sent so far has been answered and its
+    /// answer handed to the main thread. Headless runs call it between frames to stay
+    /// deterministic; the game's frames never do.
+    void waitForAnswers();
     AdNetwork& ads() override { return *ads_; }
 
     /// When set, `now()` answers with it (tests inject a clock).
     std::function<LocalDateTime()> clock;
     Vec2 screen{360, 640};
+    /// Set by `replayLastRun`; the window takes it back when it starts the replay.
+    bool replayRequested = false;
     /// Whether the network is reachable; headless runs switch it off with --offline.
     bool reachable = true;
     std::vector<std::string> openedUrls;
     /// Where HTTP answers are handed to the main thread; the world sets it.
     std::function<void(std::function<void()>)> postToMainThread;
+    /// The backend the front end set up; made with `postToMainThread` of the world it serves.
+    std::shared_ptr<BackendClient> backendClient;
 
 protected:
     std::string dataDir_;
     bool quit_ = false;
     std::unique_ptr<AdNetwork> ads_;
+
+private:
+    struct GetsInFlight;
+    std::shared_ptr<GetsInFlight> gets_;
 };
 
 /// Blocking HTTP/1.1 GET of an "http://host[:port]/path" address (no TLS); used by the devices on

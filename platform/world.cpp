@@ -381,26 +381,28 @@ void World::phaseContacts() {
     }
     broadphase_.findPairs(shapes_, pairs_);
     contacts_.clear();
-    for (ShapePair p : pairs_) {
-        const ColliderSlot& a = colliderSlots_[p.a];
-        const ColliderSlot& b = colliderSlots_[p.b];
+    for (uint32_t i = 0; i < pairs_.size(); ++i) {
+        const ColliderSlot& a = colliderSlots_[pairs_[i].a];
+        const ColliderSlot& b = colliderSlots_[pairs_[i].b];
         if (a.object == b.object) continue;
         const uint64_t ka = a.id, kb = b.id;
-        contacts_.push_back(ka < kb ? Contact{ka, kb} : Contact{kb, ka});
+        contacts_.push_back(ka < kb ? Contact{ka, kb, i} : Contact{kb, ka, i});
     }
     std::sort(contacts_.begin(), contacts_.end());
-    // New contacts: in this frame's list and not in the last one.
-    enters_.clear();
+    // New contacts: in this frame's list and not in the last one. They are delivered in the
+    // order of the pair list, which follows the world's own collider slots: handle ids depend on
+    // what else the process ran before, and must not decide which contact comes first.
+    newContacts_.clear();
     size_t j = 0;
     for (const Contact& c : contacts_) {
         while (j < previousContacts_.size() && previousContacts_[j] < c) ++j;
         if (j < previousContacts_.size() && previousContacts_[j] == c) continue;
-        auto* a = static_cast<Collider2D*>(
-            static_cast<Component*>(Slots::resolve(Id{uint32_t(c.a >> 32), uint32_t(c.a)})));
-        auto* b = static_cast<Collider2D*>(
-            static_cast<Component*>(Slots::resolve(Id{uint32_t(c.b >> 32), uint32_t(c.b)})));
-        enters_.emplace_back(a, b);
+        newContacts_.push_back(c.order);
     }
+    std::sort(newContacts_.begin(), newContacts_.end());
+    enters_.clear();
+    for (uint32_t i : newContacts_)
+        enters_.emplace_back(colliderSlots_[pairs_[i].a].collider, colliderSlots_[pairs_[i].b].collider);
     previousContacts_.swap(contacts_);
     for (auto [a, b] : enters_) {
         GameObject& oa = a->object();

@@ -15,12 +15,14 @@ struct GameSettings {
     std::string adAppId = "zelvora-ads-app";                      ///< the ad network's app identifier
     std::string adFillRate = "1";   ///< share of ad loads that fill, 0 to 1 (simulated network)
     std::string adFailure = "none"; ///< none, no-fill, network-error, empty-answer or present-error
-    // Game backend.
-    std::string backendUrl = "http://127.0.0.1:8631"; ///< where the backend answers
-    std::string backendTitleId = "ZLV01";             ///< the game's title on the backend
-    std::string backendSecretKey;                     ///< server-side key; never logged or shown
-    // Connectivity probe (an HTTP GET).
-    std::string connectivityProbeUrl = "http://127.0.0.1:8631/ping"; ///< probed before the board loads
+    // Game backend. With no address the game runs the service itself, on a loopback port with its
+    // database in the data folder.
+    std::string backendUrl;                ///< "http://host:port"; empty: the game's own service
+    std::string backendTitleId = "ZELVO";  ///< names the game in every request
+    std::string recoveryTitleId = "ZLVRC"; ///< carried only by the account-recovery request
+    std::string backendSecretKey;          ///< server-side key; never logged or shown
+    // Connectivity probe (an HTTP GET) before the leaderboard opens.
+    std::string connectivityProbeUrl; ///< empty: the backend's own health endpoint
     // Links opened by buttons.
     std::string storePageUrl =
         "https://store.zelvora.example/details?id=com.zelvora.game&hl=en&gl=US";            ///< rate button

@@ -7,6 +7,7 @@
 #include "player/player.h"
 #include "scenes/ads_scene.h"
 #include "scenes/level_parts.h"
+#include "scenes/online_windows.h"
 
 namespace zv::scenes {
 
@@ -122,7 +123,7 @@ void addPausePanel(World& world, GameObject& canvas, GameManager& manager) {
 }
 
 void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "GameOverPanel", {{0.5f, 0.5f}, {0, 0}, {320, 520}});
+    GameObject& p = panel(world, canvas, "GameOverPanel", {{0.5f, 0.5f}, {0, 0}, {320, 570}});
     label(world, p, "Title", "GAME OVER", {{0.5f, 1}, {0, -40}, {280, 44}}, 36, gold);
     label(world, p, "ScoreLabel", "SCORE", {{0.5f, 1}, {0, -88}, {200, 22}}, 16);
     manager.scoreDisplayatGameOver =
@@ -142,6 +143,7 @@ void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
     button(world, p, manager, "ShareScore", "SHARE", {{0.5f, 1}, {-88, -402}, {84, 42}}, buttonGrey);
     button(world, p, manager, "LeaderButton", "RANKS", {{0.5f, 1}, {0, -402}, {84, 42}}, buttonGrey);
     button(world, p, manager, "UpdateScoreBackend", "SUBMIT", {{0.5f, 1}, {88, -402}, {84, 42}}, buttonGrey);
+    button(world, p, manager, "ReplayLastRun", "WATCH REPLAY", {{0.5f, 1}, {0, -456}, {260, 42}}, buttonGrey);
     manager.gameOverPanel = p;
     p.setActive(false);
 }
@@ -150,8 +152,8 @@ void addRatePanel(World& world, GameObject& canvas, GameManager& manager) {
     GameObject& p = panel(world, canvas, "RateBox", {{0.5f, 0.5f}, {0, 0}, {300, 220}});
     label(world, p, "Title", "ENJOYING THE GAME?", {{0.5f, 1}, {0, -40}, {280, 30}}, 22, gold);
     label(world, p, "Ask", "Rate us in the store", {{0.5f, 1}, {0, -76}, {280, 24}}, 16);
-    button(world, p, manager, "RateNow", "RATE NOW", {{0.5f, 0}, {-70, 44}, {124, 46}}, buttonGreen);
-    button(world, p, manager, "Later", "LATER", {{0.5f, 0}, {70, 44}, {124, 46}}, buttonGrey);
+    button(world, p, manager, "RateNow", "RATE NOW", {{0.5f, 0}, {-72, 44}, {132, 46}}, buttonGreen);
+    button(world, p, manager, "Later", "LATER", {{0.5f, 0}, {72, 44}, {132, 46}}, buttonGrey);
     manager.rateBox = p;
     p.setActive(false);
 }
@@ -175,15 +177,15 @@ void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
     p.setActive(false);
 }
 
-void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "LeaderboardPanel", {{0.5f, 0.5f}, {0, 0}, {330, 560}});
-    label(world, p, "Title", "TOP TEN", {{0.5f, 1}, {0, -40}, {260, 36}}, 30, gold);
-    widget<Panel>(world, p, "Rows", {{0.5f, 0.5f}, {0, -10}, {300, 400}}).color = {0, 0, 0, 0.25f};
-    button(world, p, manager, "LeaderboardBackArrowButton", "BACK", {{0, 0}, {70, 40}, {110, 44}},
+/// The online windows; the leaderboard window is the level's leaderboard panel.
+void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager,
+                         const GameSettings& settings) {
+    OnlineWindows online = addOnlineWindows(world, canvas, settings);
+    GameObject& strip = *online.leaderboardButtons;
+    button(world, strip, manager, "LeaderboardBackArrowButton", "BACK", {{0, 0.5f}, {70, 0}, {110, 44}},
            buttonGrey);
-    button(world, p, manager, "GetLeader", "REFRESH", {{1, 0}, {-70, 40}, {110, 44}});
-    manager.leaderboardPanel = p;
-    p.setActive(false);
+    button(world, strip, manager, "GetLeader", "REFRESH", {{1, 0.5f}, {-70, 0}, {110, 44}});
+    manager.leaderboardPanel = *online.leaderboardWindow;
 }
 } // namespace
 
@@ -202,7 +204,7 @@ void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTe
     addRatePanel(world, canvas, manager);
     addSharePanel(world, canvas, manager);
     addLimitPanel(world, canvas, manager);
-    addLeaderboardPanel(world, canvas, manager);
+    addLeaderboardPanel(world, canvas, manager, settings);
     levelAds(world, canvas, settings);
 }
 

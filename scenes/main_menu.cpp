@@ -178,11 +178,14 @@ void mainMenu(World& world, const GameSettings& settings) {
 
     Button& freeCoins = addHud(world, root, menu);
     addPanelButtons(world, root, menu);
+    // Made before the panels, so that an open panel is drawn over it.
+    Button& leaderboard = addLeaderboardButton(world, root);
+    // The banner, the ads' coin label and the rewarded ad in front of the free-coins grant. The
+    // panels come after, so the full-screen ones cover the coin label in the corner.
+    menuAds(world, root, settings, &freeCoins);
     addSidePanels(world, root, menu, volume, sw, links);
     addShopPanel(world, root, menu);
-    addOnlineWindows(world, root, menu);
-    // The banner, the ads' coin label and the rewarded ad in front of the free-coins grant.
-    menuAds(world, root, settings, &freeCoins);
+    addMenuOnlineWindows(world, root, menu, leaderboard, settings);
     addLoadingScreen(world, root, loader);
 }
 

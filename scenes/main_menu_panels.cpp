@@ -32,14 +32,14 @@ GameObject& sidePanel(World& world, GameObject& root, const char* name, const ch
 void addSkinsPanel(World& world, GameObject& root, MainMenuScript& menu) {
     GameObject& p = sidePanel(world, root, "SkinsPanel", "PLANES", 156);
     TimedNotice& notice = addShopNotice(world, p, {0, 178});
-    addSkinTiles(world, p, TileGrid{{35, -56}, {56, -68}, {54, 66}, 6}, notice);
+    addSkinTiles(world, p, TileGrid{{35, -55}, {56, -67}, {54, 66}, 6}, notice);
     menu.skinsPanel = p;
 }
 
 void addMapsPanel(World& world, GameObject& root, MainMenuScript& menu) {
     GameObject& p = sidePanel(world, root, "MapsPanel", "MAPS", 204);
     TimedNotice& notice = addShopNotice(world, p, {0, 226});
-    addMapTiles(world, p, TileGrid{{65, -72}, {110, -94}, {100, 90}, 3}, notice);
+    addMapTiles(world, p, TileGrid{{65, -68}, {110, -90}, {100, 88}, 3}, notice);
     menu.mapsPanel = p;
 }
 
@@ -58,7 +58,8 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
     volume.volumeTextUI = label(world, p, "VolumeText", "00", {{1, 1}, {-30, -48}, {40, 20}}, 16, gold);
     button(world, p, "DoneButton", volume, "DoneButton", "DONE", {{1, 1}, {-52, -86}, {80, 30}}, buttonGreen);
 
-    // The switch: the track is the button, the knob's local x (47 or -47) its state.
+    // The switch: the track is the button, the knob's local x (47 or -47) its state; -47 locks
+    // the slider. The knob is drawn mirrored, so the lock reads on with the knob on the right.
     label(world, p, "LockLabel", "LOCK", {{0, 1}, {52, -86}, {80, 20}}, 14);
     Button& track = button(world, p, "SwitchButton", sw, "OnSwitchButtonClicked", "",
                            {{0.5f, 1}, {-10, -86}, {130, 30}}, buttonGrey);
@@ -67,20 +68,25 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
     knob.cornerRadius = 12;
     knob.color = white;
     knob.object().transform().setLocalPosition({47, 0, 0});
-    knob.object().add<SwitchKnob>();
+    knob.offset.x = -47;
+    knob.object().add<SwitchKnob>().mirrored = true;
     sw.switchBtn = knob.object();
 
+    // The links in one row across the panel, each as wide as its caption needs.
     struct Link {
         const char* operation;
         const char* caption;
-        float x;
+        float width;
     };
-    for (auto [operation, caption, x] : {Link{"moregames", "MORE GAMES", -110},
-                                         {"rategames", "RATE", -18},
-                                         {"privacy", "PRIVACY", 62},
-                                         {"exitgame", "QUIT", 136}})
+    float left = -170;
+    for (auto [operation, caption, width] : {Link{"moregames", "MORE GAMES", 100},
+                                             {"rategames", "RATE", 64},
+                                             {"privacy", "PRIVACY", 88},
+                                             {"exitgame", "QUIT", 64}}) {
         button(world, p, operation, links, operation, caption,
-               {{0.5f, 0}, {x, 30}, {x < -100 ? 96.0f : 76.0f, 30}}, buttonBlue);
+               {{0.5f, 0}, {left + width / 2, 30}, {width, 30}}, buttonBlue);
+        left += width + 8;
+    }
     menu.volumePanel = p;
 }
 } // namespace

@@ -1,32 +1,45 @@
-// The main menu's online windows: the leaderboard panel and the display-name window. Until the
-// backend side fills them they are plain windows with a title and the back arrow; this file is
-// the one place that builds them.
+// The main menu's online windows: the backend manager with its leaderboard, account and
+// display-name windows, the menu's button that opens the leaderboard, and the device login when
+// the menu starts.
 #include "menus/main_menu_script.h"
+#include "online/backend_manager.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/menu_parts.h"
 #include "scenes/menu_widgets.h"
+#include "scenes/online_windows.h"
 
 namespace zv::scenes {
 
 using namespace ui;
 
-namespace {
-GameObject& window(World& world, GameObject& canvas, MainMenuScript& menu, const char* name,
-                   const char* title) {
-    Panel& p = panel(world, canvas, name, {{0.5f, 0.5f}, {0, 20}, {330, 460}}, {0.04f, 0.07f, 0.14f, 0.97f});
-    label(world, p.object(), "Title", title, {{0.5f, 1}, {0, -32}, {260, 34}}, 24, gold).bold = true;
-    iconButton(world, p.object(), "LeaderboardBackArrowButton", menu, "LeaderboardBackArrowButton",
-               "icon_back", {{0, 1}, {30, -32}, {40, 40}}, buttonGrey);
-    p.object().setActive(false);
-    return p.object();
+Button& addLeaderboardButton(World& world, GameObject& canvas) {
+    Button& open = world.create("LeaderboardButton", &canvas).add<Button>();
+    open.anchor = {0.5f, 0};
+    open.offset = {0, 160};
+    open.size = {160, 34};
+    open.color = buttonGrey;
+    label(world, open.object(), "Caption", "LEADERBOARD", {{0.5f, 0.5f}, {0, 0}, open.size}, 18).bold = true;
+    return open;
 }
-} // namespace
 
-void addOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu) {
-    menu.leaderboardPanel = window(world, canvas, menu, "LeaderboardPanel", "LEADERBOARD");
-    menu.nameWindow = window(world, canvas, menu, "NameWindow", "YOUR NAME");
+void addMenuOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu, Button& open,
+                          const GameSettings& settings) {
+    OnlineWindows online = addOnlineWindows(world, canvas, settings);
+    BackendManager& manager = *online.manager;
+    manager.loginOnStart = true;
+    open.bind(manager, "LeaderboardButton");
+    menu.leaderboardPanel = *online.leaderboardWindow;
+    menu.nameWindow = *online.nameWindow;
+
+    iconButton(world, *online.leaderboardWindow, "LeaderboardBackArrowButton", menu,
+               "LeaderboardBackArrowButton", "icon_back", {{0, 1}, {34, -40}, {40, 40}}, buttonGrey);
+    GameObject& strip = *online.leaderboardButtons;
+    button(world, strip, "UpdateScoreBackend", menu, "UpdateScoreBackend", "SUBMIT",
+           {{0, 0.5f}, {70, 0}, {110, 44}}, buttonGrey);
+    button(world, strip, "GetLeaderboard", manager, "GetLeaderboard", "REFRESH",
+           {{1, 0.5f}, {-70, 0}, {110, 44}});
 }
 
 } // namespace zv::scenes

@@ -8,11 +8,14 @@ namespace zv {
 class World;
 class GameObject;
 class MainMenuScript;
+class Button;
 class TimedNotice;
 class LevelLoader;
 } // namespace zv
 
 namespace zv::scenes {
+
+struct GameSettings;
 
 /// How a grid of tiles is laid out inside its parent widget: the first tile's centre (measured
 /// from the parent's top left corner), the step between tiles, the tile size and the columns.
@@ -34,8 +37,13 @@ TimedNotice& addShopNotice(World& world, GameObject& parent, Vec2 offset);
 void addShopContent(World& world, GameObject& parent);
 /// The loading panel (hidden) with its progress bar, given to `loader`.
 void addLoadingScreen(World& world, GameObject& parent, LevelLoader& loader);
-/// The menu's leaderboard panel and display-name window: hidden, each with a title and the back
-/// arrow bound to `LeaderboardBackArrowButton`.
-void addOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu);
+/// The menu's LEADERBOARD button, not yet bound; made before the side panels so they cover it.
+Button& addLeaderboardButton(World& world, GameObject& canvas);
+/// The menu's backend manager, which logs the device in when the menu starts, and its online
+/// windows (hidden): the leaderboard window is the menu's `leaderboardPanel`, with the back arrow,
+/// SUBMIT and REFRESH; the display-name window its `nameWindow`. `open` (the LEADERBOARD button)
+/// opens it.
+void addMenuOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu, Button& open,
+                          const GameSettings& settings);
 
 } // namespace zv::scenes

@@ -99,6 +99,13 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
     addValue(app, "--data-dir", "a folder", text(out.dataDir));
     addValue(app, "--script", "a file", text(out.scriptPath));
     addValue(app, "--trace", "a file", text(out.tracePath));
+    addValue(app, "--backend", "an address http://host:port", [&out](const std::string& v) {
+        return (v.starts_with("http://") || v.starts_with("https://")) && (out.backendUrl = v, true);
+    });
+    addValue(app, "--record", "a file", text(out.recordPath));
+    addValue(app, "--replay", "a file", text(out.replayPath));
+    addValue(app, "--verify-replay", "a file",
+             [&out](const std::string& v) { return text(out.replayPath)(v) && (out.verifyReplay = true); });
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -110,6 +117,19 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
         return false;
     }
     if (out.help) return true;
+    if (!out.replayPath.empty()) {
+        const char* with = out.verifyReplay ? "--verify-replay" : "--replay";
+        const char* clash = !out.scriptPath.empty()   ? "--script"
+                            : out.autoplay            ? "--autoplay"
+                            : !out.recordPath.empty() ? "--record"
+                            : !out.dataDir.empty()    ? "--data-dir"
+                                                      : nullptr;
+        if (clash) {
+            error =
+                std::string(with) + " plays the recording's own input in a folder of its own; drop " + clash;
+            return false;
+        }
+    }
     // Checked on the product itself: rounding first would turn a run too long to count into none.
     const double frames = out.seconds * out.fps;
     if (!(frames <= maxFrames)) {
@@ -154,7 +174,19 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                    height. A screenshot is of that screen, 1125 x 2000.
   --trace FILE     write what happens as JSON Lines: scene loads, clones, destroys, log lines,
                    store writes, sounds and button presses, each with "frame" and "time"
+  --backend URL    the game backend to use, "http://host:port" (default: backendUrl in settings.ini,
+                   else the game's own service on a loopback port, its database DIR/backend.db).
+                   Headless runs wait for the backend's answers between frames, so a run with the
+                   same seed, script and backend data gives the same trace
   --autoplay       let the bot play (after the script's actions of each frame)
+  --record FILE    record the run (its start, every frame's input and a state hash every
+                   300 frames) into FILE
+  --replay FILE    play a recording back: its seed, frame rate, scene, store and input, in a
+                   data folder of its own; a state that differs from the recorded one is told
+                   on standard error
+  --verify-replay FILE
+                   play a recording back as fast as possible and stop at the first state hash
+                   that differs, naming the frame and the parts of the state
   --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text
 
@@ -162,9 +194,11 @@ At the end one JSON summary line is printed on standard output. Error-log lines 
 also printed on standard error.
 
 Exit status:
-  0  the run ended and its progress is saved
-  2  bad options, scripts or paths, or another Zelvora is using the data folder: one error
-     line on standard error, and the store is not touched
+  0  the run ended and its progress is saved (a verified replay: every hash agrees)
+  1  a verified replay left its recording: one line names the frame and the parts
+  2  bad options, scripts or paths, a damaged, cut short or other-version recording, or
+     another Zelvora is using the data folder: one error line on standard error, and the
+     store is not touched
   3  the run ended but its progress could not be saved (a store that cannot be written or
      read): the summary says "saved":false
 )";

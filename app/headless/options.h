@@ -15,16 +15,20 @@ inline constexpr int kExitNotSaved = 3;
 
 /// What one headless run does; the defaults are those of a bare `zelvora --headless`.
 struct HeadlessOptions {
-    std::string scene;      ///< empty: the first scene
-    double seconds = 60;    ///< game length in frames of 1/fps (rounded to the nearest frame)
-    double fps = 60;        ///< frames per second; the frame time is fixed at 1/fps
-    uint64_t seed = 1;      ///< the world's random seed
-    std::string dataDir;    ///< empty: the user's data folder
-    std::string scriptPath; ///< empty: no script
-    std::string tracePath;  ///< empty: no trace
-    bool autoplay = false;  ///< the bot steers and presses
-    bool offline = false;   ///< the device reports the network unreachable
-    bool help = false;      ///< print the usage and stop
+    std::string scene;         ///< empty: the first scene
+    double seconds = 60;       ///< game length in frames of 1/fps (rounded to the nearest frame)
+    double fps = 60;           ///< frames per second; the frame time is fixed at 1/fps
+    uint64_t seed = 1;         ///< the world's random seed
+    std::string dataDir;       ///< empty: the user's data folder
+    std::string scriptPath;    ///< empty: no script
+    std::string tracePath;     ///< empty: no trace
+    std::string recordPath;    ///< empty: the run is not recorded
+    std::string replayPath;    ///< empty: the run is not a replay
+    std::string backendUrl;    ///< empty: settings.ini's backendUrl, else the game's own service
+    bool verifyReplay = false; ///< the replay stops with status 1 at the first differing state
+    bool autoplay = false;     ///< the bot steers and presses
+    bool offline = false;      ///< the device reports the network unreachable
+    bool help = false;         ///< print the usage and stop
 
     /// Frames the run lasts when nothing ends it earlier.
     int64_t frames() const;

@@ -3,12 +3,16 @@
 
 #include "app/front_ends.h"
 #include "app/headless/autoplay.h"
+#include "app/headless/backend_connection.h"
 #include "app/headless/data_folder.h"
 #include "app/headless/on_demand_renderer.h"
 #include "app/headless/script.h"
 #include "app/headless/summary.h"
 #include "app/headless/trace.h"
+#include "app/replay/playback.h"
+#include "app/replay/recorder.h"
 #include "platform/ad_network.h"
+#include "platform/paths.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -19,6 +23,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -27,15 +33,9 @@ namespace zv::app {
 
 namespace {
 
-/// The clock of a headless run: 1/1/2025 12:00:00 PM when the run starts, then the run's own
-/// seconds, so that dates in log lines and labels repeat from run to run.
-LocalDateTime runClock(double runSeconds) {
-    constexpr std::time_t start = 1735732800; // 2025-01-01 12:00:00 UTC
-    std::time_t t = start + std::time_t(runSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
+/// The clock of a headless run starts at 1/1/2025 12:00:00 PM, so that dates in log lines and
+/// labels repeat from run to run.
+constexpr int64_t kRunClockStart = 1735732800; // 2025-01-01 12:00:00 UTC
 
 /// The first active widget of type `T` called `nameOrPath`, or reached by a path.
 template <class T> T* findWidget(World& world, const std::string& nameOrPath) {
@@ -53,9 +53,9 @@ template <class T> T* findWidget(World& world, const std::string& nameOrPath) {
 class Run {
 public:
     Run(World& world, const HeadlessOptions& options, const Script& script, Trace* trace,
-        HeadlessDevice& device, double& runSeconds)
+        HeadlessDevice& device, double& runSeconds, replay::Recorder* recorder)
         : world_(world), options_(options), script_(script), trace_(trace), device_(device),
-          runSeconds_(runSeconds) {
+          runSeconds_(runSeconds), recorder_(recorder) {
         if (options.autoplay) bot_ = std::make_unique<Autoplay>();
         finger_ = device.screenSize() * 0.5f;
         if (RendererFactory make = offscreenRendererFactory()) {
@@ -88,7 +88,12 @@ public:
                 }
                 world_.setRenderer(renderer);
             }
+            // A simulation, not a game: it steps in lock with the network so that answers land in
+            // the same frame every run.
+            device_.waitForAnswers();
+            if (recorder_) recorder_->beforeStep(options_.frameTime());
             world_.step(options_.frameTime());
+            if (recorder_) recorder_->afterStep();
             ++stepped_;
             if (renderer) {
                 world_.setRenderer(onDemand_);
@@ -97,6 +102,22 @@ public:
             if (device_.quitRequested()) return true;
         }
         return true;
+    }
+
+    /// Plays `playback` to its end, or (verifying) to its first drift.
+    void replay(replay::Playback& playback) {
+        while (!(options_.verifyReplay && playback.drift()) && playback.beforeStep(world_)) {
+            const int64_t frame = stepped_ + 1;
+            if (trace_) trace_->setFrame(frame);
+            // The window's frames each last their own time; its clock counts them.
+            runSeconds_ = playback.header().frontEnd == replay::FrontEnd::Window
+                              ? world_.time().unscaledTime + playback.frameSeconds()
+                              : double(frame) / options_.fps;
+            device_.waitForAnswers(); // as the recorded run did
+            world_.step(playback.frameSeconds());
+            ++stepped_;
+        }
+        if (!(options_.verifyReplay && playback.drift())) playback.finish(world_);
     }
 
     int64_t stepped() const { return stepped_; }
@@ -131,13 +152,17 @@ private:
         case ScriptAction::Kind::Text: {
             InputField* f = findWidget<InputField>(world_, a.object);
             if (!f) return missing("input field");
-            if (f->interactable) f->submit(a.text);
+            if (!f->interactable) return true;
+            f->submit(a.text);
+            if (recorder_) recorder_->typed(*f, a.text);
             return true;
         }
         case ScriptAction::Kind::Slider: {
             Slider* s = findWidget<Slider>(world_, a.object);
             if (!s) return missing("slider");
-            if (s->interactable) s->setValue(a.value);
+            if (!s->interactable) return true;
+            s->setValue(a.value);
+            if (recorder_) recorder_->slid(*s, a.value);
             return true;
         }
         case ScriptAction::Kind::Quit:
@@ -177,6 +202,7 @@ private:
     Trace* trace_;
     HeadlessDevice& device_;
     double& runSeconds_;
+    replay::Recorder* recorder_;
     std::unique_ptr<Autoplay> bot_;
     std::shared_ptr<OnDemandRenderer> onDemand_; ///< draws a frame only when its pixels are read
     size_t next_ = 0;
@@ -186,6 +212,24 @@ private:
 };
 
 HeadlessResult failed(std::string error) { return HeadlessResult{2, {}, std::move(error)}; }
+
+/// Whether `path` can be written, tried with its temporary sibling (removed again).
+bool writable(const std::string& path) {
+    const std::string probe = path + ".tmp";
+    bool ok = bool(std::ofstream(probe, std::ios::binary | std::ios::trunc));
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return ok;
+}
+
+/// A replay's own data folder, removed with it: a replay never touches a player's files.
+struct ReplayFolder {
+    std::string path;
+    ~ReplayFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
 
 /// Errors are one line each: names taken from a script may hold line breaks or other controls.
 void printError(std::string_view error) {
@@ -203,9 +247,28 @@ void printError(std::string_view error) {
 
 } // namespace
 
-HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scenes) {
+HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes) {
     const auto wallStart = std::chrono::steady_clock::now();
     std::string error;
+
+    // A replay takes how its run began from the recording.
+    HeadlessOptions options = asked;
+    std::optional<replay::Playback> playback;
+    ReplayFolder replayFolder;
+    if (!options.replayPath.empty()) {
+        replay::RecordingReader recording;
+        if (!recording.load(options.replayPath, error)) return failed(error);
+        playback.emplace(std::move(recording));
+        const replay::RecordingHeader& h = playback->header();
+        options.seed = h.seed;
+        options.fps = h.fps;
+        options.scene = h.scene;
+        options.offline = h.offline;
+        replayFolder.path = makeTempDir("zelvora-replay");
+        options.dataDir = replayFolder.path;
+    }
+    if (!options.recordPath.empty() && !writable(options.recordPath))
+        return failed("--record: cannot write \"" + options.recordPath + "\"");
 
     // --- everything that can be checked before the store is opened ---
     Script script;
@@ -222,12 +285,14 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
     if (!folder.open(options.dataDir, error)) return failed(error);
     scenes::GameSettings settings;
     if (!folder.loadSettings(settings, error)) return failed(error);
+    if (playback) playback->applySettings(settings);
 
     double runSeconds = 0;
+    const int64_t clockStart = playback ? playback->header().startClock : kRunClockStart;
     WorldServices services;
     auto device = std::make_shared<HeadlessDevice>(folder.path());
     device->screen = deviceScreen;
-    device->clock = [&runSeconds] { return runClock(runSeconds); };
+    device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
     device->reachable = !options.offline;
     std::string adError;
     device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
@@ -238,6 +303,7 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
 
     HeadlessResult result;
     std::optional<Trace> trace;
+    BackendConnection backend; // outlives the world, whose backend client talks to it
     {
         World world(std::move(services));
         scenes.registerScenes(world, settings);
@@ -255,11 +321,28 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
         };
 
         // --- the run ---
+        if (!options.offline && !backend.open(options.backendUrl, settings, folder.path(), error))
+            world.log().error(error + "; playing offline");
+        backend.attach(*device); // not opened: no address, every request fails
         folder.openStore(world);
+        if (playback) playback->restoreStore(world.prefs());
         if (trace) trace->watch(world.prefs());
+        std::optional<replay::Recorder> recorder;
+        replay::RecordingHeader header;
+        if (!options.recordPath.empty())
+            header = replay::Recorder::headerFor(world, settings, options.seed, options.fps, scene,
+                                                 replay::FrontEnd::Headless, clockStart);
         world.loadSceneNow(scene);
-        Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds);
-        bool ok = run.frames(error);
+        if (!options.recordPath.empty()) recorder.emplace(world, header);
+        Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds,
+                recorder ? &*recorder : nullptr);
+        bool ok = true;
+        if (playback)
+            run.replay(*playback);
+        else
+            ok = run.frames(error);
+        if (ok && recorder && !recorder->save(options.recordPath, error)) ok = false;
+        recorder.reset(); // hands the world's observer back before the trace lets go of it
         world.prefs().flush();
         const bool saved = world.prefs().allSaved();
         double wallSeconds =
@@ -273,10 +356,15 @@ HeadlessResult runHeadless(const HeadlessOptions& options, const SceneSet& scene
                 result.error = "progress could not be saved to " + world.prefs().path();
             }
         }
+        if (ok && playback && playback->drift()) {
+            if (options.verifyReplay) result.status = 1;
+            result.error = options.replayPath + ": " + playback->drift()->message;
+        }
         // Leaving the world unloads its scene; that is not part of the run's trace.
         if (trace) trace->detach(world);
         world.log().observer = nullptr;
     }
+    device->backendClient.reset(); // before its service stops
     if (trace && !trace->close(error) && result.status == 0) return failed(error);
     return result;
 }

@@ -23,11 +23,14 @@ struct SceneSet {
 };
 
 /// How a run ended: status 0 with the summary line; status 2 with one error line; or
-/// `kExitNotSaved` with both, when the run ended but its store could not be made durable.
+/// `kExitNotSaved` with both, when the run ended but its store could not be made durable. A
+/// verified replay that left its recording ends with status 1 and the line naming the frame and
+/// the parts; a plain replay tells the same line with status 0.
 struct HeadlessResult {
     int status = 0;      ///< the process's exit status
     std::string summary; ///< one JSON object, no newline; empty when the run did not end
-    std::string error;   ///< one line naming the file, line and field, or the option; empty on success
+    std::string error;   ///< one line naming the file, line and field, or the option, or the
+                         ///< replay's drift; empty on success
 };
 
 /// Runs `options` over `scenes`. Everything that can be checked beforehand (options, script,

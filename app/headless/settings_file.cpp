@@ -68,7 +68,7 @@ bool loadSettingsFile(const std::string& path, scenes::GameSettings& settings, s
         error = path + ": " + why;
         return false;
     }
-    const std::array<std::pair<std::string_view, std::string*>, 14> fields{{
+    const std::array<std::pair<std::string_view, std::string*>, 15> fields{{
         {"adUnitBanner", &settings.adUnitBanner},
         {"adUnitInterstitial", &settings.adUnitInterstitial},
         {"adUnitRewarded", &settings.adUnitRewarded},
@@ -77,6 +77,7 @@ bool loadSettingsFile(const std::string& path, scenes::GameSettings& settings, s
         {"adFailure", &settings.adFailure},
         {"backendUrl", &settings.backendUrl},
         {"backendTitleId", &settings.backendTitleId},
+        {"recoveryTitleId", &settings.recoveryTitleId},
         {"backendSecretKey", &settings.backendSecretKey},
         {"connectivityProbeUrl", &settings.connectivityProbeUrl},
         {"storePageUrl", &settings.storePageUrl},

@@ -1,25 +1,14 @@
 #include "app/headless/summary.h"
 
 #include "app/headless/json.h"
+#include "app/replay/state_sample.h"
 #include "level/game_manager.h"
 #include "platform/world.h"
 #include "player/player.h"
 
-#include <array>
-
 namespace zv::app {
 
 namespace {
-
-/// The running weapon level: the highest N whose "PlayerBurst0N" timer runs, 0 when none does.
-int weaponLevel(const Player& player) {
-    static constexpr std::array<const char*, 7> bursts{"PlayerBurst01", "PlayerBurst02", "PlayerBurst03",
-                                                       "PlayerBurst04", "PlayerBurst05", "PlayerBurst06",
-                                                       "PlayerBurst07"};
-    for (int level = int(bursts.size()); level >= 1; --level)
-        if (player.isInvoking(bursts[size_t(level - 1)])) return level;
-    return 0;
-}
 
 void storeValue(JsonObject& out, const char* field, const Preferences& store, const std::string& key) {
     if (!store.hasKey(key)) {
@@ -58,7 +47,7 @@ std::string summaryLine(const World& world, int64_t frames, double wallSeconds, 
     if (player && &player->world() != &world) player = nullptr;
     if (player) {
         Vec3 p = player->transform().position();
-        out.add("lives", player->liveScoreValue).add("weaponLevel", weaponLevel(*player));
+        out.add("lives", player->liveScoreValue).add("weaponLevel", replay::weaponLevel(*player));
         out.add("x", p.x).add("y", p.y);
     } else {
         out.addNull("lives").addNull("weaponLevel").addNull("x").addNull("y");

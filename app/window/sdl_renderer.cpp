@@ -485,12 +485,14 @@ void SdlRenderer::drawWidget(const PlacedWidget& placed) {
         // A slider that can be dragged but is locked now reads as grey; gauges keep their colour.
         const bool locked = sl->showHandle && !sl->interactable;
         const Color fill = locked ? Color{0.5f, 0.52f, 0.55f, sl->fillColor.a} : sl->fillColor;
-        if (fillW > 0.5f) fillRounded(SDL_FRect{r.x, r.y, fillW, r.h}, std::min(radius, fillW / 2), fill, 0.75f);
+        if (fillW > 0.5f)
+            fillRounded(SDL_FRect{r.x, r.y, fillW, r.h}, std::min(radius, fillW / 2), fill, 0.75f);
         outlineRounded(r, radius, std::max(1.0f, s * 0.8f), Color{0, 0, 0, 0.45f});
         if (sl->showHandle) {
             float hr = std::max(r.h * 0.9f, 8 * s);
             SDL_FRect handle{r.x + fillW - hr, r.y + r.h / 2 - hr, 2 * hr, 2 * hr};
-            fillRounded(handle, hr, locked ? Color{0.7f, 0.7f, 0.72f, 1} : Color{0.96f, 0.96f, 0.98f, 1}, 0.8f);
+            fillRounded(handle, hr, locked ? Color{0.7f, 0.7f, 0.72f, 1} : Color{0.96f, 0.96f, 0.98f, 1},
+                        0.8f);
             outlineRounded(handle, hr, std::max(1.0f, s), Color{0, 0, 0, 0.35f});
         }
     } else if (auto* in = dynamic_cast<const InputField*>(&w)) {

@@ -1,5 +1,6 @@
 #include "app/window/widget_input.h"
 
+#include "app/replay/recorder.h"
 #include "platform/object.h"
 #include "platform/world.h"
 
@@ -45,7 +46,7 @@ bool bindsPause(const Button& b) {
 
 void WidgetInput::refresh(const World& world) {
     collectWidgets(world, widgets_);
-    if (!usable(focus_.get())) focus_ = nullptr;
+    if (!focus_.id().empty() && !usable(focus_.get())) restoreFocus();
     if (InputField* f = editing_.get(); f && !usable(f)) editing_ = nullptr;
     if (Button* b = pressed_.get(); b && !usable(b)) {
         b->held = false;
@@ -73,7 +74,9 @@ Widget* WidgetInput::hit(Vec2 point, bool interactiveOnly) const {
 void WidgetInput::slideTo(Slider& s, float canvasX) const {
     Rect r = rectOf(s);
     float t = r.width > 0 ? std::clamp((canvasX - r.x) / r.width, 0.0f, 1.0f) : 0;
-    s.setValue(s.minValue + t * (s.maxValue - s.minValue));
+    const float value = s.minValue + t * (s.maxValue - s.minValue);
+    s.setValue(value);
+    if (recorder) recorder->slid(s, value);
 }
 
 void WidgetInput::endEditing() {
@@ -82,7 +85,9 @@ void WidgetInput::endEditing() {
     SDL_StopTextInput();
     if (!f) return;
     f->focused = false;
-    f->submit(f->text);
+    const std::string text = f->text;
+    f->submit(text);
+    if (recorder) recorder->typed(*f, text);
 }
 
 namespace {
@@ -93,6 +98,42 @@ bool under(const Widget& w, const GameObject& panel) {
     return false;
 }
 } // namespace
+
+namespace {
+// The solid panel a widget sits on (the one that would hold the focus), or nullptr.
+const GameObject* holderOf(const Widget& w) {
+    for (const GameObject* o = w.object().transform().parent(); o; o = o->transform().parent())
+        if (auto* p = o->get<Panel>(); p && p->color.a >= 0.3f) return o;
+    return nullptr;
+}
+} // namespace
+
+// Moving the focus onto another panel remembers where it came from; moving about inside a panel
+// does not, so the panel's opener is still known however long the player looks around in it.
+void WidgetInput::setFocus(Widget* w) {
+    Widget* old = focus_.get();
+    if (w == old) return;
+    if (old && (!w || holderOf(*old) != holderOf(*w))) {
+        std::rotate(earlierFocus_.begin(), earlierFocus_.begin() + 1, earlierFocus_.end());
+        earlierFocus_.back() = focus_;
+    }
+    focus_ = w;
+}
+
+// The focused widget went (its panel closed, its scene was replaced): the newest earlier one that
+// can take the focus now gets it back, or nothing does.
+void WidgetInput::restoreFocus() {
+    focus_ = nullptr;
+    std::vector<Widget*> all = focusables();
+    for (auto it = earlierFocus_.rbegin(); it != earlierFocus_.rend(); ++it) {
+        Widget* w = it->get();
+        if (w && std::find(all.begin(), all.end(), w) != all.end()) {
+            focus_ = *it;
+            break;
+        }
+    }
+    earlierFocus_.fill(Ref<Widget>{});
+}
 
 std::vector<Widget*> WidgetInput::focusables() const {
     std::vector<Widget*> out;
@@ -128,13 +169,13 @@ void WidgetInput::moveFocus(int dx, int dy, int step) {
     Widget* current = focus_.get();
     auto at = std::find(all.begin(), all.end(), current);
     if (!current || at == all.end()) {
-        focus_ = all.front();
+        setFocus(all.front());
         return;
     }
     if (step != 0) {
         long i = long(at - all.begin()) + step;
         long n = long(all.size());
-        focus_ = all[size_t(((i % n) + n) % n)];
+        setFocus(all[size_t(((i % n) + n) % n)]);
         return;
     }
     // Widgets level with the current one in the other axis (the same row or column) come first,
@@ -165,7 +206,7 @@ void WidgetInput::moveFocus(int dx, int dy, int step) {
             bestScore = score;
         }
     }
-    if (best) focus_ = best;
+    if (best) setFocus(best);
 }
 
 void WidgetInput::activate(World&) {
@@ -299,7 +340,9 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
         int dy = k == SDLK_DOWN || k == SDLK_s ? -1 : k == SDLK_UP || k == SDLK_w ? 1 : 0;
         if (dx == 0 && dy == 0) return false;
         if (auto* s = dynamic_cast<Slider*>(focus_.get()); s && dx != 0 && dy == 0) {
-            s->setValue(s->value() + float(dx) * (s->maxValue - s->minValue) / 10);
+            const float value = s->value() + float(dx) * (s->maxValue - s->minValue) / 10;
+            s->setValue(value);
+            if (recorder) recorder->slid(*s, value);
             return true;
         }
         if (!focus_.get())

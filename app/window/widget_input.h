@@ -14,16 +14,23 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <vector>
 
 namespace zv {
 class World;
+}
+namespace zv::replay {
+class Recorder;
 }
 
 namespace zv::app {
 
 class WidgetInput {
 public:
+    /// Told of the text typed into a field and of every slider move (presses it sees by itself).
+    replay::Recorder* recorder = nullptr;
+
     /// Where the game screen lies in event (window) pixels.
     void setScreen(const ScreenLayout& windowLayout) { layout_ = windowLayout; }
     /// Lays out the world's widgets as they stand now; call before handing over events.
@@ -44,6 +51,8 @@ private:
     Widget* hit(Vec2 canvasPoint, bool interactiveOnly) const;
     std::vector<Widget*> focusables() const;
     void moveFocus(int dx, int dy, int step);
+    void setFocus(Widget* w);
+    void restoreFocus();
     void activate(World& world);
     void endEditing();
     void slideTo(Slider& s, float canvasX) const;
@@ -55,6 +64,9 @@ private:
     Ref<Slider> dragging_;
     Ref<InputField> editing_;
     Ref<Widget> focus_;
+    /// The widgets focused before the current one, newest last: when a panel closes under the
+    /// focus, it goes back to where it was before it went into the panel (the panel's opener).
+    std::array<Ref<Widget>, 8> earlierFocus_{};
     bool captured_ = false; ///< the mouse press went to a widget or a panel
 };
 

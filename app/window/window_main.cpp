@@ -1,14 +1,23 @@
 // The game in a desktop window: a portrait 9:16 screen, letterboxed in a resizable window, drawn at
 // the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
 #include "app/front_ends.h"
+#include "app/headless/backend_connection.h"
 #include "app/headless/data_folder.h"
-#include "app/window/link_opener.h"
 #include "app/headless/json.h"
 #include "app/headless/options.h"
+#include "app/replay/byte_io.h"
+#include "app/replay/playback.h"
+#include "app/replay/recorder.h"
+#include "app/replay/run_archive.h"
+#include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
+#include "app/window/replay_controls.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
+#include "level/game_manager.h"
+#include "menus/main_menu_script.h"
 #include "platform/ad_network.h"
+#include "platform/paths.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
@@ -20,6 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace zv::app {
@@ -30,9 +42,13 @@ namespace {
 
 /// A stall (a slow disk, a dragged window) never moves the game on by more than this.
 constexpr double kMaxFrameSeconds = 1.0 / 20;
+/// The frame rate a window recording names; its frames carry their own times.
+constexpr double kNominalFps = 60;
 
 struct WindowOptions {
-    std::string scene, dataDir, error;
+    std::string scene, dataDir, backend, error;
+    std::string recordPath; ///< also write the run's recording here
+    std::string replayPath; ///< play this recording instead of the player
     uint64_t seed = 1;
     bool help = false;
 };
@@ -45,6 +61,9 @@ WindowOptions parseOptions(int argc, char** argv) {
     app.add_flag("-h,--help", o.help)->disable_flag_override();
     app.add_option("--scene", o.scene)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--data-dir", o.dataDir)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--backend", o.backend)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--record", o.recordPath)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--replay", o.replayPath)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--seed")
         ->type_size(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
@@ -69,11 +88,16 @@ WindowOptions parseOptions(int argc, char** argv) {
 }
 
 void printHelp() {
-    std::printf("usage: zelvora [--scene NAME] [--data-dir DIR] [--seed N]\n"
+    std::printf("usage: zelvora [--scene NAME] [--data-dir DIR] [--seed N] [--backend URL] [--record FILE]\n"
+                "       zelvora --replay FILE    (Space pauses, F fast-forwards, Escape ends it)\n"
                 "       zelvora --headless ...   (no window; see zelvora --headless --help)\n\n"
                 "Play with the mouse as your finger: press and drag to fly. Arrow keys or WASD steer too,\n"
                 "Tab and the arrows move between buttons, Enter presses, Escape pauses or goes back,\n"
-                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n");
+                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n\n"
+                "Online accounts and the leaderboard use the service at --backend URL (or backendUrl in\n"
+                "settings.ini); with neither, the game runs its own on a loopback port.\n"
+                "Every session is recorded into the data folder's replays/ (the last ten and the\n"
+                "best-scoring one are kept); --record FILE writes it to FILE as well.\n");
 }
 
 /// Links open in the desktop's browser; the rest is as on the headless device.
@@ -122,6 +146,29 @@ SDL_Point windowSize() {
     return SDL_Point{h * 9 / 16, h};
 }
 
+/// Now on the local clock, in seconds since 1970 read as UTC (how recordings keep their start).
+int64_t localNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return int64_t(t) + int64_t(tm.tm_gmtoff);
+}
+
+/// The score of the level running in `world`, or -1.
+int levelScore(const World& world) {
+    const GameManager* m = GameManager::Instance.get();
+    return m && &m->world() == &world ? m->score : -1;
+}
+
+/// A replay's own data folder, removed with it: a replay never touches the player's files.
+struct ReplayFolder {
+    std::string path;
+    ~ReplayFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
 /// Tells the player, once, that progress cannot be saved (the error log says why on the console).
 class SaveNotice {
 public:
@@ -145,6 +192,216 @@ void openPads() {
         if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
 }
 
+/// F11 and pads plugged in while running; returns whether the event was one of them.
+bool windowEvent(const SDL_Event& e, SDL_Window* window) {
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
+        bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return true;
+    }
+    if (e.type == SDL_CONTROLLERDEVICEADDED) {
+        SDL_GameControllerOpen(e.cdevice.which);
+        return true;
+    }
+    return false;
+}
+
+/// Real seconds since the last call, at most kMaxFrameSeconds.
+double frameTime(Uint64& last) {
+    Uint64 now = SDL_GetPerformanceCounter();
+    double dt = std::min(double(now - last) / double(SDL_GetPerformanceFrequency()), kMaxFrameSeconds);
+    last = now;
+    return dt;
+}
+
+/// The game played by the player until the window closes or the game quits, recorded. Returns
+/// the best score a level reached.
+int playLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, SdlRenderer& renderer, WindowDevice& device,
+             replay::Recorder& recorder, double& runSeconds) {
+    WindowInput input;
+    input.widgets().recorder = &recorder;
+    SaveNotice notice;
+    Uint64 last = SDL_GetPerformanceCounter();
+    int best = -1;
+    bool running = true;
+    while (running && !device.quitRequested() && !device.replayRequested) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        input.beginFrame(world, ScreenLayout::fit(ww, wh));
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT)
+                running = false;
+            else if (!windowEvent(e, window))
+                input.handle(e, world);
+        }
+        const double dt = frameTime(last);
+        world.input().setTouches(input.endFrame(dt));
+        renderer.setFocus(input.widgets().focus());
+        runSeconds = world.time().unscaledTime + dt;
+        recorder.beforeStep(dt);
+        world.step(dt);
+        recorder.afterStep();
+        best = std::max(best, levelScore(world));
+        SDL_RenderPresent(sdl);
+        notice.check(world.prefs(), window);
+    }
+    return best;
+}
+
+/// Runs a recording's first `frames` frames unseen and unheard, as fast as they go.
+void catchUp(World& world, replay::Playback& playback, int64_t frames, double& runSeconds,
+             std::shared_ptr<Renderer> renderer, std::shared_ptr<AudioOutput> audio) {
+    if (frames <= 0) return;
+    world.setRenderer(nullptr);
+    world.setAudio(std::make_shared<SilentAudio>());
+    while (playback.played() < frames && playback.beforeStep(world)) {
+        runSeconds = world.time().unscaledTime + playback.frameSeconds();
+        world.step(playback.frameSeconds());
+    }
+    world.setRenderer(std::move(renderer));
+    world.setAudio(std::move(audio));
+}
+
+/// A recording played until Escape (the last picture stays once it is over). Returns false when
+/// the window was closed.
+bool replayLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, replay::Playback& playback,
+                double& runSeconds) {
+    ReplayControls controls(playback);
+    Uint64 last = SDL_GetPerformanceCounter();
+    std::string shownTitle;
+    bool open = true;
+    while (open && !controls.ended()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) open = false;
+            if (!windowEvent(e, window)) controls.handle(e);
+        }
+        const bool drawn = controls.advance(world, frameTime(last), runSeconds) > 0;
+        const char* title = controls.over()     ? "Zelvora - replay over (Escape ends it)"
+                            : controls.paused() ? "Zelvora - replay paused (Space resumes)"
+                            : controls.fast()   ? "Zelvora - replay, fast-forward (F: normal speed)"
+                                                : "Zelvora - replay (Space: pause, F: fast-forward)";
+        if (shownTitle != title) {
+            shownTitle = title;
+            SDL_SetWindowTitle(window, title);
+        }
+        if (drawn)
+            SDL_RenderPresent(sdl);
+        else
+            SDL_Delay(5); // nothing new to show: the last picture stays
+    }
+    SDL_SetWindowTitle(window, "Zelvora");
+    if (playback.drift()) std::fprintf(stderr, "zelvora: replay: %s\n", playback.drift()->message.c_str());
+    return open;
+}
+
+/// Keeps the session's recording in the data folder's archive, and at `alsoTo` when given.
+/// Returns the archived file ("" when it could not be written).
+std::string keepRecording(replay::Recorder& recorder, const std::string& dataDir, int64_t clockStart,
+                          int best, const std::string& alsoTo) {
+    std::string error;
+    const std::vector<uint8_t> bytes = recorder.finish();
+    std::string kept = replay::RunArchive(dataDir).save(bytes, clockStart, best, error);
+    if (kept.empty()) std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+    if (!alsoTo.empty() && !replay::writeWholeFile(alsoTo, bytes, error))
+        std::fprintf(stderr, "zelvora: --record: %s\n", error.c_str());
+    return kept;
+}
+
+/// What the window runs: the player's game (recorded), or a recording played back.
+struct Session {
+    std::string scene;   ///< "" for the first scene
+    std::string dataDir; ///< "" for the user's folder; a replay's own temporary folder
+    uint64_t seed = 1;
+    std::string recordPath;                   ///< the player's game is also recorded here
+    std::optional<replay::Playback> playback; ///< set: a replay
+    int64_t unseenFrames = 0;                 ///< a replay runs these first frames unseen
+    bool lastRun = false;                     ///< the replay of the run just ended (then the menu)
+};
+
+/// How a session ended.
+struct SessionEnd {
+    int status = 0;             ///< 2: the session could not start
+    bool closed = false;        ///< the window was closed or the game quit
+    bool replayLastRun = false; ///< the player asked to watch the run just ended
+    std::string recording;      ///< the session's archived recording
+    int64_t lastRunStart = 0;   ///< frames of that recording before the last level began
+};
+
+SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* window, SDL_Renderer* sdl,
+                      const std::shared_ptr<SdlRenderer>& renderer, const std::shared_ptr<AudioOutput>& audio,
+                      const std::string& backendUrl) {
+    std::optional<replay::Playback>& playback = session.playback;
+    // A replay never touches the player's files: it runs in a folder of its own.
+    ReplayFolder replayFolder;
+    std::optional<DataFolder> ownFolder;
+    if (playback) {
+        replayFolder.path = makeTempDir("zelvora-replay");
+        std::string ignored;
+        ownFolder.emplace().open(replayFolder.path, ignored);
+    }
+    DataFolder& folder = ownFolder ? *ownFolder : playerFolder;
+    scenes::GameSettings settings;
+    if (std::string error; !folder.loadSettings(settings, error))
+        std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
+    if (playback) playback->applySettings(settings);
+    // A replay talks to a service of its own, in its own folder, as a fresh install would.
+    BackendConnection backend;
+    if (std::string error;
+        !backend.open(playback ? std::string() : backendUrl, settings, folder.path(), error))
+        std::fprintf(stderr, "zelvora: %s (playing offline)\n", error.c_str());
+    WorldServices services;
+    auto device = std::make_shared<WindowDevice>(folder.path());
+    device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
+    // The clock is the start plus the game's own seconds, so that a replay reads the same dates.
+    const int64_t clockStart = playback ? playback->header().startClock : localNow();
+    double runSeconds = 0;
+    device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
+    if (playback) device->reachable = !playback->header().offline;
+    std::string adError;
+    device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
+    if (!adError.empty())
+        std::fprintf(stderr, "zelvora: %s/settings.ini: %s (using the default)\n", folder.path().c_str(),
+                     adError.c_str());
+    device->ads().options.seed = session.seed;
+    services.device = device;
+    services.renderer = renderer;
+    services.audio = audio;
+    services.seed = session.seed;
+
+    SessionEnd end;
+    World world(std::move(services));
+    backend.attach(*device);
+    world.log().echo = true;
+    folder.openStore(world);
+    scenes::registerAllWith(world, settings);
+    const std::string scene = session.scene.empty() ? scenes::firstScene : session.scene;
+    if (!world.hasScene(scene)) {
+        std::fprintf(stderr, "zelvora: --scene: no scene called \"%s\"\n", scene.c_str());
+        end.status = 2;
+    } else if (playback) {
+        playback->restoreStore(world.prefs());
+        // A replay is a new run of the application: the menu's first-start flag is down again.
+        MainMenuScript::initDone = false;
+        world.loadSceneNow(scene);
+        catchUp(world, *playback, session.unseenFrames, runSeconds, renderer, audio);
+        end.closed = !replayLoop(world, window, sdl, *playback, runSeconds);
+    } else {
+        replay::RecordingHeader header = replay::Recorder::headerFor(
+            world, settings, session.seed, kNominalFps, scene, replay::FrontEnd::Window, clockStart);
+        world.loadSceneNow(scene);
+        replay::Recorder recorder(world, header);
+        int best = playLoop(world, window, sdl, *renderer, *device, recorder, runSeconds);
+        end.recording = keepRecording(recorder, folder.path(), clockStart, best, session.recordPath);
+        end.lastRunStart = recorder.lastLoadOf("Level");
+        end.replayLastRun = device->replayRequested && !end.recording.empty();
+        end.closed = !device->replayRequested;
+    }
+    world.prefs().flush();
+    return end;
+}
+
 } // namespace
 
 int runWindow(int argc, char** argv) {
@@ -156,6 +413,19 @@ int runWindow(int argc, char** argv) {
     if (!options.error.empty()) {
         std::fprintf(stderr, "zelvora: %s (see --help)\n", options.error.c_str());
         return 2;
+    }
+    std::optional<replay::Playback> playback;
+    if (!options.replayPath.empty()) {
+        replay::RecordingReader recording;
+        std::string error;
+        if (!recording.load(options.replayPath, error)) {
+            std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+            return 2;
+        }
+        playback.emplace(std::move(recording));
+        const replay::RecordingHeader& h = playback->header();
+        options.seed = h.seed;
+        options.scene = h.scene;
     }
     // Held until the window closes: one game per data folder, taken before anything else is
     // opened. Another game's lock ends this one; other trouble with the folder only means nothing
@@ -185,72 +455,37 @@ int runWindow(int argc, char** argv) {
         return noDisplay("renderer");
     }
 
-    scenes::GameSettings settings;
-    if (std::string error; !folder.loadSettings(settings, error))
-        std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
-    WorldServices services;
-    auto device = std::make_shared<WindowDevice>(folder.path());
-    device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
-    std::string adError;
-    device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
-    if (!adError.empty())
-        std::fprintf(stderr, "zelvora: %s/settings.ini: %s (using the default)\n", folder.path().c_str(),
-                     adError.c_str());
-    services.device = device;
     auto renderer = std::make_shared<SdlRenderer>(sdl);
-    services.renderer = renderer;
-    if (auto mixer = MixerAudio::open())
-        services.audio = mixer;
-    else
+    std::shared_ptr<AudioOutput> audio = MixerAudio::open();
+    if (!audio) {
         std::fprintf(stderr, "zelvora: no sound (%s)\n", SDL_GetError());
-    services.seed = options.seed;
+        audio = std::make_shared<SilentAudio>();
+    }
+    openPads();
 
+    Session session{options.scene, options.dataDir, options.seed, options.recordPath, std::move(playback), 0,
+                    false};
     int status = 0;
-    {
-        World world(std::move(services));
-        world.log().echo = true;
-        folder.openStore(world);
-        scenes::registerAllWith(world, settings);
-        const std::string scene = options.scene.empty() ? scenes::firstScene : options.scene;
-        if (!world.hasScene(scene)) {
-            std::fprintf(stderr, "zelvora: --scene: no scene called \"%s\"\n", scene.c_str());
-            status = 2;
-        } else {
-            openPads();
-            world.loadSceneNow(scene);
-            WindowInput input;
-            SaveNotice notice;
-            Uint64 last = SDL_GetPerformanceCounter();
-            bool running = true;
-            while (running && !device->quitRequested()) {
-                int ww = 0, wh = 0;
-                SDL_GetWindowSize(window, &ww, &wh);
-                input.beginFrame(world, ScreenLayout::fit(ww, wh));
-                SDL_Event e;
-                while (SDL_PollEvent(&e)) {
-                    if (e.type == SDL_QUIT) {
-                        running = false;
-                    } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
-                        bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    } else if (e.type == SDL_CONTROLLERDEVICEADDED) {
-                        SDL_GameControllerOpen(e.cdevice.which);
-                    } else {
-                        input.handle(e, world);
-                    }
-                }
-                Uint64 now = SDL_GetPerformanceCounter();
-                double dt =
-                    std::min(double(now - last) / double(SDL_GetPerformanceFrequency()), kMaxFrameSeconds);
-                last = now;
-                world.input().setTouches(input.endFrame(dt));
-                renderer->setFocus(input.widgets().focus());
-                world.step(dt);
-                SDL_RenderPresent(sdl);
-                notice.check(world.prefs(), window);
-            }
+    for (;;) {
+        SessionEnd end = runSession(session, folder, window, sdl, renderer, audio, options.backend);
+        status = end.status;
+        if (end.closed || status != 0) break;
+        if (session.playback) {
+            if (!session.lastRun) break; // --replay: over when Escape ends it
+            session = Session{"Main Menu", options.dataDir, options.seed, options.recordPath, {}, 0, false};
+            continue;
         }
-        world.prefs().flush();
+        if (!end.replayLastRun) break;
+        replay::RecordingReader recording;
+        std::string error;
+        if (!recording.load(end.recording, error)) {
+            std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+            break;
+        }
+        std::string scene = recording.header().scene;
+        const uint64_t seed = recording.header().seed;
+        session = Session{std::move(scene), {},  seed, {}, replay::Playback(std::move(recording)),
+                          end.lastRunStart, true};
     }
     renderer.reset();
     SDL_DestroyRenderer(sdl);

@@ -164,10 +164,10 @@ TEST(MainMenuShopAndLeaderboard, CrossAndBackArrowHideTheirWindows) {
     EXPECT_TRUE(run.active("ShopPanel"));
     run.press("ShopCrossButton");
     EXPECT_FALSE(run.active("ShopPanel"));
-    run.world().findIncludingInactive("LeaderboardPanel")->setActive(true);
+    run.world().findIncludingInactive("LeaderboardWindow")->setActive(true);
     run.world().findIncludingInactive("NameWindow")->setActive(true);
-    run.press("LeaderboardPanel/LeaderboardBackArrowButton");
-    EXPECT_FALSE(run.active("LeaderboardPanel"));
+    run.press("LeaderboardWindow/LeaderboardBackArrowButton");
+    EXPECT_FALSE(run.active("LeaderboardWindow"));
     EXPECT_FALSE(run.active("NameWindow"));
     EXPECT_EQ(run.menu().clickSound->playCount(), 3);
 }

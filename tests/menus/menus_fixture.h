@@ -31,13 +31,13 @@ inline void registerMenuScenes(World& w) {
 struct MenuRun {
     /// `prepare` may write the store before the first scene is built.
     explicit MenuRun(std::string_view firstScene = "Main Menu",
-                     const std::function<void(Harness&)>& prepare = {})
+                     const std::function<void(Harness&)>& prepare = {}, HarnessOptions options = {})
         : h(
               [](World& w) {
                   registerMenuScenes(w);
                   w.registerScene("Empty", 9, [](World&) {});
               },
-              "Empty") {
+              "Empty", options) {
         MainMenuScript::initDone = false; // a new run of the application
         if (prepare) prepare(h);
         h.world().loadSceneNow(firstScene);

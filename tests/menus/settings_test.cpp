@@ -109,6 +109,31 @@ TEST(SoundSwitch, AClickSlidesTheKnobOverAndTheSliderLocksOnlyOnceItArrives) {
     EXPECT_TRUE(slider().interactable);
 }
 
+TEST(SoundSwitch, OnTheMenuTheLockReadsOnWithTheKnobRightExactlyWhileTheSliderIsLocked) {
+    MenuRun run;
+    run.h.stepSeconds(5);
+    run.press("Settings");
+    run.h.stepSeconds(0.5);
+    GameObject* track = run.h.find("SwitchButton");
+    GameObject* knob = run.h.find("Knob");
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(knob, nullptr);
+    auto knobOnTheRight = [&] {
+        Rect t = track->get<Widget>()->canvasRect(), k = knob->get<Widget>()->canvasRect();
+        return k.x + k.width / 2 > t.x + t.width / 2;
+    };
+    EXPECT_TRUE(slider().interactable);
+    EXPECT_FALSE(knobOnTheRight()) << "a free slider shows the lock off";
+    run.press("SwitchButton");
+    run.h.stepSeconds(0.5);
+    EXPECT_FALSE(slider().interactable);
+    EXPECT_TRUE(knobOnTheRight()) << "a locked slider shows the lock on";
+    run.press("SwitchButton");
+    run.h.stepSeconds(0.5);
+    EXPECT_TRUE(slider().interactable);
+    EXPECT_FALSE(knobOnTheRight());
+}
+
 TEST(Links, EachButtonOpensItsConfiguredAddressAndQuitEnds) {
     MenuRun run;
     run.h.step();

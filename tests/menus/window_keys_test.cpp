@@ -98,3 +98,31 @@ TEST(MenuKeys, EnterAndThePadsAPressTheFocusedButton) {
     frame(run, input, {pad(SDL_CONTROLLER_BUTTON_A)});
     EXPECT_EQ(run.store().getInt("SelectedSkin"), 0) << "pressing the owned tile flies it";
 }
+
+TEST(MenuKeys, ClosingAPanelGivesTheFocusBackToTheButtonThatOpenedIt) {
+    startSdl();
+    MenuRun run;
+    WindowInput input;
+    frame(run, input, {});
+    const Id settings = run.h.find("Settings")->get<Button>()->id();
+    for (int i = 0; i < 20 && input.widgets().focus() != settings; ++i) frame(run, input, {key(SDLK_TAB)});
+    ASSERT_EQ(input.widgets().focus(), settings) << "Tab reaches the settings button";
+
+    frame(run, input, {key(SDLK_RETURN)});
+    run.h.stepSeconds(0.2);
+    for (int i = 0; i < 12; ++i) frame(run, input, {key(SDLK_TAB)});
+    EXPECT_TRUE(focusInside(run, input, "VolumePanel"));
+    frame(run, input, {key(SDLK_ESCAPE)});
+    frame(run, input, {});
+    ASSERT_FALSE(run.active("VolumePanel"));
+    EXPECT_EQ(input.widgets().focus(), settings);
+
+    // Enter now works the settings button instead of whatever comes first (the quit button). The
+    // close-all button that Escape pressed leaves the panel's flag set, so the first press takes
+    // the closing path and the second opens the panel.
+    frame(run, input, {key(SDLK_RETURN)});
+    frame(run, input, {key(SDLK_RETURN)});
+    run.h.stepSeconds(0.2);
+    EXPECT_TRUE(run.active("VolumePanel"));
+    EXPECT_FALSE(run.h.device().quitRequested());
+}

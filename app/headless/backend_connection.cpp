@@ -1,0 +1,50 @@
+#include "app/headless/backend_connection.h"
+
+#include "platform/backend_client.h"
+#include "platform/device.h"
+#include "scenes/game_settings.h"
+#include "server/backend_service.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace zv::app {
+
+namespace {
+/// One player's service needs few threads; the machine's cores belong to the game.
+constexpr int embeddedThreads = 4;
+constexpr int embeddedHashWorkers = 1;
+} // namespace
+
+BackendConnection::BackendConnection() = default;
+BackendConnection::~BackendConnection() = default;
+
+bool BackendConnection::open(const std::string& address, const scenes::GameSettings& settings,
+                             const std::string& dataDir, std::string& error) {
+    address_ = !address.empty() ? address : settings.backendUrl;
+    if (!address_.empty()) return true;
+    server::ServiceOptions options;
+    options.listenAddress = "127.0.0.1";
+    options.port = 0;
+    options.databasePath = (std::filesystem::path(dataDir) / "backend.db").string();
+    options.titleIds = {settings.backendTitleId, settings.recoveryTitleId};
+    options.threads = embeddedThreads;
+    options.hashWorkers = embeddedHashWorkers;
+    options.logSink = [](std::string_view) {}; // the game's own service keeps quiet
+    try {
+        auto service = std::make_unique<server::BackendService>();
+        int port = service->start(options);
+        service_ = std::move(service);
+        address_ = "http://127.0.0.1:" + std::to_string(port);
+        return true;
+    } catch (const std::exception& e) {
+        error = std::string("the game's own backend service could not start: ") + e.what();
+        return false;
+    }
+}
+
+void BackendConnection::attach(HeadlessDevice& device) const {
+    device.backendClient = std::make_shared<BackendClient>(address_, device.postToMainThread);
+}
+
+} // namespace zv::app

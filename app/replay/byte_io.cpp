@@ -1,0 +1,118 @@
+#include "app/replay/byte_io.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace zv::replay {
+
+void ByteWriter::varint(uint64_t v) {
+    while (v >= 0x80) {
+        bytes.push_back(uint8_t(v | 0x80));
+        v >>= 7;
+    }
+    bytes.push_back(uint8_t(v));
+}
+
+void ByteWriter::u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+}
+
+void ByteWriter::u64(uint64_t v) {
+    for (int i = 0; i < 8; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+}
+
+void ByteWriter::f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
+void ByteWriter::f64(double v) { u64(std::bit_cast<uint64_t>(v)); }
+
+void ByteWriter::text(std::string_view s) {
+    varint(s.size());
+    bytes.insert(bytes.end(), s.begin(), s.end());
+}
+
+uint8_t ByteReader::u8() {
+    if (at_ >= size_) {
+        failed = true;
+        return 0;
+    }
+    return data_[at_++];
+}
+
+uint64_t ByteReader::varint() {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        uint8_t b = u8();
+        v |= uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) return v;
+    }
+    failed = true; // more than ten groups
+    return 0;
+}
+
+uint32_t ByteReader::u32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(u8()) << (8 * i);
+    return v;
+}
+
+uint64_t ByteReader::u64() {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= uint64_t(u8()) << (8 * i);
+    return v;
+}
+
+float ByteReader::f32() { return std::bit_cast<float>(u32()); }
+double ByteReader::f64() { return std::bit_cast<double>(u64()); }
+
+std::string ByteReader::text(size_t limit) {
+    uint64_t n = varint();
+    if (failed || n > limit || n > left()) {
+        failed = true;
+        return {};
+    }
+    std::string s(reinterpret_cast<const char*>(data_ + at_), size_t(n));
+    at_ += size_t(n);
+    return s;
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    const std::string temp = path + ".tmp";
+    std::error_code ec;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out.flush()) {
+            error = "cannot write the recording \"" + path + "\"";
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        error = "cannot write the recording \"" + path + "\" (" + ec.message() + ")";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+constexpr std::array<uint32_t, 256> crcTable = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[i] = c;
+    }
+    return t;
+}();
+} // namespace
+
+uint32_t crc32(const uint8_t* data, size_t size) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) c = crcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+} // namespace zv::replay

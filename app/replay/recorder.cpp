@@ -1,0 +1,107 @@
+#include "app/replay/recorder.h"
+
+#include "app/replay/byte_io.h"
+
+#include "app/replay/state_sample.h"
+#include "app/replay/widget_index.h"
+#include "platform/widgets.h"
+#include "scenes/game_settings.h"
+
+namespace zv::replay {
+
+Recorder::Recorder(World& world, const RecordingHeader& header)
+    : world_(world), next_(world.observer), writer_(header) {
+    world.observer = this;
+    actions_.reserve(8);
+}
+
+Recorder::~Recorder() {
+    if (world_.observer == this) world_.observer = next_;
+}
+
+RecordingHeader Recorder::headerFor(World& world, const scenes::GameSettings& settings, uint64_t seed,
+                                    double fps, std::string scene, FrontEnd frontEnd, int64_t startClock) {
+    RecordingHeader h;
+    h.gameVersion = gameVersion();
+    h.seed = seed;
+    h.fps = fps;
+    h.scene = std::move(scene);
+    h.frontEnd = frontEnd;
+    h.offline = !world.device().internetReachable();
+    h.startClock = startClock;
+    h.store = world.prefs().values();
+    // The ad network's fill and failure shape what a run sees; the rest of settings.ini are
+    // addresses and identifiers (and a secret key, which must never land in a recording).
+    h.settings = {{"adFillRate", settings.adFillRate}, {"adFailure", settings.adFailure}};
+    return h;
+}
+
+void Recorder::typed(const InputField& field, const std::string& text) {
+    WidgetAction a{WidgetAction::Kind::Text, widgetIndex<InputField>(world_, field.object()),
+                   field.object().name(), text, 0};
+    actions_.push_back(std::move(a));
+}
+
+void Recorder::slid(const Slider& slider, float value) {
+    WidgetAction a{WidgetAction::Kind::Slider,
+                   widgetIndex<Slider>(world_, slider.object()),
+                   slider.object().name(),
+                   {},
+                   value};
+    actions_.push_back(std::move(a));
+}
+
+void Recorder::buttonPressed(const GameObject& button) {
+    // Presses made while the frame runs are the game's own doing, not input.
+    if (!stepping_)
+        actions_.push_back(WidgetAction{
+            WidgetAction::Kind::Press, widgetIndex<Button>(world_, button), button.name(), {}, 0});
+    if (next_) next_->buttonPressed(button);
+}
+
+void Recorder::beforeStep(double frameSeconds) {
+    const Input& in = world_.input();
+    // The touches go in as one small array; a frame has one or two fingers at most.
+    Touch touches[16];
+    int n = std::min(in.touchCount(), 16);
+    for (int i = 0; i < n; ++i) touches[i] = in.touch(i);
+    writer_.frame(frameSeconds, std::span<const Touch>(touches, size_t(n)), actions_);
+    actions_.clear();
+    stepping_ = true;
+}
+
+void Recorder::afterStep() {
+    stepping_ = false;
+    if (writer_.frames() % kSampleEveryFrames == 0) {
+        writer_.sample(takeSample(world_, writer_.frames()));
+        sampled_ = writer_.frames();
+    }
+}
+
+std::vector<uint8_t> Recorder::finish() {
+    if (sampled_ != writer_.frames()) {
+        writer_.sample(takeSample(world_, writer_.frames()));
+        sampled_ = writer_.frames();
+    }
+    return writer_.finish();
+}
+
+bool Recorder::save(const std::string& path, std::string& error) {
+    return writeWholeFile(path, finish(), error);
+}
+
+void Recorder::sceneLoaded(const std::string& name) {
+    loads_[name] = writer_.frames();
+    if (next_) next_->sceneLoaded(name);
+}
+void Recorder::cloned(const GameObject& templ, const GameObject& clone) {
+    if (next_) next_->cloned(templ, clone);
+}
+void Recorder::destroyed(const GameObject& object) {
+    if (next_) next_->destroyed(object);
+}
+void Recorder::soundPlayed(const AudioSource& source) {
+    if (next_) next_->soundPlayed(source);
+}
+
+} // namespace zv::replay

@@ -1,0 +1,104 @@
+// The leaderboard side of the backend manager: score submission, the top-ten rows and the
+// connectivity probe that guards the leaderboard window.
+#include "online/backend_manager.h"
+
+#include "platform/backend_client.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+
+#include <memory>
+
+namespace zv {
+
+namespace {
+constexpr const char* highScore = "HighScore";
+constexpr int topCount = 10;
+constexpr float noticeSeconds = 3;
+
+/// The labels of a row whose objects are switched on, the row itself first, in hierarchy order.
+/// "Switched on" counts the objects' own flags inside the row, so a row laid out while its window
+/// is hidden finds the same labels as one laid out in view.
+std::vector<Text*> shownLabels(GameObject& row) {
+    std::vector<Text*> labels;
+    for (Text* t : row.getAllInChildren<Text>()) {
+        bool on = true;
+        for (GameObject* o = &t->object(); on && o; o = o == &row ? nullptr : o->transform().parent())
+            on = o->activeSelf();
+        if (on) labels.push_back(t);
+    }
+    return labels;
+}
+
+bool probeFailed(const HttpResponse& r) { return r.status == 0 || r.status >= 400; }
+} // namespace
+
+const std::array<Ref<GameObject> BackendManager::*, 10> BackendManager::rankTemplates = {
+    &BackendManager::firstPosTemplate,   &BackendManager::secondPosTemplate,
+    &BackendManager::thirdPosTemplate,   &BackendManager::fourthPosTemplate,
+    &BackendManager::fifthPosTemplate,   &BackendManager::sixthPosTemplate,
+    &BackendManager::seventhPosTemplate, &BackendManager::eightPosTemplate,
+    &BackendManager::ninthPosTemplate,   &BackendManager::tenthPosTemplate,
+};
+
+void BackendManager::LeaderboardButton() { startSequence(CheckNetworkConnection()); }
+
+Sequence BackendManager::CheckNetworkConnection() {
+    const std::string probe =
+        connectivityProbeUrl.empty() ? device().backend().healthUrl() : connectivityProbeUrl;
+    auto answer = std::make_shared<std::optional<HttpResponse>>();
+    device().httpGet(probe, [answer](HttpResponse r) { *answer = std::move(r); });
+    // The wait's condition captures a plain pointer: GCC 12 mishandles the lifetime of a capture with
+    // a destructor inside a co_await expression (ASan caught it freed early). `answer` keeps it alive.
+    const std::optional<HttpResponse>* arrived = answer.get();
+    co_await until([arrived] { return arrived->has_value(); });
+    if (probeFailed(**answer)) {
+        networkErrorPanel->setActive(true);
+        co_await seconds(noticeSeconds);
+        networkErrorPanel->setActive(false);
+        co_return;
+    }
+    leaderboardWindow->setActive(true);
+}
+
+void BackendManager::SendLeaderboard(int score) {
+    StatisticsUpdateRequest request;
+    request.Statistics.push_back(StatisticUpdate{highScore, score});
+    device().backend().updatePlayerStatistics(request, handler(&BackendManager::OnLeaderboardUpdate),
+                                              errorHandler());
+}
+
+void BackendManager::OnLeaderboardUpdate(const EmptyResult&) {
+    log().debug("Leaderboard Updated Successfully");
+}
+
+void BackendManager::GetLeaderboard() {
+    LeaderboardRequest request;
+    request.StatisticName = highScore;
+    request.StartPosition = 0;
+    request.MaxResultsCount = topCount;
+    device().backend().getLeaderboard(request, handler(&BackendManager::OnLeaderboardGet), errorHandler());
+}
+
+void BackendManager::OnLeaderboardGet(const LeaderboardResult& result) {
+    GameObject& rows = *topPosParent;
+    for (GameObject* old : rows.transform().children()) destroy(*old);
+    int i = 0;
+    for (const LeaderboardEntry& entry : result.Leaderboard) {
+        if (i == topCount) break; // the board asked for ten; anything more is ignored
+        const GameObject& templ = *(this->*rankTemplates[size_t(i)]);
+        GameObject& row =
+            instantiate(templ, rows.transform().position(), templ.transform().rotation(), &rows);
+        std::vector<Text*> labels = shownLabels(row);
+        const std::string texts[3] = {std::to_string(entry.Position + 1), entry.DisplayName.value_or(""),
+                                      std::to_string(entry.StatValue)};
+        for (size_t k = 0; k < labels.size() && k < 3; ++k) labels[k]->text = texts[k];
+        log().debug("Position: " + std::to_string(entry.Position) + " | Name: " + entry.PlayerId +
+                    " | Score: " + std::to_string(entry.StatValue));
+        ++i;
+    }
+}
+
+} // namespace zv

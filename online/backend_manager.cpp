@@ -1,0 +1,150 @@
+// The account side of the backend manager: device login, e-mail accounts, the recovery mail, the
+// display name and the currency read that follows a login.
+#include "online/backend_manager.h"
+
+#include "menus/main_menu_script.h"
+#include "platform/backend_client.h"
+#include "platform/device.h"
+#include "platform/fields.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+
+namespace zv {
+
+namespace {
+/// Passwords this short are not sent for registration; the service asks for at least six.
+constexpr size_t longestRefusedPassword = 5;
+
+/// Characters, not bytes: each UTF-8 sequence counts once.
+size_t characterCount(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+} // namespace
+
+void BackendManager::awake() {
+    device().backend().setTitleId(backendTitleId);
+    instance.replace(*this);
+}
+
+void BackendManager::start() {
+    if (loginOnStart) Login();
+}
+
+void BackendManager::fields(FieldVisitor& v) {
+    v("nameWindow", nameWindow)("messageText", messageText)("nameInput", nameInput)("emailInput", emailInput);
+    v("passwordInput", passwordInput)("loginOnStart", loginOnStart)("backendTitleId", backendTitleId);
+    v("recoveryTitleId", recoveryTitleId)("connectivityProbeUrl", connectivityProbeUrl);
+    v("leaderboardWindow", leaderboardWindow)("networkErrorPanel", networkErrorPanel);
+    v("topPosParent", topPosParent);
+    v("firstPosTemplate", firstPosTemplate)("secondPosTemplate", secondPosTemplate);
+    v("thirdPosTemplate", thirdPosTemplate)("fourthPosTemplate", fourthPosTemplate);
+    v("fifthPosTemplate", fifthPosTemplate)("sixthPosTemplate", sixthPosTemplate);
+    v("seventhPosTemplate", seventhPosTemplate)("eightPosTemplate", eightPosTemplate);
+    v("ninthPosTemplate", ninthPosTemplate)("tenthPosTemplate", tenthPosTemplate);
+}
+
+Operations BackendManager::operations() const {
+    static const Operation ops[] = {
+        ZV_OP(BackendManager, Login),
+        ZV_OP(BackendManager, SubmitNameButton),
+        ZV_OP(BackendManager, RegisterButton),
+        ZV_OP(BackendManager, LoginButton),
+        ZV_OP(BackendManager, ResetPasswordButton),
+        ZV_OP(BackendManager, GetVirtualCurrencies),
+        ZV_OP(BackendManager, LeaderboardButton),
+        ZV_OP(BackendManager, GetLeaderboard),
+    };
+    return ops;
+}
+
+std::optional<int> BackendManager::menuScore() const {
+    if (MainMenuScript* menu = MainMenuScript::Instance.get()) return menu->score;
+    return std::nullopt;
+}
+
+void BackendManager::Login() {
+    CustomIdLoginRequest request;
+    request.CustomId = device().uniqueId();
+    request.CreateAccount = true;
+    request.InfoRequestParameters = CombinedInfoRequest{.GetPlayerProfile = true};
+    device().backend().loginWithCustomId(request, handler(&BackendManager::OnSuccess), errorHandler());
+}
+
+void BackendManager::OnSuccess(const LoginResult& result) {
+    log().debug("Login Successfull");
+    // Without a main menu (a level opened on its own) there is no stored score to submit.
+    if (std::optional<int> score = menuScore()) SendLeaderboard(*score);
+    GetVirtualCurrencies();
+    const bool named = result.InfoResultPayload && result.InfoResultPayload->PlayerProfile &&
+                       result.InfoResultPayload->PlayerProfile->DisplayName;
+    if (!named) nameWindow->setActive(true);
+}
+
+void BackendManager::GetVirtualCurrencies() {
+    device().backend().getUserInventory(InventoryRequest{},
+                                        handler(&BackendManager::OnGetUserInventorySuccess), errorHandler());
+}
+
+void BackendManager::OnGetUserInventorySuccess(const InventoryResult& result) {
+    // The gem balance is looked up and left: the game keeps its gems in the store.
+    [[maybe_unused]] auto gems = result.VirtualCurrency.find("GM");
+}
+
+void BackendManager::SubmitNameButton() {
+    device().backend().updateDisplayName(DisplayNameRequest{nameInput->text},
+                                         handler(&BackendManager::OnDisplayNameUpdate), errorHandler());
+}
+
+void BackendManager::OnDisplayNameUpdate(const DisplayNameResult&) {
+    log().debug("Updated Display Name");
+    nameWindow->setActive(false);
+}
+
+void BackendManager::RegisterButton() {
+    if (characterCount(passwordInput->text) <= longestRefusedPassword) {
+        messageText->text = "Email too short";
+        return;
+    }
+    RegisterRequest request;
+    request.Email = emailInput->text;
+    request.Password = passwordInput->text;
+    request.RequireBothUsernameAndEmail = false;
+    device().backend().registerUser(request, handler(&BackendManager::OnRegisterSuccess), errorHandler());
+}
+
+void BackendManager::OnRegisterSuccess(const LoginResult&) {
+    messageText->text = "Registered & Logged in Successfully";
+}
+
+void BackendManager::LoginButton() {
+    EmailLoginRequest request;
+    request.Email = emailInput->text;
+    request.Password = passwordInput->text;
+    device().backend().loginWithEmail(request, handler(&BackendManager::OnLoginSuccess), errorHandler());
+}
+
+void BackendManager::OnLoginSuccess(const LoginResult&) {
+    messageText->text = "Logged in Success";
+    log().debug("Successful Login");
+}
+
+void BackendManager::ResetPasswordButton() {
+    RecoveryMailRequest request;
+    request.Email = emailInput->text;
+    request.TitleId = recoveryTitleId;
+    device().backend().sendAccountRecoveryEmail(request, handler(&BackendManager::OnPasswordReset),
+                                                errorHandler());
+}
+
+void BackendManager::OnPasswordReset(const EmptyResult&) { messageText->text = "Password reset mail sent"; }
+
+void BackendManager::OnError(const BackendError& error) {
+    log().debug("Error while logging In/Creating account");
+    log().debug(error.report());
+}
+
+} // namespace zv

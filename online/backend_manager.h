@@ -1,0 +1,106 @@
+#pragma once
+// The one component that talks to the game backend: the device login, e-mail accounts, the
+// recovery mail, the display name, the currency read after login (backend_manager.cpp), and the
+// leaderboard with its connectivity probe (backend_leaderboard.cpp).
+//
+// Requests return at once; their handlers (`On...`) run on the main thread in a later frame, and
+// only while this manager is still alive. Every failure goes to `OnError`, which writes two debug
+// lines and changes nothing on screen. The manager keeps no login state: the backend client holds
+// the ticket.
+
+#include "platform/backend_requests.h"
+#include "platform/component.h"
+#include "platform/instance.h"
+#include "platform/sequence.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zv {
+
+struct BackendError;
+class InputField;
+class Text;
+
+class BackendManager final : public ComponentOf<BackendManager> {
+public:
+    /// The newest backend manager: each new one replaces the one before.
+    static inline ClassInstance<BackendManager> instance;
+
+    // --- accounts (scene data) ---
+    Ref<GameObject> nameWindow;    ///< asks for a display name; opened by a device login without one
+    Ref<Text> messageText;         ///< status line of the account window
+    Ref<InputField> nameInput;     ///< display name entry
+    Ref<InputField> emailInput;    ///< e-mail entry
+    Ref<InputField> passwordInput; ///< password entry
+    bool loginOnStart = false;     ///< the device logs in when the scene starts (the menu sets it)
+    // Configuration, copied from the game's settings by the scene data.
+    std::string backendTitleId = "ZELVO";  ///< names the game in every request
+    std::string recoveryTitleId = "ZLVRC"; ///< carried only by the account-recovery request
+
+    // --- leaderboard (scene data) ---
+    Ref<GameObject> leaderboardWindow; ///< opened once the probe answers
+    Ref<GameObject> networkErrorPanel; ///< shown for 3 s when the probe fails
+    std::string connectivityProbeUrl;  ///< the probe's address; empty: the backend's health endpoint
+    Ref<GameObject> topPosParent;      ///< holds the rank rows and nothing else
+    Ref<GameObject> firstPosTemplate;  ///< row of rank 1: three labels, rank, name, score
+    Ref<GameObject> secondPosTemplate;
+    Ref<GameObject> thirdPosTemplate;
+    Ref<GameObject> fourthPosTemplate;
+    Ref<GameObject> fifthPosTemplate;
+    Ref<GameObject> sixthPosTemplate;
+    Ref<GameObject> seventhPosTemplate;
+    Ref<GameObject> eightPosTemplate;
+    Ref<GameObject> ninthPosTemplate;
+    Ref<GameObject> tenthPosTemplate; ///< row of rank 10
+
+    /// Names the game towards the backend, then becomes `instance`.
+    void awake() override;
+    void start() override;
+    void fields(FieldVisitor& v) override;
+    Operations operations() const override;
+
+    // --- accounts (backend_manager.cpp) ---
+    void Login();                ///< device login; creates the account, asks for the profile
+    void SubmitNameButton();     ///< sends the name field as the display name
+    void RegisterButton();       ///< registers the e-mail and password fields
+    void LoginButton();          ///< logs in with the e-mail and password fields
+    void ResetPasswordButton();  ///< asks for a recovery mail for the e-mail field
+    void GetVirtualCurrencies(); ///< reads the player's currency balances
+
+    void OnSuccess(const LoginResult& result);
+    void OnGetUserInventorySuccess(const InventoryResult& result);
+    void OnDisplayNameUpdate(const DisplayNameResult& result);
+    void OnRegisterSuccess(const LoginResult& result);
+    void OnLoginSuccess(const LoginResult& result);
+    void OnPasswordReset(const EmptyResult& result);
+    /// Shared by every request: "Error while logging In/Creating account", then the error's report.
+    void OnError(const BackendError& error);
+
+    // --- leaderboard (backend_leaderboard.cpp) ---
+    void LeaderboardButton();        ///< probes the network, then opens the leaderboard window
+    void SendLeaderboard(int score); ///< submits `score` as "HighScore"
+    void GetLeaderboard();           ///< fetches the top ten; `OnLeaderboardGet` lays out the rows
+    void OnLeaderboardUpdate(const EmptyResult& result);
+    void OnLeaderboardGet(const LeaderboardResult& result);
+
+    /// The rank templates in rank order: `rankTemplates[i]` is the row of rank i + 1.
+    static const std::array<Ref<GameObject> BackendManager::*, 10> rankTemplates;
+
+private:
+    Sequence CheckNetworkConnection();
+    /// The score the live main menu read when it started; none outside the menu.
+    std::optional<int> menuScore() const;
+    /// A handler that calls `method` on this manager if it is still there when the answer comes.
+    template <class Result>
+    std::function<void(const Result&)> handler(void (BackendManager::*method)(const Result&)) {
+        return [self = Ref<BackendManager>(*this), method](const Result& r) {
+            if (BackendManager* m = self.get()) (m->*method)(r);
+        };
+    }
+    std::function<void(const BackendError&)> errorHandler() { return handler(&BackendManager::OnError); }
+};
+
+} // namespace zv

@@ -1,0 +1,114 @@
+#pragma once
+// The records the backend client sends and hands back. Field names are those of the game's data
+// and of the service's JSON bodies; a field left at its default is not sent.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+/// What a login asks the service to send back besides the ticket.
+struct CombinedInfoRequest {
+    bool GetPlayerProfile = false; ///< include the player's profile
+};
+
+/// Log in with an identifier of the game's own (the device's identifier).
+struct CustomIdLoginRequest {
+    std::string CustomId;
+    bool CreateAccount = false; ///< make the account when the identifier is new
+    std::optional<CombinedInfoRequest> InfoRequestParameters;
+};
+
+/// Log in with an e-mail address and password.
+struct EmailLoginRequest {
+    std::string Email;
+    std::string Password;
+    std::optional<CombinedInfoRequest> InfoRequestParameters;
+};
+
+/// Make an account for an e-mail address and password, and log in with it.
+struct RegisterRequest {
+    std::string Email;
+    std::string Password;
+    bool RequireBothUsernameAndEmail = false;
+};
+
+/// Ask for an account-recovery mail. It names its title itself.
+struct RecoveryMailRequest {
+    std::string Email;
+    std::string TitleId;
+};
+
+/// Set the logged-in player's display name.
+struct DisplayNameRequest {
+    std::string DisplayName;
+};
+
+/// Read the logged-in player's inventory.
+struct InventoryRequest {};
+
+/// One statistic to set for the logged-in player.
+struct StatisticUpdate {
+    std::string StatisticName;
+    int Value = 0;
+};
+
+/// Set statistics of the logged-in player.
+struct StatisticsUpdateRequest {
+    std::vector<StatisticUpdate> Statistics;
+};
+
+/// Read a statistic's board from a 0-based position.
+struct LeaderboardRequest {
+    std::string StatisticName;
+    int StartPosition = 0;
+    int MaxResultsCount = 10;
+};
+
+/// A player's public profile.
+struct PlayerProfile {
+    std::string PlayerId;
+    std::optional<std::string> DisplayName; ///< absent until the player sets one
+};
+
+/// What a login brought back besides the ticket.
+struct CombinedInfoResult {
+    std::optional<zv::PlayerProfile> PlayerProfile;
+};
+
+/// The answer to a login (device, e-mail or registration).
+struct LoginResult {
+    std::string PlayerId;
+    bool NewlyCreated = false;
+    std::optional<CombinedInfoResult> InfoResultPayload;
+};
+
+/// The answer to an inventory read: balances by currency code.
+struct InventoryResult {
+    std::map<std::string, int> VirtualCurrency;
+};
+
+/// The answer to a display-name change.
+struct DisplayNameResult {
+    std::string DisplayName;
+};
+
+/// One row of a board.
+struct LeaderboardEntry {
+    int Position = 0; ///< 0-based
+    std::string PlayerId;
+    std::optional<std::string> DisplayName;
+    int StatValue = 0;
+};
+
+/// The answer to a board read, best first.
+struct LeaderboardResult {
+    std::vector<LeaderboardEntry> Leaderboard;
+};
+
+/// The answer to requests that bring nothing back.
+struct EmptyResult {};
+
+} // namespace zv

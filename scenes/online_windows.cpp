@@ -1,0 +1,216 @@
+#include "scenes/online_windows.h"
+
+#include "scenes/game_settings.h"
+
+#include "online/backend_manager.h"
+#include "platform/fields.h"
+#include "platform/object.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+
+#include <array>
+#include <string>
+
+namespace zv::scenes {
+
+namespace {
+// --- widget builders: a widget placed in its parent, a backdrop, a label, a captioned button ---
+
+constexpr Color white{1, 1, 1, 1};
+constexpr Color gold{1.0f, 0.82f, 0.25f, 1};
+constexpr Color panelBlue{0.05f, 0.08f, 0.15f, 0.95f};
+constexpr Color buttonBlue{0.16f, 0.45f, 0.85f, 1};
+constexpr Color buttonGreen{0.2f, 0.65f, 0.3f, 1};
+constexpr Color buttonGrey{0.35f, 0.38f, 0.45f, 1};
+
+/// Where and how big a widget is: anchor in the parent (0..1), offset and size in canvas units.
+struct Place {
+    Vec2 anchor{0.5f, 0.5f};
+    Vec2 offset{0, 0};
+    Vec2 size{100, 40};
+};
+
+template <class W> W& widget(World& world, GameObject& parent, const std::string& name, Place at) {
+    W& w = world.create(name, &parent).add<W>();
+    w.anchor = at.anchor;
+    w.offset = at.offset;
+    w.size = at.size;
+    return w;
+}
+
+GameObject& panel(World& world, GameObject& parent, const std::string& name, Place at,
+                  Color color = panelBlue) {
+    Panel& p = widget<Panel>(world, parent, name, at);
+    p.color = color;
+    return p.object();
+}
+
+Text& label(World& world, GameObject& parent, const std::string& name, const std::string& text, Place at,
+            float fontSize = 20, Color color = white) {
+    Text& t = widget<Text>(world, parent, name, at);
+    t.text = text;
+    t.fontSize = fontSize;
+    t.color = color;
+    return t;
+}
+
+/// A button named after `operation`, bound to it on `target`, with a caption.
+Button& button(World& world, GameObject& parent, Component& target, const std::string& operation,
+               const std::string& caption, Place at, Color color = buttonBlue) {
+    Button& b = widget<Button>(world, parent, operation, at);
+    b.color = color;
+    b.bind(target, operation);
+    Text& t = label(world, b.object(), "Caption", caption, {{0.5f, 0.5f}, {0, 0}, at.size}, 18);
+    t.bold = true;
+    return b;
+}
+
+InputField& inputField(World& world, GameObject& parent, const std::string& name,
+                       const std::string& placeholder, Place at) {
+    InputField& f = widget<InputField>(world, parent, name, at);
+    f.placeholder = placeholder;
+    return f;
+}
+
+/// The account window's open button (on the leaderboard window) and its close button.
+class AccountWindowSwitch final : public ComponentOf<AccountWindowSwitch> {
+public:
+    Ref<GameObject> accountWindow;
+
+    void AccountButton() { accountWindow->setActive(true); }
+    void AccountCrossButton() { accountWindow->setActive(false); }
+    void fields(FieldVisitor& v) override { v("accountWindow", accountWindow); }
+    Operations operations() const override {
+        static const Operation ops[] = {ZV_OP(AccountWindowSwitch, AccountButton),
+                                        ZV_OP(AccountWindowSwitch, AccountCrossButton)};
+        return ops;
+    }
+};
+
+/// What differs between the ten rank rows: their place in the list and the colour of the rank.
+struct RankRowLook {
+    const char* name;
+    Color rankColor;
+};
+constexpr Color silver{0.8f, 0.82f, 0.86f, 1};
+constexpr Color bronze{0.85f, 0.55f, 0.3f, 1};
+constexpr std::array<RankRowLook, 10> rankRows{{
+    {"RankRow01", gold},
+    {"RankRow02", silver},
+    {"RankRow03", bronze},
+    {"RankRow04", white},
+    {"RankRow05", white},
+    {"RankRow06", white},
+    {"RankRow07", white},
+    {"RankRow08", white},
+    {"RankRow09", white},
+    {"RankRow10", white},
+}};
+constexpr float rowHeight = 38;
+
+/// A template row: a strip with the rank, the name and the score, in that hierarchy order.
+GameObject& rankRowTemplate(World& world, int index) {
+    const RankRowLook& look = rankRows[size_t(index)];
+    GameObject& row = world.createTemplate(look.name);
+    Panel& strip = row.add<Panel>();
+    strip.anchor = {0.5f, 1};
+    strip.offset = {0, -rowHeight * (float(index) + 0.5f)};
+    strip.size = {292, rowHeight - 4};
+    strip.color = {1, 1, 1, index % 2 == 0 ? 0.08f : 0.03f};
+    strip.cornerRadius = 6;
+    auto cell = [&](const char* name, float x, float width, TextAlign align, Color color) {
+        Text& t = world.createTemplate(name, &row).add<Text>();
+        t.anchor = {0, 0.5f};
+        t.pivot = {0, 0.5f};
+        t.offset = {x, 0};
+        t.size = {width, rowHeight - 8};
+        t.fontSize = 18;
+        t.align = align;
+        t.color = color;
+        return &t;
+    };
+    cell("Rank", 8, 36, TextAlign::Center, look.rankColor)->bold = true;
+    cell("Name", 50, 160, TextAlign::Left, white);
+    cell("Score", 212, 72, TextAlign::Right, gold);
+    return row;
+}
+} // namespace
+
+GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& manager) {
+    GameObject& w = panel(world, parent, "NameWindow", {{0.5f, 0.5f}, {0, 40}, {300, 210}});
+    label(world, w, "Title", "CHOOSE A NAME", {{0.5f, 1}, {0, -34}, {260, 30}}, 24, gold);
+    label(world, w, "Hint", "It is shown on the leaderboard", {{0.5f, 1}, {0, -64}, {260, 20}}, 14);
+    manager.nameInput = inputField(world, w, "NameInput", "Display name", {{0.5f, 0.5f}, {0, -6}, {240, 40}});
+    button(world, w, manager, "SubmitNameButton", "OK", {{0.5f, 0}, {0, 34}, {140, 42}}, buttonGreen);
+    manager.nameWindow = w;
+    w.setActive(false);
+    return w;
+}
+
+GameObject& addAccountWindow(World& world, GameObject& parent, BackendManager& manager) {
+    GameObject& w = panel(world, parent, "AccountWindow", {{0.5f, 0.5f}, {0, 0}, {320, 440}});
+    label(world, w, "Title", "ACCOUNT", {{0.5f, 1}, {0, -34}, {260, 34}}, 28, gold);
+    manager.emailInput = inputField(world, w, "EmailInput", "E-mail", {{0.5f, 1}, {0, -84}, {260, 40}});
+    InputField& password =
+        inputField(world, w, "PasswordInput", "Password", {{0.5f, 1}, {0, -134}, {260, 40}});
+    password.password = true;
+    manager.passwordInput = password;
+    manager.messageText = label(world, w, "MessageText", "", {{0.5f, 1}, {0, -172}, {280, 22}}, 15);
+    button(world, w, manager, "RegisterButton", "REGISTER", {{0.5f, 1}, {-68, -214}, {124, 42}}, buttonGreen);
+    button(world, w, manager, "LoginButton", "LOG IN", {{0.5f, 1}, {68, -214}, {124, 42}});
+    button(world, w, manager, "ResetPasswordButton", "RESET PASSWORD", {{0.5f, 1}, {0, -266}, {260, 42}},
+           buttonGrey);
+    button(world, w, manager, "Login", "PLAY AS THIS DEVICE", {{0.5f, 1}, {0, -318}, {260, 42}}, buttonGrey);
+    w.setActive(false);
+    return w;
+}
+
+GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManager& manager) {
+    GameObject& w = panel(world, parent, "LeaderboardWindow", {{0.5f, 0.5f}, {0, 0}, {330, 560}});
+    label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -40}, {200, 36}}, 30, gold);
+    Panel& rows = widget<Panel>(world, w, "TopPosParent", {{0.5f, 1}, {0, -290}, {300, rowHeight * 10 + 4}});
+    rows.color = {0, 0, 0, 0.25f};
+    manager.topPosParent = rows.object();
+    for (int i = 0; i < 10; ++i)
+        manager.*BackendManager::rankTemplates[size_t(i)] = rankRowTemplate(world, i);
+    manager.leaderboardWindow = w;
+    w.setActive(false);
+    return w;
+}
+
+GameObject& addNetworkErrorPanel(World& world, GameObject& parent, BackendManager& manager) {
+    GameObject& p = panel(world, parent, "NetworkErrorPanel", {{0.5f, 0.5f}, {0, 0}, {300, 130}},
+                          {0.4f, 0.08f, 0.08f, 0.95f});
+    label(world, p, "Message", "No connection", {{0.5f, 0.5f}, {0, 16}, {280, 30}}, 22);
+    label(world, p, "Hint", "Check your network and try again", {{0.5f, 0.5f}, {0, -18}, {280, 22}}, 15);
+    manager.networkErrorPanel = p;
+    p.setActive(false);
+    return p;
+}
+
+OnlineWindows addOnlineWindows(World& world, GameObject& parent, const GameSettings& settings) {
+    OnlineWindows o;
+    o.manager = &world.create("BackendManager").add<BackendManager>();
+    o.manager->backendTitleId = settings.backendTitleId;
+    o.manager->recoveryTitleId = settings.recoveryTitleId;
+    o.manager->connectivityProbeUrl = settings.connectivityProbeUrl;
+    o.leaderboardWindow = &addLeaderboardWindow(world, parent, *o.manager);
+    o.accountWindow = &addAccountWindow(world, parent, *o.manager);
+    o.nameWindow = &addNameWindow(world, parent, *o.manager);
+    o.networkErrorPanel = &addNetworkErrorPanel(world, parent, *o.manager);
+
+    // The leaderboard window opens the account window; the account window closes itself.
+    auto& account = o.accountWindow->add<AccountWindowSwitch>();
+    account.accountWindow = *o.accountWindow;
+    button(world, *o.leaderboardWindow, account, "AccountButton", "ACCOUNT", {{1, 1}, {-48, -40}, {80, 32}},
+           buttonGrey);
+    button(world, *o.accountWindow, account, "AccountCrossButton", "CLOSE", {{0.5f, 0}, {0, 30}, {140, 40}},
+           buttonGrey);
+
+    Panel& strip = widget<Panel>(world, *o.leaderboardWindow, "Buttons", {{0.5f, 0}, {0, 40}, {330, 50}});
+    strip.color = {0, 0, 0, 0};
+    o.leaderboardButtons = &strip.object();
+    return o;
+}
+
+} // namespace zv::scenes

@@ -1,0 +1,233 @@
+// The account side of the backend manager against the real service: device login, the name
+// window, e-mail accounts, the recovery mail, and where errors go.
+#include "tests/online/online_fixture.h"
+
+using namespace zv;
+using namespace zv::testing;
+
+namespace {
+
+/// The game's scenes, with `storedScore` in the store for the main menu to read when it starts.
+std::function<void(World&)> menuWithScore(int storedScore) {
+    return [storedScore](World& w) {
+        w.prefs().setInt("Score", storedScore);
+        scenes::registerAll(w);
+    };
+}
+
+/// A scene of another name whose manager waits for the buttons.
+void quietScene(World& w) {
+    w.registerScene("Account", 5, [](World& world) { onlineScene(world, false); });
+}
+
+} // namespace
+
+TEST(DeviceLogin, SubmitsTheMenusScoreAndAsksForANameOnlyWhileThePlayerHasNone) {
+    TestService service;
+    Wire wire(service.address);
+    HarnessOptions sameDevice;
+    sameDevice.dataDir = makeTempDir("zelvora-device");
+    {
+        OnlineRun first(service.address, &wire, menuWithScore(500), "Main Menu", sameDevice);
+        first.settle();
+        EXPECT_TRUE(first.logged("Login Successfull"));
+        EXPECT_TRUE(first.logged("Leaderboard Updated Successfully"));
+        EXPECT_TRUE(first.shown("NameWindow")) << "a new account has no display name";
+        ASSERT_EQ(wire.sentTo("/v1/inventory").size(), 1u) << "the currencies are read after the login";
+
+        Json login = wire.sentTo("/v1/login/custom-id").at(0);
+        EXPECT_EQ(login["CustomId"], first.h.device().uniqueId());
+        EXPECT_EQ(login["CreateAccount"], true);
+        EXPECT_EQ(login["InfoRequestParameters"]["GetPlayerProfile"], true);
+        EXPECT_EQ(login["TitleId"], "ZELVO");
+
+        first.type("NameInput", "Ace");
+        ASSERT_TRUE(first.h.press("SubmitNameButton"));
+        first.settle();
+        EXPECT_TRUE(first.logged("Updated Display Name"));
+        EXPECT_FALSE(first.shown("NameWindow"));
+    }
+    // The same device later, with a lower stored score: no name window; the score is still sent.
+    OnlineRun again(service.address, &wire, menuWithScore(120), "Main Menu", sameDevice);
+    again.settle();
+    EXPECT_TRUE(again.logged("Login Successfull"));
+    EXPECT_FALSE(again.shown("NameWindow"));
+    std::vector<Json> scores = wire.sentTo("/v1/statistics/update");
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0]["Statistics"], Json::parse(R"([{"StatisticName":"HighScore","Value":500}])"));
+    EXPECT_EQ(scores[1]["Statistics"][0]["Value"], 120);
+    std::vector<LeaderboardEntry> top = OtherPlayer(service.address, "onlooker").top();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].DisplayName.value_or("<none>"), "Ace");
+    EXPECT_EQ(top[0].StatValue, 500) << "the service keeps the best";
+    std::filesystem::remove_all(sameDevice.dataDir);
+}
+
+TEST(DeviceLogin, OutsideTheMenuSubmitsNoScore) {
+    TestService service;
+    Wire wire(service.address);
+    OnlineRun run(service.address, &wire, quietScene, "Account");
+    ASSERT_TRUE(run.h.find("AccountWindow") == nullptr);
+    run.manager().Login();
+    run.settle();
+    EXPECT_TRUE(run.logged("Login Successfull"));
+    EXPECT_TRUE(wire.sentTo("/v1/statistics/update").empty());
+    EXPECT_TRUE(run.shown("NameWindow"));
+}
+
+TEST(AccountWindow, RegistersLogsInAndAsksForTheRecoveryMail) {
+    TestService service;
+    Wire wire(service.address);
+    OnlineRun run(service.address, &wire, quietScene, "Account");
+    run.h.world().findIncludingInactive("AccountWindow")->setActive(true);
+    auto message = [&] { return run.h.find("MessageText")->get<Text>()->text; };
+
+    run.type("EmailInput", "pilot@zelvora.example");
+    run.type("PasswordInput", "runway42");
+    ASSERT_TRUE(run.h.press("RegisterButton"));
+    run.settle();
+    EXPECT_EQ(message(), "Registered & Logged in Successfully");
+
+    ASSERT_TRUE(run.h.press("LoginButton"));
+    run.settle();
+    EXPECT_EQ(message(), "Logged in Success");
+    EXPECT_TRUE(run.logged("Successful Login"));
+
+    ASSERT_TRUE(run.h.press("ResetPasswordButton"));
+    run.settle();
+    EXPECT_EQ(message(), "Password reset mail sent");
+    Json recovery = wire.sentTo("/v1/account/recovery").at(0);
+    EXPECT_EQ(recovery["TitleId"], "ZLVRC") << "the recovery request names the second title";
+    EXPECT_EQ(recovery["Email"], "pilot@zelvora.example");
+    EXPECT_EQ(wire.sentTo("/v1/login/email").at(0)["TitleId"], "ZELVO");
+}
+
+TEST(AccountWindow, APasswordOfFiveCharactersOrFewerIsNotSent) {
+    TestService service;
+    Wire wire(service.address);
+    OnlineRun run(service.address, &wire, quietScene, "Account");
+    struct Case {
+        const char* password;
+        bool sent;
+    };
+    // Characters count, not bytes: five accented letters are ten bytes and still too short.
+    for (auto [password, sent] : {Case{"", false},
+                                  {"abcde", false},
+                                  {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", false},
+                                  {"abcdef", true}}) {
+        size_t before = wire.sentTo("/v1/register").size();
+        run.manager().messageText->text = "";
+        run.type("EmailInput", std::string("p") + std::to_string(before) + "@zelvora.example");
+        run.type("PasswordInput", password);
+        run.manager().RegisterButton();
+        run.settle();
+        EXPECT_EQ(wire.sentTo("/v1/register").size() - before, sent ? 1u : 0u) << password;
+        EXPECT_EQ(run.manager().messageText->text,
+                  sent ? "Registered & Logged in Successfully" : "Email too short")
+            << password;
+    }
+}
+
+TEST(BackendErrors, EveryFailureWritesTheTwoLinesAndChangesNothingOnScreen) {
+    TestService service;
+    OtherPlayer(service.address, "someone"); // the service is up and has a player
+    struct Case {
+        const char* what;
+        std::function<void(OnlineRun&)> act;
+        const char* code; ///< in the report line
+    };
+    const Case cases[] = {
+        {"display name before a login", [](OnlineRun& r) { r.manager().SubmitNameButton(); },
+         "TicketRequired"},
+        {"score before a login", [](OnlineRun& r) { r.manager().SendLeaderboard(10); }, "TicketRequired"},
+        {"board before a login", [](OnlineRun& r) { r.manager().GetLeaderboard(); }, "TicketRequired"},
+        {"currencies before a login", [](OnlineRun& r) { r.manager().GetVirtualCurrencies(); },
+         "TicketRequired"},
+        {"recovery for a malformed address",
+         [](OnlineRun& r) {
+             r.type("EmailInput", "not an address");
+             r.manager().ResetPasswordButton();
+         },
+         "InvalidEmail"},
+        {"e-mail login with a wrong password",
+         [](OnlineRun& r) {
+             r.type("EmailInput", "nobody@zelvora.example");
+             r.type("PasswordInput", "wrong-password");
+             r.manager().LoginButton();
+         },
+         "WrongCredentials"},
+        {"an empty display name",
+         [](OnlineRun& r) {
+             r.manager().Login();
+             r.settle();
+             r.type("NameInput", "");
+             r.manager().SubmitNameButton();
+         },
+         "InvalidDisplayName"},
+    };
+    for (const Case& c : cases) {
+        OnlineRun run(service.address, nullptr, quietScene, "Account");
+        run.manager().messageText->text = "as it was";
+        c.act(run);
+        run.settle();
+        std::vector<std::string> lines = run.debugLines();
+        auto at = std::find(lines.begin(), lines.end(), "Error while logging In/Creating account");
+        ASSERT_NE(at, lines.end()) << c.what;
+        ASSERT_NE(at + 1, lines.end()) << c.what;
+        EXPECT_NE((at + 1)->find(c.code), std::string::npos) << c.what << ": " << *(at + 1);
+        EXPECT_EQ(run.manager().messageText->text, "as it was") << c.what;
+        if (std::string(c.code) == "InvalidDisplayName") {
+            EXPECT_TRUE(run.shown("NameWindow")) << "the name window waits for a name the service takes";
+        }
+    }
+}
+
+TEST(BackendErrors, WithoutAServiceEveryRequestFailsInALaterFrame) {
+    TestService service;
+    std::string address = service.address;
+    service.stop();
+    for (const std::string& to : {address, std::string()}) {
+        OnlineRun run(to, nullptr, quietScene, "Account");
+        run.manager().Login();
+        run.manager().SendLeaderboard(5);
+        EXPECT_TRUE(run.debugLines().empty()) << "the handlers run later, never inside the call";
+        run.settle(1);
+        std::vector<std::string> lines = run.debugLines();
+        ASSERT_EQ(lines.size(), 4u) << to;
+        EXPECT_EQ(lines[0], "Error while logging In/Creating account");
+        EXPECT_NE(lines[1].find("NoAnswer"), std::string::npos) << lines[1];
+        EXPECT_EQ(lines[2], "Error while logging In/Creating account");
+        EXPECT_FALSE(run.shown("NameWindow"));
+    }
+}
+
+TEST(Network, AHeldAnswerLeavesTheFramesRunning) {
+    TestService service;
+    Wire wire(service.address);
+    OnlineRun run(service.address, &wire, quietScene, "Account");
+    wire.hold();
+    run.manager().Login();
+    ASSERT_TRUE(wire.waitUntilHolding(1));
+    const double before = run.h.world().time().time;
+    run.h.stepSeconds(2);
+    EXPECT_NEAR(run.h.world().time().time - before, 2.0, 1e-3);
+    EXPECT_EQ(wire.waiting(), 1) << "the login is still at the wire while the frames went on";
+    EXPECT_FALSE(run.logged("Login Successfull"));
+    wire.release();
+    run.settle();
+    EXPECT_TRUE(run.logged("Login Successfull"));
+}
+
+TEST(Network, AnAnswerForAManagerThatIsGoneIsDropped) {
+    TestService service;
+    Wire wire(service.address);
+    OnlineRun run(service.address, &wire, quietScene, "Account");
+    wire.hold();
+    run.manager().Login();
+    run.h.world().loadScene("Account"); // a fresh manager replaces the old one
+    run.h.step();
+    wire.release();
+    run.settle();
+    EXPECT_FALSE(run.logged("Login Successfull"));
+    EXPECT_FALSE(run.shown("NameWindow"));
+}
