@@ -132,6 +132,8 @@ private:
     friend class GameObject;
     friend class UpdateRun;
     template <class, class> friend class ComponentOf;
+    /// This component as a collider, for the world to register it (`Collider2D` answers itself).
+    virtual Collider2D* asCollider() { return nullptr; }
     /// The kinds this component is: its `ComponentOf` class first, then the bases it names.
     std::span<const void* const> kinds_;
     Id id_;
