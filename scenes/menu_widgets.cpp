@@ -1,5 +1,6 @@
 #include "scenes/menu_widgets.h"
 
+#include "platform/audio.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -45,6 +46,13 @@ InputField& inputField(World& world, GameObject& parent, const std::string& name
     InputField& f = widget<InputField>(world, parent, name, at);
     f.placeholder = placeholder;
     return f;
+}
+
+AudioSource& sound(World& world, GameObject& bank, const char* clip, bool loop) {
+    auto& source = world.create(clip, &bank).add<AudioSource>();
+    source.clip = clip;
+    source.loop = loop;
+    return source;
 }
 
 GameObject& canvas(World& world, const std::string& name) {

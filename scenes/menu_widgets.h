@@ -1,7 +1,7 @@
 #pragma once
-// Widget builders shared by every scene (the splash, the menus, the shop, the level and the online
-// windows): every widget is placed by an anchor in its parent, an offset and a size on the
-// 360 x 640 canvas.
+// Builders shared by every scene (the splash, the menus, the shop, the level and the online
+// windows): widgets, each placed by an anchor in its parent, an offset and a size on the 360 x 640
+// canvas, and the sources of a sound bank.
 
 #include "platform/math.h"
 #include "platform/object.h"
@@ -15,6 +15,7 @@ class Button;
 class Text;
 class Panel;
 class InputField;
+class AudioSource;
 } // namespace zv
 
 namespace zv::scenes::ui {
@@ -59,6 +60,8 @@ Button& iconButton(World& world, GameObject& parent, const std::string& name, Co
 /// A text input showing `placeholder` while it is empty.
 InputField& inputField(World& world, GameObject& parent, const std::string& name,
                        const std::string& placeholder, Place at);
+/// An audio source playing `clip`, on a new object named after it under `bank`.
+AudioSource& sound(World& world, GameObject& bank, const char* clip, bool loop = false);
 /// A full-screen root for a scene's widgets, without a backdrop of its own.
 GameObject& canvas(World& world, const std::string& name);
 
