@@ -23,7 +23,8 @@ std::string answer(const json& body) { return body.dump(); }
 
 Api::Api(const ServiceOptions& options, Store& store, Log& log)
     : options_(options), titles_(options.titleIds.begin(), options.titleIds.end()), store_(store), log_(log),
-      hasher_(options.hashWorkers, options.hashQueue, options.fastHashing) {}
+      hasher_(options.hashWorkers, options.hashQueue, options.fastHashing), throttle_(store),
+      cacheBoards_(!store.sharedByProcesses()) {}
 
 std::int64_t Api::now() const {
     if (options_.clock) return options_.clock();
@@ -200,7 +201,9 @@ std::string Api::leaderboard(const std::string& body, const std::string& ticket)
     auto count = static_cast<int>(fields.integer("MaxResultsCount", 10, 1, 100));
     std::string key = name + '/' + std::to_string(start) + '/' + std::to_string(count);
     std::string page;
-    if (boards_.find(key, page)) return page;
+    // Several processes on one database would each keep their own pages, blind to the others'
+    // writes; there the board is read from its index every time.
+    if (cacheBoards_ && boards_.find(key, page)) return page;
     std::uint64_t generation = boards_.generation();
     json rows = json::array();
     for (const LeaderboardEntry& entry : store_.leaderboard(name, start, count)) {
@@ -209,7 +212,7 @@ std::string Api::leaderboard(const std::string& body, const std::string& ticket)
         rows.push_back(std::move(row));
     }
     page = answer({{"Leaderboard", rows}});
-    boards_.keep(key, generation, page);
+    if (cacheBoards_) boards_.keep(key, generation, page);
     return page;
 }
 

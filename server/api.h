@@ -56,6 +56,7 @@ private:
     PasswordHasher hasher_;
     LoginThrottle throttle_;
     LeaderboardCache boards_;
+    bool cacheBoards_; // only when this process is the store's only one
 };
 
 } // namespace zv::server

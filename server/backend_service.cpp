@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -26,6 +27,7 @@ constexpr int listenBacklog = 1024;
 constexpr size_t keepAliveRequests = 1000;
 constexpr time_t keepAliveSeconds = 5;
 constexpr time_t readTimeoutSeconds = 5;
+constexpr int outageRetrySeconds = 2;
 
 /// The HTTP server with a real listen backlog (the library's own is tiny).
 class TunedServer : public httplib::Server {
@@ -61,6 +63,7 @@ struct BackendService::Running {
     TunedServer http;
     std::thread listener;
     int port = 0;
+    std::atomic<std::int64_t> lastOutageLog{0};
 
     explicit Running(const ServiceOptions& given)
         : options(given), log(given.logLevel, given.logSink),
@@ -77,12 +80,25 @@ struct BackendService::Running {
             } catch (const ApiError& refused) {
                 sendError(res, refused.status, refused.code, refused.what());
                 if (refused.retryAfter > 0) res.set_header("Retry-After", std::to_string(refused.retryAfter));
+            } catch (const StoreUnavailable& outage) {
+                logOutage(outage);
+                sendError(res, 503, "Unavailable", "the database cannot be reached; try again shortly");
+                res.set_header("Retry-After", std::to_string(outageRetrySeconds));
             } catch (const std::exception& failure) {
                 log.write(LogLevel::error, std::string(req.path) + " failed: " + failure.what());
                 sendError(res, 500, "InternalError", "the service failed to answer; see its log");
             }
             logRequest(req, res.status == -1 ? 200 : res.status, started);
         });
+    }
+
+    /// Logs a database outage at most once a second: under load every request would report it.
+    void logOutage(const StoreUnavailable& outage) {
+        using namespace std::chrono;
+        std::int64_t second = duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+        std::int64_t last = lastOutageLog.load();
+        if (second > last && lastOutageLog.compare_exchange_strong(last, second))
+            log.write(LogLevel::warning, std::string("answering 503: ") + outage.what());
     }
 
     void logRequest(const httplib::Request& req, int status, std::chrono::steady_clock::time_point started) {
@@ -104,9 +120,11 @@ struct BackendService::Running {
         http.set_read_timeout(readTimeoutSeconds, 0);
         http.set_write_timeout(readTimeoutSeconds, 0);
         http.set_payload_max_length(maxBody);
-        http.set_socket_options([](socket_t sock) {
+        http.set_socket_options([reusePort = options.reusePort](socket_t sock) {
             int on = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            // Several processes on one port: the kernel spreads new connections over them.
+            if (reusePort) setsockopt(sock, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
             setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         });
 

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     app.add_option("--listen", options.listenAddress, "Address to listen on")->capture_default_str();
     app.add_option("--port", options.port, "TCP port; 0 picks a free one and prints it")
         ->capture_default_str();
-    app.add_option("--db", options.databasePath, "SQLite database file, created when missing")
+    app.add_option("--db", options.databasePath,
+                   "SQLite database file (created when missing), or a postgresql:// address")
         ->capture_default_str();
     app.add_option("--title", titles, "Accepted title identifiers, comma-separated")->capture_default_str();
     std::map<std::string, zv::server::LogLevel> levels{{"debug", zv::server::LogLevel::debug},
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
     app.add_option("--threads", options.threads, "Request worker threads; 0 = four per core, at least 8")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    app.add_flag("--reuse-port", options.reusePort,
+                 "Share --port with other zelvora-server processes on one PostgreSQL database; the "
+                 "kernel spreads connections over them");
     CLI11_PARSE(app, argc, argv);
 
     options.ticketLifetime = std::chrono::hours(ticketHours);

@@ -3,9 +3,12 @@
 #include "server/secrets.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace zv::server {
 namespace {
@@ -55,6 +58,13 @@ CREATE TABLE outbox (
     body TEXT NOT NULL,
     created_at BIGINT NOT NULL);
 )sql",
+    R"sql(
+CREATE TABLE login_failures (
+    address TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    last_failed BIGINT NOT NULL);
+CREATE INDEX login_failures_by_age ON login_failures (last_failed);
+)sql",
 };
 
 /// Every statement the store runs, prepared once per connection under its name.
@@ -91,10 +101,19 @@ constexpr Statement statements[] = {
                    "VALUES ($1, $2, $3, $4, $5) RETURNING id"},
     {"token_use", "UPDATE reset_tokens SET used = 1 WHERE token_hash = $1 AND used = 0 AND expires_at > $2 "
                   "RETURNING player_id"},
+    {"failures_find", "SELECT failures, last_failed FROM login_failures WHERE address = $1"},
+    {"failures_forget", "DELETE FROM login_failures WHERE last_failed < $1"},
+    {"failures_count", "INSERT INTO login_failures (address, failures, last_failed) VALUES ($1, 1, $2) "
+                       "ON CONFLICT (address) DO UPDATE SET failures = login_failures.failures + 1, "
+                       "last_failed = excluded.last_failed"},
+    {"failures_clear", "DELETE FROM login_failures WHERE address = $1"},
     {"password_set", "UPDATE email_logins SET password_hash = $2 WHERE player_id = $1 RETURNING address"},
 };
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+constexpr const char* connectTimeoutSeconds = "3";
+constexpr auto poolWait = std::chrono::seconds(4);
 
 } // namespace
 
@@ -133,7 +152,11 @@ public:
     }
     /// Reconnects when the connection was lost (the database restarted meanwhile).
     void reviveIfLost() {
-        if (PQstatus(db_) == CONNECTION_OK) return;
+        // Nothing arrives on a connection resting in the pool but the server's farewell or the
+        // end of the stream (the database stopped meanwhile): such a connection is reopened
+        // here, before a request's statement would fail on it.
+        pollfd waiting{PQsocket(db_), POLLIN, 0};
+        if (PQstatus(db_) == CONNECTION_OK && poll(&waiting, 1, 0) == 0) return;
         PQfinish(db_);
         db_ = nullptr;
         open();
@@ -149,12 +172,16 @@ public:
 
 private:
     void open() {
-        db_ = PQconnectdb(address_.c_str());
+        // A database that does not answer fails the request in seconds, not at the kernel's
+        // TCP timeout; a connect_timeout in the address itself wins over ours.
+        const char* keys[] = {"connect_timeout", "dbname", nullptr};
+        const char* values[] = {connectTimeoutSeconds, address_.c_str(), nullptr};
+        db_ = PQconnectdbParams(keys, values, 1);
         if (PQstatus(db_) != CONNECTION_OK) {
             std::string message = PQerrorMessage(db_);
             PQfinish(db_);
             db_ = nullptr;
-            throw std::runtime_error("database: cannot connect: " + message);
+            throw StoreUnavailable("database: cannot connect: " + message);
         }
         PQsetNoticeProcessor(
             db_, [](void*, const char*) {}, nullptr); // "already exists, skipping" and such
@@ -163,7 +190,18 @@ private:
     void check(PGresult* result, const char* what) {
         ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-        throw std::runtime_error(std::string("database: ") + what + ": " + PQerrorMessage(db_));
+        std::string message = std::string("database: ") + what + ": " + PQerrorMessage(db_);
+        if (lost(result)) throw StoreUnavailable(message);
+        throw std::runtime_error(message);
+    }
+    /// Whether a failure is the database going away rather than a fault of the statement: the
+    /// connection broke, or the server is shutting down or starting (SQLSTATE classes 08, 57P).
+    bool lost(PGresult* result) const {
+        if (PQstatus(db_) != CONNECTION_OK || !result) return true;
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        if (!state) return true; // no answer from the server at all
+        std::string_view code(state);
+        return code.starts_with("08") || code.starts_with("57P");
     }
 
     std::string address_;
@@ -228,7 +266,9 @@ template <class Op> auto PostgresStore::with(bool transaction, Op&& op) {
     Connection* db = nullptr;
     {
         std::unique_lock lock(mutex_);
-        freed_.wait(lock, [this] { return !free_.empty(); });
+        // Every connection stuck on a database that stopped answering: refuse rather than hang.
+        if (!freed_.wait_for(lock, poolWait, [this] { return !free_.empty(); }))
+            throw StoreUnavailable("database: every connection is busy");
         db = free_.back();
         free_.pop_back();
     }
@@ -396,6 +436,26 @@ std::optional<std::string> PostgresStore::resetPassword(const std::string& token
         if (rows(address) == 0) return std::nullopt;
         return field(address, 0, 0);
     });
+}
+
+LoginFailures PostgresStore::loginFailures(const std::string& address) {
+    return with(false, [&](Connection& db) {
+        Result found = db.run("failures_find", {address});
+        if (rows(found) == 0) return LoginFailures{};
+        return LoginFailures{static_cast<int>(number(found, 0, 0)), number(found, 0, 1)};
+    });
+}
+
+void PostgresStore::countLoginFailure(const std::string& address, std::int64_t now,
+                                      std::int64_t forgetAfter) {
+    with(false, [&](Connection& db) {
+        db.run("failures_forget", {std::to_string(now - forgetAfter)});
+        db.run("failures_count", {address, std::to_string(now)});
+    });
+}
+
+void PostgresStore::clearLoginFailures(const std::string& address) {
+    with(false, [&](Connection& db) { db.run("failures_clear", {address}); });
 }
 
 } // namespace zv::server

@@ -37,6 +37,11 @@ public:
     std::optional<std::string> resetPassword(const std::string& tokenHash, const std::string& passwordHash,
                                              std::int64_t now) override;
 
+    LoginFailures loginFailures(const std::string& address) override;
+    void countLoginFailure(const std::string& address, std::int64_t now, std::int64_t forgetAfter) override;
+    void clearLoginFailures(const std::string& address) override;
+    bool sharedByProcesses() const override { return true; }
+
 private:
     class Connection;
     /// Runs `op` on a free connection; inside one transaction when `transaction`.

@@ -14,9 +14,10 @@ enum class LogLevel { debug, info, warning, error };
 
 /// Everything a backend service needs to start; the defaults are the program's defaults.
 struct ServiceOptions {
-    std::string listenAddress = "127.0.0.1";                         ///< address to listen on
-    int port = 8420;                                                 ///< TCP port; 0 picks a free one
-    std::string databasePath = "zelvora-backend.db";                 ///< SQLite file, created when missing
+    std::string listenAddress = "127.0.0.1"; ///< address to listen on
+    int port = 8420;                         ///< TCP port; 0 picks a free one
+    std::string databasePath =
+        "zelvora-backend.db"; ///< SQLite file (created when missing) or postgresql:// address
     std::vector<std::string> titleIds = {"ZELVO", "ZLVRC"};          ///< accepted title identifiers
     LogLevel logLevel = LogLevel::info;                              ///< debug logs one line per request
     std::chrono::seconds ticketLifetime = std::chrono::hours(24);    ///< session ticket lifetime
@@ -24,6 +25,7 @@ struct ServiceOptions {
     int threads = 0;          ///< request worker threads; 0 = four per core, at least 8
     int hashWorkers = 2;      ///< password hashes computed at once
     int hashQueue = 16;       ///< requests that may wait for a hash worker before Busy
+    bool reusePort = false;   ///< share the port with other processes (SO_REUSEPORT); needs a fixed port
     bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive
     std::function<void(std::string_view)> logSink; ///< receives log lines; unset = standard error
     std::function<std::int64_t()> clock;           ///< Unix seconds; unset = the system clock

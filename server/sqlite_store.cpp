@@ -48,6 +48,11 @@ CREATE TABLE IF NOT EXISTS outbox (
     subject TEXT NOT NULL,
     body TEXT NOT NULL,
     created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS login_failures (
+    address TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    last_failed INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS login_failures_by_age ON login_failures (last_failed);
 )sql";
 
 /// Every account holds this currency from the start.
@@ -293,6 +298,31 @@ std::optional<std::string> SqliteStore::resetPassword(const std::string& tokenHa
         if (!address.bind(1, playerId).step()) return std::nullopt;
         return address.text(0);
     });
+}
+
+LoginFailures SqliteStore::loginFailures(const std::string& address) {
+    return read([&](SqliteConnection& db) {
+        auto q = db.query("SELECT failures, last_failed FROM login_failures WHERE address = ?");
+        if (!q.bind(1, address).step()) return LoginFailures{};
+        return LoginFailures{static_cast<int>(q.integer(0)), q.integer(1)};
+    });
+}
+
+void SqliteStore::countLoginFailure(const std::string& address, std::int64_t now, std::int64_t forgetAfter) {
+    write([&] {
+        writer_.query("DELETE FROM login_failures WHERE last_failed < ?").bind(1, now - forgetAfter).run();
+        writer_
+            .query("INSERT INTO login_failures (address, failures, last_failed) VALUES (?, 1, ?) "
+                   "ON CONFLICT (address) DO UPDATE SET failures = failures + 1, "
+                   "last_failed = excluded.last_failed")
+            .bind(1, address)
+            .bind(2, now)
+            .run();
+    });
+}
+
+void SqliteStore::clearLoginFailures(const std::string& address) {
+    write([&] { writer_.query("DELETE FROM login_failures WHERE address = ?").bind(1, address).run(); });
 }
 
 } // namespace zv::server

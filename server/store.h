@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,18 @@ struct LeaderboardEntry {
     std::string playerId;                   ///< the player's backend identifier
     std::optional<std::string> displayName; ///< absent for a player without one
     std::int32_t value = 0;                 ///< the kept value
+};
+
+/// The failed logins of one e-mail address since its last success.
+struct LoginFailures {
+    int count = 0;         ///< failures in a row
+    std::int64_t last = 0; ///< Unix seconds of the latest one
+};
+
+/// The database cannot be reached (stopped, restarting, or every connection busy); the request
+/// may be tried again shortly.
+struct StoreUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 /// A recovery mail for the outbox.
@@ -92,6 +105,18 @@ public:
     /// answers the account's address; nothing when the token is unknown, used or expired.
     virtual std::optional<std::string> resetPassword(const std::string& tokenHash,
                                                      const std::string& passwordHash, std::int64_t now) = 0;
+
+    /// The failed logins of a normalised address (count 0 when none).
+    virtual LoginFailures loginFailures(const std::string& address) = 0;
+    /// Counts a failed login of `address` at `now`; forgets addresses idle for `forgetAfter` seconds.
+    virtual void countLoginFailure(const std::string& address, std::int64_t now,
+                                   std::int64_t forgetAfter) = 0;
+    /// Forgets the failed logins of `address`.
+    virtual void clearLoginFailures(const std::string& address) = 0;
+
+    /// Whether several service processes may share this store; their per-process caches could
+    /// then miss another process's writes.
+    virtual bool sharedByProcesses() const = 0;
 };
 
 } // namespace zv::server

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Zelvora builds with, when any is missing.
+#   deps.sh --play    also what playing uses at run time (opening links in the browser)
+#   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests)
 set -euo pipefail
 # Exactly what the build and its tests use; a folder that needs another package adds it here.
 PACKAGES=(
@@ -12,8 +14,14 @@ PACKAGES=(
   pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev  # app/window: window, text, sound
   fonts-dejavu-core        # the window's font, read at run time (and by the window tests)
   libcpp-httplib-dev libsodium-dev libsqlite3-dev  # server/: HTTP, password hashing, the embedded store
-  libpq-dev postgresql     # server/: the PostgreSQL store, and a server for its tests
+  libpq-dev                # server/: the PostgreSQL store
 )
+case "${1:-}" in
+  --play) PACKAGES+=(xdg-utils) ;;    # links open with xdg-open
+  --tests) PACKAGES+=(postgresql) ;;  # tools/pg-cluster.sh starts a throwaway cluster from it
+  "") ;;
+  *) echo "usage: deps.sh [--play|--tests]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

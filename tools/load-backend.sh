@@ -1,30 +1,47 @@
 #!/usr/bin/env bash
-# Load run of the backend service on this machine's loopback only: the service is held to two
-# cores, wrk runs on two others. Top-ten reads, then durable score writes, each for a fixed time
+# Load run of the backend service on this machine's loopback only: each service process is held
+# to two cores of its own (process 1 on cores 0-1, process 2 on 2-3, ...), wrk runs on the next
+# two. Top-ten reads, then durable score writes, each for a fixed time
 # over a fixed number of connections: once flat out, once paced (each connection pauses between
 # requests) near the rates we aim at, 20,000 reads/s and 5,000 writes/s. Prints requests per
 # second, p50/p99/p99.9 latency and the error count of each run.
 #
-#   tools/load-backend.sh [build-dir] [seconds] [sqlite|postgresql]   (defaults: build, 10, sqlite)
+#   tools/load-backend.sh [build-dir] [seconds] [sqlite|postgresql] [processes] [faults]
+#   (defaults: build, 10, sqlite, 1)
 #
-# Needs wrk, curl and taskset (Debian: wrk, curl, util-linux) and a built zelvora-server; with
-# postgresql, a throwaway cluster from tools/pg-cluster.sh holds the data (it is not pinned).
+# With postgresql, a throwaway cluster from tools/pg-cluster.sh holds the data (it is not
+# pinned), and `processes` service processes share one port (--reuse-port) in front of it.
+# "faults" then adds the fault runs: account creations under load while the database is stopped
+# and started again, and while one service process is killed with SIGKILL; each prints the
+# creations the service acknowledged and the accounts found in the database afterwards.
+#
+# Needs wrk, curl and taskset (Debian: wrk, curl, util-linux) and a built zelvora-server; psql
+# (postgresql-client) for the fault runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${1:-build}"
 SECONDS_EACH="${2:-10}"
 STORE="${3:-sqlite}"
+PROCESSES="${4:-1}"
+FAULTS="${5:-}"
+if [ "$STORE" != postgresql ] && { ((PROCESSES > 1)) || [ -n "$FAULTS" ]; }; then
+  echo "several processes and the fault runs need the postgresql store" >&2
+  exit 2
+fi
 CONNECTIONS=32
 SERVER="$BUILD/bin/zelvora-server"
 [ -x "$SERVER" ] || { echo "no $SERVER: build the zelvora-server target first" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
 CORES="$(nproc)"
-if ((CORES < 4)); then echo "needs at least 4 cores (2 for the service, 2 for wrk)" >&2; exit 1; fi
+if ((CORES < 2 * PROCESSES + 2)); then
+  echo "needs $((2 * PROCESSES + 2)) cores (2 per service process, 2 for wrk)" >&2
+  exit 1
+fi
 
 WORK="$(mktemp -d -t zv-load-XXXXXX)"
-PID=""
+PIDS=()
 cleanup() {
-  if [ -n "$PID" ]; then kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; fi
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   if [ "$STORE" = postgresql ]; then bash tools/pg-cluster.sh stop "$WORK/cluster" || true; fi
   rm -rf "$WORK"
 }
@@ -33,14 +50,25 @@ trap cleanup EXIT
 DB="$WORK/load.db"
 if [ "$STORE" = postgresql ]; then
   [ "$(id -u)" -eq 0 ] && chmod o+x "$WORK"
-  DB="$(bash tools/pg-cluster.sh start "$WORK/cluster")"
+  # Each process keeps up to 32 connections.
+  DB="$(PG_MAX_CONNECTIONS=$((PROCESSES * 32 + 20)) bash tools/pg-cluster.sh start "$WORK/cluster")"
 fi
-taskset -c 0,1 "$SERVER" --listen 127.0.0.1 --port 0 --db "$DB" --threads $((CONNECTIONS * 2)) \
-  --log-level warning >"$WORK/server.out" &
-PID=$!
-for _ in $(seq 50); do grep -q '^port ' "$WORK/server.out" 2>/dev/null && break; sleep 0.1; done
-PORT="$(awk '/^port /{print $2}' "$WORK/server.out")"
-[ -n "$PORT" ] || { echo "zelvora-server did not start" >&2; exit 1; }
+# start_server N PORT: one more service process (its log in server-N.err); the first picks the
+# port, the others share it.
+start_server() {
+  local share=()
+  ((PROCESSES > 1)) && share=(--reuse-port)
+  taskset -c "$((2 * $1 - 2)),$((2 * $1 - 1))" "$SERVER" --listen 127.0.0.1 --port "$2" --db "$DB" --threads $((CONNECTIONS * 2)) \
+    --log-level warning "${share[@]}" >"$WORK/server-$1.out" 2>"$WORK/server-$1.err" &
+  PIDS+=($!)
+  for _ in $(seq 100); do grep -q '^port ' "$WORK/server-$1.out" 2>/dev/null && return; sleep 0.1; done
+  echo "zelvora-server $1 did not start" >&2
+  cat "$WORK/server-$1.err" >&2
+  exit 1
+}
+start_server 1 0
+PORT="$(awk '/^port /{print $2}' "$WORK/server-1.out")"
+for n in $(seq 2 "$PROCESSES"); do start_server "$n" "$PORT"; done
 URL="http://127.0.0.1:$PORT"
 
 post() { curl -sf -X POST "$URL$1" -H 'Content-Type: application/json' ${3:+-H "Authorization: Bearer $3"} -d "$2"; }
@@ -95,7 +123,7 @@ end
 dofile("$WORK/report.lua")
 LUA
 
-WRK_CORES="2,3"
+WRK_CORES="$((2 * PROCESSES)),$((2 * PROCESSES + 1))"
 # run TITLE SCRIPT CONNECTIONS PAUSE_MS
 run() {
   local script="$2"
@@ -103,7 +131,7 @@ run() {
     script="$WORK/paced-$(basename "$2")"
     { cat "$2"; echo "delay = function() return $4 end"; } >"$script"
   fi
-  echo "$1 ($3 connections, pause ${4} ms, ${SECONDS_EACH} s, $STORE store, service on cores 0-1):"
+  echo "$1 ($3 connections, pause ${4} ms, ${SECONDS_EACH} s, $STORE store, $PROCESSES service process(es), 2 cores each):"
   timeout $((SECONDS_EACH + 30)) taskset -c "$WRK_CORES" wrk -t2 -c"$3" -d"${SECONDS_EACH}s" \
     -s "$script" "$URL" | sed -n '/requests in .* s:/,$p'
 }
@@ -111,3 +139,76 @@ run "top-ten reads, flat out" "$WORK/read.lua" 16 0
 run "top-ten reads, paced" "$WORK/read.lua" 32 1
 run "score writes, flat out" "$WORK/write.lua" "$CONNECTIONS" 0
 run "score writes, paced" "$WORK/write.lua" 16 2
+
+[ -n "$FAULTS" ] || exit 0
+
+# Fault runs: every request creates an account (a new device), so the accounts in the database
+# can be counted against the creations the service answered.
+cat >"$WORK/create.lua" <<'LUA'
+local threads = {}
+local next_id = 0
+setup = function(thread)
+  next_id = next_id + 1
+  thread:set("id", next_id)
+  table.insert(threads, thread)
+end
+init = function() n = 0; created = 0; unavailable = 0; other = 0 end
+local run = os.time()
+request = function()
+  n = n + 1
+  return wrk.format("POST", "/v1/login/custom-id", { ["Content-Type"] = "application/json" },
+    '{"TitleId":"ZELVO","CustomId":"fault-' .. run .. '-' .. id .. '-' .. n .. '","CreateAccount":true}')
+end
+response = function(status, headers, body)
+  if status == 200 and body:find('"NewlyCreated":true', 1, true) then created = created + 1
+  elseif status == 503 and body:find('"code":"Unavailable"', 1, true) then unavailable = unavailable + 1
+  else other = other + 1 end
+end
+done = function(summary, latency, requests)
+  local c, u, o = 0, 0, 0
+  for _, t in ipairs(threads) do c = c + t:get("created"); u = u + t:get("unavailable"); o = o + t:get("other") end
+  io.write(string.format("  answered 200 (acknowledged creations) %d, 503 Unavailable %d, other status %d; " ..
+                         "connection errors %d, timeouts %d\n", c, u, o,
+                         summary.errors.connect + summary.errors.read + summary.errors.write,
+                         summary.errors.timeout))
+end
+LUA
+
+accounts() {
+  for _ in $(seq 50); do psql "$DB" -Atc "SELECT count(*) FROM device_logins" 2>/dev/null && return; sleep 0.2; done
+  echo "the database did not come back" >&2
+  exit 1
+}
+# fault TITLE ACTION: creations for SECONDS_EACH s with ACTION run a third of the way in.
+fault() {
+  local before after acked
+  before="$(accounts)"
+  echo "$1 (16 connections, ${SECONDS_EACH} s, $PROCESSES service process(es)):"
+  timeout $((SECONDS_EACH + 30)) taskset -c "$WRK_CORES" wrk -t2 -c16 -d"${SECONDS_EACH}s" --timeout 10s \
+    -s "$WORK/create.lua" "$URL" >"$WORK/fault.out" &
+  local wrk_pid=$!
+  sleep $((SECONDS_EACH / 3))
+  "$2"
+  wait "$wrk_pid"
+  sed -n '/answered 200/p' "$WORK/fault.out"
+  after="$(accounts)"
+  acked="$(sed -n 's/.*acknowledged creations) \([0-9]*\).*/\1/p' "$WORK/fault.out")"
+  echo "  acknowledged creations ${acked:-?}, accounts found afterwards $((after - before))"
+}
+outage() {
+  bash tools/pg-cluster.sh stop "$WORK/cluster"
+  sleep $((SECONDS_EACH / 3))
+  bash tools/pg-cluster.sh start "$WORK/cluster" >/dev/null
+}
+kill_one() {
+  local last=$((${#PIDS[@]} - 1))
+  kill -9 "${PIDS[$last]}"
+  wait "${PIDS[$last]}" 2>/dev/null || true
+  unset "PIDS[$last]"
+}
+fault "database stopped and started again under account creations" outage
+if ((PROCESSES > 1)); then
+  fault "one service process killed with SIGKILL under account creations" kill_one
+fi
+echo "causes of the 503 answers the service logged (at most one line a second per process):"
+cat "$WORK"/server-*.err | grep -h "answering 503" | sed 's/.*answering 503: //' | cut -c1-100 | sort | uniq -c || true

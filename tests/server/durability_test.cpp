@@ -120,8 +120,15 @@ TEST_P(Durability, AKilledServiceKeepsEveryAnsweredScore) {
     const json board = json::parse(answer->body);
     for (const json& row : board["Leaderboard"]) kept[row["PlayerId"]] = row["StatValue"];
     ASSERT_EQ(kept.size(), static_cast<size_t>(writers));
-    for (int w = 0; w < writers; ++w)
+    // Each writer's scores rise by one, so its best kept value counts the writes it kept.
+    int acknowledgedWrites = 0, keptWrites = 0;
+    for (int w = 0; w < writers; ++w) {
         EXPECT_GE(kept[players[w]], acknowledged[w].load()) << "writer " << w << " lost an answered score";
+        acknowledgedWrites += acknowledged[w];
+        keptWrites += kept[players[w]];
+    }
+    std::printf("killed: %d score writes acknowledged, %d found after the restart\n", acknowledgedWrites,
+                keptWrites);
 
     // The tickets given before the kill still work.
     auto inventory = call(client, "/v1/inventory", json::object(), tickets[writers - 1]);

@@ -49,23 +49,34 @@ public:
         return rows;
     }
 
+    /// Stops the cluster, keeping its data.
+    void stop() const {
+        std::string command = "bash " + script() + " stop " + dir_ + "/cluster";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "the test cluster did not stop";
+    }
+    /// Starts it (again, on the same port when it ran before); answers its address.
+    std::string start() const {
+        std::string address;
+        std::string command = "bash " + script() + " start " + dir_ + "/cluster";
+        FILE* output = popen(command.c_str(), "r");
+        char line[512] = {};
+        if (output && std::fgets(line, sizeof line, output)) address = line;
+        if (output) pclose(output);
+        while (!address.empty() && (address.back() == '\n' || address.back() == '\r')) address.pop_back();
+        if (address.empty())
+            ADD_FAILURE() << "the PostgreSQL test cluster did not start (is PostgreSQL installed?)";
+        return address;
+    }
+
 private:
     Cluster() : dir_(makeTempDir("zv-pg-cluster")) {
         // Under root the cluster runs as another user, who must be able to enter the folder.
         std::filesystem::permissions(dir_, std::filesystem::perms::others_exec,
                                      std::filesystem::perm_options::add);
-        std::string command = "bash " + script() + " start " + dir_ + "/cluster";
-        FILE* output = popen(command.c_str(), "r");
-        char line[512] = {};
-        if (output && std::fgets(line, sizeof line, output)) address_ = line;
-        if (output) pclose(output);
-        while (!address_.empty() && (address_.back() == '\n' || address_.back() == '\r')) address_.pop_back();
-        if (address_.empty())
-            ADD_FAILURE() << "the PostgreSQL test cluster did not start (is PostgreSQL installed?)";
+        address_ = start();
     }
     ~Cluster() {
-        std::string command = "bash " + script() + " stop " + dir_ + "/cluster";
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "the test cluster did not stop\n");
+        stop();
         std::filesystem::remove_all(dir_);
     }
     static std::string script() { return std::string(ZV_SOURCE_DIR) + "/tools/pg-cluster.sh"; }
@@ -112,6 +123,7 @@ void ServiceTest::SetUp() {
 
 void ServiceTest::TearDown() {
     client_.reset();
+    peers_.clear();
     service_.stop();
     for (const std::string& name : databases_)
         Cluster::get().run("postgres", "DROP DATABASE " + name + " WITH (FORCE)");
@@ -149,6 +161,31 @@ Reply ServiceTest::postRaw(const std::string& path, const std::string& body, con
     httplib::Headers headers;
     if (!ticket.empty()) headers.emplace("Authorization", "Bearer " + ticket);
     return toReply(client_->Post(path.c_str(), headers, body, "application/json"));
+}
+
+int ServiceTest::startPeer(const server::ServiceOptions& peerOptions) {
+    peers_.push_back(std::make_unique<server::BackendService>());
+    return peers_.back()->start(peerOptions);
+}
+
+Reply ServiceTest::postTo(int port, const std::string& path, nlohmann::json body, const std::string& ticket) {
+    if (body.is_object() && !body.contains("TitleId")) body["TitleId"] = title;
+    httplib::Client client("127.0.0.1", port);
+    client.set_tcp_nodelay(true);
+    client.set_read_timeout(30, 0); // far past the service's own limits: a hang shows as status 0
+    httplib::Headers headers;
+    if (!ticket.empty()) headers.emplace("Authorization", "Bearer " + ticket);
+    return toReply(client.Post(path.c_str(), headers, body.dump(), "application/json"));
+}
+
+void ServiceTest::stopDatabase() {
+    ASSERT_EQ(GetParam(), StoreKind::postgres) << "only a PostgreSQL store can be stopped";
+    Cluster::get().stop();
+}
+
+void ServiceTest::startDatabase() {
+    ASSERT_EQ(GetParam(), StoreKind::postgres) << "only a PostgreSQL store can be started";
+    Cluster::get().start();
 }
 
 Reply ServiceTest::get(const std::string& path) { return toReply(client_->Get(path.c_str())); }

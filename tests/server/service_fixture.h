@@ -71,6 +71,15 @@ protected:
     const std::string& dir() const { return dir_; }
     /// A database setting for a second, empty database of this test's store.
     std::string otherDatabase();
+    /// Starts another service on this test's database with `peerOptions` (by default the
+    /// test's own): a second process on a shared store. Answers its port; stopped at the end.
+    int startPeer(const server::ServiceOptions& peerOptions);
+    /// POSTs like `post`, to the service on `port` over a connection of its own.
+    Reply postTo(int port, const std::string& path, nlohmann::json body, const std::string& ticket = "");
+    /// Stops the PostgreSQL cluster under the running services (PostgreSQL tests only).
+    void stopDatabase();
+    /// Starts the stopped cluster again, on its old port and with its data.
+    void startDatabase();
     /// The rows `sql` reads from the service's database, each a list of its columns as text.
     std::vector<std::vector<std::string>> readTable(const std::string& sql);
 
@@ -82,6 +91,7 @@ private:
     std::mutex logMutex_;
     std::vector<std::string> log_;
     server::BackendService service_;
+    std::vector<std::unique_ptr<server::BackendService>> peers_;
     std::unique_ptr<httplib::Client> client_;
     int port_ = 0;
 };
