@@ -32,8 +32,9 @@ const std::string initKey{keys::Init.name};
 /// The two-digit label rule of the coin counters.
 std::string twoDigits(int value) {
     if (value < 0) return "0";
-    if (value < 10) return "0" + std::to_string(value);
-    return std::to_string(value);
+    std::string label = std::to_string(value);
+    if (value < 10) label.insert(label.begin(), '0');
+    return label;
 }
 } // namespace
 

@@ -48,6 +48,9 @@ class Preferences;
 class Input;
 class Device;
 
+/// A per-class address that names a component class (or a base it declares) cheaply.
+template <class T> inline constexpr char componentKind = 0;
+
 class Component {
 public:
     Component() = default;
@@ -128,6 +131,11 @@ private:
     friend class World;
     friend class GameObject;
     friend class UpdateRun;
+    template <class, class> friend class ComponentOf;
+    /// This component as a collider, for the world to register it (`Collider2D` answers itself).
+    virtual Collider2D* asCollider() { return nullptr; }
+    /// The kinds this component is: its `ComponentOf` class first, then the bases it names.
+    std::span<const void* const> kinds_;
     Id id_;
     GameObject* object_ = nullptr;
     Transform* transform_ = nullptr;
@@ -147,6 +155,24 @@ private:
 ///     class FighterEnemy final : public ComponentOf<FighterEnemy, Enemy> { ... };
 template <class Self, class Base = Component> class ComponentOf : public Base {
 public:
+    /// The class whose kind objects of this class carry (see `GameObject::get`).
+    using KindSelf = Self;
+    /// `Self`, then `Base` and the kinds `Base` carries, as `componentKind` addresses.
+    static constexpr auto kindChain = [] {
+        if constexpr (requires { Base::kindChain; }) {
+            std::array<const void*, Base::kindChain.size() + 1> chain{&componentKind<Self>};
+            for (size_t i = 0; i < Base::kindChain.size(); ++i) chain[i + 1] = Base::kindChain[i];
+            return chain;
+        } else if constexpr (std::is_same_v<Base, Component>) {
+            return std::array<const void*, 1>{&componentKind<Self>};
+        } else {
+            return std::array<const void*, 2>{&componentKind<Self>, &componentKind<Base>};
+        }
+    }();
+
+    ComponentOf() { this->kinds_ = kindChain; }
+    ComponentOf(const ComponentOf& other) : Base(other) { this->kinds_ = kindChain; }
+
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<Self>(static_cast<const Self&>(*this));
     }

@@ -124,8 +124,8 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     const void* kind = nullptr;
     if (UpdateRunner runner = raw->updateRunner(kind))
         world_->updaters_.push_back(UpdateEntry{raw, kind, runner});
-    if (auto* col = dynamic_cast<Collider2D*>(raw)) world_->registerCollider(*col);
-    if (auto* body = dynamic_cast<Rigidbody2D*>(raw)) world_->registerBody(*body);
+    if (Collider2D* col = raw->asCollider()) world_->registerCollider(*col);
+    if (auto* body = as<Rigidbody2D>(raw)) world_->registerBody(*body);
     if (activeInHierarchy_ && !world_->building_) world_->wakeComponent(*raw);
 }
 

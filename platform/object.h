@@ -178,7 +178,7 @@ public:
     /// The first attached component of type `T` (or derived from it), or nullptr.
     template <class T> T* get() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = as<T>(c.get())) return t;
         return nullptr;
     }
     /// The first component of type `T` on this object or a descendant, depth first in order.
@@ -203,9 +203,18 @@ private:
     GameObject(World& world, std::string name, bool isTemplate);
     void attach(std::unique_ptr<Component> c);
     void refreshActiveInHierarchy(bool parentActive);
+    /// `c` as a `T`, the same answer `dynamic_cast` gives: the kinds `c` carries answer first,
+    /// and they answer "no" too for a class that carries its own kind (a `ComponentOf` class).
+    template <class T> static T* as(Component* c) {
+        for (const void* kind : c->kinds_)
+            if (kind == &componentKind<T>) return static_cast<T*>(c);
+        if constexpr (requires { typename T::KindSelf; })
+            if constexpr (std::is_same_v<typename T::KindSelf, T>) return nullptr;
+        return dynamic_cast<T*>(c);
+    }
     template <class T> void collect(std::vector<T*>& out) const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = as<T>(c.get())) out.push_back(t);
         for (GameObject* c : transform_.children_) c->collect<T>(out);
     }
 

@@ -41,6 +41,7 @@ protected:
 
 private:
     friend class World;
+    Collider2D* asCollider() override { return this; }
     /// The size fields of the concrete shape (a box's size, a circle's radius and 0).
     Vec2 extent() const;
     /// `worldShape` without the virtual call, for the world's shape table.

@@ -20,17 +20,13 @@
 #include "progress/catalogues.h"
 #include "scenes/game_settings.h"
 #include "scenes/level_parts.h"
+#include "scenes/menu_widgets.h"
 #include "scenes/scenes.h"
 
 namespace zv::scenes {
 
 namespace {
-AudioSource& sound(World& world, GameObject& bank, const char* clip, bool loop = false) {
-    auto& source = world.create(clip, &bank).add<AudioSource>();
-    source.clip = clip;
-    source.loop = loop;
-    return source;
-}
+using ui::sound;
 
 void addSounds(World& world, GameManager& manager, Player& player) {
     GameObject& bank = world.create("Sounds");

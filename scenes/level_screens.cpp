@@ -7,64 +7,24 @@
 #include "player/player.h"
 #include "scenes/ads_scene.h"
 #include "scenes/level_parts.h"
+#include "scenes/menu_widgets.h"
 #include "scenes/online_windows.h"
 
 namespace zv::scenes {
 
 namespace {
-constexpr Color white{1, 1, 1, 1};
-constexpr Color gold{1.0f, 0.82f, 0.25f, 1};
+using namespace ui;
+
 // The top bar's labels: enemies come in at the top of the screen, right under them, and show
 // through (the labels keep their shadow, so they still read over a bright aircraft).
 constexpr Color barWhite{1, 1, 1, 0.8f};
 constexpr Color barGold{1.0f, 0.82f, 0.25f, 0.8f};
 constexpr Color barTimer{1, 1, 1, 0.6f};
-constexpr Color panelBlue{0.05f, 0.08f, 0.15f, 0.92f};
-constexpr Color buttonBlue{0.16f, 0.45f, 0.85f, 1};
-constexpr Color buttonGreen{0.2f, 0.65f, 0.3f, 1};
-constexpr Color buttonGold{0.85f, 0.6f, 0.1f, 1};
-constexpr Color buttonGrey{0.35f, 0.38f, 0.45f, 1};
-
-/// Where and how big a widget is: anchor in the parent (0..1), offset and size in canvas units.
-struct Place {
-    Vec2 anchor;
-    Vec2 offset;
-    Vec2 size;
-};
-
-template <class W> W& widget(World& world, GameObject& parent, const std::string& name, Place at) {
-    W& w = world.create(name, &parent).add<W>();
-    w.anchor = at.anchor;
-    w.offset = at.offset;
-    w.size = at.size;
-    return w;
-}
-
-GameObject& panel(World& world, GameObject& parent, const std::string& name, Place at,
-                  Color color = panelBlue) {
-    Panel& p = widget<Panel>(world, parent, name, at);
-    p.color = color;
-    return p.object();
-}
-
-Text& label(World& world, GameObject& parent, const std::string& name, const std::string& text, Place at,
-            float fontSize = 24, Color color = white) {
-    Text& t = widget<Text>(world, parent, name, at);
-    t.text = text;
-    t.fontSize = fontSize;
-    t.color = color;
-    return t;
-}
 
 /// A button named after `operation`, bound to it on the game manager, with a caption.
 Button& button(World& world, GameObject& parent, GameManager& manager, const std::string& operation,
                const std::string& caption, Place at, Color color = buttonBlue) {
-    Button& b = widget<Button>(world, parent, operation, at);
-    b.color = color;
-    b.bind(manager, operation);
-    Text& t = label(world, b.object(), "Caption", caption, {{0.5f, 0.5f}, {0, 0}, at.size}, 20);
-    t.bold = true;
-    return b;
+    return ui::button(world, parent, operation, manager, operation, caption, at, color, 20);
 }
 
 void addPlayScreen(World& world, GameObject& canvas, GameManager& manager, Player& player) {
@@ -114,7 +74,7 @@ void addPlayScreen(World& world, GameObject& canvas, GameManager& manager, Playe
 }
 
 void addPausePanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "PausePanel", {{0.5f, 0.5f}, {0, 0}, {280, 260}});
+    GameObject& p = panel(world, canvas, "PausePanel", {{0.5f, 0.5f}, {0, 0}, {280, 260}}).object();
     label(world, p, "Title", "PAUSED", {{0.5f, 1}, {0, -40}, {240, 40}}, 34, gold);
     button(world, p, manager, "Resume", "RESUME", {{0.5f, 0.5f}, {0, 10}, {200, 50}}, buttonGreen);
     button(world, p, manager, "MainMenuPausePanel", "MAIN MENU", {{0.5f, 0.5f}, {0, -60}, {200, 50}});
@@ -123,7 +83,7 @@ void addPausePanel(World& world, GameObject& canvas, GameManager& manager) {
 }
 
 void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "GameOverPanel", {{0.5f, 0.5f}, {0, 0}, {320, 570}});
+    GameObject& p = panel(world, canvas, "GameOverPanel", {{0.5f, 0.5f}, {0, 0}, {320, 570}}).object();
     label(world, p, "Title", "GAME OVER", {{0.5f, 1}, {0, -40}, {280, 44}}, 36, gold);
     label(world, p, "ScoreLabel", "SCORE", {{0.5f, 1}, {0, -88}, {200, 22}}, 16);
     manager.scoreDisplayatGameOver =
@@ -149,7 +109,7 @@ void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
 }
 
 void addRatePanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "RateBox", {{0.5f, 0.5f}, {0, 0}, {300, 220}});
+    GameObject& p = panel(world, canvas, "RateBox", {{0.5f, 0.5f}, {0, 0}, {300, 220}}).object();
     label(world, p, "Title", "ENJOYING THE GAME?", {{0.5f, 1}, {0, -40}, {280, 30}}, 22, gold);
     label(world, p, "Ask", "Rate us in the store", {{0.5f, 1}, {0, -76}, {280, 24}}, 16);
     button(world, p, manager, "RateNow", "RATE NOW", {{0.5f, 0}, {-72, 44}, {132, 46}}, buttonGreen);
@@ -159,7 +119,7 @@ void addRatePanel(World& world, GameObject& canvas, GameManager& manager) {
 }
 
 void addSharePanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "ScoreSharePanel", {{0.5f, 0.5f}, {0, 0}, {300, 200}});
+    GameObject& p = panel(world, canvas, "ScoreSharePanel", {{0.5f, 0.5f}, {0, 0}, {300, 200}}).object();
     label(world, p, "Title", "MY SCORE", {{0.5f, 1}, {0, -36}, {260, 30}}, 24, gold);
     manager.scoreDisplayAtSharePanel =
         label(world, p, "ScoreDisplayAtSharePanel", "00", {{0.5f, 0.5f}, {0, 0}, {260, 50}}, 44);
@@ -170,7 +130,8 @@ void addSharePanel(World& world, GameObject& canvas, GameManager& manager) {
 
 void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
     GameObject& p = panel(world, canvas, "AdsDailyLimitExceededPanel", {{0.5f, 0.5f}, {0, 0}, {300, 140}},
-                          {0.4f, 0.08f, 0.08f, 0.95f});
+                          {0.4f, 0.08f, 0.08f, 0.95f})
+                        .object();
     // The use counter is never reset, so the panel says no more than that: no "try tomorrow".
     label(world, p, "Message", "Limit reached", {{0.5f, 0.5f}, {0, 0}, {280, 30}}, 24);
     manager.AdsDailyLimitExceededPanel = p;

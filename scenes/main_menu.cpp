@@ -34,13 +34,6 @@ namespace zv::scenes {
 using namespace ui;
 
 namespace {
-AudioSource& sound(World& world, GameObject& bank, const char* clip, bool loop = false) {
-    auto& source = world.create(clip, &bank).add<AudioSource>();
-    source.clip = clip;
-    source.loop = loop;
-    return source;
-}
-
 void addBackground(World& world) {
     world.create("Main Camera").add<Cam>();
     GameObject& background = world.create("Background");

@@ -1,20 +1,11 @@
 #include "scenes/menu_widgets.h"
 
+#include "platform/audio.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 
 namespace zv::scenes::ui {
-
-namespace {
-template <class W> W& widget(World& world, GameObject& parent, const std::string& name, Place at) {
-    W& w = world.create(name, &parent).add<W>();
-    w.anchor = at.anchor;
-    w.offset = at.offset;
-    w.size = at.size;
-    return w;
-}
-} // namespace
 
 Panel& panel(World& world, GameObject& parent, const std::string& name, Place at, Color color) {
     Panel& p = widget<Panel>(world, parent, name, at);
@@ -32,12 +23,14 @@ Text& label(World& world, GameObject& parent, const std::string& name, const std
 }
 
 Button& button(World& world, GameObject& parent, const std::string& name, Component& target,
-               const std::string& operation, const std::string& caption, Place at, Color color) {
+               const std::string& operation, const std::string& caption, Place at, Color color,
+               float captionSize) {
     Button& b = widget<Button>(world, parent, name, at);
     b.color = color;
     b.bind(target, operation);
     if (!caption.empty())
-        label(world, b.object(), "Caption", caption, {{0.5f, 0.5f}, {0, 0}, at.size}, 18).bold = true;
+        label(world, b.object(), "Caption", caption, {{0.5f, 0.5f}, {0, 0}, at.size}, captionSize).bold =
+            true;
     return b;
 }
 
@@ -46,6 +39,20 @@ Button& iconButton(World& world, GameObject& parent, const std::string& name, Co
     Button& b = button(world, parent, name, target, operation, "", at, color);
     b.icon.name = icon;
     return b;
+}
+
+InputField& inputField(World& world, GameObject& parent, const std::string& name,
+                       const std::string& placeholder, Place at) {
+    InputField& f = widget<InputField>(world, parent, name, at);
+    f.placeholder = placeholder;
+    return f;
+}
+
+AudioSource& sound(World& world, GameObject& bank, const char* clip, bool loop) {
+    auto& source = world.create(clip, &bank).add<AudioSource>();
+    source.clip = clip;
+    source.loop = loop;
+    return source;
 }
 
 GameObject& canvas(World& world, const std::string& name) {

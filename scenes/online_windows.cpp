@@ -1,6 +1,7 @@
 #include "scenes/online_windows.h"
 
 #include "scenes/game_settings.h"
+#include "scenes/menu_widgets.h"
 
 #include "online/backend_manager.h"
 #include "platform/fields.h"
@@ -14,62 +15,20 @@
 namespace zv::scenes {
 
 namespace {
-// --- widget builders: a widget placed in its parent, a backdrop, a label, a captioned button ---
+using namespace ui;
 
-constexpr Color white{1, 1, 1, 1};
-constexpr Color gold{1.0f, 0.82f, 0.25f, 1};
-constexpr Color panelBlue{0.05f, 0.08f, 0.15f, 0.95f};
-constexpr Color buttonBlue{0.16f, 0.45f, 0.85f, 1};
-constexpr Color buttonGreen{0.2f, 0.65f, 0.3f, 1};
-constexpr Color buttonGrey{0.35f, 0.38f, 0.45f, 1};
+// The online windows are a touch less see-through than the menus' panels.
+constexpr Color windowBlue{0.05f, 0.08f, 0.15f, 0.95f};
 
-/// Where and how big a widget is: anchor in the parent (0..1), offset and size in canvas units.
-struct Place {
-    Vec2 anchor{0.5f, 0.5f};
-    Vec2 offset{0, 0};
-    Vec2 size{100, 40};
-};
-
-template <class W> W& widget(World& world, GameObject& parent, const std::string& name, Place at) {
-    W& w = world.create(name, &parent).add<W>();
-    w.anchor = at.anchor;
-    w.offset = at.offset;
-    w.size = at.size;
-    return w;
-}
-
-GameObject& panel(World& world, GameObject& parent, const std::string& name, Place at,
-                  Color color = panelBlue) {
-    Panel& p = widget<Panel>(world, parent, name, at);
-    p.color = color;
-    return p.object();
-}
-
-Text& label(World& world, GameObject& parent, const std::string& name, const std::string& text, Place at,
-            float fontSize = 20, Color color = white) {
-    Text& t = widget<Text>(world, parent, name, at);
-    t.text = text;
-    t.fontSize = fontSize;
-    t.color = color;
-    return t;
+/// A window's backdrop: a panel called `name` under `parent`.
+GameObject& window(World& world, GameObject& parent, const std::string& name, Place at) {
+    return panel(world, parent, name, at, windowBlue).object();
 }
 
 /// A button named after `operation`, bound to it on `target`, with a caption.
 Button& button(World& world, GameObject& parent, Component& target, const std::string& operation,
                const std::string& caption, Place at, Color color = buttonBlue) {
-    Button& b = widget<Button>(world, parent, operation, at);
-    b.color = color;
-    b.bind(target, operation);
-    Text& t = label(world, b.object(), "Caption", caption, {{0.5f, 0.5f}, {0, 0}, at.size}, 18);
-    t.bold = true;
-    return b;
-}
-
-InputField& inputField(World& world, GameObject& parent, const std::string& name,
-                       const std::string& placeholder, Place at) {
-    InputField& f = widget<InputField>(world, parent, name, at);
-    f.placeholder = placeholder;
-    return f;
+    return ui::button(world, parent, operation, target, operation, caption, at, color);
 }
 
 /// The account window's open button (on the leaderboard window) and its close button.
@@ -137,7 +96,7 @@ GameObject& rankRowTemplate(World& world, int index) {
 } // namespace
 
 GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& manager) {
-    GameObject& w = panel(world, parent, "NameWindow", {{0.5f, 0.5f}, {0, 40}, {300, 210}});
+    GameObject& w = window(world, parent, "NameWindow", {{0.5f, 0.5f}, {0, 40}, {300, 210}});
     label(world, w, "Title", "CHOOSE A NAME", {{0.5f, 1}, {0, -34}, {260, 30}}, 24, gold);
     label(world, w, "Hint", "It is shown on the leaderboard", {{0.5f, 1}, {0, -64}, {260, 20}}, 14);
     manager.nameInput = inputField(world, w, "NameInput", "Display name", {{0.5f, 0.5f}, {0, -6}, {240, 40}});
@@ -148,7 +107,7 @@ GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& mana
 }
 
 GameObject& addAccountWindow(World& world, GameObject& parent, BackendManager& manager) {
-    GameObject& w = panel(world, parent, "AccountWindow", {{0.5f, 0.5f}, {0, 0}, {320, 440}});
+    GameObject& w = window(world, parent, "AccountWindow", {{0.5f, 0.5f}, {0, 0}, {320, 440}});
     label(world, w, "Title", "ACCOUNT", {{0.5f, 1}, {0, -34}, {260, 34}}, 28, gold);
     manager.emailInput = inputField(world, w, "EmailInput", "E-mail", {{0.5f, 1}, {0, -84}, {260, 40}});
     InputField& password =
@@ -168,7 +127,8 @@ GameObject& addAccountWindow(World& world, GameObject& parent, BackendManager& m
 GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManager& manager) {
     // Opaque: in the level it opens over the game-over panel, which must not show through.
     GameObject& w = panel(world, parent, "LeaderboardWindow", {{0.5f, 0.5f}, {0, 0}, {330, 560}},
-                          {panelBlue.r, panelBlue.g, panelBlue.b, 1});
+                          {windowBlue.r, windowBlue.g, windowBlue.b, 1})
+                        .object();
     label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -40}, {200, 36}}, 30, gold);
     Panel& rows = widget<Panel>(world, w, "TopPosParent", {{0.5f, 1}, {0, -290}, {300, rowHeight * 10 + 4}});
     rows.color = {0, 0, 0, 0.25f};
@@ -182,7 +142,8 @@ GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManage
 
 GameObject& addNetworkErrorPanel(World& world, GameObject& parent, BackendManager& manager) {
     GameObject& p = panel(world, parent, "NetworkErrorPanel", {{0.5f, 0.5f}, {0, 0}, {300, 130}},
-                          {0.4f, 0.08f, 0.08f, 0.95f});
+                          {0.4f, 0.08f, 0.08f, 0.95f})
+                        .object();
     label(world, p, "Message", "No connection", {{0.5f, 0.5f}, {0, 16}, {280, 30}}, 22);
     label(world, p, "Hint", "Check your network and try again", {{0.5f, 0.5f}, {0, -18}, {280, 22}}, 15);
     manager.networkErrorPanel = p;

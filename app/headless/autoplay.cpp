@@ -20,6 +20,7 @@
 #include "projectiles/bullets1.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,21 @@ constexpr int panelDelayFrames = 30; ///< a human glance before pressing a panel
 constexpr int pressCooldownFrames = 90;
 
 const Vec2 boxMin{-2, -3.5f}, boxMax{2, 3.5f};
+
+/// How many steps of 0.1 s fit in the look-ahead.
+constexpr int lookSteps = [] {
+    int n = 0;
+    for (float dt = 0; dt <= lookAhead; dt += 0.1f) ++n;
+    return n;
+}();
+
+/// The look-ahead's step times, summed the way the pricing has always stepped them.
+constexpr std::array<float, lookSteps> lookTimes = [] {
+    std::array<float, lookSteps> times{};
+    int i = 0;
+    for (float dt = 0; dt <= lookAhead; dt += 0.1f) times[size_t(i++)] = dt;
+    return times;
+}();
 
 struct Threat {
     Vec2 position;
@@ -84,20 +100,62 @@ void notePanelButton(GameObject& o, std::string_view name, Button*& slot) {
     if (!slot && o.name() == name) slot = o.get<Button>();
 }
 
+/// Notes `o` if it is one of the panel buttons; most objects are told apart by the name's length.
+void notePanelButtons(GameObject& o, PanelButtons& panel) {
+    switch (o.name().size()) {
+    case std::string_view{"Later"}.size():
+        return notePanelButton(o, "Later", panel.later);
+    case std::string_view{"Continue01GemButton"}.size():
+        return notePanelButton(o, "Continue01GemButton", panel.carryOn);
+    case std::string_view{"Restart"}.size():
+        return notePanelButton(o, "Restart", panel.restart);
+    default:
+        return;
+    }
+}
+
 } // namespace
+
+/// Where a bullet will be at each step of the look-ahead, as `price` works it out.
+struct Flight {
+    std::array<Vec2, lookSteps> at;
+    Vec2 min, max; ///< the box around the flight, grown by the clearance and a rounding margin
+};
+
+/// Grows a flight's box by: past it, every step is farther than the clearance (the margin covers
+/// the rounding of `length`).
+constexpr float flightReach = bulletClearance + 1e-3f;
+
+/// The points `choose` weighs: where the aircraft is, then rings of points within a thumb's reach.
+struct Candidates {
+    std::array<Vec2, 1 + 3 * 16> points;
+    Vec2 min, max; ///< the box around them all
+};
 
 struct Autoplay::State {
     std::vector<Threat> threats;
+    std::vector<Flight> nearFlights; ///< this frame's threats that can come close to a candidate
     std::vector<Body> bodies;
     std::vector<Vec2> pickups;
     PanelButtons panel;
-    int panelFrames = 0;   ///< frames a panel has been up
-    int cooldown = 0;      ///< frames before another press
-    int scenesLoaded = -1; ///< to notice a fresh level
+    int panelFrames = 0;                 ///< frames a panel has been up
+    int cooldown = 0;                    ///< frames before another press
+    int scenesLoaded = -1;               ///< to notice a fresh level
+    std::array<Vec2, 16> ringDirections; ///< the sixteen directions of a ring of candidates
+
+    State() {
+        for (size_t i = 0; i < ringDirections.size(); ++i) {
+            const float a = 6.2831853f * float(i) / 16;
+            ringDirections[i] = {std::cos(a), std::sin(a)};
+        }
+    }
 
     void look(World& world, const GameObject* aircraft);
-    Vec2 choose(Vec2 at, float health, bool blinking) const;
+    Vec2 choose(Vec2 at, float health, bool blinking);
     float price(Vec2 c, Vec2 huntSpot, bool hunting, bool ram, const Vec2* pickup) const;
+    /// Keeps in `nearFlights` the threats whose flight passes within reach of any candidate;
+    /// the others cannot add to any price this frame.
+    void cullThreats(const Candidates& candidates);
     bool answerPanels();
 };
 
@@ -109,11 +167,9 @@ void Autoplay::State::look(World& world, const GameObject* aircraft) {
     panel = {};
     for (GameObject* o : world.objects()) {
         if (!o->activeInHierarchy() || o->isBeingDestroyed()) continue;
-        notePanelButton(*o, "Later", panel.later);
-        notePanelButton(*o, "Continue01GemButton", panel.carryOn);
-        notePanelButton(*o, "Restart", panel.restart);
+        notePanelButtons(*o, panel);
         if (o == aircraft) continue;
-        const std::string& tag = o->tag();
+        const std::string_view tag = o->tag(); // compared size first
         if (tag == "Untagged" || tag == "PlayerBullet") continue;
         const Vec2 p = flat(o->transform().position());
         if (isEnemyBulletTag(tag))
@@ -133,12 +189,13 @@ void Autoplay::State::look(World& world, const GameObject* aircraft) {
 
 float Autoplay::State::price(Vec2 c, Vec2 huntSpot, bool hunting, bool ram, const Vec2* pickup) const {
     float cost = 0;
-    for (const Threat& t : threats) {
-        for (float dt = 0; dt <= lookAhead; dt += 0.1f) {
-            const float d = glm::length(t.position + t.velocity * dt - c);
+    for (const Flight& f : nearFlights) {
+        if (c.x < f.min.x || c.x > f.max.x || c.y < f.min.y || c.y > f.max.y) continue;
+        for (size_t step = 0; step < f.at.size(); ++step) {
+            const float d = glm::length(f.at[step] - c);
             if (d < bulletClearance) {
                 const float k = 1 - d / bulletClearance;
-                cost += 60 * k * k * (1.5f - dt);
+                cost += 60 * k * k * (1.5f - lookTimes[step]);
             }
         }
     }
@@ -168,7 +225,26 @@ float Autoplay::State::price(Vec2 c, Vec2 huntSpot, bool hunting, bool ram, cons
     return cost;
 }
 
-Vec2 Autoplay::State::choose(Vec2 at, float health, bool blinking) const {
+void Autoplay::State::cullThreats(const Candidates& candidates) {
+    nearFlights.clear();
+    for (const Threat& t : threats) {
+        Flight f;
+        f.min = f.max = t.position;
+        for (size_t step = 0; step < f.at.size(); ++step) {
+            f.at[step] = t.position + t.velocity * lookTimes[step];
+            f.min = glm::min(f.min, f.at[step]);
+            f.max = glm::max(f.max, f.at[step]);
+        }
+        f.min -= flightReach;
+        f.max += flightReach;
+        if (f.max.x < candidates.min.x || f.min.x > candidates.max.x || f.max.y < candidates.min.y ||
+            f.min.y > candidates.max.y)
+            continue;
+        nearFlights.push_back(f);
+    }
+}
+
+Vec2 Autoplay::State::choose(Vec2 at, float health, bool blinking) {
     // The enemy to hunt: a fighter to ram while health allows, else the lowest enemy, from below.
     bool hunting = false, ram = false;
     Vec2 spot{0, -2.5f};
@@ -191,16 +267,26 @@ Vec2 Autoplay::State::choose(Vec2 at, float health, bool blinking) const {
         if (float d = glm::length(p - at); d < nearest) nearest = d, pickup = &p;
 
     const float reach = thumbSpeed / 60;
-    Vec2 best = at;
-    float bestCost = price(at, spot, hunting, ram, pickup);
+    Candidates candidates;
+    candidates.points[0] = candidates.min = candidates.max = at;
+    size_t n = 1;
     for (int ring = 1; ring <= 3; ++ring)
         for (int i = 0; i < 16; ++i) {
-            const float a = 6.2831853f * float(i) / 16;
-            Vec2 c = at + Vec2{std::cos(a), std::sin(a)} * (reach * float(ring) / 3);
-            c = glm::clamp(c, boxMin, boxMax);
-            const float cost = price(c, spot, hunting, ram, pickup);
-            if (cost < bestCost - 1e-4f) bestCost = cost, best = c;
+            const Vec2 c = at + ringDirections[size_t(i)] * (reach * float(ring) / 3);
+            candidates.points[n] = glm::clamp(c, boxMin, boxMax);
+            candidates.min = glm::min(candidates.min, candidates.points[n]);
+            candidates.max = glm::max(candidates.max, candidates.points[n]);
+            ++n;
         }
+    cullThreats(candidates);
+
+    Vec2 best = at;
+    float bestCost = price(at, spot, hunting, ram, pickup);
+    for (size_t i = 1; i < candidates.points.size(); ++i) {
+        const Vec2 c = candidates.points[i];
+        const float cost = price(c, spot, hunting, ram, pickup);
+        if (cost < bestCost - 1e-4f) bestCost = cost, best = c;
+    }
     return best;
 }
 

@@ -3,29 +3,11 @@
 #include "fixtures.h"
 
 #include "platform/widgets.h"
+#include "tests/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-namespace {
-bool counting = false;
-long allocations = 0;
-} // namespace
-
-// This test binary counts heap allocations while `counting` is set.
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace zv;
 using namespace zvtest;
@@ -104,10 +86,7 @@ TEST(Allocation, ASteadyFrameAllocatesNothing) {
     h.step(180); // every buffer reaches its working size
     journal().clear();
     journal().reserve(1000);
-    allocations = 0;
-    counting = true;
-    h.step(120);
-    counting = false;
+    const long allocations = allocationsDuring([&] { h.step(120); });
     EXPECT_EQ(allocations, 0);
     long ticks = 0, contacts = 0, resumes = 0;
     for (Drifter* d : drifters) {

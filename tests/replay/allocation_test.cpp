@@ -5,39 +5,9 @@
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
 #include "testing/harness.h"
+#include "tests/allocation_counter.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-bool counting = false;
-long allocations = 0;
-} // namespace
-
-// This test binary counts heap allocations while `counting` is set.
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-// The no-throw forms too (the standard library's temporary buffers use them), so every pair
-// allocates and frees the same way.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting) ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return ::operator new(size, tag);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace zv;
 
@@ -50,14 +20,6 @@ Touch steer(int frame) {
     t.position = {500.0f + float(frame % 7), 900.0f};
     t.deltaPosition = {float(frame % 5) - 2.0f, float(frame % 3) - 1.0f};
     return t;
-}
-
-template <class F> long counted(F&& f) {
-    allocations = 0;
-    counting = true;
-    f();
-    counting = false;
-    return allocations;
 }
 
 } // namespace
@@ -73,9 +35,9 @@ TEST(ReplayAllocation, RecordingAndPlayingAFrameAllocateNothing) {
         for (int frame = 0; frame < 900; ++frame) {
             h.world().input().setTouch(steer(frame));
             const bool measured = frame >= 300; // after the first sample and the buffers' first use
-            long n = counted([&] { recorder.beforeStep(h.frameTime); });
+            long n = zvtest::allocationsDuring([&] { recorder.beforeStep(h.frameTime); });
             h.world().step(h.frameTime);
-            n += counted([&] { recorder.afterStep(); });
+            n += zvtest::allocationsDuring([&] { recorder.afterStep(); });
             if (measured) recording += n;
         }
         EXPECT_EQ(recording, 0) << "allocations while recording frames 300 to 900 (with a sample at 600)";
@@ -90,7 +52,7 @@ TEST(ReplayAllocation, RecordingAndPlayingAFrameAllocateNothing) {
     long playing = 0;
     for (int frame = 0; frame < 900; ++frame) {
         bool more = false;
-        long n = counted([&] { more = playback.beforeStep(h.world()); });
+        long n = zvtest::allocationsDuring([&] { more = playback.beforeStep(h.world()); });
         ASSERT_TRUE(more) << "frame " << frame + 1;
         if (frame >= 300) playing += n;
         h.world().step(playback.frameSeconds());
