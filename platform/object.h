@@ -200,6 +200,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class UpdateRun;
     GameObject(World& world, std::string name, bool isTemplate);
     void attach(std::unique_ptr<Component> c);
     void refreshActiveInHierarchy(bool parentActive);

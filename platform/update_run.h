@@ -25,6 +25,7 @@ public:
 
 private:
     friend class World;
+    static constexpr size_t lookAhead = 8; ///< entries between a prefetch and its use
     UpdateRun(const std::vector<UpdateEntry>& list, size_t begin, size_t end)
         : list_(&list), begin_(begin), end_(end) {}
     const std::vector<UpdateEntry>* list_;

@@ -357,7 +357,24 @@ void World::step(double frameSeconds) {
 }
 
 void World::phaseContacts() {
-    for (size_t i = 0; i < colliderSlots_.size(); ++i) {
+    // The slots are dense, but their colliders and objects are heap blocks of their own: ask for
+    // the blocks of a slot a few turns ahead, so the refresh does not wait on each in turn.
+    constexpr size_t lookAhead = 8;
+    const size_t slotCount = colliderSlots_.size();
+    for (size_t i = 0; i < slotCount; ++i) {
+        if (i + lookAhead < slotCount) {
+            const ColliderSlot& ahead = colliderSlots_[i + lookAhead];
+            if (const Collider2D* c = ahead.collider) {
+                __builtin_prefetch(&c->object_);
+                __builtin_prefetch(&c->awoken_);
+                __builtin_prefetch(&c->kind_);
+                const Transform& t = ahead.object->transform_;
+                __builtin_prefetch(&t.parent_);
+                __builtin_prefetch(&t.localScale_);
+                __builtin_prefetch(&t.poseVersion_);
+                __builtin_prefetch(&ahead.object->activeInHierarchy_);
+            }
+        }
         ColliderSlot& slot = colliderSlots_[i];
         BroadShape& s = shapes_[i];
         const Collider2D* c = slot.collider;
