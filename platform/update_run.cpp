@@ -11,7 +11,7 @@ Component* UpdateRun::ready(size_t i) const {
     const size_t at = begin_ + i;
     // Every component and object is its own heap block, so a long list walks from one cache miss
     // to the next. Ask for the blocks a few turns ahead: the component first, then (once it has
-    // arrived) its object's flags and pose. Only a hint; nothing is read early.
+    // arrived) its object's flags and pose. Only hints: what decides a turn is read on that turn.
     if (at + 2 * lookAhead < list.size()) __builtin_prefetch(list[at + 2 * lookAhead].component);
     if (at + lookAhead < list.size()) {
         const GameObject* ahead = list[at + lookAhead].component->object_;
