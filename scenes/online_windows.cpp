@@ -125,8 +125,9 @@ GameObject& addAccountWindow(World& world, GameObject& parent, BackendManager& m
 }
 
 GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManager& manager) {
-    // Opaque: in the level it opens over the game-over panel, which must not show through.
-    GameObject& w = panel(world, parent, "LeaderboardWindow", {{0.5f, 0.5f}, {0, 0}, {330, 560}},
+    // Opaque and taller than the game-over panel: in the level it opens over that panel, which
+    // must not show through or stand out at its edges.
+    GameObject& w = panel(world, parent, "LeaderboardWindow", {{0.5f, 0.5f}, {0, 0}, {330, 580}},
                           {windowBlue.r, windowBlue.g, windowBlue.b, 1})
                         .object();
     label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -40}, {200, 36}}, 30, gold);
