@@ -2,7 +2,6 @@
 
 #include "platform/log.h"
 
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -10,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -165,7 +163,6 @@ std::string Preferences::serialize(const std::map<std::string, Value>& values) {
 
 bool Preferences::parse(const std::string& text, std::map<std::string, Value>& out, std::string& why) {
     out.clear();
-    size_t endAt = text.rfind("end ");
     if (text.size() > size_t(maxStoreBytes)) {
         why = "far too large for a preferences file";
         return false;
@@ -174,6 +171,7 @@ bool Preferences::parse(const std::string& text, std::map<std::string, Value>& o
         why = "not a preferences file";
         return false;
     }
+    size_t endAt = text.rfind("end ");
     if (endAt == std::string::npos || (endAt > 0 && text[endAt - 1] != '\n')) {
         why = "the file is cut short";
         return false;
