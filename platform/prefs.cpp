@@ -357,7 +357,7 @@ void Preferences::save() {
     std::string snapshot = serialize(values_);
     {
         std::lock_guard lock(mutex_);
-        if (failed_ && !failureReported_ && log_) {
+        if (failed_.load(std::memory_order_relaxed) && !failureReported_ && log_) {
             log_->error("Preferences could not be written to " + path_);
             failureReported_ = true;
         }
@@ -375,7 +375,7 @@ void Preferences::flush() {
     wake_.notify_one();
     written_.wait(lock, [&] { return writtenGeneration_ >= handedGeneration_; });
     flushing_ = false;
-    if (failed_ && !failureReported_ && log_) {
+    if (failed_.load(std::memory_order_relaxed) && !failureReported_ && log_) {
         log_->error("Preferences could not be written to " + path_);
         failureReported_ = true;
     }
@@ -390,7 +390,7 @@ bool Preferences::allSaved() const {
     if (path_.empty()) return true;
     if (readOnly_) return !changed_;
     std::lock_guard lock(mutex_);
-    return !dirty_ && !failed_ && durableGeneration_ == handedGeneration_;
+    return !dirty_ && !failed_.load(std::memory_order_relaxed) && durableGeneration_ == handedGeneration_;
 }
 
 void Preferences::writerLoop() {
@@ -436,12 +436,10 @@ void Preferences::writerLoop() {
         if (ok) {
             durableGeneration_ = generation;
             mainGood_ = true;
-            failed_ = false;
-            failedFlag_.store(false, std::memory_order_relaxed);
+            failed_.store(false, std::memory_order_relaxed);
             failureReported_ = false;
         } else {
-            failed_ = true;
-            failedFlag_.store(true, std::memory_order_relaxed);
+            failed_.store(true, std::memory_order_relaxed);
             retry_.store(true, std::memory_order_relaxed);
         }
         written_.notify_all();

@@ -70,7 +70,7 @@ public:
     /// Whether the store refuses to write this run (a copy on disk could not be read).
     bool readOnly() const { return readOnly_; }
     /// Whether the last write failed (cheap; the window polls it every frame).
-    bool writeFailed() const { return failedFlag_.load(std::memory_order_relaxed); }
+    bool writeFailed() const { return failed_.load(std::memory_order_relaxed); }
     /// Called on every write that changes a value, with the key and the new value as text.
     std::function<void(const std::string&, const std::string&)> onChange;
     const std::string& path() const { return path_; }
@@ -107,9 +107,8 @@ private:
     std::atomic<bool> retry_{false}; ///< the last write failed: the next save writes again
     bool stop_ = false;
     bool flushing_ = false;
-    bool failed_ = false;
+    std::atomic<bool> failed_{false}; ///< the last write failed; the window reads it without the lock
     bool failureReported_ = false;
-    std::atomic<bool> failedFlag_{false}; ///< `failed_`, readable without the lock
     std::thread writer_;
 };
 
