@@ -357,10 +357,7 @@ void Preferences::save() {
     std::string snapshot = serialize(values_);
     {
         std::lock_guard lock(mutex_);
-        if (failed_.load(std::memory_order_relaxed) && !failureReported_ && log_) {
-            log_->error("Preferences could not be written to " + path_);
-            failureReported_ = true;
-        }
+        reportWriteFailure();
         pending_ = std::move(snapshot);
         pendingGeneration_ = ++handedGeneration_;
     }
@@ -375,10 +372,13 @@ void Preferences::flush() {
     wake_.notify_one();
     written_.wait(lock, [&] { return writtenGeneration_ >= handedGeneration_; });
     flushing_ = false;
-    if (failed_.load(std::memory_order_relaxed) && !failureReported_ && log_) {
-        log_->error("Preferences could not be written to " + path_);
-        failureReported_ = true;
-    }
+    reportWriteFailure();
+}
+
+void Preferences::reportWriteFailure() {
+    if (!failed_.load(std::memory_order_relaxed) || failureReported_ || !log_) return;
+    log_->error("Preferences could not be written to " + path_);
+    failureReported_ = true;
 }
 
 uint64_t Preferences::durableGeneration() const {

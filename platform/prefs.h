@@ -87,6 +87,8 @@ private:
     void load();
     void recoverNewCopy(bool mainValid);
     void set(const std::string& key, Value v);
+    /// Logs a failed write once, until a write succeeds again; called with the lock held.
+    void reportWriteFailure();
 
     std::string path_;
     Log* log_;
