@@ -31,7 +31,6 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
-#include <typeinfo>
 #include <vector>
 
 namespace zv {
@@ -178,7 +177,7 @@ public:
     }
     /// `Self`'s runs: none without an `update` of its own, else `Self::updateRun` or one loop.
     UpdateRunner updateRunner(const void*& kind) const override {
-        kind = &typeid(Self);
+        kind = &componentKind<Self>;
         if constexpr (std::is_same_v<decltype(&Self::update), void (Component::*)()>)
             return nullptr; // the do-nothing step: not worth a visit
         else if constexpr (requires(const UpdateRun& run) { Self::updateRun(run); })
