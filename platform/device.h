@@ -7,7 +7,6 @@
 
 #include "platform/math.h"
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <string>
