@@ -8,6 +8,7 @@
 #include "app/replay/byte_io.h"
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
+#include "app/replay/replay_folder.h"
 #include "app/replay/run_archive.h"
 #include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
@@ -17,7 +18,6 @@
 #include "level/game_manager.h"
 #include "menus/main_menu_script.h"
 #include "platform/ad_network.h"
-#include "platform/paths.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -159,15 +158,6 @@ int levelScore(const World& world) {
     const GameManager* m = GameManager::Instance.get();
     return m && &m->world() == &world ? m->score : -1;
 }
-
-/// A replay's own data folder, removed with it: a replay never touches the player's files.
-struct ReplayFolder {
-    std::string path;
-    ~ReplayFolder() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-};
 
 /// Tells the player, once, that progress cannot be saved (the error log says why on the console).
 class SaveNotice {
@@ -334,10 +324,10 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
                       const std::string& backendUrl) {
     std::optional<replay::Playback>& playback = session.playback;
     // A replay never touches the player's files: it runs in a folder of its own.
-    ReplayFolder replayFolder;
+    replay::ReplayFolder replayFolder;
     std::optional<DataFolder> ownFolder;
     if (playback) {
-        replayFolder.path = makeTempDir("zelvora-replay");
+        replayFolder.make();
         std::string ignored;
         ownFolder.emplace().open(replayFolder.path, ignored);
     }
