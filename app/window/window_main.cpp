@@ -301,8 +301,7 @@ std::string keepRecording(replay::Recorder& recorder, const std::string& dataDir
 
 /// What the window runs: the player's game (recorded), or a recording played back.
 struct Session {
-    std::string scene;   ///< "" for the first scene
-    std::string dataDir; ///< "" for the user's folder; a replay's own temporary folder
+    std::string scene; ///< "" for the first scene
     uint64_t seed = 1;
     std::string recordPath;                   ///< the player's game is also recorded here
     std::optional<replay::Playback> playback; ///< set: a replay
@@ -453,8 +452,7 @@ int runWindow(int argc, char** argv) {
     }
     openPads();
 
-    Session session{options.scene, options.dataDir, options.seed, options.recordPath, std::move(playback), 0,
-                    false};
+    Session session{options.scene, options.seed, options.recordPath, std::move(playback), 0, false};
     int status = 0;
     for (;;) {
         SessionEnd end = runSession(session, folder, window, sdl, renderer, audio, options.backend);
@@ -462,7 +460,7 @@ int runWindow(int argc, char** argv) {
         if (end.closed || status != 0) break;
         if (session.playback) {
             if (!session.lastRun) break; // --replay: over when Escape ends it
-            session = Session{"Main Menu", options.dataDir, options.seed, options.recordPath, {}, 0, false};
+            session = Session{"Main Menu", options.seed, options.recordPath, {}, 0, false};
             continue;
         }
         if (!end.replayLastRun) break;
@@ -474,7 +472,7 @@ int runWindow(int argc, char** argv) {
         }
         std::string scene = recording.header().scene;
         const uint64_t seed = recording.header().seed;
-        session = Session{std::move(scene), {},  seed, {}, replay::Playback(std::move(recording)),
+        session = Session{std::move(scene), seed, {}, replay::Playback(std::move(recording)),
                           end.lastRunStart, true};
     }
     renderer.reset();
