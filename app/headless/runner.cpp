@@ -11,8 +11,8 @@
 #include "app/headless/trace.h"
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
+#include "app/replay/replay_folder.h"
 #include "platform/ad_network.h"
-#include "platform/paths.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -22,7 +22,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -222,15 +221,6 @@ bool writable(const std::string& path) {
     return ok;
 }
 
-/// A replay's own data folder, removed with it: a replay never touches a player's files.
-struct ReplayFolder {
-    std::string path;
-    ~ReplayFolder() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-};
-
 /// Errors are one line each: names taken from a script may hold line breaks or other controls.
 void printError(std::string_view error) {
     std::string line;
@@ -254,7 +244,7 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
     // A replay takes how its run began from the recording.
     HeadlessOptions options = asked;
     std::optional<replay::Playback> playback;
-    ReplayFolder replayFolder;
+    replay::ReplayFolder replayFolder;
     if (!options.replayPath.empty()) {
         replay::RecordingReader recording;
         if (!recording.load(options.replayPath, error)) return failed(error);
@@ -264,7 +254,7 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
         options.fps = h.fps;
         options.scene = h.scene;
         options.offline = h.offline;
-        replayFolder.path = makeTempDir("zelvora-replay");
+        replayFolder.make();
         options.dataDir = replayFolder.path;
     }
     if (!options.recordPath.empty() && !writable(options.recordPath))

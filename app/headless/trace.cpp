@@ -61,9 +61,9 @@ JsonObject Trace::begin(const char* event) const {
 
 void Trace::finish(const JsonObject& line) {
     if (!file_) return;
-    line_ = line.text();
-    line_ += '\n';
-    std::fwrite(line_.data(), 1, line_.size(), file_);
+    std::string text = line.text();
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), file_);
 }
 
 void Trace::sceneLoaded(const std::string& name) { finish(begin("scene").add("name", name)); }

@@ -53,7 +53,6 @@ private:
     int64_t frame_ = 0;
     std::FILE* file_ = nullptr;
     std::string path_;
-    std::string line_; ///< the text of the line being written, kept to reuse its buffer
     uint64_t nextId_ = 1;
     /// Run ids of live cloned objects (roots and their children), by engine identity.
     std::unordered_map<uint64_t, uint64_t> ids_;

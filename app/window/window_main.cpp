@@ -8,6 +8,7 @@
 #include "app/replay/byte_io.h"
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
+#include "app/replay/replay_folder.h"
 #include "app/replay/run_archive.h"
 #include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
@@ -17,7 +18,6 @@
 #include "level/game_manager.h"
 #include "menus/main_menu_script.h"
 #include "platform/ad_network.h"
-#include "platform/paths.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -159,15 +158,6 @@ int levelScore(const World& world) {
     const GameManager* m = GameManager::Instance.get();
     return m && &m->world() == &world ? m->score : -1;
 }
-
-/// A replay's own data folder, removed with it: a replay never touches the player's files.
-struct ReplayFolder {
-    std::string path;
-    ~ReplayFolder() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-};
 
 /// Tells the player, once, that progress cannot be saved (the error log says why on the console).
 class SaveNotice {
@@ -311,8 +301,7 @@ std::string keepRecording(replay::Recorder& recorder, const std::string& dataDir
 
 /// What the window runs: the player's game (recorded), or a recording played back.
 struct Session {
-    std::string scene;   ///< "" for the first scene
-    std::string dataDir; ///< "" for the user's folder; a replay's own temporary folder
+    std::string scene; ///< "" for the first scene
     uint64_t seed = 1;
     std::string recordPath;                   ///< the player's game is also recorded here
     std::optional<replay::Playback> playback; ///< set: a replay
@@ -334,10 +323,10 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
                       const std::string& backendUrl) {
     std::optional<replay::Playback>& playback = session.playback;
     // A replay never touches the player's files: it runs in a folder of its own.
-    ReplayFolder replayFolder;
+    replay::ReplayFolder replayFolder;
     std::optional<DataFolder> ownFolder;
     if (playback) {
-        replayFolder.path = makeTempDir("zelvora-replay");
+        replayFolder.make();
         std::string ignored;
         ownFolder.emplace().open(replayFolder.path, ignored);
     }
@@ -463,8 +452,7 @@ int runWindow(int argc, char** argv) {
     }
     openPads();
 
-    Session session{options.scene, options.dataDir, options.seed, options.recordPath, std::move(playback), 0,
-                    false};
+    Session session{options.scene, options.seed, options.recordPath, std::move(playback), 0, false};
     int status = 0;
     for (;;) {
         SessionEnd end = runSession(session, folder, window, sdl, renderer, audio, options.backend);
@@ -472,7 +460,7 @@ int runWindow(int argc, char** argv) {
         if (end.closed || status != 0) break;
         if (session.playback) {
             if (!session.lastRun) break; // --replay: over when Escape ends it
-            session = Session{"Main Menu", options.dataDir, options.seed, options.recordPath, {}, 0, false};
+            session = Session{"Main Menu", options.seed, options.recordPath, {}, 0, false};
             continue;
         }
         if (!end.replayLastRun) break;
@@ -484,7 +472,7 @@ int runWindow(int argc, char** argv) {
         }
         std::string scene = recording.header().scene;
         const uint64_t seed = recording.header().seed;
-        session = Session{std::move(scene), {},  seed, {}, replay::Playback(std::move(recording)),
+        session = Session{std::move(scene), seed, {}, replay::Playback(std::move(recording)),
                           end.lastRunStart, true};
     }
     renderer.reset();
