@@ -15,11 +15,13 @@ bool Player::runIsOver() { return Instance && Instance->gameOver; }
 void Player::awake() { Instance.claim(*this); }
 
 void Player::start() {
-    // Dressed before the renderer and its colour are taken, so the blink works on the skin.
-    if (auto* own = object().get<SpriteRenderer>(); own && skinManager)
-        if (const Skin* skin = skinManager->GetSelectedSkin(prefs())) own->sprite = skin->sprite;
     rend = object().get<SpriteRenderer>();
-    if (rend) color = rend->color;
+    if (rend) {
+        color = rend->color;
+        // The selected skin takes the scene sprite's place; the blink works on it all the same.
+        if (skinManager)
+            if (const Skin* skin = skinManager->GetSelectedSkin(prefs())) rend->sprite = skin->sprite;
+    }
     startLevel(1, 1.0f); // the first volley of a run comes after 1 s, later levels after 0.2 s
 }
 
