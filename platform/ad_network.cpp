@@ -394,10 +394,10 @@ void AdNetwork::placeOverlay() {
 // ---------------------------------------------------------------- bookkeeping
 
 void AdNetwork::erase(AdHandle handle) {
-    auto it = std::find_if(ads_.begin(), ads_.end(), [&](const Ad& a) { return a.handle == handle; });
-    if (it == ads_.end()) return;
-    if (GameObject* view = it->view.get()) world_->destroy(*view);
-    ads_.erase(it);
+    Ad* ad = find(handle);
+    if (!ad) return;
+    if (GameObject* view = ad->view.get()) world_->destroy(*view);
+    ads_.erase(ads_.begin() + (ad - ads_.data()));
 }
 
 AdNetwork::Ad* AdNetwork::find(AdHandle handle) {
