@@ -11,6 +11,8 @@
 
 #include "platform/backend_requests.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -103,7 +105,7 @@ public:
 private:
     struct Job;
     void send(std::string operation, std::string path, std::string body, bool keepsTicket,
-              std::function<std::function<void()>(const std::string& body)> decode, OnError failed);
+              std::function<std::function<void()>(const nlohmann::json& body)> decode, OnError failed);
     void work();
     void finish(Job& job);
 
