@@ -71,8 +71,6 @@ public:
     BackendClient(const BackendClient&) = delete;
     BackendClient& operator=(const BackendClient&) = delete;
 
-    /// The service's address ("" when offline).
-    const std::string& address() const { return address_; }
     /// The service's health endpoint, a plain GET that answers 200 while it runs ("" offline).
     std::string healthUrl() const;
     /// The title every request names.
