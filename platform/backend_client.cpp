@@ -64,10 +64,10 @@ Json infoRequest(const std::optional<CombinedInfoRequest>& info) {
 
 /// Turns an answer body into the task that hands the result to the success handler.
 template <class Result>
-std::function<std::function<void()>(const std::string&)> decoder(BackendClient::OnSuccess<Result> ok,
-                                                                 Result (*read)(const Json&)) {
-    return [ok = std::move(ok), read](const std::string& body) mutable {
-        Result result = read(Json::parse(body));
+std::function<std::function<void()>(const Json&)> decoder(BackendClient::OnSuccess<Result> ok,
+                                                          Result (*read)(const Json&)) {
+    return [ok = std::move(ok), read](const Json& body) mutable {
+        Result result = read(body);
         return std::function<void()>([ok = std::move(ok), result = std::move(result)] { ok(result); });
     };
 }
@@ -106,7 +106,7 @@ struct BackendClient::Job {
     std::string operation;
     BackendExchange exchange;
     bool keepsTicket = false;
-    std::function<std::function<void()>(const std::string&)> decode;
+    std::function<std::function<void()>(const Json&)> decode;
     OnError failed;
 };
 
@@ -209,7 +209,7 @@ void BackendClient::getLeaderboard(const LeaderboardRequest& r, OnSuccess<Leader
 }
 
 void BackendClient::send(std::string operation, std::string path, std::string body, bool keepsTicket,
-                         std::function<std::function<void()>(const std::string&)> decode, OnError failed) {
+                         std::function<std::function<void()>(const Json&)> decode, OnError failed) {
     if (!transport_) {
         // Offline: the error still arrives later, as every answer does.
         BackendError error{std::move(operation), 0, "NoAnswer", "no backend address is set"};
@@ -265,9 +265,10 @@ void BackendClient::finish(Job& job) {
         }
     } else {
         try {
-            std::function<void()> deliver = job.decode(answer.body);
+            Json body = Json::parse(answer.body);
+            std::function<void()> deliver = job.decode(body);
             if (job.keepsTicket) {
-                std::string ticket = Json::parse(answer.body).at("SessionTicket").get<std::string>();
+                std::string ticket = body.at("SessionTicket").get<std::string>();
                 std::lock_guard lock(mutex_);
                 ticket_ = std::move(ticket);
             }

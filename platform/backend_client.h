@@ -11,6 +11,8 @@
 
 #include "platform/backend_requests.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -69,8 +71,6 @@ public:
     BackendClient(const BackendClient&) = delete;
     BackendClient& operator=(const BackendClient&) = delete;
 
-    /// The service's address ("" when offline).
-    const std::string& address() const { return address_; }
     /// The service's health endpoint, a plain GET that answers 200 while it runs ("" offline).
     std::string healthUrl() const;
     /// The title every request names.
@@ -103,7 +103,7 @@ public:
 private:
     struct Job;
     void send(std::string operation, std::string path, std::string body, bool keepsTicket,
-              std::function<std::function<void()>(const std::string& body)> decode, OnError failed);
+              std::function<std::function<void()>(const nlohmann::json& body)> decode, OnError failed);
     void work();
     void finish(Job& job);
 

@@ -62,12 +62,14 @@ std::int64_t RequestFields::integer(const nlohmann::json& object, const std::str
         invalid(where.empty() ? "body" : where.substr(0, where.size() - 1), "must be an object");
     auto it = object.find(name);
     if (it == object.end()) invalid(field, "is required");
-    std::string range = "must be an integer from " + std::to_string(min) + " to " + std::to_string(max);
-    if (!it->is_number_integer()) invalid(field, range);
-    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(max))
-        invalid(field, range);
+    // The refusal's text is built only when it is sent.
+    auto outOfRange = [&] {
+        invalid(field, "must be an integer from " + std::to_string(min) + " to " + std::to_string(max));
+    };
+    if (!it->is_number_integer()) outOfRange();
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(max)) outOfRange();
     std::int64_t value = it->get<std::int64_t>();
-    if (value < min || value > max) invalid(field, range);
+    if (value < min || value > max) outOfRange();
     return value;
 }
 

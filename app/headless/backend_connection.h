@@ -32,8 +32,6 @@ public:
     /// game then plays offline.
     bool open(const std::string& address, const scenes::GameSettings& settings, const std::string& dataDir,
               std::string& error);
-    /// "http://host:port", or "" when offline.
-    const std::string& address() const { return address_; }
     /// Gives `device` a backend client of this address, answering on its main thread.
     void attach(HeadlessDevice& device) const;
 
