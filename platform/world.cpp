@@ -23,7 +23,7 @@ uint64_t frameNow() { return currentWorld ? currentWorld->time().frameCount : 0;
 } // namespace detail
 
 World::World(WorldServices services) : services_(std::move(services)), random_(services_.seed) {
-    broadphase_.sortPairs = false; // contacts are sorted by identity below
+    broadphase_.sortPairs = false; // contacts go out in the order the pairs are found
     if (!services_.device) services_.device = std::make_shared<HeadlessDevice>("");
     if (!services_.prefs) services_.prefs = std::make_shared<Preferences>("", &log_);
     if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
@@ -397,30 +397,19 @@ void World::phaseContacts() {
         s.mask = c->mask;
     }
     broadphase_.findPairs(shapes_, pairs_);
-    contacts_.clear();
-    for (uint32_t i = 0; i < pairs_.size(); ++i) {
-        const ColliderSlot& a = colliderSlots_[pairs_[i].a];
-        const ColliderSlot& b = colliderSlots_[pairs_[i].b];
-        if (a.object == b.object) continue;
-        const uint64_t ka = a.id, kb = b.id;
-        contacts_.push_back(ka < kb ? Contact{ka, kb, i} : Contact{kb, ka, i});
-    }
-    std::sort(contacts_.begin(), contacts_.end());
-    // New contacts: in this frame's list and not in the last one. They are delivered in the
+    // New contacts: in this frame's pairs and not in the last frame's. They are delivered in the
     // order of the pair list, which follows the world's own collider slots: handle ids depend on
     // what else the process ran before, and must not decide which contact comes first.
-    newContacts_.clear();
-    size_t j = 0;
-    for (const Contact& c : contacts_) {
-        while (j < previousContacts_.size() && previousContacts_[j] < c) ++j;
-        if (j < previousContacts_.size() && previousContacts_[j] == c) continue;
-        newContacts_.push_back(c.order);
-    }
-    std::sort(newContacts_.begin(), newContacts_.end());
+    contacts_.clear();
     enters_.clear();
-    for (uint32_t i : newContacts_)
-        enters_.emplace_back(colliderSlots_[pairs_[i].a].collider, colliderSlots_[pairs_[i].b].collider);
-    previousContacts_.swap(contacts_);
+    for (const ShapePair& p : pairs_) {
+        const ColliderSlot& a = colliderSlots_[p.a];
+        const ColliderSlot& b = colliderSlots_[p.b];
+        if (a.object == b.object) continue;
+        contacts_.insert(p.a, a.id, b.id);
+        if (!previousContacts_.contains(p.a, a.id, b.id)) enters_.emplace_back(a.collider, b.collider);
+    }
+    std::swap(contacts_, previousContacts_);
     for (auto [a, b] : enters_) {
         GameObject& oa = a->object();
         GameObject& ob = b->object();

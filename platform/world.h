@@ -30,6 +30,7 @@
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/sequence.h"
+#include "platform/slot_pairs.h"
 #include "platform/time.h"
 #include "platform/tween.h"
 
@@ -294,14 +295,7 @@ private:
     std::vector<uint32_t> freeColliderSlots_;
     std::vector<Rigidbody2D*> bodies_;
     std::vector<ShapePair> pairs_;
-    struct Contact {
-        uint64_t a, b;  ///< packed ids, a < b: the pair from one frame to the next
-        uint32_t order; ///< its place in this frame's pair list (not part of its identity)
-        friend bool operator<(Contact x, Contact y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
-        friend bool operator==(Contact x, Contact y) { return x.a == y.a && x.b == y.b; }
-    };
-    std::vector<Contact> contacts_, previousContacts_;
-    std::vector<uint32_t> newContacts_; ///< places in the pair list of contacts that began this frame
+    SlotPairs contacts_, previousContacts_; ///< the pairs that overlap, this frame and the last
     std::vector<std::pair<Collider2D*, Collider2D*>> enters_;
 
     struct Mailbox {
