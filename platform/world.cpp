@@ -357,21 +357,17 @@ void World::step(double frameSeconds) {
 }
 
 void World::phaseContacts() {
-    // The slots are dense, but their colliders and objects are heap blocks of their own: ask for
-    // the blocks of a slot a few turns ahead, so the refresh does not wait on each in turn.
-    constexpr size_t lookAhead = 8;
+    // Work out the shapes of the colliders that take part. What decides taking part and the shape
+    // is read again every frame, since game code writes a collider's fields directly at any time.
     const size_t slotCount = colliderSlots_.size();
+    constexpr size_t lookAhead = 8;
     for (size_t i = 0; i < slotCount; ++i) {
         if (i + lookAhead < slotCount) {
             const ColliderSlot& ahead = colliderSlots_[i + lookAhead];
             if (const Collider2D* c = ahead.collider) {
-                __builtin_prefetch(&c->object_);
-                __builtin_prefetch(&c->awoken_);
-                __builtin_prefetch(&c->kind_);
-                const Transform& t = ahead.object->transform_;
-                __builtin_prefetch(&t.parent_);
-                __builtin_prefetch(&t.localScale_);
-                __builtin_prefetch(&t.poseVersion_);
+                __builtin_prefetch(&c->offset);
+                __builtin_prefetch(&ahead.object->transform_.parent_);
+                __builtin_prefetch(&ahead.object->transform_.localScale_);
                 __builtin_prefetch(&ahead.object->activeInHierarchy_);
             }
         }
@@ -380,16 +376,21 @@ void World::phaseContacts() {
         const Collider2D* c = slot.collider;
         if (!c) continue; // free slots keep layerBit 0
         const GameObject& o = *slot.object;
-        if (!o.activeInHierarchy_ || o.beingDestroyed_ || !c->awoken_) {
+        // Being awoken only ever turns on: once the slot saw it, it reads it no more.
+        if (!slot.awoken) slot.awoken = c->awoken_;
+        if (!o.activeInHierarchy_ || o.beingDestroyed_ || !slot.awoken) {
             s.layerBit = 0;
             continue;
         }
-        const uint32_t version = o.transform_.poseVersion_;
-        const Vec2 extent = c->extent();
-        if (!slot.known || slot.poseVersion != version || slot.offset != c->offset || slot.extent != extent) {
-            c->shapeInto(s);
+        const Transform& t = o.transform_;
+        if (!t.parent_) {
+            c->shapeInto(s, t); // a root's shape is a few sums: cheaper than asking whether it changed
+            slot.known = false;
+        } else if (const Vec2 extent = c->extent(); !slot.known || slot.poseVersion != t.poseVersion_ ||
+                                                    slot.offset != c->offset || slot.extent != extent) {
+            c->shapeInto(s, t);
             slot.known = true;
-            slot.poseVersion = version;
+            slot.poseVersion = t.poseVersion_;
             slot.offset = c->offset;
             slot.extent = extent;
         }

@@ -281,11 +281,14 @@ private:
     std::map<std::string, int, std::less<>> cloneCounts_;
 
     // The shape table: one slot per collider of the scene, its world shape in `shapes_` at the
-    // same index, worked out again only when the transform or the collider's size changed.
+    // same index. A root's shape is worked out every frame; one under a parent again only when
+    // its transform or the collider's size changed.
     struct ColliderSlot {
         Collider2D* collider = nullptr; ///< nullptr: a free slot
         const GameObject* object = nullptr;
-        uint64_t id = 0;          ///< the collider's packed identity
+        uint64_t id = 0;     ///< the collider's packed identity
+        bool awoken = false; ///< the collider was seen awoken (it stays so)
+        // An object under a parent: what its shape was worked out from (a root's is each frame).
         bool known = false;       ///< the shape below has been worked out
         uint32_t poseVersion = 0; ///< of the object's transform, when it was
         Vec2 offset{0, 0}, extent{0, 0};
