@@ -6,7 +6,8 @@
 // bullet), each of them is tested directly against the other side. Two crowded sides meet on a
 // uniform grid of cells hashed into buckets; a shape that spans very many cells stays off the
 // grid and is tested directly. A layer's grid is filed again only when one of its shapes moved
-// to other cells. Buffers are kept between calls, so a steady scene allocates nothing per frame.
+// to other cells. The lists of each layer's shapes are kept between calls too and change only where
+// a shape's layer or mask did. Buffers are kept, so a steady scene allocates nothing per frame.
 
 #include "platform/math.h"
 
@@ -72,15 +73,30 @@ private:
         bool built = false; ///< `entries` match `filed` and `cells`
     };
 
+    /// A shape's layer bit and mask as the member lists know it.
+    struct Filed {
+        uint32_t layerBit = 0, mask = 0;
+        friend bool operator==(Filed, Filed) = default;
+    };
+    /// Takes the shapes whose layer or mask changed since the last call into the member lists.
+    void followChanges(const std::vector<BroadShape>& shapes);
+    /// Notes that shape `i` is now filed as `now`; answers the layers it left or joined.
+    uint32_t refile(uint32_t i, Filed now);
+    /// Counts a shape of `layer` with `mask` in (`by` 1) or out (`by` -1) of the layer's mask.
+    void countMask(int layer, uint32_t mask, int by);
     void fileLayer(const std::vector<BroadShape>& shapes, int layer);
     void pairDirect(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
     void pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
 
-    std::array<std::vector<uint32_t>, layerCount> members_; ///< shapes of each layer, index order
-    std::array<uint32_t, layerCount> masks_{};              ///< union of each layer's masks
+    std::vector<Filed> filed_;                                        ///< by shape index
+    std::array<std::vector<uint32_t>, layerCount> members_;           ///< shapes of each layer, index order
+    std::array<std::vector<uint32_t>, layerCount> joining_, leaving_; ///< this call's changes, index order
+    std::array<std::array<int32_t, 32>, layerCount> maskBits_{}; ///< by layer: members holding each mask bit
+    std::array<uint32_t, layerCount> masks_{};                   ///< union of each layer's masks
+    uint32_t present_ = 0;                                       ///< layers with members
     std::array<Grid, layerCount> grids_;
     std::vector<Cells> scratchCells_;
-    std::vector<uint32_t> scratchFiled_, cursor_;
+    std::vector<uint32_t> scratchFiled_, cursor_, scratchMembers_;
 };
 
 /// Reference answer for tests: every pair tested.

@@ -77,7 +77,7 @@ inline Vec2 Collider2D::extent() const {
     return static_cast<const BoxCollider2D&>(*this).size;
 }
 
-inline void Collider2D::shapeInto(BroadShape& s, const Transform& t) const {
+[[gnu::always_inline]] inline void Collider2D::shapeInto(BroadShape& s, const Transform& t) const {
     if (t.parent()) return childShapeInto(s);
     // The same sums as `worldShape` makes, in the same order, so the shape is the same to the bit.
     const float sx = t.localScale().x, sy = t.localScale().y;
