@@ -107,7 +107,7 @@ GameObject* Transform::findChild(std::string_view path) const {
 // ---------------------------------------------------------------- GameObject
 
 GameObject::GameObject(World& world, std::string name, bool isTemplate)
-    : world_(&world), name_(std::move(name)), template_(isTemplate) {
+    : template_(isTemplate), world_(&world), name_(std::move(name)) {
     transform_.object_ = this;
 }
 
@@ -116,7 +116,6 @@ GameObject::~GameObject() = default;
 void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
-    raw->transform_ = &transform_;
     raw->world_ = world_;
     raw->id_ = Slots::issue(static_cast<Component*>(raw));
     components_.push_back(std::move(c));

@@ -122,21 +122,23 @@ private:
     }
     void refreshWorldPose() const;
 
-    GameObject* object_ = nullptr;
+    // What a frame reads and writes first (56 bytes: one cache line with the object's flags).
     GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_ = identityRotation();
     Vec3 localScale_{1, 1, 1};
     uint32_t poseVersion_ = 0;
     // World pose of an object under a parent (a root reads its local values instead).
     mutable bool worldStale_ = true;
+    GameObject* object_ = nullptr;
+    std::vector<GameObject*> children_;
     mutable Pose world_;
 };
 
 /// An object of the scene (or a template kept outside it): name, tag, active flag, transform and
 /// components. Objects are made by the world (`World::create`, `World::createTemplate`, cloning).
-class GameObject {
+/// An object is aligned to a cache line whose first one holds its flags and its local pose.
+class alignas(64) GameObject {
 public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
@@ -200,6 +202,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class Component;
     friend class UpdateRun;
     GameObject(World& world, std::string name, bool isTemplate);
     void attach(std::unique_ptr<Component> c);
@@ -207,8 +210,8 @@ private:
     /// `c` as a `T`, the same answer `dynamic_cast` gives: the kinds `c` carries answer first,
     /// and they answer "no" too for a class that carries its own kind (a `ComponentOf` class).
     template <class T> static T* as(Component* c) {
-        for (const void* kind : c->kinds_)
-            if (kind == &componentKind<T>) return static_cast<T*>(c);
+        for (const void* const* kind = c->kinds_; *kind; ++kind)
+            if (*kind == &componentKind<T>) return static_cast<T*>(c);
         if constexpr (requires { typename T::KindSelf; })
             if constexpr (std::is_same_v<typename T::KindSelf, T>) return nullptr;
         return dynamic_cast<T*>(c);
@@ -219,17 +222,20 @@ private:
         for (GameObject* c : transform_.children_) c->collect<T>(out);
     }
 
-    Id id_;
-    World* world_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    Transform transform_;
-    std::vector<std::unique_ptr<Component>> components_;
+    // The first cache line: the flags every pass checks and the hot part of the transform.
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool template_ = false;
     bool beingDestroyed_ = false;
     bool removed_ = false;
+    Transform transform_;
+    Id id_;
+    World* world_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
+
+inline Transform& Component::transform() const { return object_->transform_; }
 
 } // namespace zv
