@@ -20,6 +20,7 @@
 // Cloning remaps the references through that list (platform/fields.h says what may be listed);
 // a `Ref` left out is reported in the error log at the first clone of an object that holds it.
 
+#include "platform/block_pool.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/math.h"
@@ -62,6 +63,12 @@ public:
     Component(const Component&) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
+
+    /// Memory comes from the block pool (platform/block_pool.h).
+    static void* operator new(std::size_t size, std::align_val_t) { return BlockPool::allocate(size); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t) noexcept {
+        BlockPool::release(p, size);
+    }
 
     /// Identity of this component; handles to it are `Ref<T>`.
     Id id() const { return id_; }

@@ -144,6 +144,12 @@ public:
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
 
+    /// Memory comes from the block pool (platform/block_pool.h).
+    static void* operator new(std::size_t size, std::align_val_t) { return BlockPool::allocate(size); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t) noexcept {
+        BlockPool::release(p, size);
+    }
+
     Id id() const { return id_; }
     World& world() const { return *world_; }
 
