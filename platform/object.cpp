@@ -16,7 +16,7 @@ void Transform::invalidateChildren() {
         if (t.worldStale_) continue;
         t.worldStale_ = true;
         ++t.poseVersion_;
-        if (!t.children_.empty()) t.invalidateChildren();
+        if (t.hasChildren_) t.invalidateChildren();
     }
 }
 
@@ -74,9 +74,9 @@ void Transform::setParent(GameObject* parent, bool keepWorldPose) {
     if (parent == parent_) return;
     Vec3 pos = position();
     Quat rot = rotation();
-    if (parent_) std::erase(parent_->transform_.children_, object_);
+    if (parent_) parent_->transform_.disown(object_);
     parent_ = parent;
-    if (parent_) parent_->transform_.children_.push_back(object_);
+    if (parent_) parent_->transform_.adopt(object_);
     poseChanged();
     if (keepWorldPose) {
         setPosition(pos);

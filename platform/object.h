@@ -112,7 +112,17 @@ private:
     void poseChanged() {
         ++poseVersion_;
         worldStale_ = true;
-        if (!children_.empty()) invalidateChildren();
+        if (hasChildren_) invalidateChildren();
+    }
+    /// Adds `child` at the end of the children (its own parent link is the caller's).
+    void adopt(GameObject* child) {
+        children_.push_back(child);
+        hasChildren_ = true;
+    }
+    /// Takes `child` out of the children.
+    void disown(GameObject* child) {
+        std::erase(children_, child);
+        hasChildren_ = !children_.empty();
     }
     void invalidateChildren();
     /// The world pose of an object under a parent, worked out again if stale.
@@ -122,7 +132,7 @@ private:
     }
     void refreshWorldPose() const;
 
-    // What a frame reads and writes first (56 bytes: one cache line with the object's flags).
+    // What a frame reads and writes first (62 bytes: one cache line with the object's flags).
     GameObject* parent_ = nullptr;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_ = identityRotation();
@@ -130,6 +140,7 @@ private:
     uint32_t poseVersion_ = 0;
     // World pose of an object under a parent (a root reads its local values instead).
     mutable bool worldStale_ = true;
+    bool hasChildren_ = false; ///< `children_` is not empty; read on every move
     GameObject* object_ = nullptr;
     std::vector<GameObject*> children_;
     mutable Pose world_;
@@ -243,5 +254,11 @@ private:
 };
 
 inline Transform& Component::transform() const { return object_->transform_; }
+
+inline Component* UpdateRun::ready(size_t i) const {
+    Component* c = (*list_)[begin_ + i].component;
+    const GameObject& o = *c->object_;
+    return c->started_ && o.activeInHierarchy_ && !o.beingDestroyed_ ? c : nullptr;
+}
 
 } // namespace zv
