@@ -54,7 +54,7 @@ template <class T> inline constexpr char componentKind = 0;
 inline constexpr const void* noComponentKinds[] = {nullptr};
 
 /// Components are aligned to a cache line and keep what every frame reads (the object, the
-/// world, the lifecycle flags) in their first 48 bytes, so a small component's own fields share
+/// world, the lifecycle flags) in their first bytes, so a small component's own fields share
 /// that line and a pass over many components reads one line each.
 class alignas(64) Component {
 public:
@@ -145,6 +145,9 @@ private:
     template <class, class> friend class ComponentOf;
     /// This component as a collider, for the world to register it (`Collider2D` answers itself).
     virtual Collider2D* asCollider() { return nullptr; }
+    /// The kinds this component is: its `ComponentOf` class first, then the bases it names,
+    /// ended by nullptr (see `GameObject::get`).
+    virtual const void* const* kinds() const { return noComponentKinds; }
     // The first cache line: what the per-frame passes read, then a small component's own fields.
     GameObject* object_ = nullptr;
     World* world_ = nullptr;
@@ -153,9 +156,6 @@ private:
     bool queuedForStart_ = false;
     bool removed_ = false;
     Id id_;
-    /// The kinds this component is: its `ComponentOf` class first, then the bases it names,
-    /// ended by nullptr.
-    const void* const* kinds_ = noComponentKinds;
     std::vector<uint32_t> timers_; ///< this component's running timers, in the world's table
 };
 
@@ -183,9 +183,6 @@ public:
         }
     }();
 
-    ComponentOf() { this->kinds_ = kindChain.data(); }
-    ComponentOf(const ComponentOf& other) : Base(other) { this->kinds_ = kindChain.data(); }
-
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<Self>(static_cast<const Self&>(*this));
     }
@@ -201,6 +198,7 @@ public:
     }
 
 private:
+    const void* const* kinds() const override { return kindChain.data(); }
     static void updateEach(const UpdateRun& run) {
         for (size_t i = 0; i < run.size(); ++i)
             if (Component* c = run.ready(i)) static_cast<Self*>(c)->Self::update();

@@ -227,7 +227,7 @@ private:
     /// `c` as a `T`, the same answer `dynamic_cast` gives: the kinds `c` carries answer first,
     /// and they answer "no" too for a class that carries its own kind (a `ComponentOf` class).
     template <class T> static T* as(Component* c) {
-        for (const void* const* kind = c->kinds_; *kind; ++kind)
+        for (const void* const* kind = c->kinds(); *kind; ++kind)
             if (*kind == &componentKind<T>) return static_cast<T*>(c);
         if constexpr (requires { typename T::KindSelf; })
             if constexpr (std::is_same_v<typename T::KindSelf, T>) return nullptr;
