@@ -1,8 +1,11 @@
 #include "platform/block_pool.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace zv {
 
@@ -15,7 +18,10 @@ constexpr bool pooled = true;
 #endif
 
 constexpr size_t sizeClasses = BlockPool::largestPooled / BlockPool::blockAlign;
-constexpr size_t chunkBytes = size_t(64) * 1024;
+// A size's first chunk is small, so a small scene stays small; each next one is twice as large,
+// up to the size of a huge page, which large scenes get (fewer address translations to miss).
+constexpr size_t firstChunkBytes = size_t(64) * 1024;
+constexpr size_t hugePageBytes = size_t(2) * 1024 * 1024;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -26,7 +32,16 @@ struct SizeClass {
     FreeBlock* free = nullptr;
     char* fresh = nullptr;
     char* freshEnd = nullptr;
+    size_t nextChunkBytes = firstChunkBytes;
 };
+
+char* newChunk(size_t bytes) {
+    if (bytes < hugePageBytes)
+        return static_cast<char*>(::operator new(bytes, std::align_val_t(BlockPool::blockAlign)));
+    void* chunk = ::operator new(bytes, std::align_val_t(hugePageBytes));
+    madvise(chunk, bytes, MADV_HUGEPAGE); // a hint: without huge pages the chunk works the same
+    return static_cast<char*>(chunk);
+}
 
 struct Pool {
     std::mutex mutex;
@@ -55,8 +70,10 @@ void* BlockPool::allocate(size_t size) {
         return b;
     }
     if (c.fresh == c.freshEnd) {
-        c.fresh = static_cast<char*>(::operator new(chunkBytes, std::align_val_t(blockAlign)));
-        c.freshEnd = c.fresh + chunkBytes / blockBytes * blockBytes;
+        const size_t bytes = c.nextChunkBytes;
+        c.nextChunkBytes = std::min(bytes * 2, hugePageBytes);
+        c.fresh = newChunk(bytes);
+        c.freshEnd = c.fresh + bytes / blockBytes * blockBytes;
     }
     void* b = c.fresh;
     c.fresh += blockBytes;

@@ -9,6 +9,10 @@
 //
 // Thread-safe (a lock per call: the pool is not on any per-frame path). Builds with the address
 // sanitizer use the plain aligned allocator instead, so use-after-free is still caught.
+//
+// A size's chunks double from 64 KiB up to 2 MiB; chunks of 2 MiB are aligned to it and marked
+// for huge pages where the system offers them, so a scene of a hundred thousand objects is not
+// slowed down by missed address translations.
 
 #include <cstddef>
 

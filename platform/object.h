@@ -256,7 +256,15 @@ private:
 inline Transform& Component::transform() const { return object_->transform_; }
 
 inline Component* UpdateRun::ready(size_t i) const {
-    Component* c = (*list_)[begin_ + i].component;
+    // A long run walks from one component and object to the next: ask for the blocks a few
+    // turns ahead, the component first, then (once it has arrived) its object. Only hints:
+    // what decides a turn is read on that turn.
+    constexpr size_t lookAhead = 8;
+    const std::vector<UpdateEntry>& list = *list_;
+    const size_t at = begin_ + i;
+    if (at + 2 * lookAhead < list.size()) __builtin_prefetch(list[at + 2 * lookAhead].component);
+    if (at + lookAhead < list.size()) __builtin_prefetch(list[at + lookAhead].component->object_);
+    Component* c = list[at].component;
     const GameObject& o = *c->object_;
     return c->started_ && o.activeInHierarchy_ && !o.beingDestroyed_ ? c : nullptr;
 }
