@@ -5,9 +5,11 @@
 // one side of a pair of layers holds only a handful of shapes (the aircraft against every enemy
 // bullet), each of them is tested directly against the other side. Two crowded sides meet on a
 // uniform grid of cells hashed into buckets; a shape that spans very many cells stays off the
-// grid and is tested directly. A layer's grid is filed again only when one of its shapes moved
-// to other cells. The lists of each layer's shapes are kept between calls too and change only where
-// a shape's layer or mask did. Buffers are kept, so a steady scene allocates nothing per frame.
+// grid and is tested directly. A layer's grid changes only where its shapes moved to other cells
+// (their entries are taken out and the new ones merged in, in one pass in order); it is filed
+// afresh when most of it changed. The lists of each layer's shapes are kept between calls too and
+// change only where a shape's layer or mask did. Buffers are kept between calls, so a steady scene
+// allocates nothing per frame.
 
 #include "platform/math.h"
 
@@ -57,20 +59,25 @@ private:
         int32_t x0, y0, x1, y1;
         friend bool operator==(Cells, Cells) = default;
     };
+    /// One cell a shape covers. A grid's entries are kept sorted by bucket, then shape, then
+    /// cell row and column: the order a fresh filing gives them, so that moving shapes keep
+    /// the pairs in the order a fresh filing would find them.
     struct Entry {
+        uint32_t bucket; ///< the cell's hash bucket
         uint32_t shape;
         int32_t cx, cy;           ///< the cell itself: buckets also hold other cells that hash alike
         int32_t cornerX, cornerY; ///< the shape's lowest cell
     };
     /// One layer's shapes filed by cell.
     struct Grid {
-        std::vector<uint32_t> filed; ///< shapes on the grid, in index order
-        std::vector<Cells> cells;    ///< their cells, as filed
-        std::vector<uint32_t> large; ///< shapes too wide for the grid
-        std::vector<Entry> entries;  ///< sorted by bucket
-        std::vector<uint32_t> bucketStart;
+        std::vector<uint32_t> filed;       ///< shapes on the grid, in index order
+        std::vector<Cells> cells;          ///< their cells, as filed
+        std::vector<uint32_t> large;       ///< shapes too wide for the grid
+        std::vector<Entry> entries;        ///< sorted as said at `Entry`
+        std::vector<uint32_t> bucketStart; ///< where each bucket begins, when `indexed`
         uint32_t bucketMask = 0;
-        bool built = false; ///< `entries` match `filed` and `cells`
+        bool built = false;   ///< `entries` match `filed` and `cells`
+        bool indexed = false; ///< `bucketStart` matches `entries`
     };
 
     /// A shape's layer bit and mask as the member lists know it.
@@ -81,22 +88,30 @@ private:
     /// Takes the shapes whose layer or mask changed since the last call into the member lists.
     void followChanges(const std::vector<BroadShape>& shapes);
     /// Notes that shape `i` is now filed as `now`; answers the layers it left or joined.
-    uint32_t refile(uint32_t i, Filed now);
+    uint32_t moveShape(uint32_t i, Filed now);
     /// Counts a shape of `layer` with `mask` in (`by` 1) or out (`by` -1) of the layer's mask.
     void countMask(int layer, uint32_t mask, int by);
     void fileLayer(const std::vector<BroadShape>& shapes, int layer);
+    /// Files every shape of the grid afresh (a counting sort by bucket).
+    void refileAll(Grid& g);
+    /// Takes out the entries of shapes that left or changed cells and merges in their new ones.
+    void refileChanged(Grid& g, size_t shapeCount);
+    void indexBuckets(Grid& g);
     void pairDirect(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
     void pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
 
     std::vector<Filed> filed_;                                        ///< by shape index
     std::array<std::vector<uint32_t>, layerCount> members_;           ///< shapes of each layer, index order
-    std::array<std::vector<uint32_t>, layerCount> joining_, leaving_; ///< this call's changes, index order
+    std::array<std::vector<uint32_t>, layerCount> joiners_, leavers_; ///< this call's changes, index order
     std::array<std::array<int32_t, 32>, layerCount> maskBits_{}; ///< by layer: members holding each mask bit
     std::array<uint32_t, layerCount> masks_{};                   ///< union of each layer's masks
     uint32_t present_ = 0;                                       ///< layers with members
     std::array<Grid, layerCount> grids_;
     std::vector<Cells> scratchCells_;
     std::vector<uint32_t> scratchFiled_, cursor_, scratchMembers_;
+    std::vector<Entry> added_, merged_;
+    std::vector<uint32_t> leaving_; ///< per shape: the refile that takes its old entries out
+    uint32_t refile_ = 0;
 };
 
 /// Reference answer for tests: every pair tested.
