@@ -365,10 +365,8 @@ void World::phaseContacts() {
         if (i + lookAhead < slotCount) {
             const ColliderSlot& ahead = colliderSlots_[i + lookAhead];
             if (const Collider2D* c = ahead.collider) {
-                __builtin_prefetch(&c->offset);
-                __builtin_prefetch(&ahead.object->transform_.parent_);
-                __builtin_prefetch(&ahead.object->transform_.localScale_);
-                __builtin_prefetch(&ahead.object->activeInHierarchy_);
+                __builtin_prefetch(&c->offset);   // the collider's fields (its first line is not read)
+                __builtin_prefetch(ahead.object); // the object's flags and local pose
             }
         }
         ColliderSlot& slot = colliderSlots_[i];
@@ -403,7 +401,11 @@ void World::phaseContacts() {
     // what else the process ran before, and must not decide which contact comes first.
     contacts_.clear();
     enters_.clear();
-    for (const ShapePair& p : pairs_) {
+    const size_t pairCount = pairs_.size();
+    for (size_t i = 0; i < pairCount; ++i) {
+        // The upper slots of a pair list lie all over the table: ask for them a few pairs ahead.
+        if (i + lookAhead < pairCount) __builtin_prefetch(&colliderSlots_[pairs_[i + lookAhead].b]);
+        const ShapePair& p = pairs_[i];
         const ColliderSlot& a = colliderSlots_[p.a];
         const ColliderSlot& b = colliderSlots_[p.b];
         if (a.object == b.object) continue;
@@ -667,8 +669,7 @@ void World::phaseDestroys() {
                 graveyard_.push_back(&o);
             };
             visit(visit, *root);
-            if (GameObject* p = root->transform_.parent_; p && !p->removed_)
-                p->transform_.disown(root);
+            if (GameObject* p = root->transform_.parent_; p && !p->removed_) p->transform_.disown(root);
         }
         destroyBatch_.clear();
     }
