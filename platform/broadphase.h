@@ -83,7 +83,6 @@ private:
     /// A shape's layer bit and mask as the member lists know it.
     struct Filed {
         uint32_t layerBit = 0, mask = 0;
-        friend bool operator==(Filed, Filed) = default;
     };
     /// Takes the shapes whose layer or mask changed since the last call into the member lists.
     void followChanges(const std::vector<BroadShape>& shapes);

@@ -34,8 +34,6 @@ public:
         filedSlots_.clear();
         entries_.clear();
     }
-    /// Pairs filed.
-    size_t size() const { return entries_.size(); }
 
 private:
     static constexpr uint32_t none = ~0u;
