@@ -139,7 +139,7 @@ private:
     GameObject* object_ = nullptr;
     Transform* transform_ = nullptr;
     World* world_ = nullptr;
-    std::vector<uint32_t> timers_; ///< this component's running timers, in the world's table
+    uint32_t timers_ = ~uint32_t(0); ///< its newest running timer's row in the world's table, or none
     bool awoken_ = false;
     bool started_ = false;
     bool queuedForStart_ = false;
