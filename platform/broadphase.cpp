@@ -81,6 +81,12 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
                     fileLayer(shapes, l);
                     filed |= 1u << l;
                 }
+            if (a != b) { // the side looked into needs its buckets' places
+                Grid& ga = grids_[size_t(a)];
+                Grid& gb = grids_[size_t(b)];
+                Grid& inner = ga.entries.size() <= gb.entries.size() ? gb : ga;
+                if (!inner.indexed) indexBuckets(inner);
+            }
             pairOnGrid(shapes, a, b, pairs);
         }
     }
@@ -94,40 +100,132 @@ void Broadphase::fileLayer(const std::vector<BroadShape>& shapes, int layer) {
     scratchFiled_.clear();
     scratchCells_.clear();
     g.large.clear();
+    size_t count = 0;
     for (uint32_t i : members_[size_t(layer)]) {
         const Rect& b = shapes[i].box;
         const Cells c{cellOf(b.x, inv), cellOf(b.y, inv), cellOf(b.x + b.width, inv),
                       cellOf(b.y + b.height, inv)};
-        if ((int64_t(c.x1) - c.x0 + 1) * (int64_t(c.y1) - c.y0 + 1) > maxCells) {
+        const int64_t area = (int64_t(c.x1) - c.x0 + 1) * (int64_t(c.y1) - c.y0 + 1);
+        if (area > maxCells) {
             g.large.push_back(i);
             continue;
         }
         scratchFiled_.push_back(i);
         scratchCells_.push_back(c);
+        count += size_t(area);
     }
     if (g.built && scratchFiled_ == g.filed && scratchCells_ == g.cells) return; // nothing moved cells
-    g.filed.swap(scratchFiled_);
-    g.cells.swap(scratchCells_);
-    // Counting sort of one entry per covered cell into buckets (a power of two, about two per entry).
-    size_t count = 0;
-    for (const Cells& c : g.cells) count += size_t(c.x1 - c.x0 + 1) * size_t(c.y1 - c.y0 + 1);
+    // Buckets: a power of two, about two per entry. A change of their number files afresh.
     uint32_t buckets = 64;
     while (buckets < count * 2) buckets <<= 1;
+    const bool sameBuckets = g.built && g.bucketMask == buckets - 1;
     g.bucketMask = buckets - 1;
+    g.indexed = false;
+    g.built = true;
+    if (sameBuckets) {
+        refileChanged(g, shapes.size());
+        return;
+    }
+    g.filed.swap(scratchFiled_);
+    g.cells.swap(scratchCells_);
+    refileAll(g);
+}
+
+namespace {
+/// The order of a grid's entries (see `Broadphase::Entry`).
+template <class E> bool filedBefore(const E& x, const E& y) {
+    if (x.bucket != y.bucket) return x.bucket < y.bucket;
+    if (x.shape != y.shape) return x.shape < y.shape;
+    return x.cy != y.cy ? x.cy < y.cy : x.cx < y.cx;
+}
+} // namespace
+
+void Broadphase::refileAll(Grid& g) {
+    // Counting sort of one entry per covered cell into buckets; shapes are visited in index
+    // order and each one's cells row by row, which gives the entries' order.
+    const uint32_t buckets = g.bucketMask + 1;
     g.bucketStart.assign(buckets + 1, 0);
+    size_t count = 0;
     for (const Cells& c : g.cells)
         for (int32_t cy = c.y0; cy <= c.y1; ++cy)
-            for (int32_t cx = c.x0; cx <= c.x1; ++cx) ++g.bucketStart[(cellHash(cx, cy) & g.bucketMask) + 1];
+            for (int32_t cx = c.x0; cx <= c.x1; ++cx) {
+                ++g.bucketStart[(cellHash(cx, cy) & g.bucketMask) + 1];
+                ++count;
+            }
     for (uint32_t b = 0; b < buckets; ++b) g.bucketStart[b + 1] += g.bucketStart[b];
     cursor_.assign(g.bucketStart.begin(), g.bucketStart.end() - 1);
     g.entries.resize(count);
     for (size_t k = 0; k < g.filed.size(); ++k) {
         const Cells& c = g.cells[k];
         for (int32_t cy = c.y0; cy <= c.y1; ++cy)
-            for (int32_t cx = c.x0; cx <= c.x1; ++cx)
-                g.entries[cursor_[cellHash(cx, cy) & g.bucketMask]++] = Entry{g.filed[k], cx, cy, c.x0, c.y0};
+            for (int32_t cx = c.x0; cx <= c.x1; ++cx) {
+                const uint32_t bucket = cellHash(cx, cy) & g.bucketMask;
+                g.entries[cursor_[bucket]++] = Entry{bucket, g.filed[k], cx, cy, c.x0, c.y0};
+            }
     }
-    g.built = true;
+    g.indexed = true; // the sort left the bucket starts behind
+}
+
+void Broadphase::refileChanged(Grid& g, size_t shapeCount) {
+    // The old filing is in `g`, the new one in the scratch lists; both go by shape index.
+    size_t highest = shapeCount;
+    if (!g.filed.empty()) highest = std::max(highest, size_t(g.filed.back()) + 1);
+    if (leaving_.size() < highest) leaving_.resize(highest, 0);
+    if (++refile_ == 0) { // the stamps wrapped: start them again
+        std::fill(leaving_.begin(), leaving_.end(), 0);
+        refile_ = 1;
+    }
+    added_.clear();
+    auto fileNew = [&](size_t j) {
+        const Cells& c = scratchCells_[j];
+        for (int32_t cy = c.y0; cy <= c.y1; ++cy)
+            for (int32_t cx = c.x0; cx <= c.x1; ++cx)
+                added_.push_back(
+                    Entry{cellHash(cx, cy) & g.bucketMask, scratchFiled_[j], cx, cy, c.x0, c.y0});
+    };
+    size_t i = 0, j = 0;
+    const size_t oldCount = g.filed.size(), newCount = scratchFiled_.size();
+    while (i < oldCount || j < newCount) {
+        if (j == newCount || (i < oldCount && g.filed[i] < scratchFiled_[j])) {
+            leaving_[g.filed[i++]] = refile_; // left the grid
+        } else if (i == oldCount || scratchFiled_[j] < g.filed[i]) {
+            fileNew(j++); // joined it
+        } else {
+            if (!(g.cells[i] == scratchCells_[j])) { // moved to other cells
+                leaving_[g.filed[i]] = refile_;
+                fileNew(j);
+            }
+            ++i;
+            ++j;
+        }
+    }
+    g.filed.swap(scratchFiled_);
+    g.cells.swap(scratchCells_);
+    if (added_.size() * 2 > g.entries.size()) { // most of it changed: a fresh filing is cheaper
+        refileAll(g);
+        return;
+    }
+    std::sort(added_.begin(), added_.end(), filedBefore<Entry>);
+    merged_.clear();
+    auto next = added_.begin();
+    for (const Entry& e : g.entries) {
+        if (leaving_[e.shape] == refile_) continue;
+        while (next != added_.end() && filedBefore(*next, e)) merged_.push_back(*next++);
+        merged_.push_back(e);
+    }
+    merged_.insert(merged_.end(), next, added_.end());
+    g.entries.swap(merged_);
+}
+
+void Broadphase::indexBuckets(Grid& g) {
+    const uint32_t buckets = g.bucketMask + 1;
+    g.bucketStart.resize(buckets + 1);
+    size_t e = 0;
+    for (uint32_t b = 0; b <= buckets; ++b) {
+        while (e < g.entries.size() && g.entries[e].bucket < b) ++e;
+        g.bucketStart[b] = uint32_t(e);
+    }
+    g.indexed = true;
 }
 
 void Broadphase::pairDirect(const std::vector<BroadShape>& shapes, int a, int b,
@@ -150,20 +248,36 @@ void Broadphase::pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b,
                             std::vector<ShapePair>& pairs) const {
     const Grid& ga = grids_[size_t(a)];
     const Grid& gb = grids_[size_t(b)];
-    // Every entry looks into the other grid's bucket of its cell. Two overlapping boxes share every
-    // cell from the larger of their lowest cells on; the pair is reported from that one cell only,
-    // so it comes out once without a search for duplicates.
-    const bool aOuter = a == b || ga.entries.size() <= gb.entries.size();
-    const Grid& outer = aOuter ? ga : gb;
-    const Grid& inner = aOuter ? gb : ga;
-    for (const Entry& x : outer.entries) {
-        const uint32_t bucket = cellHash(x.cx, x.cy) & inner.bucketMask;
-        for (uint32_t j = inner.bucketStart[bucket], e = inner.bucketStart[bucket + 1]; j < e; ++j) {
-            const Entry& y = inner.entries[j];
-            if (y.cx != x.cx || y.cy != x.cy) continue;
-            if (a == b && y.shape <= x.shape) continue;
-            if (x.cx != std::max(x.cornerX, y.cornerX) || x.cy != std::max(x.cornerY, y.cornerY)) continue;
-            consider(shapes, x.shape, y.shape, pairs);
+    // Two overlapping boxes share every cell from the larger of their lowest cells on; the pair is
+    // reported from that one cell only, so it comes out once without a search for duplicates.
+    if (a == b) {
+        // A layer with itself: the entries of a cell are in one bucket, after one another by
+        // shape, so each entry only looks at those that follow it in its bucket.
+        const std::vector<Entry>& es = ga.entries;
+        for (size_t i = 0; i < es.size(); ++i) {
+            const Entry& x = es[i];
+            for (size_t j = i + 1; j < es.size() && es[j].bucket == x.bucket; ++j) {
+                const Entry& y = es[j];
+                if (y.cx != x.cx || y.cy != x.cy || y.shape == x.shape) continue;
+                if (x.cx != std::max(x.cornerX, y.cornerX) || x.cy != std::max(x.cornerY, y.cornerY))
+                    continue;
+                consider(shapes, x.shape, y.shape, pairs);
+            }
+        }
+    } else {
+        // Two layers: each entry of the smaller grid looks into the other's bucket of its cell.
+        const bool aOuter = ga.entries.size() <= gb.entries.size();
+        const Grid& outer = aOuter ? ga : gb;
+        const Grid& inner = aOuter ? gb : ga;
+        for (const Entry& x : outer.entries) {
+            const uint32_t bucket = cellHash(x.cx, x.cy) & inner.bucketMask;
+            for (uint32_t j = inner.bucketStart[bucket], e = inner.bucketStart[bucket + 1]; j < e; ++j) {
+                const Entry& y = inner.entries[j];
+                if (y.cx != x.cx || y.cy != x.cy) continue;
+                if (x.cx != std::max(x.cornerX, y.cornerX) || x.cy != std::max(x.cornerY, y.cornerY))
+                    continue;
+                consider(shapes, x.shape, y.shape, pairs);
+            }
         }
     }
     // Shapes too wide for the grid are tested directly; two of them meet once.

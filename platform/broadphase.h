@@ -5,8 +5,10 @@
 // one side of a pair of layers holds only a handful of shapes (the aircraft against every enemy
 // bullet), each of them is tested directly against the other side. Two crowded sides meet on a
 // uniform grid of cells hashed into buckets; a shape that spans very many cells stays off the
-// grid and is tested directly. A layer's grid is filed again only when one of its shapes moved
-// to other cells. Buffers are kept between calls, so a steady scene allocates nothing per frame.
+// grid and is tested directly. A layer's grid changes only where its shapes moved to other cells
+// (their entries are taken out and the new ones merged in, in one pass in order); it is filed
+// afresh when most of it changed. Buffers are kept between calls, so a steady scene allocates
+// nothing per frame.
 
 #include "platform/math.h"
 
@@ -56,23 +58,33 @@ private:
         int32_t x0, y0, x1, y1;
         friend bool operator==(Cells, Cells) = default;
     };
+    /// One cell a shape covers. A grid's entries are kept sorted by bucket, then shape, then
+    /// cell row and column: the order a fresh filing gives them, so that moving shapes keep
+    /// the pairs in the order a fresh filing would find them.
     struct Entry {
+        uint32_t bucket; ///< the cell's hash bucket
         uint32_t shape;
         int32_t cx, cy;           ///< the cell itself: buckets also hold other cells that hash alike
         int32_t cornerX, cornerY; ///< the shape's lowest cell
     };
     /// One layer's shapes filed by cell.
     struct Grid {
-        std::vector<uint32_t> filed; ///< shapes on the grid, in index order
-        std::vector<Cells> cells;    ///< their cells, as filed
-        std::vector<uint32_t> large; ///< shapes too wide for the grid
-        std::vector<Entry> entries;  ///< sorted by bucket
-        std::vector<uint32_t> bucketStart;
+        std::vector<uint32_t> filed;       ///< shapes on the grid, in index order
+        std::vector<Cells> cells;          ///< their cells, as filed
+        std::vector<uint32_t> large;       ///< shapes too wide for the grid
+        std::vector<Entry> entries;        ///< sorted as said at `Entry`
+        std::vector<uint32_t> bucketStart; ///< where each bucket begins, when `indexed`
         uint32_t bucketMask = 0;
-        bool built = false; ///< `entries` match `filed` and `cells`
+        bool built = false;   ///< `entries` match `filed` and `cells`
+        bool indexed = false; ///< `bucketStart` matches `entries`
     };
 
     void fileLayer(const std::vector<BroadShape>& shapes, int layer);
+    /// Files every shape of the grid afresh (a counting sort by bucket).
+    void refileAll(Grid& g);
+    /// Takes out the entries of shapes that left or changed cells and merges in their new ones.
+    void refileChanged(Grid& g, size_t shapeCount);
+    void indexBuckets(Grid& g);
     void pairDirect(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
     void pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
 
@@ -81,6 +93,9 @@ private:
     std::array<Grid, layerCount> grids_;
     std::vector<Cells> scratchCells_;
     std::vector<uint32_t> scratchFiled_, cursor_;
+    std::vector<Entry> added_, merged_;
+    std::vector<uint32_t> leaving_; ///< per shape: the refile that takes its old entries out
+    uint32_t refile_ = 0;
 };
 
 /// Reference answer for tests: every pair tested.

@@ -20,6 +20,7 @@
 // Cloning remaps the references through that list (platform/fields.h says what may be listed);
 // a `Ref` left out is reported in the error log at the first clone of an object that holds it.
 
+#include "platform/block_pool.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/math.h"
@@ -49,8 +50,13 @@ class Device;
 
 /// A per-class address that names a component class (or a base it declares) cheaply.
 template <class T> inline constexpr char componentKind = 0;
+/// The kinds of a component that names none.
+inline constexpr const void* noComponentKinds[] = {nullptr};
 
-class Component {
+/// Components are aligned to a cache line and keep what every frame reads (the object, the
+/// world, the lifecycle flags) in their first bytes, so a small component's own fields share
+/// that line and a pass over many components reads one line each.
+class alignas(64) Component {
 public:
     Component() = default;
     /// Copies the data of a component; the copy belongs to no object until the engine adds it.
@@ -58,12 +64,18 @@ public:
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
 
+    /// Memory comes from the block pool (platform/block_pool.h).
+    static void* operator new(std::size_t size, std::align_val_t) { return BlockPool::allocate(size); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t) noexcept {
+        BlockPool::release(p, size);
+    }
+
     /// Identity of this component; handles to it are `Ref<T>`.
     Id id() const { return id_; }
     /// The object this component is attached to.
     GameObject& object() const { return *object_; }
-    /// Shorthand for `object().transform()`.
-    Transform& transform() const { return *transform_; }
+    /// Shorthand for `object().transform()` (defined with `GameObject`, in platform/object.h).
+    inline Transform& transform() const;
     /// The world the component lives in.
     World& world() const { return *world_; }
 
@@ -133,17 +145,18 @@ private:
     template <class, class> friend class ComponentOf;
     /// This component as a collider, for the world to register it (`Collider2D` answers itself).
     virtual Collider2D* asCollider() { return nullptr; }
-    /// The kinds this component is: its `ComponentOf` class first, then the bases it names.
-    std::span<const void* const> kinds_;
-    Id id_;
+    /// The kinds this component is: its `ComponentOf` class first, then the bases it names,
+    /// ended by nullptr (see `GameObject::get`).
+    virtual const void* const* kinds() const { return noComponentKinds; }
+    // The first cache line: what the per-frame passes read, then a small component's own fields.
     GameObject* object_ = nullptr;
-    Transform* transform_ = nullptr;
     World* world_ = nullptr;
-    uint32_t timers_ = ~uint32_t(0); ///< its newest running timer's row in the world's table, or none
     bool awoken_ = false;
     bool started_ = false;
     bool queuedForStart_ = false;
     bool removed_ = false;
+    Id id_;
+    uint32_t timers_ = ~uint32_t(0); ///< its newest running timer's row in the world's table, or none
 };
 
 /// Base for concrete components: supplies `clone()` by copying `Self`, and the update of a run
@@ -157,20 +170,18 @@ public:
     /// The class whose kind objects of this class carry (see `GameObject::get`).
     using KindSelf = Self;
     /// `Self`, then `Base` and the kinds `Base` carries, as `componentKind` addresses.
+    /// Ends with nullptr.
     static constexpr auto kindChain = [] {
         if constexpr (requires { Base::kindChain; }) {
             std::array<const void*, Base::kindChain.size() + 1> chain{&componentKind<Self>};
             for (size_t i = 0; i < Base::kindChain.size(); ++i) chain[i + 1] = Base::kindChain[i];
             return chain;
         } else if constexpr (std::is_same_v<Base, Component>) {
-            return std::array<const void*, 1>{&componentKind<Self>};
+            return std::array<const void*, 2>{&componentKind<Self>, nullptr};
         } else {
-            return std::array<const void*, 2>{&componentKind<Self>, &componentKind<Base>};
+            return std::array<const void*, 3>{&componentKind<Self>, &componentKind<Base>, nullptr};
         }
     }();
-
-    ComponentOf() { this->kinds_ = kindChain; }
-    ComponentOf(const ComponentOf& other) : Base(other) { this->kinds_ = kindChain; }
 
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<Self>(static_cast<const Self&>(*this));
@@ -187,6 +198,7 @@ public:
     }
 
 private:
+    const void* const* kinds() const override { return kindChain.data(); }
     static void updateEach(const UpdateRun& run) {
         for (size_t i = 0; i < run.size(); ++i)
             if (Component* c = run.ready(i)) static_cast<Self*>(c)->Self::update();

@@ -16,7 +16,7 @@ void Transform::invalidateChildren() {
         if (t.worldStale_) continue;
         t.worldStale_ = true;
         ++t.poseVersion_;
-        if (!t.children_.empty()) t.invalidateChildren();
+        if (t.hasChildren_) t.invalidateChildren();
     }
 }
 
@@ -74,9 +74,9 @@ void Transform::setParent(GameObject* parent, bool keepWorldPose) {
     if (parent == parent_) return;
     Vec3 pos = position();
     Quat rot = rotation();
-    if (parent_) std::erase(parent_->transform_.children_, object_);
+    if (parent_) parent_->transform_.disown(object_);
     parent_ = parent;
-    if (parent_) parent_->transform_.children_.push_back(object_);
+    if (parent_) parent_->transform_.adopt(object_);
     poseChanged();
     if (keepWorldPose) {
         setPosition(pos);
@@ -107,7 +107,7 @@ GameObject* Transform::findChild(std::string_view path) const {
 // ---------------------------------------------------------------- GameObject
 
 GameObject::GameObject(World& world, std::string name, bool isTemplate)
-    : world_(&world), name_(std::move(name)), template_(isTemplate) {
+    : template_(isTemplate), world_(&world), name_(std::move(name)) {
     transform_.object_ = this;
 }
 
@@ -116,7 +116,6 @@ GameObject::~GameObject() = default;
 void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
-    raw->transform_ = &transform_;
     raw->world_ = world_;
     raw->id_ = Slots::issue(static_cast<Component*>(raw));
     components_.push_back(std::move(c));

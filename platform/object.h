@@ -112,7 +112,17 @@ private:
     void poseChanged() {
         ++poseVersion_;
         worldStale_ = true;
-        if (!children_.empty()) invalidateChildren();
+        if (hasChildren_) invalidateChildren();
+    }
+    /// Adds `child` at the end of the children (its own parent link is the caller's).
+    void adopt(GameObject* child) {
+        children_.push_back(child);
+        hasChildren_ = true;
+    }
+    /// Takes `child` out of the children.
+    void disown(GameObject* child) {
+        std::erase(children_, child);
+        hasChildren_ = !children_.empty();
     }
     void invalidateChildren();
     /// The world pose of an object under a parent, worked out again if stale.
@@ -122,25 +132,34 @@ private:
     }
     void refreshWorldPose() const;
 
-    GameObject* object_ = nullptr;
+    // What a frame reads and writes first (62 bytes: one cache line with the object's flags).
     GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_ = identityRotation();
     Vec3 localScale_{1, 1, 1};
     uint32_t poseVersion_ = 0;
     // World pose of an object under a parent (a root reads its local values instead).
     mutable bool worldStale_ = true;
+    bool hasChildren_ = false; ///< `children_` is not empty; read on every move
+    GameObject* object_ = nullptr;
+    std::vector<GameObject*> children_;
     mutable Pose world_;
 };
 
 /// An object of the scene (or a template kept outside it): name, tag, active flag, transform and
 /// components. Objects are made by the world (`World::create`, `World::createTemplate`, cloning).
-class GameObject {
+/// An object is aligned to a cache line whose first one holds its flags and its local pose.
+class alignas(64) GameObject {
 public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
+
+    /// Memory comes from the block pool (platform/block_pool.h).
+    static void* operator new(std::size_t size, std::align_val_t) { return BlockPool::allocate(size); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t) noexcept {
+        BlockPool::release(p, size);
+    }
 
     Id id() const { return id_; }
     World& world() const { return *world_; }
@@ -200,6 +219,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class Component;
     friend class UpdateRun;
     GameObject(World& world, std::string name, bool isTemplate);
     void attach(std::unique_ptr<Component> c);
@@ -207,8 +227,8 @@ private:
     /// `c` as a `T`, the same answer `dynamic_cast` gives: the kinds `c` carries answer first,
     /// and they answer "no" too for a class that carries its own kind (a `ComponentOf` class).
     template <class T> static T* as(Component* c) {
-        for (const void* kind : c->kinds_)
-            if (kind == &componentKind<T>) return static_cast<T*>(c);
+        for (const void* const* kind = c->kinds(); *kind; ++kind)
+            if (*kind == &componentKind<T>) return static_cast<T*>(c);
         if constexpr (requires { typename T::KindSelf; })
             if constexpr (std::is_same_v<typename T::KindSelf, T>) return nullptr;
         return dynamic_cast<T*>(c);
@@ -219,17 +239,34 @@ private:
         for (GameObject* c : transform_.children_) c->collect<T>(out);
     }
 
-    Id id_;
-    World* world_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    Transform transform_;
-    std::vector<std::unique_ptr<Component>> components_;
+    // The first cache line: the flags every pass checks and the hot part of the transform.
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool template_ = false;
     bool beingDestroyed_ = false;
     bool removed_ = false;
+    Transform transform_;
+    Id id_;
+    World* world_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
+
+inline Transform& Component::transform() const { return object_->transform_; }
+
+inline Component* UpdateRun::ready(size_t i) const {
+    // A long run walks from one component and object to the next: ask for the blocks a few
+    // turns ahead, the component first, then (once it has arrived) its object. Only hints:
+    // what decides a turn is read on that turn.
+    constexpr size_t lookAhead = 8;
+    const std::vector<UpdateEntry>& list = *list_;
+    const size_t at = begin_ + i;
+    if (at + 2 * lookAhead < list.size()) __builtin_prefetch(list[at + 2 * lookAhead].component);
+    if (at + lookAhead < list.size()) __builtin_prefetch(list[at + lookAhead].component->object_);
+    Component* c = list[at].component;
+    const GameObject& o = *c->object_;
+    return c->started_ && o.activeInHierarchy_ && !o.beingDestroyed_ ? c : nullptr;
+}
 
 } // namespace zv

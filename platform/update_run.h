@@ -21,11 +21,11 @@ public:
     Component& at(size_t i) const;
     /// The `i`-th component when its per-frame step is due now (started, active, not being
     /// destroyed), or nullptr. Ask right before updating it: an earlier update may change it.
-    Component* ready(size_t i) const;
+    /// (Defined with `GameObject`, in platform/object.h.)
+    inline Component* ready(size_t i) const;
 
 private:
     friend class World;
-    static constexpr size_t lookAhead = 8; ///< entries between a prefetch and its use
     UpdateRun(const std::vector<UpdateEntry>& list, size_t begin, size_t end)
         : list_(&list), begin_(begin), end_(end) {}
     const std::vector<UpdateEntry>* list_;

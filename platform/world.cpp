@@ -141,7 +141,7 @@ GameObject& World::makeObject(std::string name, GameObject* parent, bool isTempl
     objects_.push_back(o);
     if (parent) {
         o->transform_.parent_ = parent;
-        parent->transform_.children_.push_back(o);
+        parent->transform_.adopt(o);
     }
     o->activeInHierarchy_ = !asTemplate && (!parent || parent->activeInHierarchy_);
     return *o;
@@ -225,7 +225,7 @@ GameObject& World::clone(const GameObject& templ, Vec3 position, Quat rotation, 
     // 4. placement
     if (parent) {
         root.transform_.parent_ = parent;
-        parent->transform_.children_.push_back(&root);
+        parent->transform_.adopt(&root);
         root.transform_.poseChanged();
     }
     root.transform_.setPosition(position);
@@ -680,7 +680,7 @@ void World::phaseDestroys() {
             };
             visit(visit, *root);
             if (GameObject* p = root->transform_.parent_; p && !p->removed_)
-                std::erase(p->transform_.children_, root);
+                p->transform_.disown(root);
         }
         destroyBatch_.clear();
     }

@@ -320,3 +320,28 @@ TEST(Broadphase, KeepsFindingTheBruteForcePairsAsShapesMoveBetweenCalls) {
         ASSERT_EQ(fast, slow) << "frame " << frame;
     }
 }
+
+TEST(Broadphase, ShapesThatMovedComeOutInTheOrderAFreshFilingGives) {
+    // Contacts are delivered in the order pairs are found, so a grid that follows moves must
+    // find them in the same order as one that files the same shapes for the first time.
+    Broadphase kept;
+    kept.sortPairs = false;
+    Random r(31);
+    std::vector<BroadShape> shapes = randomScene(r, 700);
+    std::vector<ShapePair> followed, fresh;
+    for (int frame = 0; frame < 30; ++frame) {
+        for (size_t i = 0; i < shapes.size(); i += size_t(frame % 5 + 1)) { // a fifth to all move
+            const Vec2 d{r.range(-0.2f, 0.2f), r.range(-0.2f, 0.2f)};
+            shapes[i].box.x += d.x;
+            shapes[i].box.y += d.y;
+            shapes[i].center += d;
+        }
+        if (frame % 7 == 3) shapes[size_t(frame)].layerBit = 0; // leaves
+        if (frame % 7 == 5) shapes[size_t(frame - 2)].layerBit = 2; // comes back on another layer
+        kept.findPairs(shapes, followed);
+        Broadphase firstTime;
+        firstTime.sortPairs = false;
+        firstTime.findPairs(shapes, fresh);
+        ASSERT_EQ(followed, fresh) << "frame " << frame;
+    }
+}
