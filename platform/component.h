@@ -156,7 +156,7 @@ private:
     bool queuedForStart_ = false;
     bool removed_ = false;
     Id id_;
-    std::vector<uint32_t> timers_; ///< this component's running timers, in the world's table
+    uint32_t timers_ = ~uint32_t(0); ///< its newest running timer's row in the world's table, or none
 };
 
 /// Base for concrete components: supplies `clone()` by copying `Self`, and the update of a run

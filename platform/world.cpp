@@ -490,20 +490,15 @@ void World::phaseTweens() {
     std::erase_if(tweens_, [](const Tween& t) { return t.duration < 0; });
 }
 
-namespace {
-/// The queue's order: the earliest due first, and of those the one started first.
-bool laterThan(const auto& x, const auto& y) { return x.due != y.due ? x.due > y.due : x.order > y.order; }
-} // namespace
-
-void World::queueTimer(TimerDue d) {
-    timerQueue_.push_back(d);
-    std::push_heap(timerQueue_.begin(), timerQueue_.end(), laterThan<TimerDue, TimerDue>);
-}
-
 void World::endTimer(uint32_t slot, Component* owner) {
-    timers_[slot] = Timer{};
+    Timer& t = timers_[slot];
+    if (t.newerOfOwner != Timer::none)
+        timers_[t.newerOfOwner].olderOfOwner = t.olderOfOwner;
+    else if (owner)
+        owner->timers_ = t.olderOfOwner;
+    if (t.olderOfOwner != Timer::none) timers_[t.olderOfOwner].newerOfOwner = t.newerOfOwner;
+    t = Timer{};
     freeTimers_.push_back(slot);
-    if (owner) std::erase(owner->timers_, slot);
 }
 
 void World::startTimer(Component& owner, std::string_view name, double firstDelay, double period) {
@@ -519,46 +514,54 @@ void World::startTimer(Component& owner, std::string_view name, double firstDela
     }
     const uint32_t slot = freeTimers_.back();
     freeTimers_.pop_back();
-    const Timer t{Ref<Component>(owner), op,  time_.time + std::max(0.0, firstDelay), period,
-                  timerOrder_++,         true};
-    timers_[slot] = t;
-    owner.timers_.push_back(slot);
-    queueTimer(TimerDue{t.due, t.order, slot});
+    Timer& t = timers_[slot];
+    t = Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period, timerOrder_++};
+    t.olderOfOwner = owner.timers_;
+    t.running = true;
+    if (owner.timers_ != Timer::none) timers_[owner.timers_].newerOfOwner = slot;
+    owner.timers_ = slot;
+    timerQueue_.push(TimerDue{t.due, t.order, slot});
 }
 
 void World::cancelTimers(Component& owner, std::string_view name) {
-    for (size_t i = owner.timers_.size(); i-- > 0;) {
-        const uint32_t slot = owner.timers_[i];
+    for (uint32_t slot = owner.timers_; slot != Timer::none;) {
+        const uint32_t older = timers_[slot].olderOfOwner;
         if (name.empty() || timers_[slot].op->name == name) endTimer(slot, &owner);
+        slot = older;
     }
 }
 
 bool World::hasTimer(const Component& owner, std::string_view name) const {
-    return std::any_of(owner.timers_.begin(), owner.timers_.end(),
-                       [&](uint32_t slot) { return timers_[slot].op->name == name; });
+    for (uint32_t slot = owner.timers_; slot != Timer::none; slot = timers_[slot].olderOfOwner)
+        if (timers_[slot].op->name == name) return true;
+    return false;
 }
 
 void World::phaseTimers() {
+    // Timers started or put back during the pass go into the queue after what it took out, so
+    // they wait for the next frame.
     const double now = time_.time + dueSlack;
-    const uint64_t startedThisPass = timerOrder_; // timers started by a call wait for the next frame
-    timersLater_.clear();
-    while (!timerQueue_.empty() && timerQueue_.front().due <= now) {
-        std::pop_heap(timerQueue_.begin(), timerQueue_.end(), laterThan<TimerDue, TimerDue>);
-        const TimerDue d = timerQueue_.back();
-        timerQueue_.pop_back();
+    const std::span<const TimerDue> due = timerQueue_.takeDue(now);
+    // Each call reads its component and then the component's object, blocks of their own: ask for
+    // the component a few timers ahead, and for its object when it is half as far.
+    constexpr size_t lookAhead = 16;
+    for (size_t i = 0; i < due.size(); ++i) {
+        if (i + lookAhead < due.size())
+            if (const Component* c = timers_[due[i + lookAhead].slot].owner.get())
+                __builtin_prefetch(&c->object_);
+        if (i + lookAhead / 2 < due.size())
+            if (const Component* c = timers_[due[i + lookAhead / 2].slot].owner.get())
+                __builtin_prefetch(&c->object_->beingDestroyed_);
+        const TimerDue d = due[i];
         auto current = [&] { return timers_[d.slot].running && timers_[d.slot].order == d.order; };
         if (!current()) continue; // cancelled
-        if (d.order >= startedThisPass) {
-            timersLater_.push_back(d);
-            continue;
-        }
         // A repeating timer that fell behind catches up here, before the next timer's turn.
         for (int calls = 0; calls < maxCatchUpCalls && current(); ++calls) {
             Timer& t = timers_[d.slot];
             if (t.due > now) break;
             Component* owner = t.owner.get();
             if (!owner) {
-                endTimer(d.slot, nullptr); // its component is gone, and its list with it
+                endTimer(d.slot, nullptr); // its component is gone, and the head of its list with it
                 break;
             }
             if (owner->object_->beingDestroyed_) break;
@@ -569,9 +572,8 @@ void World::phaseTimers() {
                 t.due += std::max(t.period, 1e-3);
             op->call(*owner, OpArg{}); // may start timers, moving the table: `t` is not used after this
         }
-        if (current()) timersLater_.push_back(TimerDue{timers_[d.slot].due, d.order, d.slot});
+        if (current()) timerQueue_.push(TimerDue{timers_[d.slot].due, d.order, d.slot});
     }
-    for (const TimerDue& d : timersLater_) queueTimer(d);
 }
 
 void World::startSequence(Component& owner, Sequence sequence) {

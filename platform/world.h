@@ -32,6 +32,7 @@
 #include "platform/sequence.h"
 #include "platform/slot_pairs.h"
 #include "platform/time.h"
+#include "platform/timer_queue.h"
 #include "platform/tween.h"
 
 #include <functional>
@@ -199,20 +200,19 @@ private:
         int buildIndex;
         SceneBuilder build;
     };
+    /// A row of the timer table. A component's running timers are a list through the table, the
+    /// newest first (`Component::timers_` holds the first row). Cancelling leaves the timer's place
+    /// in the queue behind; it is dropped when it comes up, because the row is no longer running
+    /// or holds another timer.
     struct Timer {
+        static constexpr uint32_t none = ~uint32_t(0); ///< the end of a component's list
         Ref<Component> owner;
         const Operation* op = nullptr;
         double due = 0;
         double period = -1; ///< < 0: one-shot
-        uint64_t order = 0; ///< when it was started; a table slot's timers tell apart by it
+        uint64_t order = 0; ///< when it was started; a row's timers tell apart by it
+        uint32_t newerOfOwner = none, olderOfOwner = none;
         bool running = false;
-    };
-    /// A timer's place in the queue. Cancelling leaves the place behind; it is dropped when it
-    /// comes up, because the timer in its slot is no longer running or is another one.
-    struct TimerDue {
-        double due;
-        uint64_t order;
-        uint32_t slot;
     };
     struct RunningSequence {
         Ref<Component> owner;
@@ -241,7 +241,6 @@ private:
     void phaseDestroys();
     void phaseSceneLoad();
     void markDestroyed(GameObject& o);
-    void queueTimer(TimerDue d);
     void endTimer(uint32_t slot, Component* owner);
     void removeObject(GameObject* o);
     void unloadScene();
@@ -271,10 +270,9 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::vector<GameObject*> destroyBatch_; ///< the queue being worked off
     std::vector<DelayedDestroy> delayedDestroys_;
-    std::vector<Timer> timers_;         ///< the timer table; components list their slots
-    std::vector<uint32_t> freeTimers_;  ///< table slots free for new timers
-    std::vector<TimerDue> timerQueue_;  ///< a min-heap by due time, then start order
-    std::vector<TimerDue> timersLater_; ///< taken off the queue this frame, to go back on
+    std::vector<Timer> timers_;        ///< the timer table; components list their rows
+    std::vector<uint32_t> freeTimers_; ///< table rows free for new timers
+    TimerQueue timerQueue_;            ///< every running timer's place, by due time
     uint64_t timerOrder_ = 0;
     std::vector<RunningSequence> sequences_;
     std::vector<Tween> tweens_;
