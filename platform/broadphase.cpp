@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace zv {
 
@@ -22,6 +24,13 @@ bool compatible(const BroadShape& x, const BroadShape& y) {
 // each other (as scenes make them) reads the buckets in order instead of all over memory.
 uint32_t cellHash(int32_t cx, int32_t cy) { return uint32_t(cx) + uint32_t(cy) * 40503u; }
 int layerOf(uint32_t bit) { return __builtin_ctz(bit); }
+// A shape's layer bit and mask side by side as one number, so the scan for changes is one test.
+template <class T> uint64_t filedAs(const T& t) {
+    static_assert(offsetof(T, mask) == offsetof(T, layerBit) + sizeof(uint32_t));
+    uint64_t both;
+    std::memcpy(&both, &t.layerBit, sizeof both);
+    return both;
+}
 // Cell coordinate of a world coordinate, kept well inside int32 so that spans can be computed
 // without overflow for shapes that are huge or far away (NaN goes to cell 0). Rounding is
 // monotonic, so two boxes that overlap always share a cell.
@@ -34,6 +43,18 @@ int32_t cellOf(float v, float inv) {
 void consider(const std::vector<BroadShape>& shapes, uint32_t p, uint32_t q, std::vector<ShapePair>& pairs) {
     if (!compatible(shapes[p], shapes[q]) || !shapesOverlap(shapes[p], shapes[q])) return;
     pairs.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
+}
+/// `consider` of one shape against many: the boxes first, from a copy of the one's box, since
+/// nearly every test ends there.
+void considerAll(const std::vector<BroadShape>& shapes, uint32_t p, const std::vector<uint32_t>& many,
+                 std::vector<ShapePair>& pairs) {
+    const Rect box = shapes[p].box;
+    const float right = box.x + box.width, top = box.y + box.height;
+    for (uint32_t q : many) {
+        const Rect& b = shapes[q].box;
+        if (box.x <= b.x + b.width && b.x <= right && box.y <= b.y + b.height && b.y <= top)
+            consider(shapes, p, q, pairs);
+    }
 }
 } // namespace
 
@@ -51,18 +72,8 @@ bool shapesOverlap(const BroadShape& x, const BroadShape& y) {
 
 void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs) {
     pairs.clear();
-    for (int l = 0; l < layerCount; ++l) {
-        members_[size_t(l)].clear();
-        masks_[size_t(l)] = 0;
-    }
-    uint32_t present = 0;
-    for (uint32_t i = 0; i < shapes.size(); ++i) {
-        if (!shapes[i].layerBit) continue;
-        const int l = layerOf(shapes[i].layerBit);
-        members_[size_t(l)].push_back(i);
-        masks_[size_t(l)] |= shapes[i].mask;
-        present |= 1u << l;
-    }
+    followChanges(shapes);
+    const uint32_t present = present_;
     // Each pair of layers that can meet, once: the lower layer looks up at the higher ones.
     uint32_t filed = 0;
     const size_t small = size_t(std::max(smallSide, 0));
@@ -91,6 +102,73 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
         }
     }
     if (sortPairs) std::sort(pairs.begin(), pairs.end());
+}
+
+void Broadphase::followChanges(const std::vector<BroadShape>& shapes) {
+    const uint32_t count = uint32_t(shapes.size());
+    if (filed_.size() < count) filed_.resize(count); // new shapes show as changed below
+    uint32_t changed = 0;
+    const BroadShape* now = shapes.data();
+    const Filed* known = filed_.data();
+    for (uint32_t i = 0; i < count; ++i)
+        if (filedAs(now[i]) != filedAs(known[i]))
+            changed |= moveShape(i, Filed{now[i].layerBit, now[i].mask});
+    for (size_t i = count; i < filed_.size(); ++i) // shapes no longer there
+        if (filed_[i].layerBit) changed |= moveShape(uint32_t(i), Filed{});
+    filed_.resize(count);
+    // Each changed layer: its mask from the counts, its list merged with who left and who joined
+    // (all three in index order).
+    for (uint32_t layers = changed; layers; layers &= layers - 1) {
+        const size_t l = size_t(layerOf(layers));
+        masks_[l] = 0;
+        for (unsigned bit = 0; bit < 32; ++bit)
+            if (maskBits_[l][bit] > 0) masks_[l] |= 1u << bit;
+        std::vector<uint32_t>& joining = joiners_[l];
+        std::vector<uint32_t>& leaving = leavers_[l];
+        if (joining.empty() && leaving.empty()) continue;
+        std::vector<uint32_t>& members = members_[l];
+        scratchMembers_.clear();
+        size_t j = 0, k = 0;
+        for (uint32_t m : members) {
+            if (k < leaving.size() && leaving[k] == m) {
+                ++k;
+                continue;
+            }
+            while (j < joining.size() && joining[j] < m) scratchMembers_.push_back(joining[j++]);
+            scratchMembers_.push_back(m);
+        }
+        scratchMembers_.insert(scratchMembers_.end(), joining.begin() + std::ptrdiff_t(j), joining.end());
+        members.swap(scratchMembers_);
+        joining.clear();
+        leaving.clear();
+        if (members.empty())
+            present_ &= ~(1u << l);
+        else
+            present_ |= 1u << l;
+    }
+}
+
+uint32_t Broadphase::moveShape(uint32_t i, Filed now) {
+    const Filed was = filed_[i];
+    uint32_t changed = 0;
+    if (was.layerBit) {
+        const int l = layerOf(was.layerBit);
+        countMask(l, was.mask, -1);
+        if (now.layerBit != was.layerBit) leavers_[size_t(l)].push_back(i);
+        changed |= 1u << l;
+    }
+    if (now.layerBit) {
+        const int l = layerOf(now.layerBit);
+        countMask(l, now.mask, 1);
+        if (now.layerBit != was.layerBit) joiners_[size_t(l)].push_back(i);
+        changed |= 1u << l;
+    }
+    filed_[i] = now;
+    return changed;
+}
+
+void Broadphase::countMask(int layer, uint32_t mask, int by) {
+    for (; mask; mask &= mask - 1) maskBits_[size_t(layer)][size_t(__builtin_ctz(mask))] += by;
 }
 
 void Broadphase::fileLayer(const std::vector<BroadShape>& shapes, int layer) {
@@ -240,8 +318,7 @@ void Broadphase::pairDirect(const std::vector<BroadShape>& shapes, int a, int b,
     const bool aSmaller = as.size() <= bs.size();
     const std::vector<uint32_t>& few = aSmaller ? as : bs;
     const std::vector<uint32_t>& many = aSmaller ? bs : as;
-    for (uint32_t p : few)
-        for (uint32_t q : many) consider(shapes, p, q, pairs);
+    for (uint32_t p : few) considerAll(shapes, p, many, pairs);
 }
 
 void Broadphase::pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b,

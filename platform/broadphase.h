@@ -7,8 +7,9 @@
 // uniform grid of cells hashed into buckets; a shape that spans very many cells stays off the
 // grid and is tested directly. A layer's grid changes only where its shapes moved to other cells
 // (their entries are taken out and the new ones merged in, in one pass in order); it is filed
-// afresh when most of it changed. Buffers are kept between calls, so a steady scene allocates
-// nothing per frame.
+// afresh when most of it changed. The lists of each layer's shapes are kept between calls too and
+// change only where a shape's layer or mask did. Buffers are kept between calls, so a steady scene
+// allocates nothing per frame.
 
 #include "platform/math.h"
 
@@ -79,6 +80,16 @@ private:
         bool indexed = false; ///< `bucketStart` matches `entries`
     };
 
+    /// A shape's layer bit and mask as the member lists know it.
+    struct Filed {
+        uint32_t layerBit = 0, mask = 0;
+    };
+    /// Takes the shapes whose layer or mask changed since the last call into the member lists.
+    void followChanges(const std::vector<BroadShape>& shapes);
+    /// Notes that shape `i` is now filed as `now`; answers the layers it left or joined.
+    uint32_t moveShape(uint32_t i, Filed now);
+    /// Counts a shape of `layer` with `mask` in (`by` 1) or out (`by` -1) of the layer's mask.
+    void countMask(int layer, uint32_t mask, int by);
     void fileLayer(const std::vector<BroadShape>& shapes, int layer);
     /// Files every shape of the grid afresh (a counting sort by bucket).
     void refileAll(Grid& g);
@@ -88,11 +99,15 @@ private:
     void pairDirect(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
     void pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
 
-    std::array<std::vector<uint32_t>, layerCount> members_; ///< shapes of each layer, index order
-    std::array<uint32_t, layerCount> masks_{};              ///< union of each layer's masks
+    std::vector<Filed> filed_;                                        ///< by shape index
+    std::array<std::vector<uint32_t>, layerCount> members_;           ///< shapes of each layer, index order
+    std::array<std::vector<uint32_t>, layerCount> joiners_, leavers_; ///< this call's changes, index order
+    std::array<std::array<int32_t, 32>, layerCount> maskBits_{}; ///< by layer: members holding each mask bit
+    std::array<uint32_t, layerCount> masks_{};                   ///< union of each layer's masks
+    uint32_t present_ = 0;                                       ///< layers with members
     std::array<Grid, layerCount> grids_;
     std::vector<Cells> scratchCells_;
-    std::vector<uint32_t> scratchFiled_, cursor_;
+    std::vector<uint32_t> scratchFiled_, cursor_, scratchMembers_;
     std::vector<Entry> added_, merged_;
     std::vector<uint32_t> leaving_; ///< per shape: the refile that takes its old entries out
     uint32_t refile_ = 0;

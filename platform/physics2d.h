@@ -12,7 +12,10 @@
 #include "platform/broadphase.h"
 #include "platform/component.h"
 #include "platform/math.h"
+#include "platform/object.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace zv {
@@ -44,8 +47,11 @@ private:
     Collider2D* asCollider() override { return this; }
     /// The size fields of the concrete shape (a box's size, a circle's radius and 0).
     Vec2 extent() const;
-    /// `worldShape` without the virtual call, for the world's shape table.
-    void shapeInto(BroadShape& s) const;
+    /// `worldShape` without the virtual call, for the world's shape table; `t` is the object's
+    /// transform. An object without a parent takes its pose as it is, with no look at a parent.
+    void shapeInto(BroadShape& s, const Transform& t) const;
+    /// `shapeInto` for an object under a parent.
+    void childShapeInto(BroadShape& s) const;
     uint32_t slot_ = 0; ///< index in the world's shape table
 };
 
@@ -69,6 +75,29 @@ public:
 inline Vec2 Collider2D::extent() const {
     if (kind_ == Kind::Circle) return Vec2{static_cast<const CircleCollider2D&>(*this).radius, 0};
     return static_cast<const BoxCollider2D&>(*this).size;
+}
+
+[[gnu::always_inline]] inline void Collider2D::shapeInto(BroadShape& s, const Transform& t) const {
+    if (t.parent()) return childShapeInto(s);
+    // The same sums as `worldShape` makes, in the same order, so the shape is the same to the bit.
+    const float sx = t.localScale().x, sy = t.localScale().y;
+    Vec2 center{t.localPosition().x, t.localPosition().y};
+    if (offset.x != 0 || offset.y != 0) {
+        const Vec3 q = t.localPosition() + t.localRotation() * Vec3{offset.x * sx, offset.y * sy, 0};
+        center = Vec2{q.x, q.y};
+    }
+    s.center = center;
+    if (kind_ == Kind::Circle) {
+        const float r =
+            static_cast<const CircleCollider2D&>(*this).radius * std::max(std::fabs(sx), std::fabs(sy));
+        s.radius = r;
+        s.box = Rect{center.x - r, center.y - r, 2 * r, 2 * r};
+        return;
+    }
+    const Vec2 size = static_cast<const BoxCollider2D&>(*this).size;
+    const float halfX = std::fabs(size.x * sx) * 0.5f, halfY = std::fabs(size.y * sy) * 0.5f;
+    s.radius = 0;
+    s.box = Rect{center.x - halfX, center.y - halfY, halfX * 2, halfY * 2};
 }
 
 /// A body that moves its object by `velocity` every frame (world units per game second), right

@@ -23,7 +23,7 @@ uint64_t frameNow() { return currentWorld ? currentWorld->time().frameCount : 0;
 } // namespace detail
 
 World::World(WorldServices services) : services_(std::move(services)), random_(services_.seed) {
-    broadphase_.sortPairs = false; // contacts are sorted by identity below
+    broadphase_.sortPairs = false; // contacts go out in the order the pairs are found
     if (!services_.device) services_.device = std::make_shared<HeadlessDevice>("");
     if (!services_.prefs) services_.prefs = std::make_shared<Preferences>("", &log_);
     if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
@@ -357,22 +357,16 @@ void World::step(double frameSeconds) {
 }
 
 void World::phaseContacts() {
-    // The slots are dense, but their colliders and objects are heap blocks of their own: ask for
-    // the blocks of a slot a few turns ahead, so the refresh does not wait on each in turn.
-    constexpr size_t lookAhead = 8;
+    // Work out the shapes of the colliders that take part. What decides taking part and the shape
+    // is read again every frame, since game code writes a collider's fields directly at any time.
     const size_t slotCount = colliderSlots_.size();
+    constexpr size_t lookAhead = 8;
     for (size_t i = 0; i < slotCount; ++i) {
         if (i + lookAhead < slotCount) {
             const ColliderSlot& ahead = colliderSlots_[i + lookAhead];
             if (const Collider2D* c = ahead.collider) {
-                __builtin_prefetch(&c->object_);
-                __builtin_prefetch(&c->awoken_);
-                __builtin_prefetch(&c->kind_);
-                const Transform& t = ahead.object->transform_;
-                __builtin_prefetch(&t.parent_);
-                __builtin_prefetch(&t.localScale_);
-                __builtin_prefetch(&t.poseVersion_);
-                __builtin_prefetch(&ahead.object->activeInHierarchy_);
+                __builtin_prefetch(&c->offset);   // the collider's fields (its first line is not read)
+                __builtin_prefetch(ahead.object); // the object's flags and local pose
             }
         }
         ColliderSlot& slot = colliderSlots_[i];
@@ -380,16 +374,21 @@ void World::phaseContacts() {
         const Collider2D* c = slot.collider;
         if (!c) continue; // free slots keep layerBit 0
         const GameObject& o = *slot.object;
-        if (!o.activeInHierarchy_ || o.beingDestroyed_ || !c->awoken_) {
+        // Being awoken only ever turns on: once the slot saw it, it reads it no more.
+        if (!slot.awoken) slot.awoken = c->awoken_;
+        if (!o.activeInHierarchy_ || o.beingDestroyed_ || !slot.awoken) {
             s.layerBit = 0;
             continue;
         }
-        const uint32_t version = o.transform_.poseVersion_;
-        const Vec2 extent = c->extent();
-        if (!slot.known || slot.poseVersion != version || slot.offset != c->offset || slot.extent != extent) {
-            c->shapeInto(s);
+        const Transform& t = o.transform_;
+        if (!t.parent_) {
+            c->shapeInto(s, t); // a root's shape is a few sums: cheaper than asking whether it changed
+            slot.known = false;
+        } else if (const Vec2 extent = c->extent(); !slot.known || slot.poseVersion != t.poseVersion_ ||
+                                                    slot.offset != c->offset || slot.extent != extent) {
+            c->shapeInto(s, t);
             slot.known = true;
-            slot.poseVersion = version;
+            slot.poseVersion = t.poseVersion_;
             slot.offset = c->offset;
             slot.extent = extent;
         }
@@ -397,30 +396,23 @@ void World::phaseContacts() {
         s.mask = c->mask;
     }
     broadphase_.findPairs(shapes_, pairs_);
-    contacts_.clear();
-    for (uint32_t i = 0; i < pairs_.size(); ++i) {
-        const ColliderSlot& a = colliderSlots_[pairs_[i].a];
-        const ColliderSlot& b = colliderSlots_[pairs_[i].b];
-        if (a.object == b.object) continue;
-        const uint64_t ka = a.id, kb = b.id;
-        contacts_.push_back(ka < kb ? Contact{ka, kb, i} : Contact{kb, ka, i});
-    }
-    std::sort(contacts_.begin(), contacts_.end());
-    // New contacts: in this frame's list and not in the last one. They are delivered in the
+    // New contacts: in this frame's pairs and not in the last frame's. They are delivered in the
     // order of the pair list, which follows the world's own collider slots: handle ids depend on
     // what else the process ran before, and must not decide which contact comes first.
-    newContacts_.clear();
-    size_t j = 0;
-    for (const Contact& c : contacts_) {
-        while (j < previousContacts_.size() && previousContacts_[j] < c) ++j;
-        if (j < previousContacts_.size() && previousContacts_[j] == c) continue;
-        newContacts_.push_back(c.order);
-    }
-    std::sort(newContacts_.begin(), newContacts_.end());
+    contacts_.clear();
     enters_.clear();
-    for (uint32_t i : newContacts_)
-        enters_.emplace_back(colliderSlots_[pairs_[i].a].collider, colliderSlots_[pairs_[i].b].collider);
-    previousContacts_.swap(contacts_);
+    const size_t pairCount = pairs_.size();
+    for (size_t i = 0; i < pairCount; ++i) {
+        // The upper slots of a pair list lie all over the table: ask for them a few pairs ahead.
+        if (i + lookAhead < pairCount) __builtin_prefetch(&colliderSlots_[pairs_[i + lookAhead].b]);
+        const ShapePair& p = pairs_[i];
+        const ColliderSlot& a = colliderSlots_[p.a];
+        const ColliderSlot& b = colliderSlots_[p.b];
+        if (a.object == b.object) continue;
+        contacts_.insert(p.a, a.id, b.id);
+        if (!previousContacts_.contains(p.a, a.id, b.id)) enters_.emplace_back(a.collider, b.collider);
+    }
+    std::swap(contacts_, previousContacts_);
     for (auto [a, b] : enters_) {
         GameObject& oa = a->object();
         GameObject& ob = b->object();
@@ -679,8 +671,7 @@ void World::phaseDestroys() {
                 graveyard_.push_back(&o);
             };
             visit(visit, *root);
-            if (GameObject* p = root->transform_.parent_; p && !p->removed_)
-                p->transform_.disown(root);
+            if (GameObject* p = root->transform_.parent_; p && !p->removed_) p->transform_.disown(root);
         }
         destroyBatch_.clear();
     }

@@ -30,6 +30,7 @@
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/sequence.h"
+#include "platform/slot_pairs.h"
 #include "platform/time.h"
 #include "platform/timer_queue.h"
 #include "platform/tween.h"
@@ -278,11 +279,14 @@ private:
     std::map<std::string, int, std::less<>> cloneCounts_;
 
     // The shape table: one slot per collider of the scene, its world shape in `shapes_` at the
-    // same index, worked out again only when the transform or the collider's size changed.
+    // same index. A root's shape is worked out every frame; one under a parent again only when
+    // its transform or the collider's size changed.
     struct ColliderSlot {
         Collider2D* collider = nullptr; ///< nullptr: a free slot
         const GameObject* object = nullptr;
-        uint64_t id = 0;          ///< the collider's packed identity
+        uint64_t id = 0;     ///< the collider's packed identity
+        bool awoken = false; ///< the collider was seen awoken (it stays so)
+        // An object under a parent: what its shape was worked out from (a root's is each frame).
         bool known = false;       ///< the shape below has been worked out
         uint32_t poseVersion = 0; ///< of the object's transform, when it was
         Vec2 offset{0, 0}, extent{0, 0};
@@ -292,14 +296,7 @@ private:
     std::vector<uint32_t> freeColliderSlots_;
     std::vector<Rigidbody2D*> bodies_;
     std::vector<ShapePair> pairs_;
-    struct Contact {
-        uint64_t a, b;  ///< packed ids, a < b: the pair from one frame to the next
-        uint32_t order; ///< its place in this frame's pair list (not part of its identity)
-        friend bool operator<(Contact x, Contact y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
-        friend bool operator==(Contact x, Contact y) { return x.a == y.a && x.b == y.b; }
-    };
-    std::vector<Contact> contacts_, previousContacts_;
-    std::vector<uint32_t> newContacts_; ///< places in the pair list of contacts that began this frame
+    SlotPairs contacts_, previousContacts_; ///< the pairs that overlap, this frame and the last
     std::vector<std::pair<Collider2D*, Collider2D*>> enters_;
 
     struct Mailbox {

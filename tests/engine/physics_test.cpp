@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zv;
 using namespace zvtest;
 
@@ -336,7 +338,7 @@ TEST(Broadphase, ShapesThatMovedComeOutInTheOrderAFreshFilingGives) {
             shapes[i].box.y += d.y;
             shapes[i].center += d;
         }
-        if (frame % 7 == 3) shapes[size_t(frame)].layerBit = 0; // leaves
+        if (frame % 7 == 3) shapes[size_t(frame)].layerBit = 0;     // leaves
         if (frame % 7 == 5) shapes[size_t(frame - 2)].layerBit = 2; // comes back on another layer
         kept.findPairs(shapes, followed);
         Broadphase firstTime;
@@ -344,4 +346,55 @@ TEST(Broadphase, ShapesThatMovedComeOutInTheOrderAFreshFilingGives) {
         firstTime.findPairs(shapes, fresh);
         ASSERT_EQ(followed, fresh) << "frame " << frame;
     }
+}
+
+TEST(Broadphase, KeptLayerListsFollowMaskChangesAndShapesThatGoOrCome) {
+    // The lists of each layer's shapes and the layers' masks are kept from call to call: masks
+    // that change (so layers that met stop meeting, and the other way), shapes that leave or come
+    // back and a list of shapes that shrinks and grows must all give what a fresh start gives.
+    Broadphase kept;
+    kept.sortPairs = false;
+    Random r(4242);
+    std::vector<BroadShape> shapes = randomScene(r, 500);
+    std::vector<ShapePair> followed, fresh, slow;
+    for (int frame = 0; frame < 40; ++frame) {
+        for (int k = 0; k < 25; ++k) {
+            BroadShape& s = shapes[size_t(r.range(0, int(shapes.size())))];
+            s.mask = r.range(0, 3) == 0 ? uint32_t(r.range(0, 16)) : layers::all;
+            if (r.range(0, 4) == 0) s.layerBit = r.range(0, 3) == 0 ? 0u : 1u << r.range(0, 4);
+        }
+        if (frame % 10 == 4) shapes.resize(shapes.size() - 120); // the last ones go...
+        if (frame % 10 == 7) {                                   // ...and others take their places
+            std::vector<BroadShape> more = randomScene(r, 120);
+            shapes.insert(shapes.end(), more.begin(), more.end());
+        }
+        kept.findPairs(shapes, followed);
+        Broadphase firstTime;
+        firstTime.sortPairs = false;
+        firstTime.findPairs(shapes, fresh);
+        ASSERT_EQ(followed, fresh) << "frame " << frame;
+        bruteForcePairs(shapes, slow);
+        std::sort(followed.begin(), followed.end());
+        ASSERT_EQ(followed, slow) << "frame " << frame;
+    }
+}
+
+TEST(Contacts, AColliderTakingAFreedSlotStartsItsOwnContact) {
+    // A bullet that goes and a new one that takes its place in the shape table, at the same spot,
+    // between two frames: the pair of places is the same, the pair of colliders is not.
+    Ref<GameObject> first;
+    Harness h{[&](World& w) {
+        probedBox(w, "Enemy", {0, 0});
+        first = probedBox(w, "First", {0.2f, 0}).object();
+    }};
+    journal().clear();
+    h.step();
+    ASSERT_EQ(contactsOf("Enemy"), (std::vector<std::string>{"Enemy:contact First"}));
+    h.world().destroy(*first, 0.001f); // still there in the next frame's contacts, gone at its end
+    h.step();
+    ASSERT_FALSE(first.alive());
+    probedBox(h.world(), "Second", {0.2f, 0});
+    h.step();
+    EXPECT_EQ(contactsOf("Enemy"), (std::vector<std::string>{"Enemy:contact First", "Enemy:contact Second"}));
+    EXPECT_EQ(contactsOf("Second"), (std::vector<std::string>{"Second:contact Enemy"}));
 }
