@@ -259,7 +259,7 @@ inline Component* UpdateRun::ready(size_t i) const {
     // A long run walks from one component and object to the next: ask for the blocks a few
     // turns ahead, the component first, then (once it has arrived) its object. Only hints:
     // what decides a turn is read on that turn.
-    constexpr size_t lookAhead = 8;
+    constexpr size_t lookAhead = 32;
     const std::vector<UpdateEntry>& list = *list_;
     const size_t at = begin_ + i;
     if (at + 2 * lookAhead < list.size()) __builtin_prefetch(list[at + 2 * lookAhead].component);

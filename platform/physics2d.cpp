@@ -39,8 +39,8 @@ void CircleCollider2D::worldShape(Vec2& center, float& r, Rect& box) const {
     box = Rect{center.x - r, center.y - r, 2 * r, 2 * r};
 }
 
-void Collider2D::childShapeInto(BroadShape& s) const {
-    if (kind_ == Kind::Circle)
+void Collider2D::childShapeInto(BroadShape& s, bool circle) const {
+    if (circle)
         static_cast<const CircleCollider2D&>(*this).CircleCollider2D::worldShape(s.center, s.radius, s.box);
     else
         static_cast<const BoxCollider2D&>(*this).BoxCollider2D::worldShape(s.center, s.radius, s.box);

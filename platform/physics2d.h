@@ -38,27 +38,23 @@ public:
     /// Centre, radius (0 for boxes) and bounding box in one go, reading the transform once.
     virtual void worldShape(Vec2& center, float& radius, Rect& box) const = 0;
 
-protected:
-    enum class Kind : uint8_t { Box, Circle };
-    Kind kind_ = Kind::Box;
-
 private:
     friend class World;
     Collider2D* asCollider() override { return this; }
+    // The world's slot knows whether a collider is a circle, so that a box's size stays in the
+    // first cache line with the fields every frame reads (see `Component`).
     /// The size fields of the concrete shape (a box's size, a circle's radius and 0).
-    Vec2 extent() const;
+    Vec2 extent(bool circle) const;
     /// `worldShape` without the virtual call, for the world's shape table; `t` is the object's
     /// transform. An object without a parent takes its pose as it is, with no look at a parent.
-    void shapeInto(BroadShape& s, const Transform& t) const;
+    void shapeInto(BroadShape& s, const Transform& t, bool circle) const;
     /// `shapeInto` for an object under a parent.
-    void childShapeInto(BroadShape& s) const;
-    uint32_t slot_ = 0; ///< index in the world's shape table
+    void childShapeInto(BroadShape& s, bool circle) const;
 };
 
 class BoxCollider2D final : public ComponentOf<BoxCollider2D, Collider2D> {
 public:
     /// A unit box.
-    BoxCollider2D() { kind_ = Kind::Box; }
     Vec2 size{1, 1};
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
 };
@@ -66,19 +62,19 @@ public:
 class CircleCollider2D final : public ComponentOf<CircleCollider2D, Collider2D> {
 public:
     /// A circle of radius 0.5.
-    CircleCollider2D() { kind_ = Kind::Circle; }
     float radius = 0.5f;
     float worldRadius() const override;
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
 };
 
-inline Vec2 Collider2D::extent() const {
-    if (kind_ == Kind::Circle) return Vec2{static_cast<const CircleCollider2D&>(*this).radius, 0};
+inline Vec2 Collider2D::extent(bool circle) const {
+    if (circle) return Vec2{static_cast<const CircleCollider2D&>(*this).radius, 0};
     return static_cast<const BoxCollider2D&>(*this).size;
 }
 
-[[gnu::always_inline]] inline void Collider2D::shapeInto(BroadShape& s, const Transform& t) const {
-    if (t.parent()) return childShapeInto(s);
+[[gnu::always_inline]] inline void Collider2D::shapeInto(BroadShape& s, const Transform& t,
+                                                         bool circle) const {
+    if (t.parent()) return childShapeInto(s, circle);
     // The same sums as `worldShape` makes, in the same order, so the shape is the same to the bit.
     const float sx = t.localScale().x, sy = t.localScale().y;
     Vec2 center{t.localPosition().x, t.localPosition().y};
@@ -87,7 +83,7 @@ inline Vec2 Collider2D::extent() const {
         center = Vec2{q.x, q.y};
     }
     s.center = center;
-    if (kind_ == Kind::Circle) {
+    if (circle) {
         const float r =
             static_cast<const CircleCollider2D&>(*this).radius * std::max(std::fabs(sx), std::fabs(sy));
         s.radius = r;

@@ -302,10 +302,11 @@ void World::registerCollider(Collider2D& c) {
         colliderSlots_.emplace_back();
         shapes_.emplace_back();
     }
-    c.slot_ = freeColliderSlots_.back();
+    const uint32_t slot = freeColliderSlots_.back();
     freeColliderSlots_.pop_back();
-    colliderSlots_[c.slot_] = ColliderSlot{&c, c.object_, c.id_.packed()};
-    shapes_[c.slot_].layerBit = 0;
+    colliderSlots_[slot] =
+        ColliderSlot{&c, c.object_, c.id_.packed(), dynamic_cast<const CircleCollider2D*>(&c) != nullptr};
+    shapes_[slot].layerBit = 0;
 }
 void World::registerBody(Rigidbody2D& b) { bodies_.push_back(&b); }
 
@@ -360,12 +361,12 @@ void World::phaseContacts() {
     // Work out the shapes of the colliders that take part. What decides taking part and the shape
     // is read again every frame, since game code writes a collider's fields directly at any time.
     const size_t slotCount = colliderSlots_.size();
-    constexpr size_t lookAhead = 8;
+    constexpr size_t lookAhead = 32;
     for (size_t i = 0; i < slotCount; ++i) {
         if (i + lookAhead < slotCount) {
             const ColliderSlot& ahead = colliderSlots_[i + lookAhead];
             if (const Collider2D* c = ahead.collider) {
-                __builtin_prefetch(&c->offset);   // the collider's fields (its first line is not read)
+                __builtin_prefetch(&c->offset);   // the collider's fields
                 __builtin_prefetch(ahead.object); // the object's flags and local pose
             }
         }
@@ -382,11 +383,13 @@ void World::phaseContacts() {
         }
         const Transform& t = o.transform_;
         if (!t.parent_) {
-            c->shapeInto(s, t); // a root's shape is a few sums: cheaper than asking whether it changed
+            c->shapeInto(s, t,
+                         slot.circle); // a root's shape is a few sums: cheaper than asking whether it changed
             slot.known = false;
-        } else if (const Vec2 extent = c->extent(); !slot.known || slot.poseVersion != t.poseVersion_ ||
-                                                    slot.offset != c->offset || slot.extent != extent) {
-            c->shapeInto(s, t);
+        } else if (const Vec2 extent = c->extent(slot.circle);
+                   !slot.known || slot.poseVersion != t.poseVersion_ || slot.offset != c->offset ||
+                   slot.extent != extent) {
+            c->shapeInto(s, t, slot.circle);
             slot.known = true;
             slot.poseVersion = t.poseVersion_;
             slot.offset = c->offset;

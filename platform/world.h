@@ -285,6 +285,7 @@ private:
         Collider2D* collider = nullptr; ///< nullptr: a free slot
         const GameObject* object = nullptr;
         uint64_t id = 0;     ///< the collider's packed identity
+        bool circle = false; ///< a `CircleCollider2D` (else a box)
         bool awoken = false; ///< the collider was seen awoken (it stays so)
         // An object under a parent: what its shape was worked out from (a root's is each frame).
         bool known = false;       ///< the shape below has been worked out
