@@ -323,6 +323,20 @@ TEST(Broadphase, KeepsFindingTheBruteForcePairsAsShapesMoveBetweenCalls) {
     }
 }
 
+namespace {
+/// The pairs a broadphase that kept its lists from earlier calls finds in `shapes`, checked to
+/// come out exactly as one that sees the shapes for the first time finds them, order included.
+void findLikeAFreshStart(Broadphase& kept, const std::vector<BroadShape>& shapes,
+                         std::vector<ShapePair>& pairs) {
+    kept.findPairs(shapes, pairs);
+    Broadphase firstTime;
+    firstTime.sortPairs = false;
+    std::vector<ShapePair> fresh;
+    firstTime.findPairs(shapes, fresh);
+    ASSERT_EQ(pairs, fresh);
+}
+} // namespace
+
 TEST(Broadphase, ShapesThatMovedComeOutInTheOrderAFreshFilingGives) {
     // Contacts are delivered in the order pairs are found, so a grid that follows moves must
     // find them in the same order as one that files the same shapes for the first time.
@@ -330,7 +344,7 @@ TEST(Broadphase, ShapesThatMovedComeOutInTheOrderAFreshFilingGives) {
     kept.sortPairs = false;
     Random r(31);
     std::vector<BroadShape> shapes = randomScene(r, 700);
-    std::vector<ShapePair> followed, fresh;
+    std::vector<ShapePair> followed;
     for (int frame = 0; frame < 30; ++frame) {
         for (size_t i = 0; i < shapes.size(); i += size_t(frame % 5 + 1)) { // a fifth to all move
             const Vec2 d{r.range(-0.2f, 0.2f), r.range(-0.2f, 0.2f)};
@@ -340,11 +354,7 @@ TEST(Broadphase, ShapesThatMovedComeOutInTheOrderAFreshFilingGives) {
         }
         if (frame % 7 == 3) shapes[size_t(frame)].layerBit = 0;     // leaves
         if (frame % 7 == 5) shapes[size_t(frame - 2)].layerBit = 2; // comes back on another layer
-        kept.findPairs(shapes, followed);
-        Broadphase firstTime;
-        firstTime.sortPairs = false;
-        firstTime.findPairs(shapes, fresh);
-        ASSERT_EQ(followed, fresh) << "frame " << frame;
+        ASSERT_NO_FATAL_FAILURE(findLikeAFreshStart(kept, shapes, followed)) << "frame " << frame;
     }
 }
 
@@ -356,7 +366,7 @@ TEST(Broadphase, KeptLayerListsFollowMaskChangesAndShapesThatGoOrCome) {
     kept.sortPairs = false;
     Random r(4242);
     std::vector<BroadShape> shapes = randomScene(r, 500);
-    std::vector<ShapePair> followed, fresh, slow;
+    std::vector<ShapePair> followed, slow;
     for (int frame = 0; frame < 40; ++frame) {
         for (int k = 0; k < 25; ++k) {
             BroadShape& s = shapes[size_t(r.range(0, int(shapes.size())))];
@@ -368,11 +378,7 @@ TEST(Broadphase, KeptLayerListsFollowMaskChangesAndShapesThatGoOrCome) {
             std::vector<BroadShape> more = randomScene(r, 120);
             shapes.insert(shapes.end(), more.begin(), more.end());
         }
-        kept.findPairs(shapes, followed);
-        Broadphase firstTime;
-        firstTime.sortPairs = false;
-        firstTime.findPairs(shapes, fresh);
-        ASSERT_EQ(followed, fresh) << "frame " << frame;
+        ASSERT_NO_FATAL_FAILURE(findLikeAFreshStart(kept, shapes, followed)) << "frame " << frame;
         bruteForcePairs(shapes, slow);
         std::sort(followed.begin(), followed.end());
         ASSERT_EQ(followed, slow) << "frame " << frame;
