@@ -383,8 +383,8 @@ void World::phaseContacts() {
         }
         const Transform& t = o.transform_;
         if (!t.parent_) {
-            c->shapeInto(s, t,
-                         slot.circle); // a root's shape is a few sums: cheaper than asking whether it changed
+            // A root's shape is a few sums: cheaper than asking whether it changed.
+            c->shapeInto(s, t, slot.circle);
             slot.known = false;
         } else if (const Vec2 extent = c->extent(slot.circle);
                    !slot.known || slot.poseVersion != t.poseVersion_ || slot.offset != c->offset ||
