@@ -117,6 +117,9 @@ void World::unloadScene() {
     timers_.clear();
     freeTimers_.clear();
     timerQueue_.clear();
+    // What outlived the cut-off keeps no timer: its rows went with the table.
+    for (GameObject* o : objects_)
+        for (auto& c : o->components_) c->timers_ = Timer::none;
 }
 
 void World::phaseSceneLoad() {

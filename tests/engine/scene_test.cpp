@@ -136,3 +136,44 @@ TEST(Scenes, ObjectsMadeWhileTheOldSceneGoesGoWithIt) {
     EXPECT_EQ(h.world().findIncludingInactive("Litter"), nullptr);
     EXPECT_EQ(h.world().sceneObjects().size(), 1u);
 }
+
+namespace {
+/// Makes another of itself whenever it is destroyed, and runs a timer from its first moment.
+class Breeder final : public ComponentOf<Breeder> {
+public:
+    int ticks = 0;
+    void awake() override { invokeRepeating("Tick", 0.1f, 0.1f); }
+    void onDestroy() override { world().create("Breeder").add<Breeder>(); }
+    void Tick() { ++ticks; }
+    Operations operations() const override {
+        static const Operation ops[] = {ZV_OP(Breeder, Tick)};
+        return ops;
+    }
+};
+} // namespace
+
+TEST(Scenes, AnObjectThatOutlivesTheOldSceneLosesItsTimersCleanly) {
+    // A hook that makes objects forever is cut off after a few rounds, so the last one made
+    // outlives its scene. Its timers ended with the old scene; asking about them, cancelling them
+    // and starting new ones must all work.
+    Harness h{[](World& w) {
+                  w.registerScene("Old", 0, [](World& m) { m.create("Breeder").add<Breeder>(); });
+                  w.registerScene("New", 1, [](World& m) { m.create("Plain"); });
+              },
+              "Old"};
+    h.step(3);
+    h.world().loadScene("New");
+    h.step();
+    GameObject* survivor = h.world().findIncludingInactive("Breeder");
+    ASSERT_NE(survivor, nullptr);
+    Breeder& b = *survivor->get<Breeder>();
+    EXPECT_FALSE(b.isInvoking("Tick"));
+    b.cancelInvoke("Tick");
+    const int before = b.ticks;
+    h.stepSeconds(0.5);
+    EXPECT_EQ(b.ticks, before) << "no timer of the old scene fires";
+    b.invoke("Tick", 0.1f);
+    EXPECT_TRUE(b.isInvoking("Tick"));
+    h.stepSeconds(0.2);
+    EXPECT_EQ(b.ticks, before + 1);
+}
