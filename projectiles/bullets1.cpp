@@ -17,6 +17,11 @@ void Bullets1::onEnable() {
     lifetimeEnds_ = time().time + double(lifetime);
 }
 
+[[gnu::always_inline]] inline void Bullets1::fly(float deltaTime) {
+    const float step = moveSpeed * deltaTime;
+    transform().translate({moveDirection.x * step, moveDirection.y * step, 0}, Space::Self);
+}
+
 void Bullets1::update() {
     if (!Player::runIsOver()) fly(time().deltaTime);
 }
@@ -26,11 +31,6 @@ void Bullets1::updateRun(const UpdateRun& run) {
     const float deltaTime = run.at(0).time().deltaTime;
     for (size_t i = 0; i < run.size(); ++i)
         if (Component* c = run.ready(i)) static_cast<Bullets1*>(c)->fly(deltaTime);
-}
-
-void Bullets1::fly(float deltaTime) {
-    const float step = moveSpeed * deltaTime;
-    transform().translate({moveDirection.x * step, moveDirection.y * step, 0}, Space::Self);
 }
 
 void Bullets1::onDestroy() {
