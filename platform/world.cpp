@@ -43,6 +43,15 @@ World::~World() {
     World* previous = currentWorld;
     currentWorld = this;
     unloadScene();
+    // What outlived the unload's cut-off goes without its hooks: the world they would run in is
+    // going too.
+    for (RunningSequence& sq : sequences_)
+        if (sq.handle) sq.handle.destroy();
+    for (GameObject* o : objects_) {
+        for (auto& c : o->components_) Slots::release(c->id_);
+        Slots::release(o->id_);
+    }
+    for (GameObject* o : objects_) delete o;
     services_.prefs->flush();
     currentWorld = previous == this ? nullptr : previous;
 }
