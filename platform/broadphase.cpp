@@ -92,12 +92,6 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
                     fileLayer(shapes, l);
                     filed |= 1u << l;
                 }
-            if (a != b) { // the side looked into needs its buckets' places
-                Grid& ga = grids_[size_t(a)];
-                Grid& gb = grids_[size_t(b)];
-                Grid& inner = ga.entries.size() <= gb.entries.size() ? gb : ga;
-                if (!inner.indexed) indexBuckets(inner);
-            }
             pairOnGrid(shapes, a, b, pairs);
         }
     }
@@ -322,11 +316,15 @@ void Broadphase::pairDirect(const std::vector<BroadShape>& shapes, int a, int b,
 }
 
 void Broadphase::pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b,
-                            std::vector<ShapePair>& pairs) const {
-    const Grid& ga = grids_[size_t(a)];
-    const Grid& gb = grids_[size_t(b)];
+                            std::vector<ShapePair>& pairs) {
+    Grid& ga = grids_[size_t(a)];
+    Grid& gb = grids_[size_t(b)];
     // Two overlapping boxes share every cell from the larger of their lowest cells on; the pair is
     // reported from that one cell only, so it comes out once without a search for duplicates.
+    auto reportedHere = [](const Entry& x, const Entry& y) {
+        return y.cx == x.cx && y.cy == x.cy && x.cx == std::max(x.cornerX, y.cornerX) &&
+               x.cy == std::max(x.cornerY, y.cornerY);
+    };
     if (a == b) {
         // A layer with itself: the entries of a cell are in one bucket, after one another by
         // shape, so each entry only looks at those that follow it in its bucket.
@@ -335,26 +333,20 @@ void Broadphase::pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b,
             const Entry& x = es[i];
             for (size_t j = i + 1; j < es.size() && es[j].bucket == x.bucket; ++j) {
                 const Entry& y = es[j];
-                if (y.cx != x.cx || y.cy != x.cy || y.shape == x.shape) continue;
-                if (x.cx != std::max(x.cornerX, y.cornerX) || x.cy != std::max(x.cornerY, y.cornerY))
-                    continue;
-                consider(shapes, x.shape, y.shape, pairs);
+                if (y.shape != x.shape && reportedHere(x, y)) consider(shapes, x.shape, y.shape, pairs);
             }
         }
     } else {
         // Two layers: each entry of the smaller grid looks into the other's bucket of its cell.
         const bool aOuter = ga.entries.size() <= gb.entries.size();
         const Grid& outer = aOuter ? ga : gb;
-        const Grid& inner = aOuter ? gb : ga;
+        Grid& inner = aOuter ? gb : ga;
+        if (!inner.indexed) indexBuckets(inner);
         for (const Entry& x : outer.entries) {
             const uint32_t bucket = cellHash(x.cx, x.cy) & inner.bucketMask;
-            for (uint32_t j = inner.bucketStart[bucket], e = inner.bucketStart[bucket + 1]; j < e; ++j) {
-                const Entry& y = inner.entries[j];
-                if (y.cx != x.cx || y.cy != x.cy) continue;
-                if (x.cx != std::max(x.cornerX, y.cornerX) || x.cy != std::max(x.cornerY, y.cornerY))
-                    continue;
-                consider(shapes, x.shape, y.shape, pairs);
-            }
+            for (uint32_t j = inner.bucketStart[bucket], e = inner.bucketStart[bucket + 1]; j < e; ++j)
+                if (reportedHere(x, inner.entries[j]))
+                    consider(shapes, x.shape, inner.entries[j].shape, pairs);
         }
     }
     // Shapes too wide for the grid are tested directly; two of them meet once.

@@ -97,7 +97,8 @@ private:
     void refileChanged(Grid& g, size_t shapeCount);
     void indexBuckets(Grid& g);
     void pairDirect(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
-    void pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs) const;
+    /// Pairs of two filed layers (or one with itself); indexes the grid it looks into if needed.
+    void pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b, std::vector<ShapePair>& pairs);
 
     std::vector<Filed> filed_;                                        ///< by shape index
     std::array<std::vector<uint32_t>, layerCount> members_;           ///< shapes of each layer, index order

@@ -38,18 +38,22 @@ public:
     /// Centre, radius (0 for boxes) and bounding box in one go, reading the transform once.
     virtual void worldShape(Vec2& center, float& radius, Rect& box) const = 0;
 
-private:
-    friend class World;
-    Collider2D* asCollider() override { return this; }
+protected:
     // The world's slot knows whether a collider is a circle, so that a box's size stays in the
     // first cache line with the fields every frame reads (see `Component`).
+    /// The shape on the object's transform `t`, with no virtual call: the one place a collider's
+    /// world shape is worked out (`worldShape` and the world's shape table both come here).
+    void shapeInto(BroadShape& s, const Transform& t, bool circle) const;
+
+private:
+    /// `shapeInto` for an object under a parent (kept out of line: the frame's loop is for roots).
+    void childShapeInto(BroadShape& s, const Transform& t, bool circle) const;
+    /// `shapeInto` reading the local pose of a root or the world pose of a child (`root` false).
+    void shapeAt(BroadShape& s, const Transform& t, bool root, bool circle) const;
+    friend class World;
+    Collider2D* asCollider() override { return this; }
     /// The size fields of the concrete shape (a box's size, a circle's radius and 0).
     Vec2 extent(bool circle) const;
-    /// `worldShape` without the virtual call, for the world's shape table; `t` is the object's
-    /// transform. An object without a parent takes its pose as it is, with no look at a parent.
-    void shapeInto(BroadShape& s, const Transform& t, bool circle) const;
-    /// `shapeInto` for an object under a parent.
-    void childShapeInto(BroadShape& s, bool circle) const;
 };
 
 class BoxCollider2D final : public ComponentOf<BoxCollider2D, Collider2D> {
@@ -74,24 +78,32 @@ inline Vec2 Collider2D::extent(bool circle) const {
 
 [[gnu::always_inline]] inline void Collider2D::shapeInto(BroadShape& s, const Transform& t,
                                                          bool circle) const {
-    if (t.parent()) return childShapeInto(s, circle);
-    // The same sums as `worldShape` makes, in the same order, so the shape is the same to the bit.
-    const float sx = t.localScale().x, sy = t.localScale().y;
-    Vec2 center{t.localPosition().x, t.localPosition().y};
+    // A root's world pose is its local one: one test of the parent, not one per value read.
+    if (t.parent())
+        childShapeInto(s, t, circle);
+    else
+        shapeAt(s, t, true, circle);
+}
+
+[[gnu::always_inline]] inline void Collider2D::shapeAt(BroadShape& s, const Transform& t, bool root,
+                                                       bool circle) const {
+    const Vec3 p = root ? t.localPosition() : t.position(), scale = root ? t.localScale() : t.lossyScale();
+    Vec2 center{p.x, p.y};
     if (offset.x != 0 || offset.y != 0) {
-        const Vec3 q = t.localPosition() + t.localRotation() * Vec3{offset.x * sx, offset.y * sy, 0};
+        const Quat rotation = root ? t.localRotation() : t.rotation();
+        const Vec3 q = p + rotation * Vec3{offset.x * scale.x, offset.y * scale.y, 0};
         center = Vec2{q.x, q.y};
     }
     s.center = center;
     if (circle) {
-        const float r =
-            static_cast<const CircleCollider2D&>(*this).radius * std::max(std::fabs(sx), std::fabs(sy));
+        const float r = static_cast<const CircleCollider2D&>(*this).radius *
+                        std::max(std::fabs(scale.x), std::fabs(scale.y));
         s.radius = r;
         s.box = Rect{center.x - r, center.y - r, 2 * r, 2 * r};
         return;
     }
     const Vec2 size = static_cast<const BoxCollider2D&>(*this).size;
-    const float halfX = std::fabs(size.x * sx) * 0.5f, halfY = std::fabs(size.y * sy) * 0.5f;
+    const float halfX = std::fabs(size.x * scale.x) * 0.5f, halfY = std::fabs(size.y * scale.y) * 0.5f;
     s.radius = 0;
     s.box = Rect{center.x - halfX, center.y - halfY, halfX * 2, halfY * 2};
 }

@@ -47,11 +47,7 @@ World::~World() {
     // going too.
     for (RunningSequence& sq : sequences_)
         if (sq.handle) sq.handle.destroy();
-    for (GameObject* o : objects_) {
-        for (auto& c : o->components_) Slots::release(c->id_);
-        Slots::release(o->id_);
-    }
-    for (GameObject* o : objects_) delete o;
+    freeObjects(objects_);
     services_.prefs->flush();
     currentWorld = previous == this ? nullptr : previous;
 }
@@ -711,12 +707,16 @@ void World::phaseDestroys() {
         if (c && c->removed_) c = nullptr;
     std::erase(startQueue_, nullptr);
     std::erase_if(objects_, [](GameObject* o) { return o->removed_; });
-    for (GameObject* o : graveyard_) {
-        for (auto& c : o->components_) Slots::release(c->id_);
-        Slots::release(o->id_);
-    }
-    for (GameObject* o : graveyard_) delete o;
+    freeObjects(graveyard_);
     graveyard_.clear();
 }
 
+void World::freeObjects(const std::vector<GameObject*>& gone) {
+    // Every handle answers gone before any block goes, so a destructor that reads one is safe.
+    for (GameObject* o : gone) {
+        for (auto& c : o->components_) Slots::release(c->id_);
+        Slots::release(o->id_);
+    }
+    for (GameObject* o : gone) delete o;
+}
 } // namespace zv

@@ -242,7 +242,8 @@ private:
     void phaseSceneLoad();
     void markDestroyed(GameObject& o);
     void endTimer(uint32_t slot, Component* owner);
-    void removeObject(GameObject* o);
+    /// Releases the handles of `gone` objects and their components, then frees them (no hooks).
+    void freeObjects(const std::vector<GameObject*>& gone);
     void unloadScene();
     bool resume(RunningSequence& s);
     void runPosted();
