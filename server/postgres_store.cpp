@@ -222,7 +222,7 @@ int rows(const Result& result) { return PQntuples(result.get()); }
 
 } // namespace
 
-PostgresStore::PostgresStore(const std::string& address, int connections) : address_(address) {
+PostgresStore::PostgresStore(const std::string& address, int connections) {
     for (int i = 0; i < (connections < 1 ? 1 : connections); ++i)
         pool_.add(std::make_unique<Connection>(address));
     migrate(*pool_.lend());

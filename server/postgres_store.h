@@ -46,7 +46,6 @@ private:
     template <class Op> auto with(bool transaction, Op&& op);
     void migrate(Connection& connection);
 
-    std::string address_;
     ConnectionPool<Connection> pool_;
 };
 
