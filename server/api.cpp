@@ -64,13 +64,9 @@ std::string Api::loginWithCustomId(const std::string& body, const std::string&) 
     checkTitle(fields);
     std::string device = TextRules::customId(fields.text("CustomId"));
     bool create = fields.flag("CreateAccount", false);
-    bool wantProfile = false;
-    if (const json* info = fields.object("InfoRequestParameters")) {
-        auto it = info->find("GetPlayerProfile");
-        if (it != info->end() && !it->is_boolean())
-            RequestFields::invalid("InfoRequestParameters.GetPlayerProfile", "must be true or false");
-        wantProfile = it != info->end() && it->get<bool>();
-    }
+    const json* info = fields.object("InfoRequestParameters");
+    bool wantProfile =
+        info && RequestFields::flag(*info, "InfoRequestParameters.", "GetPlayerProfile", false);
     auto account = store_.deviceLogin(Secrets::digest(device), create, now());
     if (!account)
         throw ApiError(404, "AccountNotFound", "no account for this device, and CreateAccount is false");

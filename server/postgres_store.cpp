@@ -222,17 +222,13 @@ int rows(const Result& result) { return PQntuples(result.get()); }
 
 } // namespace
 
-PostgresStore::PostgresStore(const std::string& address, int connections) : address_(address) {
-    for (int i = 0; i < (connections < 1 ? 1 : connections); ++i) {
-        all_.push_back(new Connection(address));
-        free_.push_back(all_.back());
-    }
-    migrate(*all_.front());
+PostgresStore::PostgresStore(const std::string& address, int connections) {
+    for (int i = 0; i < (connections < 1 ? 1 : connections); ++i)
+        pool_.add(std::make_unique<Connection>(address));
+    migrate(*pool_.lend());
 }
 
-PostgresStore::~PostgresStore() {
-    for (Connection* connection : all_) delete connection;
-}
+PostgresStore::~PostgresStore() = default;
 
 void PostgresStore::migrate(Connection& db) {
     // Several processes may start at once: one migrates while the others wait on the lock.
@@ -263,26 +259,10 @@ void PostgresStore::migrate(Connection& db) {
 }
 
 template <class Op> auto PostgresStore::with(bool transaction, Op&& op) {
-    Connection* db = nullptr;
-    {
-        std::unique_lock lock(mutex_);
-        // Every connection stuck on a database that stopped answering: refuse rather than hang.
-        if (!freed_.wait_for(lock, poolWait, [this] { return !free_.empty(); }))
-            throw StoreUnavailable("database: every connection is busy");
-        db = free_.back();
-        free_.pop_back();
-    }
-    struct GiveBack {
-        PostgresStore& store;
-        Connection* db;
-        ~GiveBack() {
-            {
-                std::lock_guard lock(store.mutex_);
-                store.free_.push_back(db);
-            }
-            store.freed_.notify_one();
-        }
-    } giveBack{*this, db};
+    auto lease = pool_.lend(poolWait);
+    // Every connection stuck on a database that stopped answering: refuse rather than hang.
+    if (!lease) throw StoreUnavailable("database: every connection is busy");
+    Connection* db = &**lease;
     db->reviveIfLost();
     if (!db->prepared) {
         db->prepare();

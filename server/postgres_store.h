@@ -1,11 +1,9 @@
 #pragma once
 
+#include "server/connection_pool.h"
 #include "server/store.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <vector>
 
 struct pg_conn;
 
@@ -48,11 +46,7 @@ private:
     template <class Op> auto with(bool transaction, Op&& op);
     void migrate(Connection& connection);
 
-    std::string address_;
-    std::vector<Connection*> all_;
-    std::vector<Connection*> free_;
-    std::mutex mutex_;
-    std::condition_variable freed_;
+    ConnectionPool<Connection> pool_;
 };
 
 } // namespace zv::server

@@ -3,6 +3,16 @@
 #include "server/api_error.h"
 
 namespace zv::server {
+namespace {
+
+/// Refuses the request when the element `where` names ("Statistics[0].") is not an object.
+void mustBeObject(const nlohmann::json& object, const std::string& where) {
+    if (!object.is_object())
+        RequestFields::invalid(where.empty() ? "body" : where.substr(0, where.size() - 1),
+                               "must be an object");
+}
+
+} // namespace
 
 void RequestFields::invalid(const std::string& field, const std::string& problem) {
     throw ApiError(400, "InvalidField", field + ": " + problem);
@@ -16,12 +26,7 @@ RequestFields::RequestFields(const std::string& body) {
 
 std::string RequestFields::text(const char* name) const { return text(body_, "", name); }
 
-bool RequestFields::flag(const char* name, bool fallback) const {
-    auto it = body_.find(name);
-    if (it == body_.end()) return fallback;
-    if (!it->is_boolean()) invalid(name, "must be true or false");
-    return it->get<bool>();
-}
+bool RequestFields::flag(const char* name, bool fallback) const { return flag(body_, "", name, fallback); }
 
 std::int64_t RequestFields::integer(const char* name, std::int64_t fallback, std::int64_t min,
                                     std::int64_t max) const {
@@ -47,19 +52,26 @@ const nlohmann::json& RequestFields::array(const char* name, size_t min, size_t 
 
 std::string RequestFields::text(const nlohmann::json& object, const std::string& where, const char* name) {
     std::string field = where + name;
-    if (!object.is_object())
-        invalid(where.empty() ? "body" : where.substr(0, where.size() - 1), "must be an object");
+    mustBeObject(object, where);
     auto it = object.find(name);
     if (it == object.end()) invalid(field, "is required");
     if (!it->is_string()) invalid(field, "must be a string");
     return it->get<std::string>();
 }
 
+bool RequestFields::flag(const nlohmann::json& object, const std::string& where, const char* name,
+                         bool fallback) {
+    mustBeObject(object, where);
+    auto it = object.find(name);
+    if (it == object.end()) return fallback;
+    if (!it->is_boolean()) invalid(where + name, "must be true or false");
+    return it->get<bool>();
+}
+
 std::int64_t RequestFields::integer(const nlohmann::json& object, const std::string& where, const char* name,
                                     std::int64_t min, std::int64_t max) {
     std::string field = where + name;
-    if (!object.is_object())
-        invalid(where.empty() ? "body" : where.substr(0, where.size() - 1), "must be an object");
+    mustBeObject(object, where);
     auto it = object.find(name);
     if (it == object.end()) invalid(field, "is required");
     // The refusal's text is built only when it is sent.

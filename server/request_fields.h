@@ -28,6 +28,8 @@ public:
 
     /// A required string field of an element of an array or object field.
     static std::string text(const nlohmann::json& object, const std::string& where, const char* name);
+    /// A boolean field of an element of an array or object field; `fallback` when absent.
+    static bool flag(const nlohmann::json& object, const std::string& where, const char* name, bool fallback);
     /// A required integer field within [min, max] of an element of an array or object field.
     static std::int64_t integer(const nlohmann::json& object, const std::string& where, const char* name,
                                 std::int64_t min, std::int64_t max);

@@ -2,6 +2,7 @@
 
 #include "server/secrets.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace zv::server {
@@ -68,11 +69,8 @@ SqliteStore::SqliteStore(const std::string& path, int readers) : writer_(path) {
         auto q = writer_.query("SELECT COALESCE(MAX(reached), 0) FROM statistics");
         if (q.step()) nextReached_ = q.integer(0);
     }
-    for (int i = 0; i < (readers < 1 ? 1 : readers); ++i) {
-        readers_.push_back(std::make_unique<SqliteConnection>(path));
-        readers_.back()->exec("PRAGMA query_only=ON");
-        freeReaders_.push_back(readers_.back().get());
-    }
+    for (int i = 0; i < (readers < 1 ? 1 : readers); ++i)
+        readers_.add(std::make_unique<SqliteConnection>(path)).exec("PRAGMA query_only=ON");
     queue_.emplace(WriteQueue::Transactions{
         [this] { writer_.exec("BEGIN IMMEDIATE"); },
         [this] { writer_.exec("COMMIT"); },
@@ -86,25 +84,8 @@ SqliteStore::SqliteStore(const std::string& path, int readers) : writer_(path) {
 SqliteStore::~SqliteStore() { queue_.reset(); }
 
 template <class Read> auto SqliteStore::read(Read&& op) {
-    SqliteConnection* connection = nullptr;
-    {
-        std::unique_lock lock(readersMutex_);
-        readerFreed_.wait(lock, [this] { return !freeReaders_.empty(); });
-        connection = freeReaders_.back();
-        freeReaders_.pop_back();
-    }
-    struct Return {
-        SqliteStore& store;
-        SqliteConnection* connection;
-        ~Return() {
-            {
-                std::lock_guard lock(store.readersMutex_);
-                store.freeReaders_.push_back(connection);
-            }
-            store.readerFreed_.notify_one();
-        }
-    } giveBack{*this, connection};
-    return op(*connection);
+    auto reader = readers_.lend();
+    return op(*reader);
 }
 
 template <class Write> auto SqliteStore::write(Write&& op) {

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "server/connection_pool.h"
 #include "server/sqlite_connection.h"
 #include "server/store.h"
 #include "server/write_queue.h"
 
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <vector>
 
 namespace zv::server {
 
@@ -52,10 +49,7 @@ private:
 
     SqliteConnection writer_;
     std::int64_t nextReached_ = 0; // order in which statistic values were reached; writer only
-    std::vector<std::unique_ptr<SqliteConnection>> readers_;
-    std::vector<SqliteConnection*> freeReaders_;
-    std::mutex readersMutex_;
-    std::condition_variable readerFreed_;
+    ConnectionPool<SqliteConnection> readers_;
     std::optional<WriteQueue> queue_;
 };
 
