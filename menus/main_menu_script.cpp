@@ -102,19 +102,12 @@ void MainMenuScript::Settings() {
 
 void MainMenuScript::toggle(const SidePanel& side) {
     clickSound->play();
-    Ref<GameObject> own = this->*side.panel;
-    // The other two in the order skins, maps, volume.
-    Ref<GameObject> others[2];
-    int n = 0;
-    for (Ref<GameObject> p : {skinsPanel, mapsPanel, volumePanel})
-        if (p.id() != own.id()) others[n++] = p;
-
     if (this->*side.flag) {
         this->*side.flag = false;
         tween::moveY(player->object(), restY, slideSeconds);
         skinsSettingsOffButton->setActive(false);
         playButton->setActive(true);
-        hidePanels(own, others[0], others[1]);
+        hidePanels();
         return;
     }
     playerSkins = maps = settings = false;
@@ -122,15 +115,17 @@ void MainMenuScript::toggle(const SidePanel& side) {
     tween::moveY(player->object(), side.planeY, slideSeconds);
     skinsSettingsOffButton->setActive(true);
     playButton->setActive(false);
-    others[0]->setActive(false);
-    others[1]->setActive(false);
+    // The other two go at once; this one shows after its delay.
+    const Ref<GameObject> own = this->*side.panel;
+    for (Ref<GameObject> p : {skinsPanel, mapsPanel, volumePanel})
+        if (p.id() != own.id()) p->setActive(false);
     startSequence((this->*side.delay)());
 }
 
-void MainMenuScript::hidePanels(Ref<GameObject> first, Ref<GameObject> second, Ref<GameObject> third) {
-    first->setActive(false);
-    second->setActive(false);
-    third->setActive(false);
+void MainMenuScript::hidePanels() {
+    skinsPanel->setActive(false);
+    mapsPanel->setActive(false);
+    volumePanel->setActive(false);
 }
 
 Sequence MainMenuScript::showAfterDelay(Ref<GameObject> panel) {
@@ -143,7 +138,7 @@ Sequence MainMenuScript::DelayMapOut() { return showAfterDelay(mapsPanel); }
 Sequence MainMenuScript::DelayVolumePanelOut() { return showAfterDelay(volumePanel); }
 
 void MainMenuScript::SkinSettingsOffButton() {
-    hidePanels(skinsPanel, mapsPanel, volumePanel);
+    hidePanels();
     skinsSettingsOffButton->setActive(false);
     tween::moveY(player->object(), restY, 1);
     playButton->setActive(true);

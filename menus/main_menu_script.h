@@ -71,7 +71,8 @@ public:
 private:
     struct SidePanel;
     void toggle(const SidePanel& panel);
-    void hidePanels(Ref<GameObject> first, Ref<GameObject> second, Ref<GameObject> third);
+    /// Hides the skins, maps and volume panels.
+    void hidePanels();
     Sequence showAfterDelay(Ref<GameObject> panel);
 };
 

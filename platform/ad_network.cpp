@@ -85,13 +85,7 @@ void AdNetwork::initialize(Component& owner, std::function<void()> done) {
 }
 
 AdHandle AdNetwork::createBanner(Component& owner, std::string unitId, AdSize, AdPosition) {
-    bind(owner.world());
-    Ad& ad = ads_.emplace_back();
-    ad.handle = AdHandle{nextId_++};
-    ad.kind = Kind::Banner;
-    ad.owner = Ref<Component>(owner);
-    ad.unitId = std::move(unitId);
-    return ad.handle;
+    return hold(owner, Kind::Banner, std::move(unitId)).handle;
 }
 
 void AdNetwork::loadBanner(AdHandle view, const AdRequest&) {
@@ -117,12 +111,7 @@ void AdNetwork::loadRewarded(Component& owner, std::string unitId, const AdReque
 }
 
 void AdNetwork::load(Component& owner, Kind kind, std::string unitId, AdLoadHandler done) {
-    bind(owner.world());
-    Ad& ad = ads_.emplace_back();
-    ad.handle = AdHandle{nextId_++};
-    ad.kind = kind;
-    ad.owner = Ref<Component>(owner);
-    ad.unitId = std::move(unitId);
+    Ad& ad = hold(owner, kind, std::move(unitId));
     ad.loaded = std::move(done);
     later(ad.owner, options.loadSeconds, [this, handle = ad.handle] { answer(handle); });
 }
@@ -223,10 +212,7 @@ void AdNetwork::destroy(AdHandle handle) {
         return clientError("ad " + std::to_string(handle.id) + " is not held (destroyed already?)");
     if (overlay_.ad == handle) {
         // The player is looking at it: it goes when closed, and reports nothing more.
-        ad->released = true;
-        ad->events = {};
-        ad->earned = {};
-        return;
+        return release(*ad);
     }
     erase(handle);
 }
@@ -308,9 +294,7 @@ void AdNetwork::releaseOrphans() {
         if (ad.owner.alive()) {
             ++i;
         } else if (overlay_.ad == ad.handle) {
-            ad.released = true;
-            ad.events = {};
-            ad.earned = {};
+            release(ad);
             ++i;
         } else {
             erase(ad.handle);
@@ -392,6 +376,22 @@ void AdNetwork::placeOverlay() {
 }
 
 // ---------------------------------------------------------------- bookkeeping
+
+AdNetwork::Ad& AdNetwork::hold(Component& owner, Kind kind, std::string unitId) {
+    bind(owner.world());
+    Ad& ad = ads_.emplace_back();
+    ad.handle = AdHandle{nextId_++};
+    ad.kind = kind;
+    ad.owner = Ref<Component>(owner);
+    ad.unitId = std::move(unitId);
+    return ad;
+}
+
+void AdNetwork::release(Ad& ad) {
+    ad.released = true;
+    ad.events = {};
+    ad.earned = {};
+}
 
 void AdNetwork::erase(AdHandle handle) {
     Ad* ad = find(handle);

@@ -171,6 +171,10 @@ private:
     void keepViews();
     void placeBanner(Ad& ad);
     void placeOverlay();
+    /// A new ad or banner view of `owner`, loading.
+    Ad& hold(Component& owner, Kind kind, std::string unitId);
+    /// Lets go of an ad still on screen: it stays until closed and reports nothing more.
+    void release(Ad& ad);
     void erase(AdHandle handle);
     Ad* find(AdHandle handle);
     const Ad* find(AdHandle handle) const;

@@ -9,6 +9,7 @@
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
+#include "scenes/menu_widgets.h"
 
 namespace zv::scenes {
 
@@ -19,18 +20,13 @@ void menuAds(World& world, GameObject& canvas, const GameSettings& settings, But
     rewarded.adUnitId = settings.adUnitRewarded;
 
     // The balance sits in the top left corner, a coin in front of it.
-    Image& coin = world.create("PlayerCoinsIcon", &canvas).add<Image>();
+    Image& coin = ui::widget<Image>(world, canvas, "PlayerCoinsIcon", {{0, 1}, {12, -12}, {28, 28}});
     coin.sprite.name = "coin";
-    coin.anchor = coin.pivot = {0, 1};
-    coin.offset = {12, -12};
-    coin.size = {28, 28};
-    Text& label = world.create("PlayerCoinsDisplay", &canvas).add<Text>();
-    label.anchor = label.pivot = {0, 1};
-    label.offset = {42, -12};
-    label.size = {150, 28};
-    label.fontSize = 22;
+    coin.pivot = {0, 1};
+    Text& label =
+        ui::label(world, canvas, "PlayerCoinsDisplay", "", {{0, 1}, {42, -12}, {150, 28}}, 22, ui::gold);
+    label.pivot = {0, 1};
     label.align = TextAlign::Left;
-    label.color = {1.0f, 0.82f, 0.25f, 1};
     MyGameManager& coins = world.create("MyGameManager").add<MyGameManager>();
     coins.PlayerCoinsDisplay = label;
 

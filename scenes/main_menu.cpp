@@ -102,11 +102,7 @@ void addSounds(World& world, MainMenuScript& menu) {
 Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
     Panel& pill = panel(world, root, "CoinsPill", {{0.5f, 1}, {20, -30}, {124, 36}}, {0, 0, 0, 0.5f});
     pill.cornerRadius = 18;
-    Image& coin = world.create("CoinIcon", &pill.object()).add<Image>();
-    coin.anchor = {0, 0.5f};
-    coin.offset = {18, 0};
-    coin.size = {24, 24};
-    coin.sprite.name = "icon_coin";
+    widget<Image>(world, pill.object(), "CoinIcon", {{0, 0.5f}, {18, 0}, {24, 24}}).sprite.name = "icon_coin";
     Text& coins =
         label(world, pill.object(), "CoinsScoreDisplay", "00", {{0, 0.5f}, {76, 0}, {84, 30}}, 20, gold);
     coins.bold = true;

@@ -47,10 +47,7 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
                     SwitchHandler& sw, Backfun& links) {
     GameObject& p = sidePanel(world, root, "VolumePanel", "SETTINGS", 204);
     label(world, p, "VolumeLabel", "VOLUME", {{0, 1}, {52, -48}, {80, 20}}, 14);
-    Slider& slider = world.create("VolumeSlider", &p).add<Slider>();
-    slider.anchor = {0.5f, 1};
-    slider.offset = {20, -48};
-    slider.size = {170, 14};
+    Slider& slider = widget<Slider>(world, p, "VolumeSlider", {{0.5f, 1}, {20, -48}, {170, 14}});
     slider.minValue = 0;
     slider.maxValue = 1;
     slider.onValueChanged.push_back(Binding{Ref<Component>(volume), "VolumeSlider", 0, true});
@@ -63,12 +60,10 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
     label(world, p, "LockLabel", "LOCK", {{0, 1}, {52, -86}, {80, 20}}, 14);
     Button& track = button(world, p, "SwitchButton", sw, "OnSwitchButtonClicked", "",
                            {{0.5f, 1}, {-10, -86}, {130, 30}}, buttonGrey);
-    Image& knob = world.create("Knob", &track.object()).add<Image>();
-    knob.size = {40, 24};
+    Image& knob = widget<Image>(world, track.object(), "Knob", {{0.5f, 0.5f}, {-47, 0}, {40, 24}});
     knob.cornerRadius = 12;
     knob.color = white;
     knob.object().transform().setLocalPosition({47, 0, 0});
-    knob.offset.x = -47;
     knob.object().add<SwitchKnob>().mirrored = true;
     sw.switchBtn = knob.object();
 

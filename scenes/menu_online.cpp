@@ -15,10 +15,7 @@ namespace zv::scenes {
 using namespace ui;
 
 Button& addLeaderboardButton(World& world, GameObject& canvas) {
-    Button& open = world.create("LeaderboardButton", &canvas).add<Button>();
-    open.anchor = {0.5f, 0};
-    open.offset = {0, 160};
-    open.size = {160, 34};
+    Button& open = widget<Button>(world, canvas, "LeaderboardButton", {{0.5f, 0}, {0, 160}, {160, 34}});
     open.color = buttonGrey;
     label(world, open.object(), "Caption", "LEADERBOARD", {{0.5f, 0.5f}, {0, 0}, open.size}, 18).bold = true;
     return open;

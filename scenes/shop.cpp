@@ -29,9 +29,7 @@ void shop(World& world, const GameSettings& /*settings*/) {
 
     GameObject& root = canvas(world, "Shop");
     auto& scene = root.add<ShopScene>();
-    auto& click = world.create("click", &root).add<AudioSource>();
-    click.clip = "click";
-    scene.clickSound = click;
+    scene.clickSound = sound(world, root, "click");
 
     Panel& bar = panel(world, root, "TopBar", {{0.5f, 1}, {0, -35}, {360, 70}}, {0, 0, 0, 0.45f});
     bar.cornerRadius = 0;

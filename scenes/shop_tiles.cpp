@@ -97,36 +97,22 @@ void addShopContent(World& world, GameObject& parent) {
     // The balance at the top right, from the plane controller.
     auto& skins = world.create("ShopContoller", &parent).add<ShopContoller>();
     skins.skinManager = &catalogues::planeSkins();
-    Image& coin = world.create("CoinIcon", &parent).add<Image>();
-    coin.anchor = {1, 1};
-    coin.offset = {-110, -35};
-    coin.size = {26, 26};
-    coin.sprite.name = "icon_coin";
+    widget<Image>(world, parent, "CoinIcon", {{1, 1}, {-110, -35}, {26, 26}}).sprite.name = "icon_coin";
     skins.coinsText = label(world, parent, "CoinsText", "0", {{1, 1}, {-52, -35}, {90, 30}}, 22, gold);
     skins.coinsText->align = TextAlign::Left;
 
     heading(world, parent, "PlanesTitle", "PLANES", -92);
     label(world, parent, "PlanesHint", "tap an owned plane to fly it", {{1, 1}, {-100, -92}, {190, 20}}, 12);
-    skins.selectedSkin = world.create("SelectedSkin", &parent).add<Image>();
-    skins.selectedSkin->anchor = {0, 1};
-    skins.selectedSkin->offset = {24, -92};
-    skins.selectedSkin->size = {34, 34};
+    skins.selectedSkin = widget<Image>(world, parent, "SelectedSkin", {{0, 1}, {24, -92}, {34, 34}});
     addSkinTiles(world, parent, TileGrid{{40, -152}, {56, -82}, {54, 78}, 6}, notice);
 
     auto& maps = world.create("MapsShopController", &parent).add<MapsShopController>();
     maps.mapsSkinManager = &catalogues::maps();
     heading(world, parent, "MapsTitle", "MAPS", -290);
-    Image& mapsCoin = world.create("MapsCoinIcon", &parent).add<Image>();
-    mapsCoin.anchor = {1, 1};
-    mapsCoin.offset = {-96, -290};
-    mapsCoin.size = {18, 18};
-    mapsCoin.sprite.name = "icon_coin";
+    widget<Image>(world, parent, "MapsCoinIcon", {{1, 1}, {-96, -290}, {18, 18}}).sprite.name = "icon_coin";
     maps.coinsText = label(world, parent, "MapsCoinsText", "0", {{1, 1}, {-44, -290}, {80, 20}}, 14, gold);
     maps.coinsText->align = TextAlign::Left;
-    maps.mapsSelectedSkin = world.create("MapsSelectedSkin", &parent).add<Image>();
-    maps.mapsSelectedSkin->anchor = {0, 1};
-    maps.mapsSelectedSkin->offset = {24, -290};
-    maps.mapsSelectedSkin->size = {34, 34};
+    maps.mapsSelectedSkin = widget<Image>(world, parent, "MapsSelectedSkin", {{0, 1}, {24, -290}, {34, 34}});
     addMapTiles(world, parent, TileGrid{{40, -350}, {56, -82}, {54, 78}, 6}, notice);
 
     button(world, parent, "LoadMenu", skins, "LoadMenu", "PLAY", {{0.5f, 0}, {0, 100}, {180, 52}},

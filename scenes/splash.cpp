@@ -49,9 +49,7 @@ void addLoadingScreen(World& world, GameObject& parent, LevelLoader& loader) {
                           {0.03f, 0.05f, 0.1f, 0.96f});
     screen.cornerRadius = 0;
     label(world, screen.object(), "Loading", "LOADING", {{0.5f, 0.5f}, {0, 30}, {300, 40}}, 28).bold = true;
-    Slider& bar = world.create("Progress", &screen.object()).add<Slider>();
-    bar.size = {260, 14};
-    bar.offset = {0, -10};
+    Slider& bar = widget<Slider>(world, screen.object(), "Progress", {{0.5f, 0.5f}, {0, -10}, {260, 14}});
     bar.showHandle = false;
     bar.interactable = false;
     loader.loadingScreen = screen.object();
