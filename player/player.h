@@ -117,6 +117,8 @@ public:
     }
     /// Puts the weapon back to level 1 (first volley 0.2 s later).
     void CancelInvokes();
+    /// The running weapon level: the highest N whose "PlayerBurst0N" timer runs, 0 when none does.
+    int weaponLevel() const;
 
     /// Lowers the health slider by `damage`; the first argument is not used.
     void AttackOnPlayer(GameObject* player, float damage);

@@ -103,4 +103,10 @@ void Player::CancelInvokes() {
     startLevel(1, volleyPeriod);
 }
 
+int Player::weaponLevel() const {
+    for (int level = topLevel; level >= 1; --level)
+        if (isInvoking(weaponLevels[size_t(level)].fireTimer)) return level;
+    return 0;
+}
+
 } // namespace zv

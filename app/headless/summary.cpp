@@ -1,7 +1,6 @@
 #include "app/headless/summary.h"
 
 #include "app/headless/json.h"
-#include "app/replay/state_sample.h"
 #include "level/game_manager.h"
 #include "platform/world.h"
 #include "player/player.h"
@@ -47,7 +46,7 @@ std::string summaryLine(const World& world, int64_t frames, double wallSeconds, 
     if (player && &player->world() != &world) player = nullptr;
     if (player) {
         Vec3 p = player->transform().position();
-        out.add("lives", player->liveScoreValue).add("weaponLevel", replay::weaponLevel(*player));
+        out.add("lives", player->liveScoreValue).add("weaponLevel", player->weaponLevel());
         out.add("x", p.x).add("y", p.y);
     } else {
         out.addNull("lives").addNull("weaponLevel").addNull("x").addNull("y");

@@ -1,10 +1,11 @@
 #include "app/replay/byte_io.h"
 
-#include <array>
 #include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <zlib.h>
 
 namespace zv::replay {
 
@@ -97,22 +98,8 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
     return true;
 }
 
-namespace {
-constexpr std::array<uint32_t, 256> crcTable = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
-    }
-    return t;
-}();
-} // namespace
-
 uint32_t crc32(const uint8_t* data, size_t size) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) c = crcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return uint32_t(::crc32_z(::crc32(0L, Z_NULL, 0), data, size));
 }
 
 } // namespace zv::replay

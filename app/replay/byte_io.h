@@ -64,7 +64,7 @@ private:
 /// ever sees half a file. On failure `error` names the file.
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
-/// The CRC-32 (the common reflected polynomial 0xEDB88320) of `size` bytes.
+/// The CRC-32 (the common reflected polynomial 0xEDB88320, as zlib computes it) of `size` bytes.
 uint32_t crc32(const uint8_t* data, size_t size);
 
 } // namespace zv::replay

@@ -4,7 +4,6 @@
 #include "platform/world.h"
 #include "player/player.h"
 
-#include <array>
 #include <bit>
 #include <cstdio>
 
@@ -33,15 +32,6 @@ uint64_t nameHash(const std::string& name) {
 
 } // namespace
 
-int weaponLevel(const Player& player) {
-    static constexpr std::array<const char*, 7> bursts{"PlayerBurst01", "PlayerBurst02", "PlayerBurst03",
-                                                       "PlayerBurst04", "PlayerBurst05", "PlayerBurst06",
-                                                       "PlayerBurst07"};
-    for (int level = int(bursts.size()); level >= 1; --level)
-        if (player.isInvoking(bursts[size_t(level - 1)])) return level;
-    return 0;
-}
-
 StateSample takeSample(World& world, int64_t frame) {
     StateSample s;
     s.frame = frame;
@@ -54,7 +44,7 @@ StateSample takeSample(World& world, int64_t frame) {
     }
     if (const Player* p = Player::Instance.get(); p && &p->world() == &world) {
         s.lives = p->liveScoreValue;
-        s.weaponLevel = weaponLevel(*p);
+        s.weaponLevel = p->weaponLevel();
         Vec3 at = p->transform().position();
         s.x = at.x;
         s.y = at.y;

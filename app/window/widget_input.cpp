@@ -97,13 +97,14 @@ bool under(const Widget& w, const GameObject& panel) {
         if (o == &panel) return true;
     return false;
 }
-} // namespace
 
-namespace {
+// Whether `panel` is solid enough to hold the focus while it is up.
+bool holdsFocus(const Panel& panel) { return panel.color.a >= 0.3f; }
+
 // The solid panel a widget sits on (the one that would hold the focus), or nullptr.
 const GameObject* holderOf(const Widget& w) {
     for (const GameObject* o = w.object().transform().parent(); o; o = o->transform().parent())
-        if (auto* p = o->get<Panel>(); p && p->color.a >= 0.3f) return o;
+        if (auto* p = o->get<Panel>(); p && holdsFocus(*p)) return o;
     return nullptr;
 }
 } // namespace
@@ -142,7 +143,7 @@ std::vector<Widget*> WidgetInput::focusables() const {
     // A panel that is up (the topmost solid panel holding any of them) keeps the focus to itself.
     for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
         auto* panel = dynamic_cast<const Panel*>(it->widget);
-        if (!panel || panel->color.a < 0.3f) continue;
+        if (!panel || !holdsFocus(*panel)) continue;
         std::vector<Widget*> inside;
         for (Widget* w : out)
             if (under(*w, panel->object())) inside.push_back(w);
