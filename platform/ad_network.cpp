@@ -1,13 +1,13 @@
 #include "platform/ad_network.h"
 
 #include "platform/ad_overlay_view.h"
+#include "platform/compat.h"
 #include "platform/device.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace zv {
@@ -60,7 +60,7 @@ AdNetworkOptions AdNetworkOptions::fromSettings(const std::string& rate, const s
                                                 std::string* error) {
     AdNetworkOptions o;
     float fill = 0;
-    auto [end, ec] = std::from_chars(rate.data(), rate.data() + rate.size(), fill);
+    auto [end, ec] = fromChars(rate.data(), rate.data() + rate.size(), fill);
     if (ec == std::errc() && end == rate.data() + rate.size() && fill >= 0 && fill <= 1)
         o.fillRate = fill;
     else if (error)
