@@ -1,8 +1,8 @@
 #pragma once
-// The few C++20 library pieces one of our toolchains lacks, in one place. The web build's C++
-// library (libc++ 13) has no floating-point to_chars/from_chars, no std::bit_cast and keeps the
-// coroutine names in std::experimental; everything else in the game is plain C++20. Code uses the
-// names here instead of testing for the toolchain itself.
+// What one of our toolchains lacks, in one place. The web build's C++ library (libc++ 13) has no
+// floating-point to_chars/from_chars, no std::bit_cast and keeps the coroutine names in
+// std::experimental, and the web build has no threads; everything else in the game is plain
+// C++20. Code uses the names here instead of testing for the toolchain itself.
 
 #include <charconv>
 
@@ -43,6 +43,14 @@ std::to_chars_result toChars(char* first, char* last, float value);
 std::from_chars_result fromChars(const char* first, const char* last, double& value);
 std::from_chars_result fromChars(const char* first, const char* last, float& value);
 } // namespace portable
+
+/// Whether this build can start threads. The web build cannot (a thread in a page needs
+/// cross-origin isolation): its store writes in the frame and it makes no requests of its own.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool threadsAvailable = false;
+#else
+inline constexpr bool threadsAvailable = true;
+#endif
 
 /// The bits of `from` read as a `To` of the same size (std::bit_cast).
 template <class To, class From> constexpr To bitCast(const From& from) noexcept {

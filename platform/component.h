@@ -206,3 +206,8 @@ private:
 };
 
 } // namespace zv
+
+// UpdateRun::ready, which every component's update step above calls, is defined with GameObject:
+// each file that makes a component needs it too (an inline function must be defined wherever it
+// is used), so this header brings it along. object.h includes this header; the guard ends the loop.
+#include "platform/object.h"
