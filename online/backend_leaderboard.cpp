@@ -2,7 +2,7 @@
 // connectivity probe that guards the leaderboard window.
 #include "online/backend_manager.h"
 
-#include "platform/backend_client.h"
+#include "services/backend_client.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/object.h"

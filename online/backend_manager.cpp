@@ -3,7 +3,7 @@
 #include "online/backend_manager.h"
 
 #include "menus/main_menu_script.h"
-#include "platform/backend_client.h"
+#include "services/backend_client.h"
 #include "platform/device.h"
 #include "platform/fields.h"
 #include "platform/log.h"

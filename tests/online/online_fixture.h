@@ -4,7 +4,7 @@
 // and scenes with the online windows.
 
 #include "online/backend_manager.h"
-#include "platform/backend_client.h"
+#include "services/backend_client.h"
 #include "platform/object.h"
 #include "platform/paths.h"
 #include "platform/widgets.h"
