@@ -1,10 +1,10 @@
 #include "services/ad_network.h"
 
-#include "services/ad_overlay_view.h"
-#include "services/device.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "services/ad_overlay_view.h"
+#include "services/device.h"
 
 #include <algorithm>
 #include <charconv>

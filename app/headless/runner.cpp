@@ -12,13 +12,13 @@
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
 #include "app/replay/replay_folder.h"
-#include "services/device.h"
-#include "services/prefs.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
+#include "services/device.h"
+#include "services/prefs.h"
 #include "testing/harness.h"
 
 #include <chrono>

@@ -11,9 +11,9 @@
 //     0xFE         the end, with the number of frames
 //   and a CRC-32 of everything before it.
 
-#include "services/device.h"
+#include "platform/device.h"
 #include "platform/input.h"
-#include "services/prefs.h"
+#include "platform/prefs.h"
 
 #include <cstdint>
 #include <map>

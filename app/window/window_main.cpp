@@ -17,11 +17,11 @@
 #include "app/window/window_input.h"
 #include "level/game_manager.h"
 #include "menus/main_menu_script.h"
-#include "services/device.h"
-#include "services/prefs.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
+#include "services/device.h"
+#include "services/prefs.h"
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>

@@ -2,7 +2,7 @@
 #include "level_fixture.h"
 
 #include "platform/audio.h"
-#include "services/device.h"
+#include "platform/device.h"
 #include "platform/log.h"
 #include "platform/png.h"
 #include "scenes/game_settings.h"

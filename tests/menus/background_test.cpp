@@ -1,5 +1,5 @@
 // The backgrounds that show the selected map, and the two decorations.
-#include "services/prefs.h"
+#include "platform/prefs.h"
 #include "progress/cam.h"
 #include "progress/circle_rotation.h"
 #include "tests/menus/menus_fixture.h"

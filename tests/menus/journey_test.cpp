@@ -2,7 +2,7 @@
 // purchase in the shop, and a level whose aircraft wears what was bought. Once in the harness,
 // once as the real executable checked from its trace, its summary and a screenshot.
 #include "platform/png.h"
-#include "services/prefs.h"
+#include "platform/prefs.h"
 #include "player/player.h"
 #include "tests/menus/menus_fixture.h"
 

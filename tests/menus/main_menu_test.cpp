@@ -2,8 +2,8 @@
 // plane they move, the free-coins grant under its limit, and starting a run.
 #include "menus/player_main_menu.h"
 #include "platform/audio.h"
-#include "services/device.h"
-#include "services/prefs.h"
+#include "platform/device.h"
+#include "platform/prefs.h"
 #include "tests/menus/menus_fixture.h"
 
 using namespace zv;

@@ -2,7 +2,7 @@
 #include "menus/backfun.h"
 #include "menus/switch_handler.h"
 #include "menus/volume_save_controller.h"
-#include "services/prefs.h"
+#include "platform/prefs.h"
 #include "scenes/game_settings.h"
 #include "tests/menus/menus_fixture.h"
 

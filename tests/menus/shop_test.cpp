@@ -1,6 +1,6 @@
 // The shop: tiles and their price labels, buying and selecting, the controllers, the shop
 // scene's own buttons and the money label.
-#include "services/prefs.h"
+#include "platform/prefs.h"
 #include "progress/maps_skin_shop_item.h"
 #include "progress/shop_contoller.h"
 #include "progress/skin_shop_item.h"

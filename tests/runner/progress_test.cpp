@@ -1,7 +1,7 @@
 // The real `zelvora --headless` and its saved progress: one game per data folder, a store that
 // cannot be saved said out loud, and Coins that never go down however the game is killed.
-#include "services/prefs.h"
 #include "platform/random.h"
+#include "services/prefs.h"
 #include "tests/runner/runner_support.h"
 
 #include <chrono>

@@ -71,7 +71,7 @@ struct PageServer {
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
-        server.wait_until_ready();
+        while (!server.is_running()) std::this_thread::yield();
     }
     ~PageServer() {
         server.stop();
@@ -85,10 +85,8 @@ struct PageServer {
 TEST(Device, HttpGetAnswersWithTheStatusAndTheWholeBodyOrSaysWhyNot) {
     PageServer pages;
     ASSERT_GT(pages.port, 0);
-    // A port nothing listens on: bound and closed again.
-    httplib::Server closed;
-    const int closedPort = closed.bind_to_any_port("127.0.0.1");
-    closed.stop();
+    // A port nothing listens on any more.
+    const int closedPort = PageServer().port;
     struct Case {
         std::string url;
         int status;

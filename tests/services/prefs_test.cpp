@@ -4,8 +4,8 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "services/prefs.h"
 #include "platform/random.h"
+#include "services/prefs.h"
 
 #include <gtest/gtest.h>
 
