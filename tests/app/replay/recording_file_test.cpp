@@ -174,7 +174,7 @@ TEST(RecordingFile, DamageGivesOneLineNamingTheFile) {
         {"an unknown record, checksum intact",
          [&] {
              auto b = good;
-             b[b.size() - 7] = 0xEE; // the end record's tag
+             if (b.size() >= 7) b[b.size() - 7] = 0xEE; // the end record's tag (a good file has it)
              return resealed(b);
          },
          "damaged"},
