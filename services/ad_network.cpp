@@ -279,8 +279,8 @@ void LocalAdNetwork::runDue() {
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         if (it->due <= t.unscaledTime + dueSlack && t.frameCount >= it->notBeforeFrame)
             due_.push_back(std::move(*it));
-        else
-            *keep++ = std::move(*it);
+        else if (keep++ != it)
+            *std::prev(keep) = std::move(*it); // never onto itself: a self-moved handler may be left empty
     }
     pending_.erase(keep, pending_.end());
     for (Pending& p : due_)

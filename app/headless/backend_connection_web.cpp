@@ -1,9 +1,9 @@
 #include "app/headless/backend_connection.h"
 
 #include "app/headless/json.h"
-#include "platform/backend_client.h"
-#include "platform/device.h"
 #include "scenes/game_settings.h"
+#include "services/backend_client.h"
+#include "services/device.h"
 
 namespace zv::app {
 
