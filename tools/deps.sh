@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Zelvora builds with, when any is missing.
 #   deps.sh --play    also what playing uses at run time (opening links in the browser)
-#   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests)
+#   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests,
+#                     and the web build's)
+#   deps.sh --web     also what the web build uses (tools/web-deps.sh): Emscripten, and dpkg-source
+#                     to unpack Debian's source packages of its libraries
 set -euo pipefail
 # Exactly what the build and its tests use; a folder that needs another package adds it here.
 PACKAGES=(
@@ -18,9 +21,11 @@ PACKAGES=(
 )
 case "${1:-}" in
   --play) PACKAGES+=(xdg-utils) ;;    # links open with xdg-open
-  --tests) PACKAGES+=(postgresql) ;;  # tools/pg-cluster.sh starts a throwaway cluster from it
+  # tools/pg-cluster.sh starts a throwaway cluster from postgresql; the rest is the web build's.
+  --tests) PACKAGES+=(postgresql emscripten dpkg-dev) ;;
+  --web) PACKAGES+=(emscripten dpkg-dev) ;;  # tools/web-deps.sh: the compiler, apt-get source
   "") ;;
-  *) echo "usage: deps.sh [--play|--tests]" >&2; exit 2 ;;
+  *) echo "usage: deps.sh [--play|--tests|--web]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,13 +2,15 @@
 # Builds the libraries of the web build from Debian's own source packages, with Emscripten.
 #
 #   tools/web-deps.sh [BUILD]   BUILD is the web build's folder (build-web by default); the
-#                               libraries go to BUILD/deps (include/, lib/, zelvora-deps.cmake)
+#                               libraries go to BUILD/deps (include/, lib/), where cmake/web.cmake
+#                               finds them
 #
-# Runs once: BUILD/deps/.built holds what was built, and a second run with the same list is a
-# no-op. Installs emscripten (and the header-only libraries the game uses) with apt-get when
-# missing. The sources come from `apt-get source` under a private apt configuration of our own:
-# its own lists and a sources file of deb-src lines made from this machine's apt sources at run
-# time, so the system's apt state is untouched and nothing is fetched from anywhere else.
+# Runs once: BUILD/deps/.built holds what was built, and a second run with the same recipe is a
+# no-op. Installs emscripten with apt-get when missing (tools/deps.sh --web). The sources come
+# from `apt-get source` under a private apt configuration of our own: its own lists and a sources
+# file of deb-src lines made from this machine's apt sources at run time, so the system's apt
+# state is untouched and nothing is fetched from anywhere else. The header-only libraries (glm,
+# nlohmann-json, CLI11) are copies of the installed Debian packages' headers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="$(realpath -m "${1:-build-web}")"
@@ -27,20 +29,8 @@ fi
 say() { echo "web-deps: $*" >&2; }
 fail() { say "$*"; exit 1; }
 
-# --- Tools: emscripten, dpkg-source, and the header-only libraries copied into the prefix.
-PACKAGES=(emscripten dpkg-dev libglm-dev nlohmann-json3-dev libcli11-dev)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  say "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# --- Tools: emscripten and dpkg-source.
+bash tools/deps.sh --web
 # Emscripten's JavaScript tools need the node modules Debian installs beside node-acorn.
 NODE_PATH="$(dirname "$(dpkg -L node-acorn | grep -m1 '/acorn$')")"
 export NODE_PATH
