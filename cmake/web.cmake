@@ -71,3 +71,13 @@ add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 function(zv_web_node_program target)
   target_link_options(${target} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 endfunction()
+
+# zv_web_page_program(<target>): an executable for a page, with SDL2 from the prefix. SDL2 built
+# from its own sources (not Emscripten's port) calls two JavaScript helpers that the link leaves
+# out unless named; their names start with "$", so they come from a file rather than through the
+# shell.
+file(WRITE "${CMAKE_BINARY_DIR}/sdl2-library-funcs.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+function(zv_web_page_program target)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=web
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl2-library-funcs.json")
+endfunction()
