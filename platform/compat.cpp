@@ -13,25 +13,32 @@
 
 namespace zv {
 
+namespace {
 #if defined(__cpp_lib_to_chars) // the library converts floating point itself
-std::to_chars_result toChars(char* first, char* last, double value) { return std::to_chars(first, last, value); }
-std::to_chars_result toChars(char* first, char* last, float value) { return std::to_chars(first, last, value); }
-std::from_chars_result fromChars(const char* first, const char* last, double& value) {
-    return std::from_chars(first, last, value);
+template <class T> std::to_chars_result write(char* first, char* last, T value) {
+    return std::to_chars(first, last, value);
 }
-std::from_chars_result fromChars(const char* first, const char* last, float& value) {
+template <class T> std::from_chars_result read(const char* first, const char* last, T& value) {
     return std::from_chars(first, last, value);
 }
 #else
-std::to_chars_result toChars(char* first, char* last, double value) { return portable::toChars(first, last, value); }
-std::to_chars_result toChars(char* first, char* last, float value) { return portable::toChars(first, last, value); }
-std::from_chars_result fromChars(const char* first, const char* last, double& value) {
-    return portable::fromChars(first, last, value);
+template <class T> std::to_chars_result write(char* first, char* last, T value) {
+    return portable::toChars(first, last, value);
 }
-std::from_chars_result fromChars(const char* first, const char* last, float& value) {
+template <class T> std::from_chars_result read(const char* first, const char* last, T& value) {
     return portable::fromChars(first, last, value);
 }
 #endif
+} // namespace
+
+std::to_chars_result toChars(char* first, char* last, double value) { return write(first, last, value); }
+std::to_chars_result toChars(char* first, char* last, float value) { return write(first, last, value); }
+std::from_chars_result fromChars(const char* first, const char* last, double& value) {
+    return read(first, last, value);
+}
+std::from_chars_result fromChars(const char* first, const char* last, float& value) {
+    return read(first, last, value);
+}
 
 namespace {
 
