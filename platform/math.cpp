@@ -18,9 +18,7 @@ constexpr double halfPi3 = 0x1.3198a2e037073p-69;
 
 /// The series' coefficients, worked out once when compiling: each rounded once, the same on
 /// every compiler.
-template <int Terms> struct Series {
-    double c[Terms];
-};
+template <int Terms> struct Series { double c[Terms]; };
 /// The Taylor coefficients of the sine from r^3 on (-1/3!, 1/5!, ...) or of the cosine from r^2
 /// on (-1/2!, 1/4!, ...), as polynomials in r^2.
 constexpr Series<8> taylor(bool cosine) {

@@ -401,7 +401,8 @@ void World::runPosted() {
         Mailbox& box = *impl_->mailbox_;
         if (box.tasks.empty() && box.answers.empty()) return;
         impl_->runningPosted_.swap(box.tasks);
-        impl_->runningPosted_.insert(impl_->runningPosted_.end(), std::make_move_iterator(box.answers.begin()),
+        impl_->runningPosted_.insert(impl_->runningPosted_.end(),
+                                     std::make_move_iterator(box.answers.begin()),
                                      std::make_move_iterator(box.answers.end()));
         box.answers.clear();
     }

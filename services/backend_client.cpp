@@ -1,7 +1,7 @@
 #include "services/backend_client.h"
 
-#include <httplib.h>
 #include <algorithm>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace zv {
@@ -260,9 +260,10 @@ void BackendClient::work() {
 
 void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
     // What the observer is told: the answer as it came, but for a session ticket.
-    ServiceAnswer noted{ServiceAnswer::Kind::Backend, job.request, job.operation, answer.status, answer.body,
-                        answer.error};
-    if (Json whole = Json::parse(answer.body, nullptr, false); whole.is_object() && whole.contains("SessionTicket")) {
+    ServiceAnswer noted{
+        ServiceAnswer::Kind::Backend, job.request, job.operation, answer.status, answer.body, answer.error};
+    if (Json whole = Json::parse(answer.body, nullptr, false);
+        whole.is_object() && whole.contains("SessionTicket")) {
         whole["SessionTicket"] = ticketLeftOut;
         noted.body = whole.dump();
     }
@@ -306,7 +307,8 @@ void BackendClient::observeAnswers(AnswerObserver observer) { *observer_ = std::
 void BackendClient::holdRequests() { holding_ = true; }
 
 bool BackendClient::answer(const ServiceAnswer& a, std::string& why) {
-    auto it = std::find_if(held_.begin(), held_.end(), [&](const auto& job) { return job->request == a.request; });
+    auto it =
+        std::find_if(held_.begin(), held_.end(), [&](const auto& job) { return job->request == a.request; });
     if (it == held_.end()) {
         why = "the recording answers backend request #" + std::to_string(a.request) + " (" + a.operation +
               "), which the game has not made";

@@ -119,14 +119,17 @@ void HeadlessDevice::holdRequests() {
 
 bool HeadlessDevice::answer(const ServiceAnswer& a, std::string& why) {
     if (a.kind == ServiceAnswer::Kind::Backend) return backend().answer(a, why);
-    auto it = std::find_if(heldGets_.begin(), heldGets_.end(), [&](const auto& g) { return g.first == a.request; });
+    auto it =
+        std::find_if(heldGets_.begin(), heldGets_.end(), [&](const auto& g) { return g.first == a.request; });
     if (it == heldGets_.end()) {
-        why = "the recording answers HTTP GET #" + std::to_string(a.request) + ", which the game has not made";
+        why =
+            "the recording answers HTTP GET #" + std::to_string(a.request) + ", which the game has not made";
         return false;
     }
     std::function<void(HttpResponse)> done = std::move(it->second);
     heldGets_.erase(it);
-    if (postToMainThread) postToMainThread(toldGetAnswer(observer_, a.request, std::move(done), {a.status, a.body, a.error}));
+    if (postToMainThread)
+        postToMainThread(toldGetAnswer(observer_, a.request, std::move(done), {a.status, a.body, a.error}));
     return true;
 }
 

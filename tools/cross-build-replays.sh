@@ -36,17 +36,26 @@ for file in tests/replays/*.zvr; do
   verify gcc "$file"
   verify clang "$file"
 done
-# Each build records a run of its own; the other one verifies it.
+# Each build records runs of its own; the other one verifies them: a seeded autoplay level, and
+# the menu's device login against each build's own service (its answers are in the recording).
+record() { # record BUILD NAME OPTIONS...
+  local maker="$1" name="$2"
+  shift 2
+  mkdir -p "$work/$maker-$name"
+  "${ZELVORA[$maker]}" --headless --data-dir "$work/$maker-$name" --record "$work/$maker-$name.zvr" "$@" >/dev/null
+}
 for maker in gcc clang; do
-  mkdir -p "$work/$maker"
-  "${ZELVORA[$maker]}" --headless --data-dir "$work/$maker" --scene Level --seed 11 --seconds 90 \
-    --autoplay --record "$work/$maker.zvr" >/dev/null
+  record "$maker" level --scene Level --seed 11 --seconds 90 --autoplay
+  record "$maker" menu --scene "Main Menu" --seconds 5
   for checker in gcc clang; do
-    [ "$checker" = "$maker" ] || verify "$checker" "$work/$maker.zvr"
+    if [ "$checker" != "$maker" ]; then
+      verify "$checker" "$work/$maker-level.zvr"
+      verify "$checker" "$work/$maker-menu.zvr"
+    fi
   done
 done
 # The same seeded autoplay run, input and samples alike, comes out byte for byte the same.
-if ! cmp -s "$work/gcc.zvr" "$work/clang.zvr"; then
+if ! cmp -s "$work/gcc-level.zvr" "$work/clang-level.zvr"; then
   echo "gcc and clang recorded the same seeded run differently" >&2
   failed=1
 fi

@@ -51,7 +51,8 @@ bool Playback::beforeStep(World& world) {
     // The frame's answers reached the game at its start, after the front end's input: a press
     // may have made the very request answered here.
     for (const ServiceAnswer& a : answers_)
-        if (std::string why; !world.device().answer(a, why)) drifted("frame " + std::to_string(played_ + 1) + ": " + why);
+        if (std::string why; !world.device().answer(a, why))
+            drifted("frame " + std::to_string(played_ + 1) + ": " + why);
     answers_.clear();
     ++played_;
     return true;

@@ -45,7 +45,8 @@ void Recorder::typed(const InputField& field, const std::string& text) {
     std::string written = text;
     if (field.password) {
         // UTF-8: one character per byte that does not continue a character.
-        const auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        const auto characters =
+            std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
         written.assign(size_t(characters), '*');
     }
     WidgetAction a{WidgetAction::Kind::Text, widgetIndex<InputField>(world_, field.object()),

@@ -199,10 +199,14 @@ TEST(RecordingFile, DamageGivesOneLineNamingTheFile) {
 
 TEST(RecordingFile, AnswersFromOutsideComeBackBetweenTheFramesTheyCameBefore) {
     const double frame = 1.0 / 50;
-    const ServiceAnswer login{ServiceAnswer::Kind::Backend, 0, "LoginWithCustomId", 200,
-                              R"j({"PlayerId":"P1","SessionTicket":"(left out of recordings)"})j", ""};
+    const ServiceAnswer login{ServiceAnswer::Kind::Backend,
+                              0,
+                              "LoginWithCustomId",
+                              200,
+                              R"j({"PlayerId":"P1","SessionTicket":"(left out of recordings)"})j",
+                              ""};
     const ServiceAnswer refused{ServiceAnswer::Kind::HttpGet, 3, "", 0, "", "Connection refused"};
-    const ServiceAnswer huge{ServiceAnswer::Kind::Backend, 1, "GetLeaderboard", 200,
+    const ServiceAnswer huge{ServiceAnswer::Kind::Backend,           1, "GetLeaderboard", 200,
                              std::string(kMaxAnswerBytes + 10, 'x'), ""};
     RecordingWriter w(sampleHeader());
     for (int i = 0; i < 3; ++i) w.frame(frame, {}, {}); // in one run of quiet frames

@@ -153,7 +153,8 @@ TEST_F(ServiceAnswers, AnAnswerTheRunNeverAskedForIsADrift) {
          "the recording answers HTTP GET #40, which the game has not made"},
     };
     for (const Case& c : cases) {
-        writeBytes(path("edited.zvr"), rewrite(readBytes(path("online.zvr")), [](int64_t, auto&) {}, c.edit));
+        writeBytes(path("edited.zvr"), rewrite(
+                                           readBytes(path("online.zvr")), [](int64_t, auto&) {}, c.edit));
         app::HeadlessResult r = replay("edited", true);
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
