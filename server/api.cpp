@@ -118,10 +118,11 @@ std::string Api::loginWithEmail(const std::string& body, const Caller& caller) {
             hasher_.verifyNothing(password); // the same time whether or not the address has an account
     } catch (...) {
         // Busy hashing or a failing database checked nothing: the attempt is given back. When
-        // that fails too, the attempt stays counted; the caller hears of the first failure.
+        // that fails too, it stays counted; the caller hears of the first failure.
         try {
             throttle_.unchecked(address, source, now());
-        } catch (...) {
+        } catch (const std::exception& failure) {
+            log_.write(LogLevel::warning, std::string("a login attempt stays counted: ") + failure.what());
         }
         throw;
     }
@@ -147,8 +148,8 @@ std::string Api::sendRecoveryMail(const std::string& body, const Caller& caller)
     mail.tokenHash = Secrets::digest(token);
     mail.expiresAt = now() + options_.resetTokenLifetime.count();
     // Known and unknown addresses are counted and looked up alike, in one transaction.
-    BrakeCheck limits(
-        {{&Brakes::recovery, address}, {&Brakes::recoveryFromSource, Brakes::source(caller.source)}}, now());
+    BrakeCheck limits({{&Brakes::recovery, address}, {&Brakes::recoveryFrom, Brakes::source(caller.source)}},
+                      now());
     auto id = store_.queueRecovery(mail, limits.update(), now());
     if (limits.wait() > 0)
         throw ApiError(429, "TooManyAttempts",

@@ -50,7 +50,8 @@ std::string BrakeCheck::counterName(const BrakeRule& rule, const std::string& su
 
 BrakeUpdate BrakeCheck::update() {
     BrakeUpdate update;
-    for (const Counter& counter : counters_) update.names.push_back(counterName(*counter.rule, counter.subject));
+    for (const Counter& counter : counters_)
+        update.names.push_back(counterName(*counter.rule, counter.subject));
     update.forgetAfter = Brakes::forgetSeconds;
     update.decide = [this](std::vector<BrakeCount>& counts) { return decide(counts); };
     return update;

@@ -27,10 +27,11 @@ struct BrakeRule {
 /// The service's brakes, in one table. One source alone cannot reach the looser cap of an
 /// address: slowed by its own brake, it gets at most 14 attempts into any 15 minutes.
 struct Brakes {
-    static constexpr BrakeRule loginFromSource{"login-from", 5, 0, 300}; ///< one address from one source
-    static constexpr BrakeRule login{"login", 30, 15 * 60, 0};           ///< one address from anywhere
-    static constexpr BrakeRule recovery{"recovery", 3, 3600, 0};         ///< mails to one address
-    static constexpr BrakeRule recoveryFromSource{"recovery-from", 20, 3600, 0}; ///< mails asked by one source
+    // counter names, free attempts, window seconds (0 = in a row), longest wait in a row
+    static constexpr BrakeRule loginFrom{"login-from", 5, 0, 300};         ///< one address, one source
+    static constexpr BrakeRule login{"login", 30, 15 * 60, 0};             ///< one address, anywhere
+    static constexpr BrakeRule recovery{"recovery", 3, 3600, 0};           ///< mails to one address
+    static constexpr BrakeRule recoveryFrom{"recovery-from", 20, 3600, 0}; ///< mails one source asks
     static constexpr std::int64_t forgetSeconds = 24 * 3600; ///< a counter idle this long starts afresh
 
     /// The source a peer address counts as: IPv4 as it is, IPv6 by its /64 network (one

@@ -12,7 +12,7 @@ void giveBack(BrakeCount& count) {
 } // namespace
 
 std::int64_t LoginThrottle::admit(const std::string& address, const std::string& source, std::int64_t now) {
-    BrakeCheck check({{&Brakes::loginFromSource, pairOf(address, source)}, {&Brakes::login, address}}, now);
+    BrakeCheck check({{&Brakes::loginFrom, pairOf(address, source)}, {&Brakes::login, address}}, now);
     store_.updateBrakes(check.update(), now);
     return check.wait();
 }
@@ -21,7 +21,7 @@ template <class Change>
 void LoginThrottle::adjust(const std::string& address, const std::string& source, std::int64_t now,
                            Change change) {
     BrakeUpdate update;
-    update.names = {BrakeCheck::counterName(Brakes::loginFromSource, pairOf(address, source)),
+    update.names = {BrakeCheck::counterName(Brakes::loginFrom, pairOf(address, source)),
                     BrakeCheck::counterName(Brakes::login, address)};
     update.forgetAfter = Brakes::forgetSeconds;
     update.decide = [&](std::vector<BrakeCount>& counts) {

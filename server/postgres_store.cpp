@@ -353,7 +353,8 @@ bool PostgresStore::holdBrakes(Connection& db, const BrakeUpdate& update, std::i
     // counters never wait for each other in a circle.
     std::vector<size_t> order(update.names.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return update.names[a] < update.names[b]; });
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return update.names[a] < update.names[b]; });
     std::vector<BrakeCount> counts(update.names.size());
     for (size_t i : order) {
         Result held = db.run("brake_hold", {update.names[i]});
@@ -387,8 +388,8 @@ std::optional<std::int64_t> PostgresStore::queueRecovery(const RecoveryMail& mai
         return with(true, [&](Connection& db) -> std::optional<std::int64_t> {
             if (!holdBrakes(db, limits, now)) throw Unchanged{};
             db.run("code_set", {mail.address, mail.tokenHash, std::to_string(mail.expiresAt)});
-            Result id = db.run("outbox_add", {mail.address, mail.titleId, mail.subject, mail.body,
-                                              std::to_string(now)});
+            Result id = db.run("outbox_add",
+                               {mail.address, mail.titleId, mail.subject, mail.body, std::to_string(now)});
             if (rows(id) == 0) return std::nullopt;
             return number(id, 0, 0);
         });

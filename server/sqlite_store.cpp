@@ -267,7 +267,8 @@ std::optional<std::string> SqliteStore::resetPassword(const std::string& tokenHa
         std::string playerId;
         {
             // A code works once: it goes whether or not it is still live.
-            auto code = writer_.query("DELETE FROM reset_codes WHERE code_hash = ? RETURNING player_id, expires_at");
+            auto code =
+                writer_.query("DELETE FROM reset_codes WHERE code_hash = ? RETURNING player_id, expires_at");
             if (!code.bind(1, tokenHash).step() || code.integer(1) <= now) return std::nullopt;
             playerId = *code.text(0);
         }

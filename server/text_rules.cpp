@@ -46,7 +46,8 @@ template <class Visit> bool decodeUtf8(std::string_view text, Visit&& visit) {
             point = (point << 6) | (next & 0x3f);
         }
         static constexpr std::uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < shortest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return false;
+        if (point < shortest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
+            return false;
         visit(point);
         i += length;
     }

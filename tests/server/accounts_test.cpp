@@ -36,8 +36,8 @@ protected:
     }
     /// How many of `replies` have the status `status`.
     static int countStatus(const std::vector<Reply>& replies, int status) {
-        return static_cast<int>(
-            std::count_if(replies.begin(), replies.end(), [&](const Reply& r) { return r.status == status; }));
+        return static_cast<int>(std::count_if(replies.begin(), replies.end(),
+                                              [&](const Reply& r) { return r.status == status; }));
     }
     /// The reset code of the newest mail in the outbox.
     std::string lastResetCode() {
@@ -175,12 +175,29 @@ TEST_P(Accounts, ParallelGuessesCheckNoMorePasswordsThanTheBrakeAllows) {
         << "the owner's login does not clear the stranger's count";
 }
 
+TEST_P(Accounts, LoginsAnsweredBusyAreGivenBackToTheBrake) {
+    options.fastHashing = false; // interactive limits, about 0.1 s a hash
+    options.hashWorkers = 1;
+    options.hashQueue = 0;
+    restart();
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    auto first = inParallel(5, [&] { return loginFrom("127.0.0.1", "target@example.com", "guess"); });
+    int checked = countStatus(first, 401), busy = countStatus(first, 503);
+    EXPECT_GE(busy, 1) << "one worker and no queue cannot take five hashes at once";
+    EXPECT_EQ(checked + busy, 5);
+    // Only the passwords checked count: the rest of the five free guesses remain.
+    int more = 0;
+    while (more < 10 && login("target@example.com", "guess").status == 401) ++more;
+    EXPECT_EQ(checked + more, 5);
+}
+
 TEST_P(Accounts, GuessesFromManySourcesMeetTheLooserCapOfTheAddress) {
     ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
     // Six sources with five free guesses each use up the address's thirty per quarter hour.
     for (int source = 2; source < 8; ++source)
         for (int guess = 0; guess < 5; ++guess)
-            ASSERT_EQ(loginFrom("127.0.0." + std::to_string(source), "target@example.com", "guess").status, 401)
+            ASSERT_EQ(loginFrom("127.0.0." + std::to_string(source), "target@example.com", "guess").status,
+                      401)
                 << "source " << source << " guess " << guess;
     Reply braked = loginFrom("127.0.0.9", "target@example.com", "right-password");
     EXPECT_EQ(braked.code(), "TooManyAttempts") << "even a fresh source waits once the address is capped";
@@ -222,11 +239,13 @@ TEST_P(Accounts, KnownAndUnknownAddressesAskingForRecoveryDoTheSameWork) {
     EXPECT_EQ(unknown.body, known.body);
     // Both were counted in the same transaction as the mail would have been: the same write,
     // and so the same disk sync, for either.
-    auto counted = readTable("SELECT name, attempts FROM brake_counts WHERE name LIKE 'recovery%' ORDER BY name");
+    auto counted =
+        readTable("SELECT name, attempts FROM brake_counts WHERE name LIKE 'recovery%' ORDER BY name");
     EXPECT_EQ(counted, (std::vector<std::vector<std::string>>{{"recovery known@example.com", "1"},
-                                                               {"recovery unknown@example.com", "1"},
-                                                               {"recovery-from 127.0.0.1", "2"}}));
-    EXPECT_EQ(readTable("SELECT address FROM outbox"), (std::vector<std::vector<std::string>>{{"known@example.com"}}));
+                                                              {"recovery unknown@example.com", "1"},
+                                                              {"recovery-from 127.0.0.1", "2"}}));
+    EXPECT_EQ(readTable("SELECT address FROM outbox"),
+              (std::vector<std::vector<std::string>>{{"known@example.com"}}));
 }
 
 TEST_P(Accounts, ANewResetCodeVoidsTheOlderAndAResetVoidsAll) {
@@ -251,7 +270,8 @@ TEST_P(Accounts, AResetLiftsTheBrakeOfItsSourceOnly) {
     for (const char* source : {"127.0.0.1", "127.0.0.2"})
         for (int i = 0; i < 5; ++i) loginFrom(source, "forgot@example.com", "wrong-guess");
     ASSERT_EQ(askRecovery("forgot@example.com").status, 200);
-    ASSERT_EQ(post("/v1/account/reset", {{"Token", lastResetCode()}, {"Password", "new-secret"}}).status, 200);
+    ASSERT_EQ(post("/v1/account/reset", {{"Token", lastResetCode()}, {"Password", "new-secret"}}).status,
+              200);
     EXPECT_EQ(loginFrom("127.0.0.1", "forgot@example.com", "new-secret").status, 200);
     EXPECT_EQ(loginFrom("127.0.0.2", "forgot@example.com", "new-secret").code(), "TooManyAttempts")
         << "another source's failures stay";

@@ -158,14 +158,13 @@ TEST_P(StoreUpgrade, ADatabaseOfBeforeMigratesAndKeepsItsRows) {
     EXPECT_EQ(readTable("SELECT address, title_id FROM outbox"),
               (std::vector<std::vector<std::string>>{{"old@example.com", "ZLVRC"}}));
 
-    Reply device = post("/v1/login/custom-id",
-                        {{"CustomId", "old-device"}, {"InfoRequestParameters", {{"GetPlayerProfile", true}}}});
+    Reply device = post("/v1/login/custom-id", {{"CustomId", "old-device"},
+                                                {"InfoRequestParameters", {{"GetPlayerProfile", true}}}});
     ASSERT_EQ(device.status, 200) << device.body.dump();
     EXPECT_EQ(device.body["PlayerId"], "0A1B2C3D4E5F6071");
     EXPECT_EQ(device.body["InfoResultPayload"]["PlayerProfile"]["DisplayName"], "Old Ace");
 
-    const std::string oldTicket =
-        "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::string oldTicket = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
     Reply inventory = post("/v1/inventory", json::object(), oldTicket);
     ASSERT_EQ(inventory.status, 200) << "the old session still works: " << inventory.body.dump();
     EXPECT_EQ(inventory.body["VirtualCurrency"], (json{{"GM", 0}}));
@@ -181,8 +180,9 @@ TEST_P(StoreUpgrade, ADatabaseOfBeforeMigratesAndKeepsItsRows) {
 
     // Of the reset codes mailed before, the newest unused one still works, and only it.
     for (char code : {'a', 'c'})
-        EXPECT_EQ(post("/v1/account/reset", {{"Token", std::string(64, code)}, {"Password", "new-secret"}}).code(),
-                  "InvalidResetToken")
+        EXPECT_EQ(
+            post("/v1/account/reset", {{"Token", std::string(64, code)}, {"Password", "new-secret"}}).code(),
+            "InvalidResetToken")
             << code;
     ASSERT_EQ(post("/v1/account/reset", {{"Token", std::string(64, 'b')}, {"Password", "new-secret"}}).status,
               200);
