@@ -52,7 +52,9 @@ constexpr Statement statements[] = {
     {"outbox_add", "INSERT INTO outbox (address, title_id, subject, body, created_at) "
                    "SELECT address, $2, $3, $4, $5 FROM email_logins WHERE address = $1 RETURNING id"},
     {"code_use", "DELETE FROM reset_codes WHERE code_hash = $1 RETURNING player_id, expires_at"},
-    {"brakes_forget", "DELETE FROM brake_counts WHERE last_at < $1"},
+    // Rows another transaction holds are left for a later one: no request waits on a stale row.
+    {"brakes_forget", "DELETE FROM brake_counts WHERE name IN (SELECT name FROM brake_counts "
+                      "WHERE last_at <= $1 LIMIT 100 FOR UPDATE SKIP LOCKED)"},
     // Takes the counter's row lock until the transaction ends (creating it at zero when absent).
     {"brake_hold", "INSERT INTO brake_counts (name, attempts, first_at, last_at) VALUES ($1, 0, 0, 0) "
                    "ON CONFLICT (name) DO UPDATE SET attempts = brake_counts.attempts "

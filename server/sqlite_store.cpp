@@ -200,7 +200,7 @@ std::vector<LeaderboardEntry> SqliteStore::leaderboard(const std::string& name, 
 
 bool SqliteStore::holdBrakes(const BrakeUpdate& update, std::int64_t now) {
     // The one writer connection: no other request reads or writes the counters meanwhile.
-    writer_.query("DELETE FROM brake_counts WHERE last_at < ?").bind(1, now - update.forgetAfter).run();
+    writer_.query("DELETE FROM brake_counts WHERE last_at <= ?").bind(1, now - update.forgetAfter).run();
     std::vector<BrakeCount> counts;
     for (const std::string& name : update.names) {
         auto q = writer_.query("SELECT attempts, first_at, last_at FROM brake_counts WHERE name = ?");

@@ -160,6 +160,15 @@ TEST_P(Accounts, RepeatedFailuresForOneAddressAreSlowedDown) {
         << "a success clears the count";
 }
 
+TEST_P(Accounts, AnAddressIdleForADayStartsAfresh) {
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(login("target@example.com", "guess").status, 401);
+    advanceClock(24 * 3600);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(login("target@example.com", "guess").status, 401) << "free guess " << i << " again";
+    EXPECT_EQ(login("target@example.com", "guess").retryAfter, "2") << "counted from zero";
+}
+
 TEST_P(Accounts, ParallelGuessesCheckNoMorePasswordsThanTheBrakeAllows) {
     ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
     auto guesses = inParallel(40, [&] { return loginFrom("127.0.0.1", "target@example.com", "guess"); });
