@@ -16,7 +16,7 @@ public:
 
     /// What the migration runner needs of one database connection.
     struct Database {
-        Dialect dialect = Dialect::sqlite;
+        Dialect dialect = Dialect::sqlite;                ///< which store it is
         std::function<void(const std::string& sql)> exec; ///< runs statements without parameters
         std::function<std::vector<int>()> versions;       ///< every version in schema_migrations
     };
