@@ -1,0 +1,290 @@
+#include "services/backend_client.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace zv {
+
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr int workerCount = 2; ///< requests are not serialised: a slow one does not hold up the rest
+constexpr time_t connectSeconds = 3;
+constexpr time_t answerSeconds = 10;
+
+bool succeeded(int status) { return status >= 200 && status < 300; }
+
+std::optional<std::string> optionalString(const Json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+PlayerProfile readProfile(const Json& j) {
+    return PlayerProfile{j.value("PlayerId", std::string()), optionalString(j, "DisplayName")};
+}
+
+LoginResult readLogin(const Json& j) {
+    LoginResult r;
+    r.PlayerId = j.value("PlayerId", std::string());
+    r.NewlyCreated = j.value("NewlyCreated", false);
+    if (auto it = j.find("InfoResultPayload"); it != j.end() && it->is_object()) {
+        CombinedInfoResult info;
+        if (auto p = it->find("PlayerProfile"); p != it->end() && p->is_object())
+            info.PlayerProfile = readProfile(*p);
+        r.InfoResultPayload = std::move(info);
+    }
+    return r;
+}
+
+InventoryResult readInventory(const Json& j) {
+    InventoryResult r;
+    if (auto it = j.find("VirtualCurrency"); it != j.end())
+        for (auto& [code, balance] : it->items()) r.VirtualCurrency[code] = balance.get<int>();
+    return r;
+}
+
+DisplayNameResult readDisplayName(const Json& j) { return {j.value("DisplayName", std::string())}; }
+
+LeaderboardResult readLeaderboard(const Json& j) {
+    LeaderboardResult r;
+    for (const Json& e : j.at("Leaderboard"))
+        r.Leaderboard.push_back(
+            LeaderboardEntry{e.at("Position").get<int>(), e.value("PlayerId", std::string()),
+                             optionalString(e, "DisplayName"), e.at("StatValue").get<int>()});
+    return r;
+}
+
+EmptyResult readNothing(const Json&) { return {}; }
+
+Json infoRequest(const std::optional<CombinedInfoRequest>& info) {
+    return Json{{"GetPlayerProfile", info->GetPlayerProfile}};
+}
+
+/// Turns an answer body into the task that hands the result to the success handler.
+template <class Result>
+std::function<std::function<void()>(const Json&)> decoder(BackendClient::OnSuccess<Result> ok,
+                                                          Result (*read)(const Json&)) {
+    return [ok = std::move(ok), read](const Json& body) mutable {
+        Result result = read(body);
+        return std::function<void()>([ok = std::move(ok), result = std::move(result)] { ok(result); });
+    };
+}
+
+} // namespace
+
+std::string BackendError::report() const {
+    std::string r = operation + " failed: ";
+    r += httpStatus == 0 ? std::string("no answer") : "HTTP " + std::to_string(httpStatus);
+    if (!code.empty()) r += " " + code;
+    if (!message.empty()) r += ": " + message;
+    return r;
+}
+
+BackendTransport httpBackendTransport(std::string address) {
+    return [address = std::move(address)](const BackendExchange& e) {
+        httplib::Client client(address);
+        client.set_tcp_nodelay(true); // a body written apart from its header would wait for a delayed ack
+        client.set_connection_timeout(connectSeconds, 0);
+        client.set_read_timeout(answerSeconds, 0);
+        client.set_write_timeout(answerSeconds, 0);
+        httplib::Headers headers;
+        if (!e.ticket.empty()) headers.emplace("Authorization", "Bearer " + e.ticket);
+        BackendAnswer answer;
+        if (auto res = client.Post(e.path.c_str(), headers, e.body, "application/json")) {
+            answer.status = res->status;
+            answer.body = res->body;
+        } else {
+            answer.error = httplib::to_string(res.error());
+        }
+        return answer;
+    };
+}
+
+struct BackendClient::Job {
+    std::string operation;
+    BackendExchange exchange;
+    bool keepsTicket = false;
+    std::function<std::function<void()>(const Json&)> decode;
+    OnError failed;
+};
+
+BackendClient::BackendClient(std::string address, Poster toMainThread, BackendTransport transport)
+    : address_(std::move(address)), toMainThread_(std::move(toMainThread)), transport_(std::move(transport)) {
+    if (!transport_ && !address_.empty()) transport_ = httpBackendTransport(address_);
+    if (!toMainThread_) toMainThread_ = [](std::function<void()>) {}; // no world to answer to: dropped
+}
+
+BackendClient::~BackendClient() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& w : workers_) w.join();
+}
+
+std::string BackendClient::healthUrl() const {
+    return address_.empty() ? std::string() : address_ + "/v1/health";
+}
+
+void BackendClient::setTitleId(std::string titleId) {
+    std::lock_guard lock(mutex_);
+    titleId_ = std::move(titleId);
+}
+
+std::string BackendClient::titleId() const {
+    std::lock_guard lock(mutex_);
+    return titleId_;
+}
+
+bool BackendClient::loggedIn() const {
+    std::lock_guard lock(mutex_);
+    return !ticket_.empty();
+}
+
+void BackendClient::loginWithCustomId(const CustomIdLoginRequest& r, OnSuccess<LoginResult> ok,
+                                      OnError failed) {
+    Json body{{"TitleId", titleId()}, {"CustomId", r.CustomId}, {"CreateAccount", r.CreateAccount}};
+    if (r.InfoRequestParameters) body["InfoRequestParameters"] = infoRequest(r.InfoRequestParameters);
+    send("LoginWithCustomId", "/v1/login/custom-id", body.dump(), true, decoder(std::move(ok), readLogin),
+         std::move(failed));
+}
+
+void BackendClient::loginWithEmail(const EmailLoginRequest& r, OnSuccess<LoginResult> ok, OnError failed) {
+    Json body{{"TitleId", titleId()}, {"Email", r.Email}, {"Password", r.Password}};
+    if (r.InfoRequestParameters) body["InfoRequestParameters"] = infoRequest(r.InfoRequestParameters);
+    send("LoginWithEmailAddress", "/v1/login/email", body.dump(), true, decoder(std::move(ok), readLogin),
+         std::move(failed));
+}
+
+void BackendClient::registerUser(const RegisterRequest& r, OnSuccess<LoginResult> ok, OnError failed) {
+    Json body{{"TitleId", titleId()},
+              {"Email", r.Email},
+              {"Password", r.Password},
+              {"RequireBothUsernameAndEmail", r.RequireBothUsernameAndEmail}};
+    send("RegisterUser", "/v1/register", body.dump(), true, decoder(std::move(ok), readLogin),
+         std::move(failed));
+}
+
+void BackendClient::sendAccountRecoveryEmail(const RecoveryMailRequest& r, OnSuccess<EmptyResult> ok,
+                                             OnError failed) {
+    Json body{{"TitleId", r.TitleId}, {"Email", r.Email}};
+    send("SendAccountRecoveryEmail", "/v1/account/recovery", body.dump(), false,
+         decoder(std::move(ok), readNothing), std::move(failed));
+}
+
+void BackendClient::updateDisplayName(const DisplayNameRequest& r, OnSuccess<DisplayNameResult> ok,
+                                      OnError failed) {
+    Json body{{"TitleId", titleId()}, {"DisplayName", r.DisplayName}};
+    send("UpdateDisplayName", "/v1/profile/display-name", body.dump(), false,
+         decoder(std::move(ok), readDisplayName), std::move(failed));
+}
+
+void BackendClient::getUserInventory(const InventoryRequest&, OnSuccess<InventoryResult> ok, OnError failed) {
+    Json body{{"TitleId", titleId()}};
+    send("GetUserInventory", "/v1/inventory", body.dump(), false, decoder(std::move(ok), readInventory),
+         std::move(failed));
+}
+
+void BackendClient::updatePlayerStatistics(const StatisticsUpdateRequest& r, OnSuccess<EmptyResult> ok,
+                                           OnError failed) {
+    Json updates = Json::array();
+    for (const StatisticUpdate& u : r.Statistics)
+        updates.push_back(Json{{"StatisticName", u.StatisticName}, {"Value", u.Value}});
+    Json body{{"TitleId", titleId()}, {"Statistics", std::move(updates)}};
+    send("UpdatePlayerStatistics", "/v1/statistics/update", body.dump(), false,
+         decoder(std::move(ok), readNothing), std::move(failed));
+}
+
+void BackendClient::getLeaderboard(const LeaderboardRequest& r, OnSuccess<LeaderboardResult> ok,
+                                   OnError failed) {
+    Json body{{"TitleId", titleId()},
+              {"StatisticName", r.StatisticName},
+              {"StartPosition", r.StartPosition},
+              {"MaxResultsCount", r.MaxResultsCount}};
+    send("GetLeaderboard", "/v1/leaderboard", body.dump(), false, decoder(std::move(ok), readLeaderboard),
+         std::move(failed));
+}
+
+void BackendClient::send(std::string operation, std::string path, std::string body, bool keepsTicket,
+                         std::function<std::function<void()>(const Json&)> decode, OnError failed) {
+    if (!transport_) {
+        // Offline: the error still arrives later, as every answer does.
+        BackendError error{std::move(operation), 0, "NoAnswer", "no backend address is set"};
+        toMainThread_([failed = std::move(failed), error = std::move(error)] { failed(error); });
+        return;
+    }
+    auto job = std::make_unique<Job>();
+    job->operation = std::move(operation);
+    job->exchange = BackendExchange{std::move(path), std::move(body), {}};
+    job->keepsTicket = keepsTicket;
+    job->decode = std::move(decode);
+    job->failed = std::move(failed);
+    {
+        std::lock_guard lock(mutex_);
+        job->exchange.ticket = ticket_;
+        queue_.push_back(std::move(job));
+        ++pending_;
+        if (workers_.size() < size_t(workerCount)) workers_.emplace_back([this] { work(); });
+    }
+    wake_.notify_one();
+}
+
+void BackendClient::work() {
+    for (;;) {
+        std::unique_ptr<Job> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        finish(*job);
+        {
+            std::lock_guard lock(mutex_);
+            --pending_;
+        }
+        idle_.notify_all();
+    }
+}
+
+void BackendClient::finish(Job& job) {
+    BackendAnswer answer = transport_(job.exchange);
+    BackendError error{job.operation, answer.status, {}, {}};
+    if (answer.status == 0) {
+        error.code = "NoAnswer";
+        error.message = answer.error;
+    } else if (!succeeded(answer.status)) {
+        Json body = Json::parse(answer.body, nullptr, false);
+        if (body.is_object()) {
+            error.code = body.value("code", std::string());
+            error.message = body.value("message", std::string());
+        }
+    } else {
+        try {
+            Json body = Json::parse(answer.body);
+            std::function<void()> deliver = job.decode(body);
+            if (job.keepsTicket) {
+                std::string ticket = body.at("SessionTicket").get<std::string>();
+                std::lock_guard lock(mutex_);
+                ticket_ = std::move(ticket);
+            }
+            toMainThread_(std::move(deliver));
+            return;
+        } catch (const Json::exception& e) {
+            error.code = "BadAnswer";
+            error.message = e.what();
+        }
+    }
+    toMainThread_([failed = std::move(job.failed), error = std::move(error)] { failed(error); });
+}
+
+void BackendClient::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return pending_ == 0; });
+}
+
+} // namespace zv

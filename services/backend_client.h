@@ -1,0 +1,124 @@
+#pragma once
+// The game backend client: accounts, display names, inventory, statistics and the leaderboard of
+// the game's own service (`zelvora-server`), over HTTP with JSON bodies.
+//
+// Every request returns at once. The exchange runs on one of the client's worker threads; then
+// exactly one of its two handlers, success or error, is handed to the main thread (through the
+// world's mailbox) and runs at the start of a later frame. No frame ever waits on the network.
+//
+// A login (device, e-mail or registration) leaves a session ticket in the client, and every later
+// request carries it; the game itself keeps no login state.
+
+#include "services/backend_requests.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zv {
+
+/// Why a request failed: no answer at all, or the service refused it.
+struct BackendError {
+    std::string operation; ///< the request, e.g. "LoginWithCustomId"
+    int httpStatus = 0;    ///< 0: no answer came (no service, refused, timed out)
+    std::string code;      ///< the service's machine code, or "NoAnswer" / "BadAnswer"
+    std::string message;   ///< readable text from the service or the transport
+
+    /// The whole report on one line: operation, status, code and message. Never holds a secret.
+    std::string report() const;
+};
+
+/// One exchange with the service: a POST of a JSON body to `path`.
+struct BackendExchange {
+    std::string path;
+    std::string body;
+    std::string ticket; ///< empty before a login
+};
+
+/// The service's answer to an exchange.
+struct BackendAnswer {
+    int status = 0;    ///< 0: no answer came
+    std::string body;  ///< JSON
+    std::string error; ///< transport error when status is 0
+};
+
+/// Carries exchanges to the service; called on worker threads, so it must be safe to call from
+/// several at once.
+using BackendTransport = std::function<BackendAnswer(const BackendExchange&)>;
+
+/// The HTTP transport to the service at `address` ("http://127.0.0.1:8631").
+BackendTransport httpBackendTransport(std::string address);
+
+class BackendClient {
+public:
+    /// Hands a task to the main thread (`World::post`, or the device's mailbox).
+    using Poster = std::function<void(std::function<void()>)>;
+    template <class Result> using OnSuccess = std::function<void(const Result&)>;
+    using OnError = std::function<void(const BackendError&)>;
+
+    /// A client of the service at `address`; empty: offline, every request fails. `transport`
+    /// replaces the HTTP one (tests slow it down or cut it).
+    BackendClient(std::string address, Poster toMainThread, BackendTransport transport = {});
+    /// Waits for the exchanges on the way; their handlers are dropped.
+    ~BackendClient();
+    BackendClient(const BackendClient&) = delete;
+    BackendClient& operator=(const BackendClient&) = delete;
+
+    /// The service's health endpoint, a plain GET that answers 200 while it runs ("" offline).
+    std::string healthUrl() const;
+    /// The title every request names.
+    void setTitleId(std::string titleId);
+    std::string titleId() const;
+    /// Whether a login has left a ticket.
+    bool loggedIn() const;
+
+    /// Logs in with the game's own identifier; keeps the ticket.
+    void loginWithCustomId(const CustomIdLoginRequest& r, OnSuccess<LoginResult> ok, OnError failed);
+    /// Logs in with an e-mail address and password; keeps the ticket.
+    void loginWithEmail(const EmailLoginRequest& r, OnSuccess<LoginResult> ok, OnError failed);
+    /// Makes an e-mail account and logs in with it; keeps the ticket.
+    void registerUser(const RegisterRequest& r, OnSuccess<LoginResult> ok, OnError failed);
+    /// Asks for an account-recovery mail; answers the same whether the address is known or not.
+    void sendAccountRecoveryEmail(const RecoveryMailRequest& r, OnSuccess<EmptyResult> ok, OnError failed);
+    /// Sets the logged-in player's display name.
+    void updateDisplayName(const DisplayNameRequest& r, OnSuccess<DisplayNameResult> ok, OnError failed);
+    /// Reads the logged-in player's currency balances.
+    void getUserInventory(const InventoryRequest& r, OnSuccess<InventoryResult> ok, OnError failed);
+    /// Sets statistics of the logged-in player (the service keeps what its rule says).
+    void updatePlayerStatistics(const StatisticsUpdateRequest& r, OnSuccess<EmptyResult> ok, OnError failed);
+    /// Reads a statistic's board.
+    void getLeaderboard(const LeaderboardRequest& r, OnSuccess<LeaderboardResult> ok, OnError failed);
+
+    /// Blocks until every request sent so far has been answered and its handler handed over. For
+    /// headless runs that step in lock with the service; the game's frames never call it.
+    void waitUntilIdle();
+
+private:
+    struct Job;
+    void send(std::string operation, std::string path, std::string body, bool keepsTicket,
+              std::function<std::function<void()>(const nlohmann::json& body)> decode, OnError failed);
+    void work();
+    void finish(Job& job);
+
+    std::string address_;
+    Poster toMainThread_;
+    BackendTransport transport_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::unique_ptr<Job>> queue_;
+    std::vector<std::thread> workers_;
+    std::string titleId_;
+    std::string ticket_;
+    int pending_ = 0;
+    bool stopping_ = false;
+};
+
+} // namespace zv
