@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test, checks that recordings verify
-# between the GCC and a Clang build, then runs every test again under AddressSanitizer +
-# UndefinedBehaviorSanitizer.
+# between the GCC and a Clang build, then runs the build without the window (Release, its own
+# tests), then everything again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh --tests
@@ -13,6 +13,11 @@ cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 # Recordings verify across compilers: a small Clang build of the executable alone.
 JOBS="$JOBS" bash tools/cross-build-replays.sh
+
+cmake -S . -B build-nowindow -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON -DZV_WINDOW=OFF -DZV_TESTS=ON \
+  -DZV_BENCH=OFF >/dev/null
+cmake --build build-nowindow -j "$JOBS"
+ctest --test-dir build-nowindow --output-on-failure -j "$JOBS"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_WERROR=ON -DZV_SANITIZE=ON -DZV_TESTS=ON -DZV_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"
