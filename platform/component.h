@@ -250,7 +250,6 @@ private:
 
 } // namespace zv
 
-// UpdateRun::ready, which every component's update step above calls, is defined with GameObject:
-// each file that makes a component needs it too (an inline function must be defined wherever it
-// is used), so this header brings it along. object.h includes this header; the guard ends the loop.
+// `updateEach` calls UpdateRun::ready inline, and that is defined with GameObject: whoever sees a
+// component sees it too.
 #include "platform/object.h"

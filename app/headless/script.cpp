@@ -62,7 +62,7 @@ public:
         a_.kind = action->kind;
 
         for (const auto& member : line_.members) {
-            const std::string& name = member.first; // a plain reference: the lambda below captures it
+            const std::string& name = member.first;
             if (name == "at" || name == "do") continue;
             bool allowed = std::any_of(action->fields.begin(), action->fields.end(),
                                        [&](const char* f) { return name == f; });
