@@ -1,7 +1,8 @@
 #include "services/backend_client.h"
 
+#include "platform/compat.h"
+
 #include <algorithm>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace zv {
@@ -11,8 +12,6 @@ using Json = nlohmann::json;
 namespace {
 
 constexpr int workerCount = 2; ///< requests are not serialised: a slow one does not hold up the rest
-constexpr time_t connectSeconds = 3;
-constexpr time_t answerSeconds = 10;
 
 bool succeeded(int status) { return status >= 200 && status < 300; }
 
@@ -81,26 +80,6 @@ std::string BackendError::report() const {
     if (!code.empty()) r += " " + code;
     if (!message.empty()) r += ": " + message;
     return r;
-}
-
-BackendTransport httpBackendTransport(std::string address) {
-    return [address = std::move(address)](const BackendExchange& e) {
-        httplib::Client client(address);
-        client.set_tcp_nodelay(true); // a body written apart from its header would wait for a delayed ack
-        client.set_connection_timeout(connectSeconds, 0);
-        client.set_read_timeout(answerSeconds, 0);
-        client.set_write_timeout(answerSeconds, 0);
-        httplib::Headers headers;
-        if (!e.ticket.empty()) headers.emplace("Authorization", "Bearer " + e.ticket);
-        BackendAnswer answer;
-        if (auto res = client.Post(e.path.c_str(), headers, e.body, "application/json")) {
-            answer.status = res->status;
-            answer.body = res->body;
-        } else {
-            answer.error = httplib::to_string(res.error());
-        }
-        return answer;
-    };
 }
 
 struct BackendClient::Job {
@@ -227,6 +206,12 @@ void BackendClient::send(std::string operation, std::string path, std::string bo
     if (!transport_) {
         // Offline: the error still arrives later, as every answer does.
         deliver(*job, BackendAnswer{0, {}, "no backend address is set"});
+        return;
+    }
+    if (!threadsAvailable) {
+        // No workers: the exchange happens now; its handler still runs on a later frame.
+        job->exchange.ticket = ticket_;
+        deliver(*job, transport_(job->exchange));
         return;
     }
     {

@@ -226,13 +226,13 @@ bool FilePreferences::parse(const std::string& text, std::map<std::string, Value
     return true;
 }
 
-FilePreferences::FilePreferences(std::string path, Log* log, FaultHook fault)
-    : path_(std::move(path)), log_(log), fault_(std::move(fault)) {
+FilePreferences::FilePreferences(std::string path, Log* log, FaultHook fault, Writer writer)
+    : path_(std::move(path)), log_(log), fault_(std::move(fault)), writerKind_(writer) {
     if (path_.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
     load();
-    writer_ = std::thread([this] { writerLoop(); });
+    if (writerKind_ == Writer::Thread) writer_ = std::thread([this] { writerLoop(); });
 }
 
 void FilePreferences::load() {
@@ -311,7 +311,7 @@ FilePreferences::~FilePreferences() {
         stop_ = true;
     }
     wake_.notify_all();
-    writer_.join();
+    if (writer_.joinable()) writer_.join();
 }
 
 int FilePreferences::getInt(const std::string& key, int fallback) const {
@@ -355,12 +355,16 @@ void FilePreferences::save() {
     retry_.store(false, std::memory_order_relaxed);
     if (path_.empty() || readOnly_) return;
     std::string snapshot = serialize(values_);
-    {
-        std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    reportWriteFailure();
+    pending_ = std::move(snapshot);
+    pendingGeneration_ = ++handedGeneration_;
+    if (writerKind_ == Writer::InFrame) {
+        writePending(lock);
         reportWriteFailure();
-        pending_ = std::move(snapshot);
-        pendingGeneration_ = ++handedGeneration_;
+        return;
     }
+    lock.unlock();
     wake_.notify_one();
 }
 
@@ -403,47 +407,51 @@ void FilePreferences::writerLoop() {
         }
         // Gather changes for a moment unless someone waits for them.
         wake_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stop_ || flushing_; });
-        std::string text = std::move(pending_);
-        uint64_t generation = pendingGeneration_;
-        lock.unlock();
-
-        size_t at = text.find("\ngeneration 0\n");
-        if (at != std::string::npos)
-            text.replace(at, 14, "\ngeneration " + std::to_string(generation) + "\n");
-        size_t entries = 0;
-        for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
-            if (i + 2 < text.size() && (text[i + 1] == 'i' || text[i + 1] == 'f') && text[i + 2] == ' ')
-                ++entries;
-        char closing[64];
-        std::snprintf(closing, sizeof closing, "end %zu %08x\n", entries, checksum(text));
-        text += closing;
-
-        const std::string tmp = path_ + ".tmp", bak = path_ + ".bak";
-        bool ok = writeDurably(tmp, text, fault_);
-        if (ok) {
-            // Until the new copy is in place, a kill leaves the old file (or, between the two
-            // renames, the backup and the complete new copy): loading picks the newest valid one.
-            std::error_code ec;
-            if (mainGood_ && std::filesystem::exists(path_, ec) && (!fault_ || fault_("backup")))
-                std::filesystem::rename(path_, bak, ec);
-            ok = (!fault_ || fault_("rename")) && ::rename(tmp.c_str(), path_.c_str()) == 0;
-            syncDirectory(path_);
-        }
-        lock.lock();
-        // A failed write is not durable; flush does not wait for it, and the next save tries again
-        // with everything (and says so in the log).
-        writtenGeneration_ = generation;
-        if (ok) {
-            durableGeneration_ = generation;
-            mainGood_ = true;
-            failed_.store(false, std::memory_order_relaxed);
-            failureReported_ = false;
-        } else {
-            failed_.store(true, std::memory_order_relaxed);
-            retry_.store(true, std::memory_order_relaxed);
-        }
-        written_.notify_all();
+        writePending(lock);
     }
+}
+
+void FilePreferences::writePending(std::unique_lock<std::mutex>& lock) {
+    std::string text = std::move(pending_);
+    uint64_t generation = pendingGeneration_;
+    lock.unlock();
+
+    size_t at = text.find("\ngeneration 0\n");
+    if (at != std::string::npos)
+        text.replace(at, 14, "\ngeneration " + std::to_string(generation) + "\n");
+    size_t entries = 0;
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
+        if (i + 2 < text.size() && (text[i + 1] == 'i' || text[i + 1] == 'f') && text[i + 2] == ' ')
+            ++entries;
+    char closing[64];
+    std::snprintf(closing, sizeof closing, "end %zu %08x\n", entries, checksum(text));
+    text += closing;
+
+    const std::string tmp = path_ + ".tmp", bak = path_ + ".bak";
+    bool ok = writeDurably(tmp, text, fault_);
+    if (ok) {
+        // Until the new copy is in place, a kill leaves the old file (or, between the two
+        // renames, the backup and the complete new copy): loading picks the newest valid one.
+        std::error_code ec;
+        if (mainGood_ && std::filesystem::exists(path_, ec) && (!fault_ || fault_("backup")))
+            std::filesystem::rename(path_, bak, ec);
+        ok = (!fault_ || fault_("rename")) && ::rename(tmp.c_str(), path_.c_str()) == 0;
+        syncDirectory(path_);
+    }
+    lock.lock();
+    // A failed write is not durable; flush does not wait for it, and the next save tries again
+    // with everything (and says so in the log).
+    writtenGeneration_ = generation;
+    if (ok) {
+        durableGeneration_ = generation;
+        mainGood_ = true;
+        failed_.store(false, std::memory_order_relaxed);
+        failureReported_ = false;
+    } else {
+        failed_.store(true, std::memory_order_relaxed);
+        retry_.store(true, std::memory_order_relaxed);
+    }
+    written_.notify_all();
 }
 
 } // namespace zv

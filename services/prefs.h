@@ -9,6 +9,8 @@
 //   and renames it over the old one. A changed save is thus on disk within about 0.15 s
 //   (100 ms plus the write), and always within 0.5 s.
 // - `flush()` waits until everything written so far is on disk; leaving a scene and quitting call it.
+// - A build without threads (the web build) writes in the frame instead: `save()` after a change
+//   writes, syncs and renames before it returns, in the same format and by the same steps.
 // - The world saves at the end of every frame, so a change nobody saved is on disk as soon as a
 //   saved one would be.
 // - A kill at any instant leaves either the old or the new file: never a mix.
@@ -20,6 +22,7 @@
 // - A copy that exists but cannot be read (permissions, an I/O error, a folder in its place) is
 //   never overwritten or moved: the store stays read-only for the run and says so in the error log.
 
+#include "platform/compat.h"
 #include "platform/prefs.h"
 
 #include <atomic>
@@ -44,9 +47,13 @@ public:
     /// (moving a newest ".tmp" into place on load). Returning false makes the step fail as a full
     /// disk would. Runs on the writer thread, except "recover".
     using FaultHook = std::function<bool(std::string_view step)>;
+    /// Who writes the file: the writer thread, or `save()` itself, in the caller's frame.
+    enum class Writer { Thread, InFrame };
+    static constexpr Writer defaultWriter = threadsAvailable ? Writer::Thread : Writer::InFrame;
 
     /// A store kept in `path` (empty: memory only). Loads what is there.
-    explicit FilePreferences(std::string path = {}, Log* log = nullptr, FaultHook fault = {});
+    explicit FilePreferences(std::string path = {}, Log* log = nullptr, FaultHook fault = {},
+                             Writer writer = defaultWriter);
     ~FilePreferences() override;
     FilePreferences(const FilePreferences&) = delete;
     FilePreferences& operator=(const FilePreferences&) = delete;
@@ -83,6 +90,8 @@ public:
 
 private:
     void writerLoop();
+    /// Writes the pending snapshot: unlocks `lock` for the disk's steps and locks it again.
+    void writePending(std::unique_lock<std::mutex>& lock);
     void load();
     void recoverNewCopy(bool mainValid);
     void set(const std::string& key, Value v);
@@ -92,6 +101,7 @@ private:
     std::string path_;
     Log* log_;
     FaultHook fault_;
+    Writer writerKind_;
     bool readOnly_ = false; ///< a copy could not be read: nothing is written this run
     bool changed_ = false;  ///< any value changed since the store was opened
     std::map<std::string, Value> values_;

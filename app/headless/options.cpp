@@ -1,6 +1,7 @@
 #include "app/headless/options.h"
 
 #include "app/headless/json.h"
+#include "platform/compat.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,7 +19,7 @@ namespace {
 constexpr double maxFrames = 1e9;
 
 bool readDouble(std::string_view text, double& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    auto [end, ec] = fromChars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 

@@ -447,9 +447,9 @@ int largestDurable(const std::string& text, int best) {
     return best;
 }
 
-} // namespace
-
-TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
+/// Runs prefs_stress (`writer`: "thread" or "in-frame") and kills it at random instants.
+void survivesBeingKilledAtRandomInstants(const char* writer) {
+    SCOPED_TRACE(std::string("writer ") + writer);
     const std::string tool = std::string(ZV_BIN_DIR) + "/prefs_stress";
     ASSERT_TRUE(fs::exists(tool)) << tool;
     TempDir dir;
@@ -466,7 +466,7 @@ TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execl(tool.c_str(), tool.c_str(), file.c_str(), static_cast<char*>(nullptr));
+            execl(tool.c_str(), tool.c_str(), file.c_str(), writer, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -509,6 +509,53 @@ TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
                 << "round " << round << ": " << line.text;
     }
     EXPECT_GT(lastDurable, firstDurable) << "the writer should have made progress across the rounds";
+}
+
+} // namespace
+
+TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
+    survivesBeingKilledAtRandomInstants("thread");
+    survivesBeingKilledAtRandomInstants("in-frame"); // the web build's writer
+}
+
+TEST(StoreInFrame, ASaveIsOnDiskWhenItReturnsWithTheBackupBesideIt) {
+    TempDir dir;
+    const std::string file = dir.file("prefs.dat");
+    FilePreferences p(file, nullptr, {}, FilePreferences::Writer::InFrame);
+    for (int coins = 1; coins <= 3; ++coins) {
+        p.setInt("Coins", coins);
+        p.save();
+        EXPECT_EQ(p.durableGeneration(), uint64_t(coins)) << "no flush needed";
+        EXPECT_TRUE(p.allSaved());
+        FilePreferences reader(file);
+        EXPECT_EQ(reader.getInt("Coins"), coins);
+    }
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    FilePreferences backup(file + ".bak");
+    EXPECT_EQ(backup.getInt("Coins"), 2);
+}
+
+TEST(StoreInFrame, AFailedStepIsReportedAtOnceAndTheNextSaveWritesAgain) {
+    for (const char* step : {"write", "backup", "rename"}) {
+        TempDir dir;
+        const std::string file = dir.file("prefs.dat");
+        twoGenerations(file);
+        Log log;
+        bool refuse = true;
+        FilePreferences p(file, &log, [&](std::string_view at) { return !(refuse && at == step); },
+                          FilePreferences::Writer::InFrame);
+        p.setInt("A", 3);
+        p.save();
+        const bool backupOnly = std::string_view(step) == "backup"; // skipped, not fatal: the rename goes on
+        EXPECT_EQ(p.writeFailed(), !backupOnly) << step;
+        EXPECT_EQ(log.contains("could not be written", Log::Level::Error), !backupOnly) << step;
+        refuse = false;
+        p.save(); // nothing changed, but the failed write is owed
+        EXPECT_FALSE(p.writeFailed()) << step;
+        EXPECT_TRUE(p.allSaved()) << step;
+        FilePreferences reader(file);
+        EXPECT_EQ(reader.getInt("A"), 3) << step;
+    }
 }
 
 TEST(Store, AWriteNobodySavesReachesTheDiskByItself) {
