@@ -34,6 +34,8 @@ Sequence GameManager::TakeScreenshotAndShare() {
             log().error("The score picture was not taken: the screen's pixels could not be read");
         else if (!writePng(image, file))
             log().error("The score picture could not be written: no Zelvora.png in the cache folder");
+        else
+            device().pictureSaved(file);
     }
     show(scoreSharePanel, false);
 }

@@ -3,7 +3,8 @@
 #   deps.sh --play    also what playing uses at run time (opening links in the browser)
 #   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests,
 #                     Clang for the check that recordings verify between compilers, and the web
-#                     build's Emscripten)
+#                     build's Emscripten, and Chromium driven over its DevTools protocol for the
+#                     page's test)
 #   deps.sh --web     also what the web build uses (tools/web-deps.sh): Emscripten, and dpkg-source
 #                     to unpack Debian's source packages of its libraries
 set -euo pipefail
@@ -24,7 +25,8 @@ case "${1:-}" in
   --play) PACKAGES+=(xdg-utils) ;;    # links open with xdg-open
   --tests) PACKAGES+=(postgresql      # tools/pg-cluster.sh starts a throwaway cluster from it
                       clang             # tools/cross-build-replays.sh builds the game with it too
-                      emscripten dpkg-dev) ;;  # the web build (tools/web-deps.sh)
+                      emscripten dpkg-dev  # the web build (tools/web-deps.sh)
+                      chromium python3-websocket) ;;  # tests/web: the page in a headless browser
   --web) PACKAGES+=(emscripten dpkg-dev) ;;  # tools/web-deps.sh: the compiler, apt-get source
   "") ;;
   *) echo "usage: deps.sh [--play|--tests|--web]" >&2; exit 2 ;;

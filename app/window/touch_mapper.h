@@ -1,7 +1,9 @@
 #pragma once
 // Turns the desktop's pointer, keys and gamepad into the touches a phone would report: the mouse
 // is the finger (press, drag, release), arrow keys / WASD and the left stick or d-pad are a
-// finger dragging steadily. Window pixels are scaled to the device screen the world uses, so a
+// finger dragging steadily. On a touch screen (a phone's browser) the first finger down is the
+// finger, exactly as the mouse would be; a second finger never steers, and the mouse events SDL
+// makes up from touches are left out, so a touch counts once. Window pixels are scaled to the device screen the world uses, so a
 // drag across the whole game screen is a drag across the whole phone screen: with the game's
 // device screen (front_ends.h) the aircraft stays under the pointer at any window size,
 // letterboxed or fullscreen.
@@ -26,6 +28,8 @@ public:
     void setScreen(const ScreenLayout& windowLayout, Vec2 deviceScreen);
     /// Whether arrow keys, WASD and the d-pad steer now (the widget input takes them otherwise).
     void setKeysSteer(bool steer);
+    /// The window's size in event pixels, which finger events are given as fractions of.
+    void setWindowSize(Vec2 windowSize) { window_ = windowSize; }
     /// Takes one event; returns whether it was a pointer, key or pad event used here.
     bool handle(const SDL_Event& e);
     /// Drops the finger (a widget took the press, or the window lost the pointer).
@@ -37,6 +41,9 @@ public:
 
 private:
     Vec2 toDevice(float windowX, float windowY) const;
+    bool press(Vec2 window);
+    bool move(Vec2 window, Vec2 windowDelta);
+    bool release();
     ScreenLayout layout_;
     Vec2 device_{360, 640};
     float scale_ = 1;
@@ -47,6 +54,9 @@ private:
     Vec2 position_{0, 0}, delta_{0, 0};
     int keys_[4] = {0, 0, 0, 0}; ///< left, right, down, up held (keys or d-pad)
     Vec2 stick_{0, 0};
+    Vec2 window_{360, 640};
+    bool touchFinger_ = false; ///< the finger is a touch screen's (`fingerId_`), not the mouse
+    SDL_FingerID fingerId_ = 0;
 };
 
 } // namespace zv::app

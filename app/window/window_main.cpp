@@ -218,7 +218,7 @@ int playLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, SdlRenderer& r
     while (running && !device.quitRequested() && !device.replayRequested) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window, &ww, &wh);
-        input.beginFrame(world, ScreenLayout::fit(ww, wh));
+        input.beginFrame(world, ScreenLayout::fit(ww, wh), Vec2{float(ww), float(wh)});
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT)
