@@ -8,7 +8,7 @@ zelvora-server --web beside its API.
 Waits for the menu, taps PLAY, drags one finger and checks from the page's state hook that the
 aircraft moved exactly as far as the finger; puts a second finger down and drags it, and checks
 that it did not steer; plays until coins are stored, reloads the page and checks they survived.
-Keeps screenshots of the menu and the level in DIR. Any console error or uncaught exception in
+Keeps screenshots of the menu and the level in DIR (and, with --docs, at the phone's CSS size). Any console error or uncaught exception in
 the page fails the test. With --busy, it then plays a level for that many seconds and writes the
 frame times (median, 99th percentile), the page's transfer size and the time to the first menu
 frame to DIR/figures.json.
@@ -149,8 +149,12 @@ class Browser:
         start = self.state().get("frames", 0)
         self.wait_for(f"{count} frames", lambda s: s.get("frames", 0) >= start + count, 10)
 
-    def screenshot(self, path):
-        data = self.call("Page.captureScreenshot", format="png")["data"]
+    def screenshot(self, path, scale=1.0):
+        """The page at its device pixels, or scaled (1/3: its CSS pixels)."""
+        params = {"format": "png"}
+        if scale != 1.0:
+            params["clip"] = {"x": 0, "y": 0, "width": WIDTH, "height": HEIGHT, "scale": scale}
+        data = self.call("Page.captureScreenshot", **params)["data"]
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 
@@ -265,6 +269,8 @@ def run(args):
         check(canvas == [WIDTH * DPR, HEIGHT * DPR, WIDTH, HEIGHT],
               f"the canvas is {canvas}: not the page's {WIDTH} x {HEIGHT} at pixel ratio {DPR}")
         b.screenshot(os.path.join(args.out, "menu.png"))
+        if args.docs:
+            b.screenshot(os.path.join(args.docs, "screenshot-web-menu.png"), 1 / DPR)
         sizes = transfer_size(b)
         coins_at_start = b.state().get("storeCoins") or 0  # the menu may have given some already
 
@@ -274,6 +280,8 @@ def run(args):
         b.touch("touchEnd", [])
         dx, dy = drag_checks(b)
         b.screenshot(os.path.join(args.out, "level.png"))
+        if args.docs:
+            b.screenshot(os.path.join(args.docs, "screenshot-web-level.png"), 1 / DPR)
         print(f"page test: one finger moved the aircraft ({dx:.4f}, {dy:.4f}) units, as far as the finger; "
               "a second finger did not steer")
 
@@ -336,6 +344,7 @@ def main():
     p.add_argument("--page", help="the page's folder (build-web/page)")
     p.add_argument("--url", help="a page already served there instead")
     p.add_argument("--out", required=True, help="where the screenshots and figures go")
+    p.add_argument("--docs", help="also write phone-size screenshots of the menu and the level here")
     p.add_argument("--busy", type=float, default=0, help="also time this many seconds of a level")
     args = p.parse_args()
     if not args.url and not (args.server and args.page):
