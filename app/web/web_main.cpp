@@ -88,6 +88,7 @@ struct Page {
     Uint64 last = 0;
     int64_t frames = 0;
     bool saveFailureShown = false;
+    bool menuShown = false;
     std::string state; ///< the last answer of `zelvoraState`
 };
 Page* page = nullptr;
@@ -123,7 +124,12 @@ void frame() {
     world.step(dt);
     ++p.frames;
     SDL_RenderPresent(p.sdl);
+    // When the page showed its first picture and its first menu, for the load-time figures.
     if (p.frames == 1) EM_ASM({ Module.zelvoraFirstFrameMs = performance.now(); });
+    if (!p.menuShown && world.sceneName() == "Main Menu") {
+        p.menuShown = true;
+        EM_ASM({ Module.zelvoraFirstMenuFrameMs = performance.now(); });
+    }
     const Preferences& store = world.prefs();
     if (!p.saveFailureShown && (store.readOnly() || store.writeFailed())) {
         p.saveFailureShown = true;

@@ -263,6 +263,7 @@ def run(args):
         b.call("Page.navigate", url=url)
         menu = b.wait_for("the menu", lambda s: s.get("scene") == "Main Menu", 60)
         first_frame_ms = b.eval("Module.zelvoraFirstFrameMs")
+        first_menu_ms = b.eval("Module.zelvoraFirstMenuFrameMs")
         menu_wall = time.time() - started
         b.frames(30)
         canvas = b.eval("[canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight]")
@@ -312,12 +313,12 @@ def run(args):
               f"the coins did not survive the reload: {kept['storeCoins']} before, {back.get('storeCoins')} after")
         print(f"page test: {back['storeCoins']} coins kept over a reload")
         b.pump(0.5)
-        check(not b.problems, "the page reported:\n  " + "\n  ".join(b.problems))
-        figures.update({"firstMenuFrameMs": first_frame_ms, "menuSeconds": menu_wall,
+        figures.update({"firstFrameMs": first_frame_ms, "firstMenuFrameMs": first_menu_ms, "menuSeconds": menu_wall,
                         "transferBytes": sizes["transferBytes"], "decodedBytes": sizes["decodedBytes"]})
         with open(os.path.join(args.out, "figures.json"), "w") as f:
             json.dump(dict(figures, files=sizes["files"]), f, indent=1)
         print("page test: " + json.dumps(figures))
+        check(not b.problems, "the page reported:\n  " + "\n  ".join(b.problems))
         return 0
     except Failure as failure:
         if browser:
