@@ -22,10 +22,10 @@ constexpr std::string_view kKeys[] = {
     "W",          "X",           "Y",        "Z",        "0",        "1",        "2",
     "3",          "4",           "5",        "6",        "7",        "8",        "9"};
 
-constexpr PadButtonName kPadButtons[] = {{"dpleft", "D-PAD LEFT"},
-                                         {"dpright", "D-PAD RIGHT"},
-                                         {"dpdown", "D-PAD DOWN"},
-                                         {"dpup", "D-PAD UP"},
+constexpr PadButtonName kPadButtons[] = {{"dpleft", "D-LEFT"},
+                                         {"dpright", "D-RIGHT"},
+                                         {"dpdown", "D-DOWN"},
+                                         {"dpup", "D-UP"},
                                          {"start", "START"},
                                          {"back", "BACK"},
                                          {"b", "B"},

@@ -60,7 +60,8 @@ PlayerMainMenu& addPlane(World& world) {
     auto& shotSprite = shot.add<SpriteRenderer>();
     shotSprite.sprite.name = "bullet_fire";
     shotSprite.size = {0.16f, 0.32f};
-    shot.add<PlayerBulletMainMenu>();
+    // The shots end below the title and the best score line, wherever the plane flies.
+    shot.add<PlayerBulletMainMenu>().yRange = 1.9f;
 
     GameObject& plane = world.create("PlayerMainMenu");
     plane.transform().setPosition({0, -2.3f, 0});

@@ -1,6 +1,7 @@
 // The settings page over the whole menu: steering, sound, visibility, then a row per action with
 // its two keys and its pad button. Opened by MORE on the settings panel, closed by DONE (or
-// Escape, which presses the "Close" button of whatever is on top).
+// Escape, which presses the "Close" button of whatever is on top). The bottom 50 units stay free
+// for the banner ad, which is drawn over everything.
 #include "menus/player_settings_panel.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr float kLabelX = 16;   ///< left edge of the row labels
 constexpr float kControlX = 66; ///< the controls' centre, right of the middle
-constexpr float kRow = 34;      ///< row pitch of the steering, sound and visibility rows
 
 void heading(World& world, GameObject& page, const char* name, const char* text, float y) {
     label(world, page, name, text, {{0, 1}, {kLabelX + 110, y}, {220, 20}}, 13, gold).align = TextAlign::Left;
@@ -63,36 +63,34 @@ GameObject& addPlayerSettingsPage(World& world, GameObject& root, PlayerSettings
                                 {0.03f, 0.05f, 0.1f, 1});
     backdrop.cornerRadius = 0;
     GameObject& page = backdrop.object();
-    label(world, page, "Title", "SETTINGS", {{0.5f, 1}, {0, -30}, {200, 36}}, 26).bold = true;
+    label(world, page, "Title", "SETTINGS", {{0.5f, 1}, {0, -28}, {200, 34}}, 26).bold = true;
 
-    heading(world, page, "SteeringHeading", "STEERING", -64);
-    sliderRow(world, page, panel, "Sensitivity", "DRAG", -64 - kRow * 0.9f, PlayerSettings::minSensitivity,
+    heading(world, page, "SteeringHeading", "STEERING", -58);
+    sliderRow(world, page, panel, "Sensitivity", "DRAG", -86, PlayerSettings::minSensitivity,
               PlayerSettings::maxSensitivity, panel.sensitivitySlider, panel.sensitivityText);
-    toggleRow(world, page, panel, PlayerSettingsPanel::SteerToward, "SteerMode", "FLY", -64 - kRow * 1.9f);
+    toggleRow(world, page, panel, PlayerSettingsPanel::SteerToward, "SteerMode", "FLY", -118);
 
-    heading(world, page, "SoundHeading", "SOUND", -150);
-    sliderRow(world, page, panel, "Music", "MUSIC", -150 - kRow * 0.9f, 0, 1, panel.musicSlider,
+    heading(world, page, "SoundHeading", "SOUND", -146);
+    sliderRow(world, page, panel, "Music", "MUSIC", -172, 0, 1, panel.musicSlider,
               panel.musicText);
-    sliderRow(world, page, panel, "Effects", "EFFECTS", -150 - kRow * 1.9f, 0, 1, panel.effectsSlider,
+    sliderRow(world, page, panel, "Effects", "EFFECTS", -202, 0, 1, panel.effectsSlider,
               panel.effectsText);
-    toggleRow(world, page, panel, PlayerSettingsPanel::Mute, "MuteSwitch", "MUTE", -150 - kRow * 2.9f);
+    toggleRow(world, page, panel, PlayerSettingsPanel::Mute, "MuteSwitch", "MUTE", -234);
 
-    heading(world, page, "VisibilityHeading", "VISIBILITY", -270);
-    toggleRow(world, page, panel, PlayerSettingsPanel::Contrast, "HighContrastSwitch", "CONTRAST",
-              -270 - kRow * 0.9f);
-    toggleRow(world, page, panel, PlayerSettingsPanel::Flashing, "ReducedFlashingSwitch", "CALM FX",
-              -270 - kRow * 1.9f);
+    heading(world, page, "VisibilityHeading", "VISIBILITY", -262);
+    toggleRow(world, page, panel, PlayerSettingsPanel::Contrast, "HighContrastSwitch", "CONTRAST", -290);
+    toggleRow(world, page, panel, PlayerSettingsPanel::Flashing, "ReducedFlashingSwitch", "CALM FX", -322);
 
     // Keys and pad: a row per action, two keys and a pad button; a press waits for the next key.
-    heading(world, page, "KeysHeading", "KEYS AND PAD", -356);
+    heading(world, page, "KeysHeading", "KEYS AND PAD", -350);
     const float columnX[PlayerSettingsPanel::bindingColumns] = {-42, 42, 126};
     const char* columnNames[PlayerSettingsPanel::bindingColumns] = {"Key", "Key2", "Pad"};
     const char* columnTitles[PlayerSettingsPanel::bindingColumns] = {"KEY", "2ND KEY", "PAD"};
     for (int c = 0; c < PlayerSettingsPanel::bindingColumns; ++c)
         label(world, page, std::string(columnNames[c]) + "Column", columnTitles[c],
-              {{0.5f, 1}, {columnX[c], -356}, {80, 18}}, 11);
+              {{0.5f, 1}, {columnX[c], -350}, {80, 18}}, 11);
     for (int a = 0; a < steerActionCount; ++a) {
-        const float y = -384 - 32 * float(a);
+        const float y = -376 - 30 * float(a);
         const std::string action(actionName(SteerAction(a)));
         std::string shown = action;
         for (char& ch : shown) ch = char(std::toupper(static_cast<unsigned char>(ch)));
@@ -110,9 +108,9 @@ GameObject& addPlayerSettingsPage(World& world, GameObject& root, PlayerSettings
         }
     }
     label(world, page, "KeysNote", "Escape always goes back; Tab and Enter move and press.",
-          {{0.5f, 0}, {0, 66}, {330, 18}}, 11);
+          {{0.5f, 0}, {0, 114}, {330, 18}}, 11);
     button(world, page, "ClosePlayerSettings", panel, "ClosePlayerSettings", "DONE",
-           {{0.5f, 0}, {0, 32}, {160, 36}}, buttonGreen);
+           {{0.5f, 0}, {0, 78}, {160, 36}}, buttonGreen);
     page.setActive(false);
     panel.page = page;
     return page;

@@ -79,17 +79,19 @@ template <RoundShape Shape, int Colour, bool Contrast> void paintEnemyRound(ArtC
     c.ellipse(16, cy, rx, ry, radial(15, cy - ry * 0.3f, std::max(rx, ry), rgb(255, 255, 255), col));
 }
 
-/// The player's three shots in the high-contrast palette: the usual shapes, all in blue.
+/// The player's three shots in the high-contrast palette: the usual shapes in blue on a black
+/// rim, with a white heart, so they read on the sea's blue as well.
 void paintContrastShot(ArtCanvas& c, int shape, int) {
-    glow(c, 16, 32, 16, 30, withAlpha(kContrastPlayer, 0.6f));
-    if (shape == 0)
-        c.polygon({{16, 2}, {24, 28}, {25, 42}, {16, 58}, {7, 42}, {8, 28}},
-                  radial(16, 40, 20, rgb(235, 248, 255), kContrastPlayerDeep));
-    else if (shape == 1)
-        c.polygon({{16, 2}, {27, 22}, {19, 20}, {19, 60}, {13, 60}, {13, 20}, {5, 22}}, kContrastPlayer);
-    else
-        c.polygon({{16, 4}, {28, 26}, {16, 60}, {4, 26}}, kContrastPlayerDeep);
-    c.ellipse(16, shape == 0 ? 40 : 24, 4, 7, rgb(255, 255, 255));
+    static const std::vector<Pt> shapes[3] = {
+        {{16, 2}, {24, 28}, {25, 42}, {16, 58}, {7, 42}, {8, 28}},
+        {{16, 2}, {27, 22}, {19, 20}, {19, 60}, {13, 60}, {13, 20}, {5, 22}},
+        {{16, 4}, {28, 26}, {16, 60}, {4, 26}}};
+    const std::vector<Pt>& body = shapes[std::clamp(shape, 0, 2)];
+    std::vector<Pt> rim;
+    for (const Pt& p : body) rim.push_back({16 + (p.x - 16) * 1.3f, 32 + (p.y - 32) * 1.08f});
+    c.polygon(rim, kContrastRim);
+    c.polygon(body, radial(16, 30, 22, kContrastPlayer, kContrastPlayerDeep));
+    c.ellipse(16, 30, 4, 9, rgb(255, 255, 255));
 }
 
 // --- coins and pickups: 64 x 64 ---
