@@ -161,7 +161,8 @@ TEST(PlayerSettings, ReducedFlashingHoldsOneSoftDimAndSoftensExplosionsAfterARes
     };
     const std::vector<float> usual = blink(false), gentle = blink(true);
     ASSERT_EQ(usual.size(), 9u);
-    EXPECT_NE(*std::min_element(usual.begin(), usual.end() - 1), *std::max_element(usual.begin(), usual.end() - 1))
+    EXPECT_NE(*std::min_element(usual.begin(), usual.end() - 1),
+              *std::max_element(usual.begin(), usual.end() - 1))
         << "the usual blink flickers";
     for (size_t i = 0; i + 1 < gentle.size(); ++i) EXPECT_FLOAT_EQ(gentle[i], 0.55f) << "quarter " << i;
     EXPECT_FLOAT_EQ(usual.back(), 1.0f);
@@ -216,7 +217,8 @@ TEST(PlayerSettings, ADamagedStoreSaysWhatItCouldNotUseAndFallsBackToTheDefaults
     EXPECT_EQ(run.text("MusicText"), "100");
     bool told = false;
     for (const Log::Line& line : run.h.log().lines())
-        told |= line.level == Log::Level::Error && line.text.find("DragSensitivity = 9") != std::string::npos &&
+        told |= line.level == Log::Level::Error &&
+                line.text.find("DragSensitivity = 9") != std::string::npos &&
                 line.text.find("Key_Left = 4000 names no key") != std::string::npos &&
                 line.text.find("MusicVolume") != std::string::npos;
     EXPECT_TRUE(told) << "every value it could not use is named";
