@@ -99,6 +99,11 @@ void MixerAudio::setGroupVolumes(float music, float effects) {
         if (owner_[size_t(ch)] != 0) applyLevel(ch);
 }
 
+float MixerAudio::level(const AudioSource& source) const {
+    const int ch = channelOf(source);
+    return ch < 0 ? -1 : float(Mix_Volume(ch, -1)) / float(MIX_MAX_VOLUME);
+}
+
 bool MixerAudio::sounding(const AudioSource& source) const {
     int ch = channelOf(source);
     return ch >= 0 && Mix_Playing(ch) && !Mix_Paused(ch);

@@ -32,6 +32,8 @@ public:
     /// Sets the groups' volumes; sources already sounding follow at once.
     void setGroupVolumes(float music, float effects) override;
 
+    /// The volume `source` sounds at, 0 to 1, its group's volume included (-1: not sounding).
+    float level(const AudioSource& source) const;
     /// Whether `source` is sounding now (not paused, not finished).
     bool sounding(const AudioSource& source) const;
     /// The clips made so far, by name.

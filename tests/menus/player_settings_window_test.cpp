@@ -3,6 +3,7 @@
 // manager and the window's placement kept, and what the renderer shows: the high-contrast
 // palette, rimmed enemy rounds, outlined light text and a replay's state line.
 #include "app/window/art_bank.h"
+#include "app/window/mixer_audio.h"
 #include "app/window/offscreen_renderer.h"
 #include "app/window/window_input.h"
 #include "app/window/window_placement.h"
@@ -250,4 +251,30 @@ TEST(WindowSettings, LightTextIsOutlinedAndAReplayShowsItsStateOnTheScreen) {
     EXPECT_GT(countPixels(draw(), +gold), before + 100) << "the state line is drawn";
     renderer->setBanner("");
     EXPECT_EQ(countPixels(draw(), +gold), before);
+}
+
+TEST(WindowSettings, TheMixerPlaysMusicAndEffectsAtTheirOwnVolumesAndFollowsAChangeAtOnce) {
+    startSdl();
+    auto mixer = MixerAudio::open();
+    if (!mixer) GTEST_SKIP() << "no audio device, not even the dummy one: " << SDL_GetError();
+    Harness h{[](World& w) {
+        auto& music = w.create("Music").add<AudioSource>();
+        music.clip = "music_menu";
+        music.loop = true;
+        music.volume = 0.5f;
+        w.create("Coin").add<AudioSource>().clip = "coin";
+    }};
+    h.world().setAudio(mixer);
+    auto& music = *h.find("Music")->get<AudioSource>();
+    auto& coin = *h.find("Coin")->get<AudioSource>();
+    h.world().setGroupVolumes(0.5f, 1);
+    music.play();
+    coin.play();
+    EXPECT_NEAR(mixer->level(music), 0.25f, 0.01f) << "its own half of the music group's half";
+    EXPECT_NEAR(mixer->level(coin), 1.0f, 0.01f);
+    h.world().setGroupVolumes(1, 0);
+    EXPECT_NEAR(mixer->level(music), 0.5f, 0.01f) << "a sounding source follows at once";
+    EXPECT_NEAR(mixer->level(coin), 0.0f, 0.01f);
+    h.world().setGroupVolumes(1, 1);
+    h.world().setAudio(std::make_shared<SilentAudio>());
 }
