@@ -302,8 +302,18 @@ TEST(MenuFixes, PanelsThatHoldButtonsAreSolidAndTheDemonstrationShotsStayBelowTh
         }
     }
 
-    // At rest and with a panel up, no shot of the demonstration plane reaches the title's rows.
+    // At rest and with a panel up, no shot of the demonstration plane reaches the title's rows,
+    // and at rest the plane itself stands clear of the title, PLAY and the leaderboard button.
     MenuRun menu;
+    menu.h.step();
+    const Vec3 at = menu.world().find("PlayerMainMenu")->transform().position();
+    const Rect plane{180 + (at.x - 0.55f) * 64, 320 + (at.y - 0.55f) * 64, 1.1f * 64, 1.1f * 64};
+    for (const char* name : {"Title", "BestScore", "PlayGame", "LeaderboardButton"}) {
+        const Rect r = menu.world().find(name)->get<Widget>()->canvasRect();
+        const bool apart = plane.x + plane.width <= r.x || r.x + r.width <= plane.x ||
+                           plane.y + plane.height <= r.y || r.y + r.height <= plane.y;
+        EXPECT_TRUE(apart) << "the plane at rest lies under " << name;
+    }
     const float titleBottom = (menu.world().find("BestScore")->get<Widget>()->canvasRect().y - 320) / 64;
     float highest = -10;
     for (int i = 0; i < 240; ++i) {
