@@ -88,6 +88,7 @@ void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
     label(world, p, "ScoreLabel", "SCORE", {{0.5f, 1}, {0, -88}, {200, 22}}, 16);
     manager.scoreDisplayatGameOver =
         label(world, p, "ScoreDisplayatGameOver", "00", {{0.5f, 1}, {0, -118}, {200, 36}}, 32).object();
+    bestScoreLine(world, p, {{1, 1}, {-52, -88}, {96, 20}}, 13);
     label(world, p, "CoinsLabel", "COINS", {{0.5f, 1}, {-70, -160}, {120, 22}}, 16);
     manager.coinScoreForGameOver =
         label(world, p, "CoinScoreForGameOver", "0", {{0.5f, 1}, {-70, -188}, {120, 30}}, 26, gold).object();
@@ -130,7 +131,7 @@ void addSharePanel(World& world, GameObject& canvas, GameManager& manager) {
 
 void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
     GameObject& p = panel(world, canvas, "AdsDailyLimitExceededPanel", {{0.5f, 0.5f}, {0, 0}, {300, 140}},
-                          {0.4f, 0.08f, 0.08f, 0.95f})
+                          {0.4f, 0.08f, 0.08f, 1})
                         .object();
     // The use counter is never reset, so the panel says no more than that: no "try tomorrow".
     label(world, p, "Message", "Limit reached", {{0.5f, 0.5f}, {0, 0}, {280, 30}}, 24);

@@ -8,6 +8,7 @@
 #include "menus/level_loader.h"
 #include "menus/main_menu_script.h"
 #include "menus/player_main_menu.h"
+#include "menus/player_settings_panel.h"
 #include "menus/switch_handler.h"
 #include "menus/volume_save_controller.h"
 #include "platform/audio.h"
@@ -59,7 +60,8 @@ PlayerMainMenu& addPlane(World& world) {
     auto& shotSprite = shot.add<SpriteRenderer>();
     shotSprite.sprite.name = "bullet_fire";
     shotSprite.size = {0.16f, 0.32f};
-    shot.add<PlayerBulletMainMenu>();
+    // The shots end below the title and the best score line, wherever the plane flies.
+    shot.add<PlayerBulletMainMenu>().yRange = 1.9f;
 
     GameObject& plane = world.create("PlayerMainMenu");
     plane.transform().setPosition({0, -2.3f, 0});
@@ -114,9 +116,10 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
                buttonGrey);
 
     label(world, root, "Title", "ZELVORA", {{0.5f, 1}, {0, -125}, {320, 60}}, 46, white).bold = true;
+    bestScoreLine(world, root, {{0.5f, 1}, {0, -166}, {200, 24}}, 17);
 
     Panel& limit = panel(world, root, "AdsDailyLimitExceededPanel", {{0, 1}, {100, -112}, {170, 36}},
-                         {0.6f, 0.12f, 0.1f, 0.95f});
+                         {0.6f, 0.12f, 0.1f, 1});
     label(world, limit.object(), "Message", "Limit reached", {{0.5f, 0.5f}, {0, 0}, {160, 30}}, 16);
     limit.object().setActive(false);
     menu.AdsDailyLimitExceededPanel = limit.object();
@@ -161,6 +164,7 @@ void mainMenu(World& world, const GameSettings& settings) {
     auto& volume = root.add<VolumeSaveController>();
     auto& sw = root.add<SwitchHandler>();
     auto& links = root.add<Backfun>();
+    auto& settingsPage = root.add<PlayerSettingsPanel>();
     links.makerPageUrl = settings.makerPageUrl;
     links.otherGameUrl = settings.otherGameUrl;
     links.privacyPolicyUrl = settings.privacyPolicyUrl;
@@ -173,8 +177,9 @@ void mainMenu(World& world, const GameSettings& settings) {
     // The banner, the ads' coin label and the rewarded ad in front of the free-coins grant. The
     // panels come after, so the full-screen ones cover the coin label in the corner.
     menuAds(world, root, settings, &freeCoins);
-    addSidePanels(world, root, menu, volume, sw, links);
+    addSidePanels(world, root, menu, volume, sw, links, settingsPage);
     addShopPanel(world, root, menu);
+    addPlayerSettingsPage(world, root, settingsPage);
     addMenuOnlineWindows(world, root, menu, leaderboard, settings);
     addLoadingScreen(world, root, loader);
 }

@@ -18,7 +18,7 @@ namespace {
 using namespace ui;
 
 // The online windows are a touch less see-through than the menus' panels.
-constexpr Color windowBlue{0.05f, 0.08f, 0.15f, 0.95f};
+constexpr Color windowBlue{0.05f, 0.08f, 0.15f, 1};
 
 /// A window's backdrop: a panel called `name` under `parent`.
 GameObject& window(World& world, GameObject& parent, const std::string& name, Place at) {
@@ -142,9 +142,9 @@ GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManage
 }
 
 GameObject& addNetworkErrorPanel(World& world, GameObject& parent, BackendManager& manager) {
-    GameObject& p = panel(world, parent, "NetworkErrorPanel", {{0.5f, 0.5f}, {0, 0}, {300, 130}},
-                          {0.4f, 0.08f, 0.08f, 0.95f})
-                        .object();
+    GameObject& p =
+        panel(world, parent, "NetworkErrorPanel", {{0.5f, 0.5f}, {0, 0}, {300, 130}}, {0.4f, 0.08f, 0.08f, 1})
+            .object();
     label(world, p, "Message", "No connection", {{0.5f, 0.5f}, {0, 16}, {280, 30}}, 22);
     label(world, p, "Hint", "Check your network and try again", {{0.5f, 0.5f}, {0, -18}, {280, 22}}, 15);
     manager.networkErrorPanel = p;

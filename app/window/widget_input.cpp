@@ -1,6 +1,8 @@
 #include "app/window/widget_input.h"
 
 #include "app/replay/recorder.h"
+#include "app/window/key_bindings.h"
+#include "menus/player_settings_panel.h"
 #include "platform/object.h"
 #include "platform/world.h"
 
@@ -47,6 +49,7 @@ bool bindsPause(const Button& b) {
 void WidgetInput::refresh(const World& world) {
     collectWidgets(world, widgets_);
     if (!focus_.id().empty() && !usable(focus_.get())) restoreFocus();
+    focusOpenedPanel();
     if (InputField* f = editing_.get(); f && !usable(f)) editing_ = nullptr;
     if (Button* b = pressed_.get(); b && !usable(b)) {
         b->held = false;
@@ -134,6 +137,25 @@ void WidgetInput::restoreFocus() {
         }
     }
     earlierFocus_.fill(Ref<Widget>{});
+}
+
+void WidgetInput::focusOpenedPanel() {
+    const GameObject* top = nullptr;
+    for (auto it = widgets_.rbegin(); it != widgets_.rend() && !top; ++it) {
+        auto* panel = dynamic_cast<const Panel*>(it->widget);
+        if (!panel || !holdsFocus(*panel)) continue;
+        for (const PlacedWidget& p : widgets_)
+            if (!p.followsObject && usable(p.widget) && under(*p.widget, panel->object())) {
+                top = &panel->object();
+                break;
+            }
+    }
+    const Id id = top ? top->id() : Id{};
+    if (id == topPanel_) return;
+    topPanel_ = id;
+    if (!top || !keyboard_ || (focus_.get() && under(*focus_.get(), *top))) return;
+    std::vector<Widget*> all = focusables();
+    if (!all.empty()) setFocus(all.front());
 }
 
 std::vector<Widget*> WidgetInput::focusables() const {
@@ -245,6 +267,29 @@ bool WidgetInput::pressBack(World&) {
     return best && best->press();
 }
 
+void WidgetInput::setBindings(const PlayerSettings& settings) {
+    const auto& pause = settings.keys[size_t(SteerAction::Pause)];
+    pauseKeys_ = {boundKey(pause[0]), boundKey(pause[1])};
+    pausePad_ = boundPadButton(settings.pad[size_t(SteerAction::Pause)]);
+}
+
+// A settings page waiting for a key or pad button takes the next one; Escape gives up. Keys that
+// cannot be bound (Tab, Enter) go on to move and press as ever.
+bool WidgetInput::takeBinding(const SDL_Event& e) {
+    PlayerSettingsPanel* page = PlayerSettingsPanel::Instance.get();
+    if (!page || page->listening() < 0 || !page->object().activeInHierarchy()) return false;
+    if (e.type == SDL_KEYDOWN) {
+        if (e.key.keysym.sym == SDLK_ESCAPE) {
+            page->cancelListening();
+            return true;
+        }
+        return page->takeKey(keyName(e.key.keysym.sym));
+    }
+    if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button != SDL_CONTROLLER_BUTTON_A)
+        return page->takePadButton(padButtonName(e.cbutton.button)) || page->listeningForPad();
+    return false;
+}
+
 void WidgetInput::focusLost(World& world) {
     if (Button* b = pressed_.get()) b->held = false;
     pressed_ = nullptr;
@@ -267,6 +312,7 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
     switch (e.type) {
     case SDL_MOUSEBUTTONDOWN: {
         if (e.button.button != SDL_BUTTON_LEFT) return false;
+        keyboard_ = false;
         Vec2 p = layout_.pixelToCanvas(Vec2{float(e.button.x), float(e.button.y)});
         Widget* w = hit(p, false);
         if (editing_.get() && w != editing_.get()) endEditing();
@@ -313,6 +359,8 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
     }
     case SDL_KEYDOWN: {
         SDL_Keycode k = e.key.keysym.sym;
+        keyboard_ = true;
+        if (!editing_.get() && takeBinding(e)) return true;
         if (InputField* f = editing_.get()) {
             if (k == SDLK_BACKSPACE && !f->text.empty()) {
                 size_t cut = f->text.size() - 1; // drop one whole UTF-8 character
@@ -332,7 +380,7 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
             activate(world);
             return true;
         }
-        if (k == SDLK_ESCAPE) {
+        if (k == SDLK_ESCAPE || k == pauseKeys_[0] || k == pauseKeys_[1]) {
             pressBack(world);
             return true;
         }
@@ -354,12 +402,13 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
     }
     case SDL_CONTROLLERBUTTONDOWN: {
         Uint8 b = e.cbutton.button;
+        keyboard_ = true;
+        if (takeBinding(e)) return true;
         if (b == SDL_CONTROLLER_BUTTON_A) {
             activate(world);
             return true;
         }
-        if (b == SDL_CONTROLLER_BUTTON_B || b == SDL_CONTROLLER_BUTTON_START ||
-            b == SDL_CONTROLLER_BUTTON_BACK) {
+        if (b == SDL_CONTROLLER_BUTTON_B || b == SDL_CONTROLLER_BUTTON_BACK || int(b) == pausePad_) {
             pressBack(world);
             return true;
         }

@@ -88,17 +88,21 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST(MenuLayout, EveryPanelOfTheMainMenuShowsItsButtonsWholeAndUncovered) {
     struct Case {
         const char* opener; ///< the button that opens the panel (none for the menu itself)
+        const char* then;   ///< a button on that panel that opens the one to check (or none)
         const char* panel;
     };
-    for (auto [opener, panelName] : {Case{"", "Main Menu"},
-                                     {"PlayerSkins", "SkinsPanel"},
-                                     {"Maps", "MapsPanel"},
-                                     {"Settings", "VolumePanel"},
-                                     {"Shop", "ShopPanel"}}) {
+    for (auto [opener, then, panelName] : {Case{"", "", "Main Menu"},
+                                           {"PlayerSkins", "", "SkinsPanel"},
+                                           {"Maps", "", "MapsPanel"},
+                                           {"Settings", "", "VolumePanel"},
+                                           {"Settings", "MoreSettings", "PlayerSettingsPanel"},
+                                           {"Shop", "", "ShopPanel"}}) {
         MenuRun run;
         run.h.stepSeconds(1); // the banner and the ads' coin label are in place
         if (*opener) run.press(opener);
         run.h.stepSeconds(1);
+        if (*then) run.press(then);
+        run.h.step();
         std::vector<std::string> faults = buttonFaults(run.world(), panelName);
         EXPECT_TRUE(faults.empty()) << panelName << ":\n" << joined(faults);
     }

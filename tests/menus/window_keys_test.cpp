@@ -3,6 +3,7 @@
 // the focus inside an open panel; Enter and A press the focused button.
 #include "app/window/window_input.h"
 #include "tests/menus/menus_fixture.h"
+#include "tests/menus/window_events.h"
 
 #include <SDL.h>
 
@@ -12,39 +13,12 @@
 using namespace zv;
 using namespace zv::app;
 using zv::testing::MenuRun;
+using zv::testing::frame;
+using zv::testing::key;
+using zv::testing::pad;
+using zv::testing::startSdl;
 
 namespace {
-void startSdl() {
-    static bool started = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    }();
-    ASSERT_TRUE(started) << SDL_GetError();
-}
-
-SDL_Event key(SDL_Keycode k) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
-    return e;
-}
-
-SDL_Event pad(Uint8 button) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERBUTTONDOWN;
-    e.cbutton.button = button;
-    return e;
-}
-
-/// One frame of the window's loop: these events, then a step.
-void frame(MenuRun& run, WindowInput& input, const std::vector<SDL_Event>& events) {
-    input.beginFrame(run.world(), ScreenLayout::fit(360, 640));
-    for (const SDL_Event& e : events) input.handle(e, run.world());
-    run.h.touches(input.endFrame(run.h.frameTime));
-    run.h.step();
-}
-
 /// Whether the focused widget lies under the object called `panel`.
 bool focusInside(MenuRun& run, WindowInput& input, const char* panel) {
     const Id focus = input.widgets().focus();
