@@ -55,6 +55,7 @@ private:
     void restoreFocus();
     void activate(World& world);
     void endEditing();
+    void beginEditing(InputField& f);
     void slideTo(Slider& s, float canvasX) const;
     Rect rectOf(const Widget& w) const;
 
