@@ -136,7 +136,7 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
 /// The question before quitting (hidden), over everything else; the keyboard starts on NO.
 GameObject& addQuitQuestion(World& world, GameObject& root, MainMenuScript& menu) {
     Panel& p =
-        panel(world, root, "QuitPanel", {{0.5f, 0.5f}, {0, 0}, {280, 170}}, {0.05f, 0.08f, 0.15f, 0.98f});
+        panel(world, root, "QuitPanel", {{0.5f, 0.5f}, {0, 0}, {280, 170}}, {0.05f, 0.08f, 0.15f, 1});
     label(world, p.object(), "Question", "Quit Zelvora?", {{0.5f, 1}, {0, -44}, {250, 36}}, 26, white).bold =
         true;
     button(world, p.object(), "QuitGame", menu, "QuitGame", "YES", {{0.5f, 0}, {-66, 44}, {110, 46}},

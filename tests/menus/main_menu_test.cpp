@@ -33,6 +33,19 @@ TEST(MainMenuStart, AFreshInstallGetsTenCoinsOnceAndTheLabelShowsThem) {
     EXPECT_EQ(run.menu().score, 420);
 }
 
+TEST(MainMenuStart, TheDefaultPlaneAndMapAreOwnedAndInUseOnAFreshInstall) {
+    MenuRun run;
+    run.h.step();
+    run.press("Shop"); // the shop panel holds both catalogues
+
+    run.h.step(2);
+    EXPECT_EQ(run.text("SkinTile0/State"), "IN USE");
+    EXPECT_EQ(run.text("MapTile0/State"), "IN USE");
+    EXPECT_EQ(findButton(run.world(), "SkinTile0/Buy"), nullptr) << "no price 0 to pay";
+    EXPECT_EQ(findButton(run.world(), "MapTile0/Buy"), nullptr);
+    EXPECT_NE(findButton(run.world(), "SkinTile1/Buy"), nullptr);
+}
+
 TEST(MainMenuStart, TheCoinLabelFollowsTheTwoDigitRule) {
     struct Case {
         int coins;
