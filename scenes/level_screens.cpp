@@ -152,7 +152,7 @@ void addNotices(World& world, GameObject& canvas, GameManager& manager) {
     manager.AdsDailyLimitExceededPanel =
         notice(world, canvas, "AdsDailyLimitExceededPanel", "Limit reached", middle, 24).panel;
     manager.noGemsPanel =
-        notice(world, canvas, "NoGemsPanel", "Continuing costs 1 gem: you have none", middle, 18).panel;
+        notice(world, canvas, "NoGemsPanel", "Continuing costs 1 gem: you have none", middle, 15).panel;
     Notice grant = notice(world, canvas, "GrantPanel", "", middle, 34, {0.35f, 0.25f, 0.02f, 0.97f});
     grant.message.color = gold;
     manager.grantPanel = grant.panel;

@@ -110,8 +110,9 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
     menu.coinsScoreDisplay = coins.object();
     Button& freeCoins = button(world, root, "RewardedAd", menu, "RewardedAd", "FREE COINS",
                                {{0, 1}, {72, -74}, {124, 32}}, buttonGold);
-    // Below the corner where an ad's own close button stands, so closing an ad never lands on it.
-    iconButton(world, root, "ExitGame", menu, "ExitGame", "icon_close", {{1, 1}, {-30, -74}, {40, 40}},
+    // Low on the right, beside LEADERBOARD: far from the top corner where a full-screen ad has
+    // its own close button, so a second tap on that one never lands here.
+    iconButton(world, root, "ExitGame", menu, "ExitGame", "icon_close", {{1, 0}, {-30, 160}, {40, 40}},
                buttonGrey);
 
     label(world, root, "Title", "ZELVORA", {{0.5f, 1}, {0, -125}, {320, 60}}, 46, white).bold = true;
@@ -135,8 +136,7 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
 
 /// The question before quitting (hidden), over everything else; the keyboard starts on NO.
 GameObject& addQuitQuestion(World& world, GameObject& root, MainMenuScript& menu) {
-    Panel& p =
-        panel(world, root, "QuitPanel", {{0.5f, 0.5f}, {0, 0}, {280, 170}}, {0.05f, 0.08f, 0.15f, 1});
+    Panel& p = panel(world, root, "QuitPanel", {{0.5f, 0.5f}, {0, 0}, {280, 170}}, {0.05f, 0.08f, 0.15f, 1});
     label(world, p.object(), "Question", "Quit Zelvora?", {{0.5f, 1}, {0, -44}, {250, 36}}, 26, white).bold =
         true;
     button(world, p.object(), "QuitGame", menu, "QuitGame", "YES", {{0.5f, 0}, {-66, 44}, {110, 46}},

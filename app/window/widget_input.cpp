@@ -329,7 +329,12 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
             } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE || k == SDLK_TAB) {
                 endEditing();
                 if (k == SDLK_TAB) moveFocus(0, 0, (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
-                if (k == SDLK_RETURN || k == SDLK_KP_ENTER) f->enter(); // the window's OK
+                if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && f->enterPresses) {
+                    f->enter(); // the window's OK
+                    // A window that stays up (its OK refused, or waiting for an answer) keeps
+                    // the typing in the field, so what comes next is not taken for keys.
+                    if (usable(f)) beginEditing(*f);
+                }
             }
             return true; // typing keys never steer
         }
