@@ -36,7 +36,8 @@ Sequence GameManager::GameisOver() {
     // only while the player is still looking at them.
     if (random().range(0, 4) != 1) co_return;
     co_await seconds(ratePromptDelay);
-    if (gameOverPanel->activeSelf() && Player::runIsOver()) show(rateBox, true);
+    if (gameOverPanel->activeSelf() && !leaderboardPanel->activeSelf() && Player::runIsOver())
+        show(rateBox, true);
 }
 
 void GameManager::Continue01GemButton() {

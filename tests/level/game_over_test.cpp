@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace zv;
 using zv::testing::LevelRun;
@@ -78,18 +79,33 @@ TEST(GameOver, AboutOneRunEndInFourAsksForARatingOverTheResultsAndEitherAnswerLe
     EXPECT_LE(prompts, 18);
 }
 
-TEST(GameOver, ARatingPromptDueAfterTheRunWentOnIsNotShown) {
-    // Seed 3 draws a prompt (the test above finds some); whichever seed does, a continue within the
-    // 2 s of results leaves no prompt behind.
-    for (uint64_t seed = 1; seed <= 12; ++seed) {
-        HarnessOptions options;
-        options.seed = seed;
-        Ended run{options};
-        run.gm().gemScore = 1;
-        run.h.stepSeconds(0.5);
-        ASSERT_TRUE(run.h.press("Continue01GemButton"));
-        run.h.stepSeconds(2.5);
-        EXPECT_FALSE(run.shown("RateBox")) << "seed " << seed;
+TEST(GameOver, ARatingPromptIsNotShownOnceThePlayerMovedOn) {
+    // The seeds that draw a prompt show none once the player went on.
+    struct Case {
+        const char* what;
+        std::function<void(Ended&)> act;
+    };
+    const Case cases[] = {
+        {"nothing (some of these seeds ask)", [](Ended&) {}},
+        {"a continue", [](Ended& r) { ASSERT_TRUE(r.h.press("Continue01GemButton")); }},
+        {"the top ten open over the results", [](Ended& r) { r.gm().leaderboardPanel->setActive(true); }},
+    };
+    for (const Case& c : cases) {
+        int prompts = 0;
+        for (uint64_t seed = 1; seed <= 12; ++seed) {
+            HarnessOptions options;
+            options.seed = seed;
+            Ended run{options};
+            run.gm().gemScore = 1;
+            run.h.stepSeconds(0.5);
+            c.act(run);
+            run.h.stepSeconds(2.5);
+            prompts += run.shown("RateBox");
+        }
+        if (&c == &cases[0])
+            EXPECT_GT(prompts, 0) << "these seeds do draw prompts";
+        else
+            EXPECT_EQ(prompts, 0) << "after " << c.what;
     }
 }
 
