@@ -112,7 +112,9 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
     menu.coinsScoreDisplay = coins.object();
     Button& freeCoins = button(world, root, "RewardedAd", menu, "RewardedAd", "FREE COINS",
                                {{0, 1}, {72, -74}, {124, 32}}, buttonGold);
-    iconButton(world, root, "ExitGame", menu, "ExitGame", "icon_close", {{1, 1}, {-30, -30}, {40, 40}},
+    // Low on the right, beside LEADERBOARD: far from the top corner where a full-screen ad has
+    // its own close button, so a second tap on that one never lands here.
+    iconButton(world, root, "ExitGame", menu, "ExitGame", "icon_close", {{1, 0}, {-30, 160}, {40, 40}},
                buttonGrey);
 
     label(world, root, "Title", "ZELVORA", {{0.5f, 1}, {0, -125}, {320, 60}}, 46, white).bold = true;
@@ -124,14 +126,30 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
     limit.object().setActive(false);
     menu.AdsDailyLimitExceededPanel = limit.object();
 
-    menu.playButton = button(world, root, "PlayGame", menu, "PlayGame", "PLAY",
-                             {{0.5f, 0.5f}, {0, 0}, {200, 60}}, buttonGreen)
-                          .object();
+    Button& play = button(world, root, "PlayGame", menu, "PlayGame", "PLAY",
+                          {{0.5f, 0.5f}, {0, 0}, {200, 60}}, buttonGreen);
+    play.firstFocus = true; // the keyboard starts here, not on the corner buttons
+    menu.playButton = play.object();
     Button& close = button(world, root, "ClosePanels", menu, "SkinSettingsOffButton", "CLOSE",
                            {{0.5f, 0.5f}, {0, 115}, {140, 36}}, buttonGrey);
     close.object().setActive(false);
     menu.skinsSettingsOffButton = close.object();
     return freeCoins;
+}
+
+/// The question before quitting (hidden), over everything else; the keyboard starts on NO.
+GameObject& addQuitQuestion(World& world, GameObject& root, MainMenuScript& menu) {
+    Panel& p = panel(world, root, "QuitPanel", {{0.5f, 0.5f}, {0, 0}, {280, 170}}, {0.05f, 0.08f, 0.15f, 1});
+    label(world, p.object(), "Question", "Quit Zelvora?", {{0.5f, 1}, {0, -44}, {250, 36}}, 26, white).bold =
+        true;
+    button(world, p.object(), "QuitGame", menu, "QuitGame", "YES", {{0.5f, 0}, {-66, 44}, {110, 46}},
+           buttonGrey);
+    button(world, p.object(), "CancelQuit", menu, "CancelQuit", "NO", {{0.5f, 0}, {66, 44}, {110, 46}},
+           buttonGreen)
+        .firstFocus = true;
+    p.object().setActive(false);
+    menu.quitQuestion = p.object();
+    return p.object();
 }
 
 /// The row of panel buttons above the banner's room.
@@ -166,7 +184,7 @@ void mainMenu(World& world, const GameSettings& settings) {
     auto& links = root.add<Backfun>();
     auto& settingsPage = root.add<PlayerSettingsPanel>();
     links.makerPageUrl = settings.makerPageUrl;
-    links.otherGameUrl = settings.otherGameUrl;
+    links.storePageUrl = settings.storePageUrl;
     links.privacyPolicyUrl = settings.privacyPolicyUrl;
     addSounds(world, menu);
 
@@ -181,6 +199,7 @@ void mainMenu(World& world, const GameSettings& settings) {
     addShopPanel(world, root, menu);
     addPlayerSettingsPage(world, root, settingsPage);
     addMenuOnlineWindows(world, root, menu, leaderboard, settings);
+    links.quitQuestion = addQuitQuestion(world, root, menu);
     addLoadingScreen(world, root, loader);
 }
 

@@ -99,8 +99,11 @@ GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& mana
     GameObject& w = window(world, parent, "NameWindow", {{0.5f, 0.5f}, {0, 40}, {300, 210}});
     label(world, w, "Title", "CHOOSE A NAME", {{0.5f, 1}, {0, -34}, {260, 30}}, 24, gold);
     label(world, w, "Hint", "It is shown on the leaderboard", {{0.5f, 1}, {0, -64}, {260, 20}}, 14);
-    manager.nameInput = inputField(world, w, "NameInput", "Display name", {{0.5f, 0.5f}, {0, -6}, {240, 40}});
-    button(world, w, manager, "SubmitNameButton", "OK", {{0.5f, 0}, {0, 34}, {140, 42}}, buttonGreen);
+    InputField& name = inputField(world, w, "NameInput", "Display name", {{0.5f, 0.5f}, {0, -6}, {240, 40}});
+    manager.nameInput = name;
+    manager.nameMessage = label(world, w, "NameMessage", "", {{0.5f, 0}, {0, 67}, {280, 18}}, 14, gold);
+    name.enterPresses =
+        button(world, w, manager, "SubmitNameButton", "OK", {{0.5f, 0}, {0, 34}, {140, 42}}, buttonGreen);
     manager.nameWindow = w;
     w.setActive(false);
     return w;
@@ -116,7 +119,10 @@ GameObject& addAccountWindow(World& world, GameObject& parent, BackendManager& m
     manager.passwordInput = password;
     manager.messageText = label(world, w, "MessageText", "", {{0.5f, 1}, {0, -172}, {280, 22}}, 15);
     button(world, w, manager, "RegisterButton", "REGISTER", {{0.5f, 1}, {-68, -214}, {124, 42}}, buttonGreen);
-    button(world, w, manager, "LoginButton", "LOG IN", {{0.5f, 1}, {68, -214}, {124, 42}});
+    Button& login = button(world, w, manager, "LoginButton", "LOG IN", {{0.5f, 1}, {68, -214}, {124, 42}});
+    // Enter in either field logs in.
+    manager.emailInput->enterPresses = login;
+    password.enterPresses = login;
     button(world, w, manager, "ResetPasswordButton", "RESET PASSWORD", {{0.5f, 1}, {0, -266}, {260, 42}},
            buttonGrey);
     button(world, w, manager, "Login", "PLAY AS THIS DEVICE", {{0.5f, 1}, {0, -318}, {260, 42}}, buttonGrey);

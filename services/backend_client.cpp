@@ -120,6 +120,16 @@ std::string BackendClient::titleId() const {
     return titleId_;
 }
 
+std::string BackendClient::playerId() const {
+    std::lock_guard lock(mutex_);
+    return playerId_;
+}
+
+bool BackendClient::deviceSession() const {
+    std::lock_guard lock(mutex_);
+    return deviceSession_;
+}
+
 bool BackendClient::loggedIn() const {
     std::lock_guard lock(mutex_);
     return !ticket_.empty();
@@ -135,6 +145,7 @@ void BackendClient::loginWithCustomId(const CustomIdLoginRequest& r, OnSuccess<L
 
 void BackendClient::loginWithEmail(const EmailLoginRequest& r, OnSuccess<LoginResult> ok, OnError failed) {
     Json body{{"TitleId", titleId()}, {"Email", r.Email}, {"Password", r.Password}};
+    if (r.CustomId) body["CustomId"] = *r.CustomId;
     if (r.InfoRequestParameters) body["InfoRequestParameters"] = infoRequest(r.InfoRequestParameters);
     send("LoginWithEmailAddress", "/v1/login/email", body.dump(), true, decoder(std::move(ok), readLogin),
          std::move(failed));
@@ -145,6 +156,7 @@ void BackendClient::registerUser(const RegisterRequest& r, OnSuccess<LoginResult
               {"Email", r.Email},
               {"Password", r.Password},
               {"RequireBothUsernameAndEmail", r.RequireBothUsernameAndEmail}};
+    if (r.CustomId) body["CustomId"] = *r.CustomId;
     send("RegisterUser", "/v1/register", body.dump(), true, decoder(std::move(ok), readLogin),
          std::move(failed));
 }
@@ -274,8 +286,12 @@ void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
             std::function<void()> deliver = job.decode(body);
             if (job.keepsTicket) {
                 std::string ticket = body.at("SessionTicket").get<std::string>();
+                std::string player = body.at("PlayerId").get<std::string>();
+                const bool device = job.operation == "LoginWithCustomId" || body.value("DeviceLinked", false);
                 std::lock_guard lock(mutex_);
                 ticket_ = std::move(ticket);
+                playerId_ = std::move(player);
+                deviceSession_ = device;
             }
             toMainThread_(tell(std::move(deliver)));
             return;

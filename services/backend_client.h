@@ -83,6 +83,11 @@ public:
     std::string titleId() const;
     /// Whether a login has left a ticket.
     bool loggedIn() const;
+    /// The player the latest login answered ("" before one): the leaderboard marks its row.
+    std::string playerId() const;
+    /// Whether the ticket is this device's own: from the device login, or from an e-mail login
+    /// that brought the device along. Only such a ticket can bring the device to an account.
+    bool deviceSession() const;
 
     /// Logs in with the game's own identifier; keeps the ticket.
     void loginWithCustomId(const CustomIdLoginRequest& r, OnSuccess<LoginResult> ok, OnError failed);
@@ -133,6 +138,8 @@ private:
     std::vector<std::thread> workers_;
     std::string titleId_;
     std::string ticket_;
+    std::string playerId_;
+    bool deviceSession_ = false;
     int pending_ = 0;
     bool stopping_ = false;
     // Main thread only:

@@ -93,6 +93,14 @@ void WidgetInput::endEditing() {
     if (recorder) recorder->typed(*f, text);
 }
 
+void WidgetInput::beginEditing(InputField& f) {
+    if (editing_.get() == &f) return;
+    endEditing();
+    editing_ = f;
+    f.focused = true;
+    SDL_StartTextInput();
+}
+
 namespace {
 // Whether `w` lies on `panel`'s object or below it.
 bool under(const Widget& w, const GameObject& panel) {
@@ -122,6 +130,8 @@ void WidgetInput::setFocus(Widget* w) {
         earlierFocus_.back() = focus_;
     }
     focus_ = w;
+    // A text field that takes the focus takes the typing too.
+    if (auto* f = dynamic_cast<InputField*>(w)) beginEditing(*f);
 }
 
 // The focused widget went (its panel closed, its scene was replaced): the newest earlier one that
@@ -192,7 +202,11 @@ void WidgetInput::moveFocus(int dx, int dy, int step) {
     Widget* current = focus_.get();
     auto at = std::find(all.begin(), all.end(), current);
     if (!current || at == all.end()) {
-        setFocus(all.front());
+        auto first = std::find_if(all.begin(), all.end(), [](Widget* w) {
+            auto* b = dynamic_cast<Button*>(w);
+            return b && b->firstFocus;
+        });
+        setFocus(first != all.end() ? *first : all.front());
         return;
     }
     if (step != 0) {
@@ -241,14 +255,10 @@ void WidgetInput::activate(World&) {
     if (auto* b = dynamic_cast<Button*>(w)) {
         b->press();
     } else if (auto* f = dynamic_cast<InputField*>(w)) {
-        if (editing_.get() == f) {
+        if (editing_.get() == f)
             endEditing();
-        } else {
-            endEditing();
-            editing_ = f;
-            f->focused = true;
-            SDL_StartTextInput();
-        }
+        else
+            beginEditing(*f);
     }
 }
 
@@ -324,10 +334,8 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
         } else if (auto* s = dynamic_cast<Slider*>(w); s && usable(s)) {
             dragging_ = s;
             slideTo(*s, p.x);
-        } else if (auto* f = dynamic_cast<InputField*>(w); f && usable(f) && editing_.get() != f) {
-            editing_ = f;
-            f->focused = true;
-            SDL_StartTextInput();
+        } else if (auto* f = dynamic_cast<InputField*>(w); f && usable(f)) {
+            beginEditing(*f);
         }
         return true;
     }
@@ -369,6 +377,12 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
             } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE || k == SDLK_TAB) {
                 endEditing();
                 if (k == SDLK_TAB) moveFocus(0, 0, (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+                if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && f->enterPresses) {
+                    f->enter(); // the window's OK
+                    // A window that stays up (its OK refused, or waiting for an answer) keeps
+                    // the typing in the field, so what comes next is not taken for keys.
+                    if (usable(f)) beginEditing(*f);
+                }
             }
             return true; // typing keys never steer
         }

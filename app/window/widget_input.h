@@ -59,6 +59,7 @@ private:
     void restoreFocus();
     void activate(World& world);
     void endEditing();
+    void beginEditing(InputField& f);
     void slideTo(Slider& s, float canvasX) const;
     Rect rectOf(const Widget& w) const;
     bool takeBinding(const SDL_Event& e);

@@ -96,7 +96,8 @@ TEST(MenuLayout, EveryPanelOfTheMainMenuShowsItsButtonsWholeAndUncovered) {
                                            {"Maps", "", "MapsPanel"},
                                            {"Settings", "", "VolumePanel"},
                                            {"Settings", "MoreSettings", "PlayerSettingsPanel"},
-                                           {"Shop", "", "ShopPanel"}}) {
+                                           {"Shop", "", "ShopPanel"},
+                                           {"ExitGame", "", "QuitPanel"}}) {
         MenuRun run;
         run.h.stepSeconds(1); // the banner and the ads' coin label are in place
         if (*opener) run.press(opener);
@@ -126,7 +127,7 @@ TEST(MenuLayout, TheLevelsPauseAndEndOfRunPanelsShowTheirButtonsWholeAndUncovere
         faults.insert(faults.end(), paused.begin(), paused.end());
         EXPECT_TRUE(faults.empty()) << joined(faults);
     }
-    // The run ends with a rating prompt or the game-over panel; seeds give both.
+    // The run ends with the game-over panel, and some seeds ask for a rating over it later.
     bool sawPanel[2] = {false, false};
     for (int seed = 1; seed <= 12 && !(sawPanel[0] && sawPanel[1]); ++seed) {
         HarnessOptions options;
@@ -134,8 +135,8 @@ TEST(MenuLayout, TheLevelsPauseAndEndOfRunPanelsShowTheirButtonsWholeAndUncovere
         MenuRun run("Level", {}, options);
         run.h.stepSeconds(1);
         Player::Instance->liveScoreValue = 0;
-        run.h.stepSeconds(1);
         for (int i = 0; i < 2; ++i) {
+            run.h.stepSeconds(i == 0 ? 1.0 : 1.5);
             const char* name = i == 0 ? "GameOverPanel" : "RateBox";
             if (!run.shown(name)) continue;
             sawPanel[i] = true;
@@ -144,5 +145,5 @@ TEST(MenuLayout, TheLevelsPauseAndEndOfRunPanelsShowTheirButtonsWholeAndUncovere
         }
     }
     EXPECT_TRUE(sawPanel[0] && sawPanel[1])
-        << "a run end that shows the game-over panel and one that asks for a rating";
+        << "a run end that shows the game-over panel and one that then asks for a rating";
 }
