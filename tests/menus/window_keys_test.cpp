@@ -179,8 +179,7 @@ TEST(MenuKeys, TabIntoATextFieldTypesThereAndEnterPressesTheWindowsOk) {
     // The account window: Tab from field to field, Enter logs in.
     run.world().findIncludingInactive("NameWindow")->setActive(false);
     run.world().findIncludingInactive("AccountWindow")->setActive(true);
-    frame(run, input, {});
-    frame(run, input, {key(SDLK_TAB)});
+    frame(run, input, {}); // the keys are in use: the window that came up takes the focus itself
     ASSERT_EQ(focusedName(run, input), "EmailInput");
     frame(run, input, {typed("ace@zelvora.example"), key(SDLK_TAB), typed("runway42")});
     EXPECT_EQ(fieldText(run, "EmailInput"), "ace@zelvora.example");
