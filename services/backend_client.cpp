@@ -1,6 +1,5 @@
 #include "services/backend_client.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace zv {
@@ -10,8 +9,6 @@ using Json = nlohmann::json;
 namespace {
 
 constexpr int workerCount = 2; ///< requests are not serialised: a slow one does not hold up the rest
-constexpr time_t connectSeconds = 3;
-constexpr time_t answerSeconds = 10;
 
 bool succeeded(int status) { return status >= 200 && status < 300; }
 
@@ -82,23 +79,16 @@ std::string BackendError::report() const {
     return r;
 }
 
-BackendTransport httpBackendTransport(std::string address) {
-    return [address = std::move(address)](const BackendExchange& e) {
-        httplib::Client client(address);
-        client.set_tcp_nodelay(true); // a body written apart from its header would wait for a delayed ack
-        client.set_connection_timeout(connectSeconds, 0);
-        client.set_read_timeout(answerSeconds, 0);
-        client.set_write_timeout(answerSeconds, 0);
-        httplib::Headers headers;
-        if (!e.ticket.empty()) headers.emplace("Authorization", "Bearer " + e.ticket);
-        BackendAnswer answer;
-        if (auto res = client.Post(e.path.c_str(), headers, e.body, "application/json")) {
-            answer.status = res->status;
-            answer.body = res->body;
-        } else {
-            answer.error = httplib::to_string(res.error());
-        }
-        return answer;
+BackendTransport httpBackendTransport(std::string address, std::shared_ptr<HttpAgent> agent) {
+    return [address = std::move(address), agent = std::move(agent)](const BackendExchange& e) {
+        HttpRequest request;
+        request.url = address + e.path;
+        request.post = true;
+        request.body = e.body;
+        request.headers.push_back("Content-Type: application/json");
+        if (!e.ticket.empty()) request.headers.push_back("Authorization: Bearer " + e.ticket);
+        HttpResponse answer = agent->exchange(request);
+        return BackendAnswer{answer.status, std::move(answer.body), std::move(answer.error)};
     };
 }
 
@@ -112,7 +102,10 @@ struct BackendClient::Job {
 
 BackendClient::BackendClient(std::string address, Poster toMainThread, BackendTransport transport)
     : address_(std::move(address)), toMainThread_(std::move(toMainThread)), transport_(std::move(transport)) {
-    if (!transport_ && !address_.empty()) transport_ = httpBackendTransport(address_);
+    if (!transport_ && !address_.empty()) {
+        agent_ = std::make_shared<HttpAgent>();
+        transport_ = httpBackendTransport(address_, agent_);
+    }
     if (!toMainThread_) toMainThread_ = [](std::function<void()>) {}; // no world to answer to: dropped
 }
 
@@ -121,6 +114,7 @@ BackendClient::~BackendClient() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    if (agent_) agent_->cancel(); // a game that quits never waits for the network
     wake_.notify_all();
     for (auto& w : workers_) w.join();
 }
@@ -253,6 +247,10 @@ void BackendClient::work() {
 
 void BackendClient::finish(Job& job) {
     BackendAnswer answer = transport_(job.exchange);
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return; // the client is going: nobody is left to hand the answer to
+    }
     BackendError error{job.operation, answer.status, {}, {}};
     if (answer.status == 0) {
         error.code = "NoAnswer";
