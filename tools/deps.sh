@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Zelvora builds with, when any is missing.
 #   deps.sh --play    also what playing uses at run time (opening links in the browser)
-#   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests)
+#   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests,
+#                     Clang for the check that recordings verify between compilers)
 set -euo pipefail
 # Exactly what the build and its tests use; a folder that needs another package adds it here.
 PACKAGES=(
@@ -19,7 +20,8 @@ PACKAGES=(
 )
 case "${1:-}" in
   --play) PACKAGES+=(xdg-utils) ;;    # links open with xdg-open
-  --tests) PACKAGES+=(postgresql) ;;  # tools/pg-cluster.sh starts a throwaway cluster from it
+  --tests) PACKAGES+=(postgresql      # tools/pg-cluster.sh starts a throwaway cluster from it
+                      clang) ;;       # tools/cross-build-replays.sh builds the game with it too
   "") ;;
   *) echo "usage: deps.sh [--play|--tests]" >&2; exit 2 ;;
 esac
