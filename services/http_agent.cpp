@@ -37,7 +37,8 @@ std::string originOf(const std::string& url) {
 }
 
 std::string sizeText(size_t bytes) {
-    return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+    return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                   : std::to_string(bytes >> 10) + " KiB";
 }
 
 std::string secondsText(double s) {
@@ -151,7 +152,8 @@ HttpResponse HttpAgent::exchange(const HttpRequest& request) {
     curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(std::lround(deadlineSeconds_ * 1000)));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(connectMillis, long(std::lround(deadlineSeconds_ * 1000))));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     std::min(connectMillis, long(std::lround(deadlineSeconds_ * 1000))));
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(largestAnswer_));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Session::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);

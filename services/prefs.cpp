@@ -75,6 +75,17 @@ uint64_t generationOf(const std::string& text) {
     return g;
 }
 
+/// Whether `text` is what a save leaves when it is cut off while writing: nothing, part of the
+/// header, or a file without its whole closing line. The writer puts a copy in place only once it
+/// is complete, so such a ".tmp" held nothing that was ever saved.
+bool unfinishedWrite(const std::string& text) {
+    const std::string_view header = "zelvora-prefs 1\n";
+    if (text.size() < header.size()) return header.starts_with(text);
+    if (!text.starts_with(header)) return false;
+    const size_t endAt = text.rfind("\nend ");
+    return endAt == std::string::npos || !text.ends_with('\n');
+}
+
 /// What reading one copy of the store found.
 enum class Copy { Absent, Read, Unreadable };
 
@@ -247,7 +258,7 @@ void FilePreferences::load() {
     };
     struct Damaged {
         std::string file, why;
-        int age;
+        int age; ///< -1: a save that never finished, older than anything
     };
     Candidate best;
     bool mainValid = false;
@@ -268,7 +279,10 @@ void FilePreferences::load() {
         c.age = age;
         c.ok = parse(text, c.values, why);
         if (!c.ok) {
-            damaged.push_back({file, why, age});
+            // A save cut off while writing its ".tmp" loses nothing that was saved.
+            const bool unfinished = age == 2 && unfinishedWrite(text);
+            damaged.push_back(
+                {file, unfinished ? why + ": a save that never finished" : why, unfinished ? -1 : age});
             continue;
         }
         if (file == path_) mainValid = true;
@@ -277,7 +291,7 @@ void FilePreferences::load() {
     }
     readOnly_ = !unreadable.empty();
     for (const Damaged& d : damaged) newestLost_ = newestLost_ || d.age > best.age;
-    const std::string outcome = !best.ok      ? "no good copy left, starting empty: the newest progress is lost"
+    const std::string outcome = !best.ok ? "no good copy left, starting empty: the newest progress is lost"
                                 : newestLost_ ? "using the last good copy, " + best.file +
                                                     ", which is older: the newest progress is lost"
                                               : "using the last good copy";
@@ -293,8 +307,9 @@ void FilePreferences::load() {
         }
         readOnly_ = true;
         if (log_)
-            log_->error("Preferences file " + d.file + " is damaged (" + d.why + ") and could not be moved aside (" +
-                        why + "); " + outcome + "; progress will not be saved in this run, so that nothing is lost");
+            log_->error("Preferences file " + d.file + " is damaged (" + d.why +
+                        ") and could not be moved aside (" + why + "); " + outcome +
+                        "; progress will not be saved in this run, so that nothing is lost");
     }
     if (log_)
         for (const auto& [file, why] : unreadable)
@@ -315,7 +330,8 @@ std::string FilePreferences::setAside(const std::string& file, std::string& why)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 9) continue;
+        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 9)
+            continue;
         if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) continue;
         highest = std::max(highest, std::stoul(name.substr(prefix.size())));
     }

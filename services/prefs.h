@@ -19,6 +19,8 @@
 //   written, to "<file>.damaged-N" (N one above the highest already there, so a name is never
 //   reused), and the error log names both. When a damaged copy is newer than the one that loaded
 //   (or none loaded), the newest progress is lost: `newestLost()` says so, and so does the log.
+//   A ".tmp" cut short is a save that never finished (a kill while writing it): it is kept aside
+//   too, but held nothing that was saved, so it loses nothing.
 // - A newest copy found in "<file>.tmp" is renamed into place before anything else is written, so
 //   the next write (which truncates ".tmp" first) can never lose it.
 // - A copy that exists but cannot be read (permissions, an I/O error, a folder in its place) is
@@ -102,9 +104,9 @@ private:
     std::string path_;
     Log* log_;
     FaultHook fault_;
-    bool readOnly_ = false; ///< a copy could not be read: nothing is written this run
+    bool readOnly_ = false;   ///< a copy could not be read: nothing is written this run
     bool newestLost_ = false; ///< a damaged copy was newer than the one that loaded
-    bool changed_ = false;  ///< any value changed since the store was opened
+    bool changed_ = false;    ///< any value changed since the store was opened
     std::map<std::string, Value> values_;
     bool dirty_ = false; ///< changed since the last snapshot was handed to the writer
 

@@ -34,7 +34,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 64) != 0 ||
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listener_, 64) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
             return;
         port_ = ntohs(a.sin_port);
@@ -120,8 +121,9 @@ private:
     void serve(int c) {
         std::string pending;
         const std::string body = R"({"code":"Refused","message":"a fake service"})";
-        const std::string quick = "HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  std::to_string(body.size()) + "\r\n\r\n" + body;
+        const std::string quick =
+            "HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body;
         constexpr size_t huge = size_t(200) << 20;
         while (readRequest(c, pending)) {
             switch (mode_) {
@@ -135,9 +137,10 @@ private:
                 continue;
             case Mode::Oversized:
             case Mode::Endless: {
-                const std::string head = mode_ == Mode::Oversized
-                                             ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(huge) + "\r\n\r\n"
-                                             : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+                const std::string head =
+                    mode_ == Mode::Oversized
+                        ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(huge) + "\r\n\r\n"
+                        : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
                 if (!sendAll(c, head.data(), head.size())) return;
                 static const std::string block(64 << 10, ' ');
                 for (size_t sent = 0; sent < huge; sent += block.size())

@@ -27,7 +27,8 @@ HttpRequest login(const FakeBackend& b) {
 /// Waits (ten seconds at most) until the backend has seen `count` requests.
 bool seen(const FakeBackend& b, int count) {
     const auto start = std::chrono::steady_clock::now();
-    while (b.requests() < count && secondsSince(start) < 10) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (b.requests() < count && secondsSince(start) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return b.requests() >= count;
 }
 
@@ -91,10 +92,12 @@ TEST(HttpAgent, ACancelEndsTheExchangesOnTheirWayAtOnceAndRefusesLaterOnes) {
 TEST(BackendClient, GoesAwayAtOnceWithItsRequestsOnATricklingService) {
     FakeBackend backend(FakeBackend::Mode::Trickle);
     int handled = 0;
-    auto client = std::make_unique<BackendClient>(backend.address(), [&](std::function<void()>) { ++handled; });
+    auto client =
+        std::make_unique<BackendClient>(backend.address(), [&](std::function<void()>) { ++handled; });
     client->setTitleId("ZELVO");
     for (int i = 0; i < 3; ++i)
-        client->loginWithCustomId(CustomIdLoginRequest{}, [](const LoginResult&) {}, [](const BackendError&) {});
+        client->loginWithCustomId(
+            CustomIdLoginRequest{}, [](const LoginResult&) {}, [](const BackendError&) {});
     ASSERT_TRUE(seen(backend, 2)); // two workers: the third waits its turn
     const auto start = std::chrono::steady_clock::now();
     client.reset();
@@ -112,8 +115,9 @@ TEST(BackendClient, KeepsOneConnectionForItsRequestsAndReportsTheRefusals) {
     });
     std::vector<std::string> reports;
     for (int i = 0; i < 3; ++i) {
-        client.getUserInventory(InventoryRequest{}, [](const InventoryResult&) {},
-                                [&](const BackendError& e) { reports.push_back(e.report()); });
+        client.getUserInventory(
+            InventoryRequest{}, [](const InventoryResult&) {},
+            [&](const BackendError& e) { reports.push_back(e.report()); });
         client.waitUntilIdle();
     }
     for (auto& task : posted) task();

@@ -575,7 +575,9 @@ TEST(Store, EveryLayoutOfDamagedCopiesKeepsThemAsideAndTellsALostNewestCopy) {
         std::string name;
         for (int age = 0; age < 3; ++age)
             name += std::string(age ? ", " : "") + "prefs.dat" + suffixes[age] + " " +
-                    (states[age] == Missing ? "missing" : states[age] == Good ? "good" : "damaged");
+                    (states[age] == Missing ? "missing"
+                     : states[age] == Good  ? "good"
+                                            : "damaged");
         TempDir dir;
         const std::string file = dir.file("prefs.dat");
         int loaded = 0, damagedCount = 0;
@@ -586,7 +588,8 @@ TEST(Store, EveryLayoutOfDamagedCopiesKeepsThemAsideAndTellsALostNewestCopy) {
             std::string text = good[size_t(age)];
             if (states[age] == Damaged) {
                 // One digit changed (the checksum no longer matches), or the copy cut short.
-                text = age == 1 ? text.substr(0, text.size() / 2) : text.replace(text.find("i A ") + 4, 1, "9");
+                text =
+                    age == 1 ? text.substr(0, text.size() / 2) : text.replace(text.find("i A ") + 4, 1, "9");
                 damagedTexts.push_back(text);
                 ++damagedCount;
                 lost = true; // newer than anything good so far
@@ -607,11 +610,14 @@ TEST(Store, EveryLayoutOfDamagedCopiesKeepsThemAsideAndTellsALostNewestCopy) {
             EXPECT_EQ(log.contains("newest progress is lost", Log::Level::Error), lost) << name;
             for (int age = 0; age < 3; ++age)
                 if (states[age] == Damaged) {
-                    EXPECT_TRUE(log.contains(file + suffixes[age] + " is damaged (", Log::Level::Error)) << name;
-                    EXPECT_FALSE(fs::exists(file + suffixes[age]) && readFile(file + suffixes[age]) == texts[size_t(age)])
+                    EXPECT_TRUE(log.contains(file + suffixes[age] + " is damaged (", Log::Level::Error))
+                        << name;
+                    EXPECT_FALSE(fs::exists(file + suffixes[age]) &&
+                                 readFile(file + suffixes[age]) == texts[size_t(age)])
                         << name << ": not moved aside";
                 }
-            EXPECT_TRUE(log.contains("kept as " + file + ".damaged-1", Log::Level::Error) == (damagedCount > 0))
+            EXPECT_TRUE(log.contains("kept as " + file + ".damaged-1", Log::Level::Error) ==
+                        (damagedCount > 0))
                 << name;
             p.setInt("B", layout);
             p.save();
@@ -673,4 +679,35 @@ TEST(Store, ADamagedCopyThatCannotBeMovedAsideIsLeftAndNothingIsWritten) {
     }
     EXPECT_EQ(readFile(file), "damaged");
     EXPECT_TRUE(setAside(file).empty());
+}
+
+TEST(Store, ANewCopyCutShortIsASaveThatNeverFinishedAndLosesNothingSaved) {
+    // What a kill while writing ".tmp" leaves: nothing, part of the header, part of the entries,
+    // everything but the end of the closing line.
+    const std::string whole = threeGoodTexts()[2];
+    struct Case {
+        const char* what;
+        std::string tmp;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"part of the header", whole.substr(0, 8), false},
+        {"part of the entries", whole.substr(0, whole.find("i A ")), false},
+        {"the closing line cut", whole.substr(0, whole.size() - 3), false},
+        {"whole but one digit changed", std::string(whole).replace(whole.find("i A ") + 4, 1, "9"), true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.file("prefs.dat");
+        twoGenerations(file);
+        writeFile(file + ".tmp", c.tmp);
+        Log log;
+        FilePreferences p(file, &log);
+        EXPECT_EQ(p.getInt("A"), 2) << c.what;
+        EXPECT_EQ(p.newestLost(), c.lost) << c.what;
+        EXPECT_EQ(log.contains("never finished", Log::Level::Error), !c.lost) << c.what;
+        EXPECT_EQ(readFile(file + ".damaged-1"), c.tmp) << c.what << ": kept all the same";
+        EXPECT_FALSE(fs::exists(file + ".tmp")) << c.what;
+    }
 }

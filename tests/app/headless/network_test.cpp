@@ -85,7 +85,8 @@ TEST_F(Zelvora, NeitherTheEndOfARunNorSigtermWaitsForARequestOnItsWay) {
     }
     const int before = backend.requests();
 
-    const pid_t child = start({"--scene", "Main Menu", "--seconds", "600", "--backend", backend.address()}, "term");
+    const pid_t child =
+        start({"--scene", "Main Menu", "--seconds", "600", "--backend", backend.address()}, "term");
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (backend.requests() == before && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

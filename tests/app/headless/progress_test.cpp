@@ -180,7 +180,8 @@ TEST_F(Zelvora, ADamagedNewestCopyIsKeptAsideAndTheRunSaysItLostTheNewestProgres
         EXPECT_EQ(number(s, "storeCoins"), c.coins) << c.layout;
         EXPECT_TRUE(s.find("saved") && s.find("saved")->boolean) << c.layout;
         EXPECT_NE(o.err.find(spoilt + " is damaged"), std::string::npos) << c.layout << ": " << o.err;
-        EXPECT_NE(o.err.find("kept as " + file + ".damaged-1"), std::string::npos) << c.layout << ": " << o.err;
+        EXPECT_NE(o.err.find("kept as " + file + ".damaged-1"), std::string::npos)
+            << c.layout << ": " << o.err;
         EXPECT_EQ(readFile(file + ".damaged-1"), text) << c.layout << ": the damaged copy is kept as it was";
         EXPECT_EQ(o.err.find("the newest progress in " + file + " could not be loaded") != std::string::npos,
                   c.status == 4)

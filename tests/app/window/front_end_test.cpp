@@ -59,8 +59,8 @@ TEST(FrontEnd, SigtermClosesTheWindowAtOnceWhileALoginTrickles) {
     zv::test::FakeBackend backend(zv::test::FakeBackend::Mode::Trickle);
     std::string folder = (std::filesystem::temp_directory_path() / "zelvora-window-XXXXXX").string();
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    std::vector<std::string> args = {zelvora, "--scene", "Main Menu", "--data-dir", folder, "--backend",
-                                     backend.address()};
+    std::vector<std::string> args = {zelvora, "--scene",   "Main Menu",      "--data-dir",
+                                     folder,  "--backend", backend.address()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
