@@ -151,11 +151,6 @@ BackendClient& HeadlessDevice::backend() {
 }
 
 HttpResponse httpGetBlocking(const std::string& url, double timeoutSeconds) {
-    if (url.starts_with("http://") && url.find('/', 7) == 7) {
-        HttpResponse r;
-        r.error = "no host in " + url;
-        return r;
-    }
     return HttpAgent(timeoutSeconds).exchange(HttpRequest{url, false, {}, {}});
 }
 

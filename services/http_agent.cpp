@@ -132,6 +132,10 @@ HttpResponse HttpAgent::exchange(const HttpRequest& request) {
         r.error = "only http:// and https:// addresses are supported, not " + origin;
         return r;
     }
+    if (origin.ends_with("://")) {
+        r.error = "no host in " + request.url;
+        return r;
+    }
     if (cancelled_) {
         r.error = "cancelled: the game is closing";
         return r;
