@@ -93,7 +93,10 @@ struct BackendClient::Job {
 
 BackendClient::BackendClient(std::string address, Poster toMainThread, BackendTransport transport)
     : address_(std::move(address)), toMainThread_(std::move(toMainThread)), transport_(std::move(transport)) {
-    if (!transport_ && !address_.empty()) transport_ = httpBackendTransport(address_);
+    if (!transport_ && !address_.empty()) {
+        agent_ = std::make_shared<HttpAgent>();
+        transport_ = httpBackendTransport(address_, agent_);
+    }
     if (!toMainThread_) toMainThread_ = [](std::function<void()>) {}; // no world to answer to: dropped
 }
 
@@ -102,6 +105,7 @@ BackendClient::~BackendClient() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    if (agent_) agent_->cancel(); // a game that quits never waits for the network
     wake_.notify_all();
     for (auto& w : workers_) w.join();
 }
@@ -246,7 +250,12 @@ void BackendClient::work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        deliver(*job, transport_(job->exchange));
+        const BackendAnswer answer = transport_(job->exchange);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return; // the client is going: nobody is left to hand the answer to
+        }
+        deliver(*job, answer);
         {
             std::lock_guard lock(mutex_);
             --pending_;

@@ -15,6 +15,7 @@
 
 #include "platform/device.h"
 #include "services/backend_requests.h"
+#include "services/http_agent.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -58,8 +59,11 @@ struct BackendAnswer {
 /// several at once.
 using BackendTransport = std::function<BackendAnswer(const BackendExchange&)>;
 
-/// The HTTP transport to the service at `address` ("http://127.0.0.1:8631").
-BackendTransport httpBackendTransport(std::string address);
+/// The HTTP transport to the service at `address` ("http://127.0.0.1:8631"), through `agent`:
+/// each exchange ends within the agent's deadline (10 s in all), answers over 1 MiB are refused,
+/// and connections are kept for the next exchange.
+BackendTransport httpBackendTransport(std::string address,
+                                      std::shared_ptr<HttpAgent> agent = std::make_shared<HttpAgent>());
 
 class BackendClient {
 public:
@@ -71,7 +75,8 @@ public:
     /// A client of the service at `address`; empty: offline, every request fails. `transport`
     /// replaces the HTTP one (tests slow it down or cut it).
     BackendClient(std::string address, Poster toMainThread, BackendTransport transport = {});
-    /// Waits for the exchanges on the way; their handlers are dropped.
+    /// Cancels the HTTP exchanges on the way (they end at once) and drops their handlers; waits
+    /// only for a replaced transport to return.
     ~BackendClient();
     BackendClient(const BackendClient&) = delete;
     BackendClient& operator=(const BackendClient&) = delete;
@@ -130,6 +135,7 @@ private:
 
     std::string address_;
     Poster toMainThread_;
+    std::shared_ptr<HttpAgent> agent_; ///< the HTTP transport's, cancelled when the client goes
     BackendTransport transport_;
 
     mutable std::mutex mutex_;

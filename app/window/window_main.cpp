@@ -162,10 +162,20 @@ int levelScore(const World& world) {
     return m && &m->world() == &world ? m->score : -1;
 }
 
-/// Tells the player, once, that progress cannot be saved (the error log says why on the console).
+/// Tells the player, once each, that the newest progress could not be loaded and that progress
+/// cannot be saved (the error log says why on the console).
 class SaveNotice {
 public:
     void check(const Preferences& store, SDL_Window* window) {
+        if (!lossShown_ && store.newestLost()) {
+            lossShown_ = true;
+            SDL_ShowSimpleMessageBox(
+                SDL_MESSAGEBOX_WARNING, "Zelvora",
+                "Your newest progress could not be loaded: its saved copy was damaged. The game goes "
+                "on from an older copy, or from the start. The damaged copy is kept in the data "
+                "folder as prefs.dat.damaged-N.",
+                window);
+        }
         if (shown_ || !(store.readOnly() || store.writeFailed())) return;
         shown_ = true;
         SDL_SetWindowTitle(window, "Zelvora (progress is not being saved)");
@@ -178,6 +188,7 @@ public:
 
 private:
     bool shown_ = false;
+    bool lossShown_ = false;
 };
 
 void openPads() {
