@@ -93,7 +93,10 @@ struct BackendClient::Job {
 
 BackendClient::BackendClient(std::string address, Poster toMainThread, BackendTransport transport)
     : address_(std::move(address)), toMainThread_(std::move(toMainThread)), transport_(std::move(transport)) {
-    if (!transport_ && !address_.empty()) transport_ = httpBackendTransport(address_);
+    if (!transport_ && !address_.empty()) {
+        agent_ = std::make_shared<HttpAgent>();
+        transport_ = httpBackendTransport(address_, agent_);
+    }
     if (!toMainThread_) toMainThread_ = [](std::function<void()>) {}; // no world to answer to: dropped
 }
 
@@ -103,6 +106,7 @@ BackendClient::~BackendClient() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    if (agent_) agent_->cancel(); // a game that quits never waits for the network
     wake_.notify_all();
     for (auto& w : workers_) w.join();
 }
@@ -123,6 +127,16 @@ std::string BackendClient::titleId() const {
     return titleId_;
 }
 
+std::string BackendClient::playerId() const {
+    std::lock_guard lock(mutex_);
+    return playerId_;
+}
+
+bool BackendClient::deviceSession() const {
+    std::lock_guard lock(mutex_);
+    return deviceSession_;
+}
+
 bool BackendClient::loggedIn() const {
     std::lock_guard lock(mutex_);
     return !ticket_.empty();
@@ -138,6 +152,7 @@ void BackendClient::loginWithCustomId(const CustomIdLoginRequest& r, OnSuccess<L
 
 void BackendClient::loginWithEmail(const EmailLoginRequest& r, OnSuccess<LoginResult> ok, OnError failed) {
     Json body{{"TitleId", titleId()}, {"Email", r.Email}, {"Password", r.Password}};
+    if (r.CustomId) body["CustomId"] = *r.CustomId;
     if (r.InfoRequestParameters) body["InfoRequestParameters"] = infoRequest(r.InfoRequestParameters);
     send("LoginWithEmailAddress", "/v1/login/email", body.dump(), true, decoder(std::move(ok), readLogin),
          std::move(failed));
@@ -148,6 +163,7 @@ void BackendClient::registerUser(const RegisterRequest& r, OnSuccess<LoginResult
               {"Email", r.Email},
               {"Password", r.Password},
               {"RequireBothUsernameAndEmail", r.RequireBothUsernameAndEmail}};
+    if (r.CustomId) body["CustomId"] = *r.CustomId;
     send("RegisterUser", "/v1/register", body.dump(), true, decoder(std::move(ok), readLogin),
          std::move(failed));
 }
@@ -246,7 +262,12 @@ void BackendClient::work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        deliver(*job, transport_(job->exchange));
+        const BackendAnswer answer = transport_(job->exchange);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return; // the client is going: nobody is left to hand the answer to
+        }
+        deliver(*job, answer);
         {
             std::lock_guard lock(mutex_);
             --pending_;
@@ -286,8 +307,12 @@ void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
             std::function<void()> deliver = job.decode(body);
             if (job.keepsTicket) {
                 std::string ticket = body.at("SessionTicket").get<std::string>();
+                std::string player = body.at("PlayerId").get<std::string>();
+                const bool device = job.operation == "LoginWithCustomId" || body.value("DeviceLinked", false);
                 std::lock_guard lock(mutex_);
                 ticket_ = std::move(ticket);
+                playerId_ = std::move(player);
+                deviceSession_ = device;
             }
             toMainThread_(tell(std::move(deliver)));
             return;

@@ -24,9 +24,14 @@ struct HeadlessDevice::GetsInFlight {
 
 HeadlessDevice::HeadlessDevice(std::string dataDir)
     : dataDir_(std::move(dataDir)), ads_(std::make_unique<LocalAdNetwork>()),
-      gets_(std::make_shared<GetsInFlight>()) {}
+      gets_(std::make_shared<GetsInFlight>()), http_(std::make_shared<HttpAgent>()) {}
 
-HeadlessDevice::~HeadlessDevice() = default;
+HeadlessDevice::~HeadlessDevice() {
+    // The GETs on their way end at once; their answers are dropped.
+    http_->cancel();
+    std::unique_lock lock(gets_->mutex);
+    gets_->done.wait(lock, [this] { return gets_->count == 0; });
+}
 
 LocalDateTime HeadlessDevice::now() const {
     if (clock) return clock();
@@ -97,8 +102,9 @@ void HeadlessDevice::httpGet(const std::string& url, std::function<void(HttpResp
         std::lock_guard lock(gets_->mutex);
         ++gets_->count;
     }
-    std::thread([url, request, done = std::move(done), post, gets = gets_, observer = observer_]() mutable {
-        HttpResponse r = httpGetBlocking(url);
+    std::thread([url, request, done = std::move(done), post, gets = gets_, observer = observer_,
+                 http = http_]() mutable {
+        HttpResponse r = http->exchange(HttpRequest{url, false, {}, {}});
         if (post) post(toldGetAnswer(std::move(observer), request, std::move(done), std::move(r)));
         std::lock_guard lock(gets->mutex);
         --gets->count;

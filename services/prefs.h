@@ -15,8 +15,14 @@
 //   saved one would be.
 // - A kill at any instant leaves either the old or the new file: never a mix.
 // - The previous good file is kept as "<file>.bak". On load the newest valid of the file, "<file>.tmp"
-//   and the backup wins. Every damaged copy is reported in the error log, naming the file; only when
-//   none is valid does the store start empty (and says so).
+//   and the backup wins. By age the backup is older than the file, and the file older than a
+//   ".tmp" (a write not yet put in place).
+// - A damaged copy is never overwritten or deleted: on load it is moved aside, before anything is
+//   written, to "<file>.damaged-N" (N one above the highest already there, so a name is never
+//   reused), and the error log names both. When a damaged copy is newer than the one that loaded
+//   (or none loaded), the newest progress is lost: `newestLost()` says so, and so does the log.
+//   A ".tmp" cut short is a save that never finished (a kill while writing it): it is kept aside
+//   too, but held nothing that was saved, so it loses nothing.
 // - A newest copy found in "<file>.tmp" is renamed into place before anything else is written, so
 //   the next write (which truncates ".tmp" first) can never lose it.
 // - A copy that exists but cannot be read (permissions, an I/O error, a folder in its place) is
@@ -49,9 +55,10 @@ void setStoreSyncedHook(StoreSyncedHook hook);
 class FilePreferences final : public Preferences {
 public:
     /// Test hook on the steps that touch the disk: "write" (after ".tmp" was opened and truncated),
-    /// "backup" (moving the file to ".bak"), "rename" (putting ".tmp" in place) and "recover"
-    /// (moving a newest ".tmp" into place on load). Returning false makes the step fail as a full
-    /// disk would. Runs on the writer thread, except "recover".
+    /// "backup" (moving the file to ".bak"), "rename" (putting ".tmp" in place), "recover"
+    /// (moving a newest ".tmp" into place on load) and "aside" (moving a damaged copy aside on
+    /// load). Returning false makes the step fail as a full disk would. Runs on the writer thread,
+    /// except "recover" and "aside".
     using FaultHook = std::function<bool(std::string_view step)>;
     /// Who writes the file: the writer thread, or `save()` itself, in the caller's frame.
     enum class Writer { Thread, InFrame };
@@ -86,6 +93,8 @@ public:
     bool readOnly() const override { return readOnly_; }
     /// Whether the last write failed (cheap; the window polls it every frame).
     bool writeFailed() const override { return failed_.load(std::memory_order_relaxed); }
+    /// Whether the newest copy on disk was damaged, so that an older one (or nothing) loaded.
+    bool newestLost() const override { return newestLost_; }
     const std::string& path() const override { return path_; }
 
     const std::map<std::string, Value>& values() const override { return values_; }
@@ -100,6 +109,9 @@ private:
     void writePending(std::unique_lock<std::mutex>& lock);
     void load();
     void recoverNewCopy(bool mainValid);
+    /// Moves the damaged `file` to the next free "<path>.damaged-N"; returns that name, or "" (with
+    /// `why` set) when it could not be moved.
+    std::string setAside(const std::string& file, std::string& why);
     void set(const std::string& key, Value v);
     /// Logs a failed write once, until a write succeeds again; called with the lock held.
     void reportWriteFailure();
@@ -108,8 +120,9 @@ private:
     Log* log_;
     FaultHook fault_;
     Writer writerKind_;
-    bool readOnly_ = false; ///< a copy could not be read: nothing is written this run
-    bool changed_ = false;  ///< any value changed since the store was opened
+    bool readOnly_ = false;   ///< a copy could not be read: nothing is written this run
+    bool newestLost_ = false; ///< a damaged copy was newer than the one that loaded
+    bool changed_ = false;    ///< any value changed since the store was opened
     std::map<std::string, Value> values_;
     bool dirty_ = false; ///< changed since the last snapshot was handed to the writer
 
@@ -120,7 +133,6 @@ private:
     uint64_t handedGeneration_ = 0;
     uint64_t durableGeneration_ = 0;
     uint64_t writtenGeneration_ = 0; ///< last generation the writer finished with, written or not
-    bool mainGood_ = true;           ///< the file on disk is valid, so it may become the backup
     std::atomic<bool> retry_{false}; ///< the last write failed: the next save writes again
     bool stop_ = false;
     bool flushing_ = false;

@@ -19,6 +19,7 @@ PACKAGES=(
   pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev  # app/window: window, text, sound
   fonts-dejavu-core        # the window's font, read at run time (and by the window tests)
   libcpp-httplib-dev libsodium-dev libsqlite3-dev  # server/: HTTP, password hashing, the embedded store
+  libcurl4-gnutls-dev      # services/: the game's HTTP requests (deadlines, caps, kept connections)
   libpq-dev                # server/: the PostgreSQL store
 )
 case "${1:-}" in

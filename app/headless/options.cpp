@@ -202,6 +202,9 @@ Exit status:
      store is not touched
   3  the run ended but its progress could not be saved (a store that cannot be written or
      read): the summary says "saved":false
+  4  the run ended but the newest saved progress could not be loaded: the newest copy of
+     the store was damaged, is kept as DIR/prefs.dat.damaged-N, and the run went on from an
+     older copy or from nothing (this status wins over 3; the error line tells both)
 )";
 }
 

@@ -1,5 +1,6 @@
 #include "app/window/window_input.h"
 
+#include "platform/log.h"
 #include "platform/world.h"
 
 #include <cmath>
@@ -10,6 +11,17 @@ void WindowInput::beginFrame(World& world, const ScreenLayout& windowLayout, Vec
     window_ = windowSize.x > 0 && windowSize.y > 0
                   ? windowSize
                   : Vec2{float(2 * windowLayout.x + windowLayout.width), float(2 * windowLayout.y + windowLayout.height)};
+    // The bindings follow the store: read again when a scene's settings page saved, or when the
+    // world has another store (a replay's).
+    if (settingsRevision_ != PlayerSettings::revision || settingsStore_ != &world.prefs()) {
+        settingsRevision_ = PlayerSettings::revision;
+        settingsStore_ = &world.prefs();
+        std::string problems;
+        const PlayerSettings settings = PlayerSettings::load(world.prefs(), problems);
+        if (!problems.empty()) world.log().error("Settings: " + problems);
+        touches_.setBindings(settings);
+        widgets_.setBindings(settings);
+    }
     widgets_.setScreen(windowLayout);
     touches_.setScreen(windowLayout, world.device().screenSize());
     touches_.setWindowSize(window_);

@@ -31,6 +31,8 @@ private:
     /// The first finger's event as the mouse event the widgets take; false for other fingers.
     bool asMouse(const SDL_Event& finger, SDL_Event& mouse);
     TouchMapper touches_;
+    uint64_t settingsRevision_ = ~uint64_t(0); ///< the settings' revision the bindings come from
+    const void* settingsStore_ = nullptr;
     WidgetInput widgets_;
     Vec2 window_{360, 640};
     bool pointerDown_ = false; ///< a finger works the widgets (`pointerFinger_`)
