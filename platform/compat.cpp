@@ -11,6 +11,9 @@
 #include <string>
 #include <type_traits>
 
+#include <fcntl.h>
+#include <stdio.h>
+
 namespace zv {
 
 namespace {
@@ -238,5 +241,16 @@ std::from_chars_result fromChars(const char* first, const char* last, float& val
     return readNumber(first, last, value);
 }
 } // namespace portable
+
+int renameNoReplace(const char* from, const char* to) {
+#if defined(__GLIBC__) && defined(RENAME_NOREPLACE)
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    (void)from;
+    (void)to;
+    errno = EINVAL;
+    return -1;
+#endif
+}
 
 } // namespace zv

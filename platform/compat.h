@@ -52,6 +52,12 @@ inline constexpr bool threadsAvailable = false;
 inline constexpr bool threadsAvailable = true;
 #endif
 
+/// Renames `from` to `to` unless `to` exists (renameat2 with RENAME_NOREPLACE): 0, or -1 with
+/// errno set, EEXIST when `to` exists. Where the system has no such rename (the web build's file
+/// system) it fails with EINVAL, as a file system that cannot do it would: callers then link and
+/// unlink, which refuse an existing name too.
+int renameNoReplace(const char* from, const char* to);
+
 /// The bits of `from` read as a `To` of the same size (std::bit_cast).
 template <class To, class From> constexpr To bitCast(const From& from) noexcept {
     static_assert(sizeof(To) == sizeof(From), "bitCast needs two types of the same size");

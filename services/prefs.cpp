@@ -351,7 +351,7 @@ std::string FilePreferences::setAside(const std::string& file, std::string& why)
         const std::string aside = path_ + ".damaged-" + std::to_string(n);
         // Never over an existing name, even one made since the folder was read. A file system
         // that cannot rename so gets a link and an unlink, which refuse an existing name too.
-        int moved = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        int moved = renameNoReplace(file.c_str(), aside.c_str());
         if (moved != 0 && errno == EINVAL && (moved = ::link(file.c_str(), aside.c_str())) == 0)
             ::unlink(file.c_str());
         if (moved == 0) {
