@@ -13,8 +13,9 @@ PACKAGES=(
   libbenchmark-dev         # bench/
   pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev  # app/window: window, text, sound
   fonts-dejavu-core        # the window's font, read at run time (and by the window tests)
-  libcpp-httplib-dev libsodium-dev libsqlite3-dev  # server/: HTTP, password hashing, the embedded store
+  libcpp-httplib-dev libsodium-dev libsqlite3-dev  # the game's HTTP client; server/: password hashing, the embedded store
   libpq-dev                # server/: the PostgreSQL store
+  libboost-dev             # server/: HTTP on asynchronous sockets (Beast, Asio; header-only)
 )
 case "${1:-}" in
   --play) PACKAGES+=(xdg-utils) ;;    # links open with xdg-open

@@ -1,0 +1,457 @@
+#include "server/http_server.h"
+
+#include "server/log.h"
+#include "server/work_pool.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+namespace zv::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr int listenBacklog = 1024;
+constexpr size_t firstRead = 512;        // bytes asked for while a connection waits for a request
+constexpr size_t drainLimit = 64 * 1024; // bytes read and dropped before a refused connection closes
+constexpr auto drainTime = std::chrono::seconds(1);
+constexpr int maxRefusing = 1024; // refused connections being answered at once; more just close
+constexpr int reservedFiles = 64; // open files kept for the database, logs and the listener
+constexpr auto acceptRetry = std::chrono::milliseconds(50);
+
+/// Decodes %XX escapes; a malformed escape stays as sent.
+std::string percentDecoded(std::string_view text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        int high = 0, low = 0;
+        if (text[i] == '%' && i + 2 < text.size() && (high = hex(text[i + 1])) >= 0 &&
+            (low = hex(text[i + 2])) >= 0) {
+            decoded += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+/// Open connections in all and per client address.
+class Admission {
+public:
+    explicit Admission(const HttpLimits& limits) : limits_(limits) {}
+
+    /// Counts a new connection from `address`; false, with the reason, when a cap is reached.
+    bool admit(const std::string& address, const char*& refusal) {
+        std::lock_guard lock(mutex_);
+        if (total_ >= limits_.maxConnections) {
+            refusal = "the service holds all the connections it can; try again shortly";
+            return false;
+        }
+        int& mine = perAddress_[address];
+        if (mine >= limits_.maxConnectionsPerAddress) {
+            if (mine == 0) perAddress_.erase(address);
+            refusal = "too many connections from this address; close some and try again";
+            return false;
+        }
+        ++mine;
+        ++total_;
+        return true;
+    }
+    /// Forgets a connection that `admit` counted.
+    void release(const std::string& address) {
+        std::lock_guard lock(mutex_);
+        --total_;
+        auto it = perAddress_.find(address);
+        if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+    }
+
+private:
+    const HttpLimits& limits_;
+    std::mutex mutex_;
+    int total_ = 0;
+    std::unordered_map<std::string, int> perAddress_;
+};
+
+} // namespace
+
+class HttpServer::Impl {
+public:
+    Impl(const Router& router, const HttpLimits& limits, Log& log)
+        : router(router), limits(limits), log(log), admission(this->limits) {}
+
+    class Connection;
+
+    const Router& router;
+    HttpLimits limits;
+    Log& log;
+    Admission admission;
+    std::atomic<int> busy{0};     // requests read and not yet answered
+    std::atomic<int> refusing{0}; // refused connections still being answered
+    std::atomic<bool> stopping{false};
+    EverySecond acceptTrouble;
+    EverySecond refusals;
+    // Destroyed before the members above: its pending handlers own the connections.
+    asio::io_context io;
+    asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(io);
+    tcp::acceptor acceptor{io};
+    asio::steady_timer acceptPause{acceptStrand};
+    std::vector<std::thread> threads;
+
+    void accept();
+    void accepted(beast::error_code ec, tcp::socket socket);
+};
+
+/// One client connection: reads a request, has it answered, writes the answer, and so on; one
+/// request at a time, so pipelined requests are answered in order.
+class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(Impl& server, tcp::socket socket, std::string peer, bool admitted)
+        : server_(server), stream_(std::move(socket)), buffer_(server.limits.maxHead + server.limits.maxBody),
+          peer_(std::move(peer)), admitted_(admitted) {}
+    ~Connection() {
+        if (admitted_) server_.admission.release(peer_);
+        if (refused_) --server_.refusing;
+    }
+
+    /// Serves requests until the client leaves or a limit ends the connection.
+    void serve() { waitForRequest(); }
+
+    /// Answers that the connection is refused, then closes it.
+    void refuse(const char* why) {
+        refused_ = true;
+        ++server_.refusing;
+        keepAlive_ = false;
+        write(HttpResponse::error(503, "TooManyConnections", why, 1));
+    }
+
+private:
+    /// Idle: a kept-alive connection waits at most the idle time for a request's first byte.
+    void waitForRequest() {
+        if (buffer_.size() > 0) return readHead(); // pipelined: the next request is already here
+        stream_.expires_after(server_.limits.idleTimeout);
+        stream_.async_read_some(buffer_.prepare(firstRead),
+                                [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                                    if (ec) return; // gone, or idle too long: the stream closed
+                                    self->buffer_.commit(bytes);
+                                    self->readHead();
+                                });
+    }
+
+    /// The head, then the body, must arrive by one deadline from the first byte on.
+    void readHead() {
+        started_ = Clock::now();
+        request_.method.clear();
+        request_.path.clear();
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHead));
+        parser_->body_limit(server_.limits.maxBody);
+        stream_.expires_after(server_.limits.requestDeadline);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, size_t) {
+                                    if (ec) return self->unreadable(ec);
+                                    self->headRead();
+                                });
+    }
+
+    void headRead() {
+        const auto& head = parser_->get();
+        request_.method = std::string(head.method_string());
+        std::string_view target(head.target().data(), head.target().size());
+        size_t query = target.find('?');
+        request_.path = percentDecoded(target.substr(0, query));
+        request_.query =
+            query == std::string_view::npos ? std::string() : std::string(target.substr(query + 1));
+        if (const char* problem = framingProblem(head)) return badRequest(problem);
+        auto body = [self = shared_from_this()] {
+            http::async_read(self->stream_, self->buffer_, *self->parser_,
+                             [self](beast::error_code ec, size_t) {
+                                 if (ec) return self->unreadable(ec);
+                                 self->dispatch();
+                             });
+        };
+        if (!beast::iequals(head[http::field::expect], "100-continue")) return body();
+        static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+        asio::async_write(stream_, asio::buffer(goOn.data(), goOn.size()),
+                          [body](beast::error_code ec, size_t) {
+                              if (!ec) body();
+                          });
+    }
+
+    /// A head whose body length could be read two ways is refused: a proxy in front might read
+    /// it the other way and see a different request.
+    static const char* framingProblem(const http::request_parser<http::string_body>::value_type& head) {
+        size_t lengths = head.count(http::field::content_length);
+        bool chunked = head.count(http::field::transfer_encoding) > 0;
+        if (lengths > 1) return "the request has more than one Content-Length";
+        if (lengths == 1 && head[http::field::content_length].find(',') != beast::string_view::npos)
+            return "the request has more than one Content-Length";
+        if (lengths == 1 && chunked) return "the request has both Content-Length and Transfer-Encoding";
+        if (chunked && (head.count(http::field::transfer_encoding) > 1 ||
+                        !beast::iequals(head[http::field::transfer_encoding], "chunked")))
+            return "the only Transfer-Encoding taken is chunked";
+        return nullptr;
+    }
+
+    /// A request that could not be read: the client left, the deadline passed, or it broke a rule.
+    void unreadable(beast::error_code ec) {
+        if (ec == http::error::body_limit) {
+            keepAlive_ = false;
+            return write(HttpResponse::error(413, "BodyTooLarge", "the body is over 16 KiB"));
+        }
+        if (ec == http::error::header_limit) return badRequest("the request head is over 8 KiB");
+        if (ec == beast::error::timeout) {
+            if (server_.log.enabled(LogLevel::debug))
+                server_.log.write(LogLevel::debug, "closed a connection from " + peer_ +
+                                                       ": no whole request within the deadline");
+            return; // the stream closed itself
+        }
+        if (ec == http::error::end_of_stream || ec == asio::error::eof ||
+            ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
+            return;
+        badRequest("the request could not be read");
+    }
+
+    void badRequest(const char* problem) {
+        keepAlive_ = false;
+        write(HttpResponse::error(400, "BadRequest", problem));
+    }
+
+    /// Runs the request's handler where its route says.
+    void dispatch() {
+        auto message = parser_->release();
+        request_.headers.clear();
+        for (const auto& field : message)
+            request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        request_.body = std::move(message.body());
+        request_.peer = peer_;
+        keepAlive_ = message.keep_alive() && ++served_ < server_.limits.keepAliveRequests;
+        inRequest_ = true;
+        ++server_.busy;
+        stream_.expires_never(); // the handler's time is the pool's to bound, not the socket's
+
+        const Router::Route* route = server_.router.find(request_.method, request_.path);
+        if (!route) return write(HttpResponse::error(404, "NotFound", "no such endpoint"));
+        if (!route->pool) return write(run(*route));
+        bool queued = route->pool->submit([self = shared_from_this(), route] {
+            HttpResponse response = self->run(*route);
+            asio::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
+                self->write(std::move(response));
+            });
+        });
+        if (!queued)
+            write(HttpResponse::error(503, "Busy", "the service is saturated; try again shortly", 1));
+    }
+
+    HttpResponse run(const Router::Route& route) {
+        try {
+            return route.handler(request_);
+        } catch (const std::exception& failure) {
+            server_.log.write(LogLevel::error, request_.path + " failed: " + failure.what());
+            return HttpResponse::error(500, "InternalError", "the service failed to answer; see its log");
+        }
+    }
+
+    void write(HttpResponse answer) {
+        logRequest(answer.status);
+        if (server_.stopping) keepAlive_ = false;
+        response_ = {};
+        response_.version(11);
+        response_.result(static_cast<unsigned>(answer.status));
+        if (!answer.contentType.empty()) response_.set(http::field::content_type, answer.contentType);
+        for (const auto& [name, value] : answer.headers) response_.set(name, value);
+        response_.body() = std::move(answer.body);
+        response_.keep_alive(keepAlive_);
+        response_.prepare_payload();
+        stream_.expires_after(server_.limits.writeTimeout);
+        http::async_write(stream_, response_,
+                          [self = shared_from_this()](beast::error_code ec, size_t) { self->written(ec); });
+    }
+
+    void written(beast::error_code ec) {
+        if (inRequest_) {
+            inRequest_ = false;
+            --server_.busy;
+        }
+        if (ec) return;
+        if (keepAlive_) return waitForRequest();
+        closeGracefully();
+    }
+
+    /// Closes after the answer without losing it: a close with unread bytes in the socket would
+    /// reset the connection, and the client might never read the answer. So the sending side
+    /// closes first and what the client still sends is read and dropped, for a short while.
+    void closeGracefully() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(drainTime);
+        drain();
+    }
+
+    void drain() {
+        buffer_.consume(buffer_.size());
+        stream_.async_read_some(buffer_.prepare(firstRead),
+                                [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                                    self->drained_ += bytes;
+                                    if (ec || self->drained_ > drainLimit) return;
+                                    self->buffer_.commit(bytes);
+                                    self->drain();
+                                });
+    }
+
+    void logRequest(int status) {
+        if (!server_.log.enabled(LogLevel::debug)) return;
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+        const std::string& method = request_.method.empty() ? std::string("-") : request_.method;
+        char line[256];
+        std::snprintf(line, sizeof line, "%s %.100s %d %.2f ms", method.c_str(),
+                      request_.path.empty() ? "-" : request_.path.c_str(), status, ms);
+        server_.log.write(LogLevel::debug, line);
+    }
+
+    Impl& server_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    HttpRequest request_;
+    http::response<http::string_body> response_;
+    std::string peer_;
+    Clock::time_point started_ = Clock::now();
+    int served_ = 0;
+    size_t drained_ = 0;
+    bool keepAlive_ = true;
+    bool inRequest_ = false;
+    bool admitted_;
+    bool refused_ = false;
+};
+
+void HttpServer::Impl::accept() {
+    acceptor.async_accept(asio::make_strand(io),
+                          asio::bind_executor(acceptStrand, [this](beast::error_code ec, tcp::socket socket) {
+                              accepted(ec, std::move(socket));
+                          }));
+}
+
+void HttpServer::Impl::accepted(beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    if (ec) {
+        // Out of open files or memory: say so, and try again shortly instead of spinning.
+        if (acceptTrouble.due()) log.write(LogLevel::warning, "cannot accept connections: " + ec.message());
+        acceptPause.expires_after(acceptRetry);
+        acceptPause.async_wait([this](beast::error_code waited) {
+            if (!waited) accept();
+        });
+        return;
+    }
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::string peer = socket.remote_endpoint(ignored).address().to_string();
+    const char* refusal = nullptr;
+    if (admission.admit(peer, refusal)) {
+        std::make_shared<Connection>(*this, std::move(socket), std::move(peer), true)->serve();
+    } else {
+        if (refusals.due()) log.write(LogLevel::warning, std::string("refusing connections: ") + refusal);
+        // Under a flood the refusals themselves are kept few: beyond that, a plain close.
+        if (refusing < maxRefusing)
+            std::make_shared<Connection>(*this, std::move(socket), std::move(peer), false)->refuse(refusal);
+    }
+    accept();
+}
+
+HttpServer::HttpServer(const Router& router, const HttpLimits& limits, Log& log)
+    : impl_(std::make_unique<Impl>(router, limits, log)) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+int HttpServer::bind(const std::string& address, int port, bool reusePort) {
+    Impl& s = *impl_;
+    // Every connection is an open file: the cap stays within what the process may open.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        int most = std::max(1, static_cast<int>(files.rlim_cur) - reservedFiles);
+        if (s.limits.maxConnections > most) {
+            s.log.write(LogLevel::warning, "connections capped at " + std::to_string(most) +
+                                               " by the open-file limit (" + std::to_string(files.rlim_cur) +
+                                               ")");
+            s.limits.maxConnections = most;
+        }
+    }
+    beast::error_code ec;
+    tcp::resolver resolver(s.io);
+    auto endpoints = resolver.resolve(address, std::to_string(port), tcp::resolver::passive, ec);
+    if (ec || endpoints.empty())
+        throw std::runtime_error("cannot listen on " + address + ": " + ec.message());
+    tcp::endpoint endpoint = endpoints.begin()->endpoint();
+    auto failed = [&](const char* step) {
+        return std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + " (" + step +
+                                  ": " + ec.message() + ")");
+    };
+    if (s.acceptor.open(endpoint.protocol(), ec)) throw failed("open");
+    s.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (reusePort) {
+        // Several processes on one port: the kernel spreads new connections over them.
+        using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+        if (s.acceptor.set_option(ReusePort(true), ec)) throw failed("SO_REUSEPORT");
+    }
+    if (s.acceptor.bind(endpoint, ec)) throw failed("bind");
+    if (s.acceptor.listen(listenBacklog, ec)) throw failed("listen");
+    return s.acceptor.local_endpoint().port();
+}
+
+void HttpServer::start(int ioThreads) {
+    Impl& s = *impl_;
+    asio::post(s.acceptStrand, [&s] { s.accept(); });
+    for (int i = 0; i < std::max(1, ioThreads); ++i) s.threads.emplace_back([&s] { s.io.run(); });
+}
+
+void HttpServer::stop() {
+    Impl& s = *impl_;
+    if (s.threads.empty()) return;
+    s.stopping = true;
+    std::promise<void> closed;
+    asio::post(s.acceptStrand, [&s, &closed] {
+        beast::error_code ignored;
+        s.acceptor.close(ignored);
+        s.acceptPause.cancel();
+        closed.set_value();
+    });
+    closed.get_future().wait();
+    // Requests already read are answered: their handlers may still be running on the pools.
+    while (s.busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.io.stop();
+    for (std::thread& thread : s.threads) thread.join();
+    s.threads.clear();
+}
+
+} // namespace zv::server
