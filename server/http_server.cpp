@@ -3,22 +3,22 @@
 #include "server/log.h"
 #include "server/work_pool.h"
 
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/http/status.hpp>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -109,7 +109,14 @@ private:
 class HttpServer::Impl {
 public:
     Impl(const Router& router, const HttpLimits& limits, Log& log)
-        : router(router), limits(limits), log(log), admission(this->limits) {}
+        : router(router), limits(limits), log(log), admission(this->limits), loops(firstLoop()),
+          acceptor(acceptLoop()), acceptPause(acceptLoop()) {}
+
+    static std::vector<std::unique_ptr<asio::io_context>> firstLoop() {
+        std::vector<std::unique_ptr<asio::io_context>> first;
+        first.push_back(std::make_unique<asio::io_context>(1));
+        return first;
+    }
 
     class Connection;
 
@@ -122,24 +129,31 @@ public:
     std::atomic<bool> stopping{false};
     EverySecond acceptTrouble;
     EverySecond refusals;
-    // Destroyed before the members above: its pending handlers own the connections.
-    asio::io_context io;
-    asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(io);
-    tcp::acceptor acceptor{io};
-    asio::steady_timer acceptPause{acceptStrand};
+    // One event loop per I/O thread, so that a connection's handlers never run at once and no
+    // thread hands work to another. Destroyed before the members above: their pending handlers
+    // own the connections. The first also accepts.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    tcp::acceptor acceptor;
+    asio::steady_timer acceptPause;
+    size_t nextLoop = 0;
     std::vector<std::thread> threads;
+
+    asio::io_context& acceptLoop() { return *loops.front(); }
 
     void accept();
     void accepted(beast::error_code ec, tcp::socket socket);
 };
 
 /// One client connection: reads a request, has it answered, writes the answer, and so on; one
-/// request at a time, so pipelined requests are answered in order.
+/// request at a time, so pipelined requests are answered in order. Only one thread acts for a
+/// connection at a time: its I/O thread while it reads and writes, the pool's thread while its
+/// handler runs. That thread also sends the answer, so the client does not wait for the hand-back.
 class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(Impl& server, tcp::socket socket, std::string peer, bool admitted)
-        : server_(server), stream_(std::move(socket)), buffer_(server.limits.maxHead + server.limits.maxBody),
-          peer_(std::move(peer)), admitted_(admitted) {}
+        : server_(server), stream_(std::move(socket)),
+          buffer_(server.limits.maxHead + server.limits.maxBody + readChunk), peer_(std::move(peer)),
+          admitted_(admitted) {}
     ~Connection() {
         if (admitted_) server_.admission.release(peer_);
         if (refused_) --server_.refusing;
@@ -157,35 +171,59 @@ public:
     }
 
 private:
+    static constexpr size_t readChunk = 4096;
+
     /// Idle: a kept-alive connection waits at most the idle time for a request's first byte.
     void waitForRequest() {
-        if (buffer_.size() > 0) return readHead(); // pipelined: the next request is already here
+        if (buffer_.size() > 0) return readRequest(); // pipelined: the next request is already here
         stream_.expires_after(server_.limits.idleTimeout);
         stream_.async_read_some(buffer_.prepare(firstRead),
                                 [self = shared_from_this()](beast::error_code ec, size_t bytes) {
                                     if (ec) return; // gone, or idle too long: the stream closed
                                     self->buffer_.commit(bytes);
-                                    self->readHead();
+                                    self->readRequest();
                                 });
     }
 
     /// The head, then the body, must arrive by one deadline from the first byte on.
-    void readHead() {
+    void readRequest() {
         started_ = Clock::now();
         request_.method.clear();
         request_.path.clear();
+        headChecked_ = false;
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHead));
         parser_->body_limit(server_.limits.maxBody);
         stream_.expires_after(server_.limits.requestDeadline);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, size_t) {
+        parse();
+    }
+
+    /// Parses what has arrived; reads more while the request is not whole.
+    void parse() {
+        while (buffer_.size() > 0) {
+            beast::error_code ec;
+            size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec && ec != http::error::need_more) return unreadable(ec);
+            if (!headChecked_ && parser_->is_header_done()) {
+                headChecked_ = true;
+                if (!headRead()) return;
+            }
+            if (parser_->is_done()) return dispatch();
+            if (ec == http::error::need_more || used == 0) break;
+        }
+        size_t room = std::min(readChunk, buffer_.max_size() - buffer_.size());
+        if (room == 0) return badRequest("the request could not be read");
+        stream_.async_read_some(buffer_.prepare(room),
+                                [self = shared_from_this()](beast::error_code ec, size_t bytes) {
                                     if (ec) return self->unreadable(ec);
-                                    self->headRead();
+                                    self->buffer_.commit(bytes);
+                                    self->parse();
                                 });
     }
 
-    void headRead() {
+    /// Checks a head; false when the request is answered (refused) or waits for a 100 Continue.
+    bool headRead() {
         const auto& head = parser_->get();
         request_.method = std::string(head.method_string());
         std::string_view target(head.target().data(), head.target().size());
@@ -193,33 +231,30 @@ private:
         request_.path = percentDecoded(target.substr(0, query));
         request_.query =
             query == std::string_view::npos ? std::string() : std::string(target.substr(query + 1));
-        if (const char* problem = framingProblem(head)) return badRequest(problem);
-        auto body = [self = shared_from_this()] {
-            http::async_read(self->stream_, self->buffer_, *self->parser_,
-                             [self](beast::error_code ec, size_t) {
-                                 if (ec) return self->unreadable(ec);
-                                 self->dispatch();
-                             });
-        };
-        if (!beast::iequals(head[http::field::expect], "100-continue")) return body();
+        if (const char* problem = framingProblem(head)) {
+            badRequest(problem);
+            return false;
+        }
+        if (!beast::iequals(head[http::field::expect], "100-continue") || parser_->is_done()) return true;
         static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
         asio::async_write(stream_, asio::buffer(goOn.data(), goOn.size()),
-                          [body](beast::error_code ec, size_t) {
-                              if (!ec) body();
+                          [self = shared_from_this()](beast::error_code ec, size_t) {
+                              if (!ec) self->parse();
                           });
+        return false;
     }
 
     /// A head whose body length could be read two ways is refused: a proxy in front might read
     /// it the other way and see a different request.
     static const char* framingProblem(const http::request_parser<http::string_body>::value_type& head) {
         size_t lengths = head.count(http::field::content_length);
-        bool chunked = head.count(http::field::transfer_encoding) > 0;
+        size_t encodings = head.count(http::field::transfer_encoding);
         if (lengths > 1) return "the request has more than one Content-Length";
         if (lengths == 1 && head[http::field::content_length].find(',') != beast::string_view::npos)
             return "the request has more than one Content-Length";
-        if (lengths == 1 && chunked) return "the request has both Content-Length and Transfer-Encoding";
-        if (chunked && (head.count(http::field::transfer_encoding) > 1 ||
-                        !beast::iequals(head[http::field::transfer_encoding], "chunked")))
+        if (lengths == 1 && encodings > 0) return "the request has both Content-Length and Transfer-Encoding";
+        if (encodings > 1 ||
+            (encodings == 1 && !beast::iequals(head[http::field::transfer_encoding], "chunked")))
             return "the only Transfer-Encoding taken is chunked";
         return nullptr;
     }
@@ -237,8 +272,8 @@ private:
                                                        ": no whole request within the deadline");
             return; // the stream closed itself
         }
-        if (ec == http::error::end_of_stream || ec == asio::error::eof ||
-            ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
+        if (ec == asio::error::eof || ec == asio::error::connection_reset ||
+            ec == asio::error::operation_aborted)
             return;
         badRequest("the request could not be read");
     }
@@ -257,6 +292,7 @@ private:
         request_.body = std::move(message.body());
         request_.peer = peer_;
         keepAlive_ = message.keep_alive() && ++served_ < server_.limits.keepAliveRequests;
+        oldClient_ = message.version() < 11;
         inRequest_ = true;
         ++server_.busy;
         stream_.expires_never(); // the handler's time is the pool's to bound, not the socket's
@@ -264,11 +300,10 @@ private:
         const Router::Route* route = server_.router.find(request_.method, request_.path);
         if (!route) return write(HttpResponse::error(404, "NotFound", "no such endpoint"));
         if (!route->pool) return write(run(*route));
+        // The pool's thread sends the answer itself; the I/O thread only takes the connection back.
         bool queued = route->pool->submit([self = shared_from_this(), route] {
-            HttpResponse response = self->run(*route);
-            asio::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
-                self->write(std::move(response));
-            });
+            ssize_t sent = self->send(self->run(*route));
+            asio::post(self->stream_.get_executor(), [self, sent] { self->sent(sent); });
         });
         if (!queued)
             write(HttpResponse::error(503, "Busy", "the service is saturated; try again shortly", 1));
@@ -283,20 +318,50 @@ private:
         }
     }
 
-    void write(HttpResponse answer) {
+    /// Answers on the I/O thread.
+    void write(HttpResponse answer) { sent(send(std::move(answer))); }
+
+    /// Sends what the socket takes at once (the whole answer, as a rule): the bytes sent, or -1.
+    /// The only step of a connection that may run off its I/O thread, while nothing else of the
+    /// connection is under way.
+    ssize_t send(HttpResponse answer) {
         logRequest(answer.status);
         if (server_.stopping) keepAlive_ = false;
-        response_ = {};
-        response_.version(11);
-        response_.result(static_cast<unsigned>(answer.status));
-        if (!answer.contentType.empty()) response_.set(http::field::content_type, answer.contentType);
-        for (const auto& [name, value] : answer.headers) response_.set(name, value);
-        response_.body() = std::move(answer.body);
-        response_.keep_alive(keepAlive_);
-        response_.prepare_payload();
+        serialize(answer);
+        ssize_t sent =
+            ::send(stream_.socket().native_handle(), out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        return sent;
+    }
+
+    /// Back on the I/O thread: the rest of the answer within the write timeout, then the next request.
+    void sent(ssize_t sent) {
+        if (sent == static_cast<ssize_t>(out_.size())) return written({});
+        if (sent < 0) return written(asio::error::broken_pipe);
         stream_.expires_after(server_.limits.writeTimeout);
-        http::async_write(stream_, response_,
+        asio::async_write(stream_, asio::buffer(out_.data() + sent, out_.size() - static_cast<size_t>(sent)),
                           [self = shared_from_this()](beast::error_code ec, size_t) { self->written(ec); });
+    }
+
+    void serialize(const HttpResponse& answer) {
+        auto status = static_cast<http::status>(answer.status);
+        auto reason = http::obsolete_reason(status);
+        out_.clear();
+        out_.append("HTTP/1.1 ").append(std::to_string(answer.status)).append(" ");
+        out_.append(reason.data(), reason.size()).append("\r\n");
+        auto field = [this](std::string_view name, std::string_view value) {
+            // A value is the handler's own, yet it never gets to end the head early.
+            if (value.find_first_of("\r\n") != std::string_view::npos) return;
+            out_.append(name).append(": ").append(value).append("\r\n");
+        };
+        if (!answer.contentType.empty()) field("Content-Type", answer.contentType);
+        for (const auto& [name, value] : answer.headers) field(name, value);
+        field("Content-Length", std::to_string(answer.body.size()));
+        if (!keepAlive_)
+            field("Connection", "close");
+        else if (oldClient_)
+            field("Connection", "keep-alive");
+        out_.append("\r\n").append(answer.body);
     }
 
     void written(beast::error_code ec) {
@@ -305,8 +370,11 @@ private:
             --server_.busy;
         }
         if (ec) return;
-        if (keepAlive_) return waitForRequest();
-        closeGracefully();
+        if (!keepAlive_) return closeGracefully();
+        if (buffer_.size() == 0) return waitForRequest();
+        // Pipelined requests wait their turn on the I/O threads: answering them one inside the
+        // other would pile up the stack.
+        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->waitForRequest(); });
     }
 
     /// Closes after the answer without losing it: a close with unread bytes in the socket would
@@ -333,9 +401,9 @@ private:
     void logRequest(int status) {
         if (!server_.log.enabled(LogLevel::debug)) return;
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
-        const std::string& method = request_.method.empty() ? std::string("-") : request_.method;
         char line[256];
-        std::snprintf(line, sizeof line, "%s %.100s %d %.2f ms", method.c_str(),
+        std::snprintf(line, sizeof line, "%s %.100s %d %.2f ms",
+                      request_.method.empty() ? "-" : request_.method.c_str(),
                       request_.path.empty() ? "-" : request_.path.c_str(), status, ms);
         server_.log.write(LogLevel::debug, line);
     }
@@ -345,22 +413,23 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpRequest request_;
-    http::response<http::string_body> response_;
+    std::string out_;
     std::string peer_;
     Clock::time_point started_ = Clock::now();
     int served_ = 0;
     size_t drained_ = 0;
     bool keepAlive_ = true;
+    bool oldClient_ = false;
+    bool headChecked_ = false;
     bool inRequest_ = false;
     bool admitted_;
     bool refused_ = false;
 };
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io),
-                          asio::bind_executor(acceptStrand, [this](beast::error_code ec, tcp::socket socket) {
-                              accepted(ec, std::move(socket));
-                          }));
+    asio::io_context& loop = *loops[nextLoop++ % loops.size()]; // connections spread over the loops
+    acceptor.async_accept(
+        loop, [this](beast::error_code ec, tcp::socket socket) { accepted(ec, std::move(socket)); });
 }
 
 void HttpServer::Impl::accepted(beast::error_code ec, tcp::socket socket) {
@@ -378,13 +447,17 @@ void HttpServer::Impl::accepted(beast::error_code ec, tcp::socket socket) {
     socket.set_option(tcp::no_delay(true), ignored);
     std::string peer = socket.remote_endpoint(ignored).address().to_string();
     const char* refusal = nullptr;
+    auto loop = socket.get_executor();
     if (admission.admit(peer, refusal)) {
-        std::make_shared<Connection>(*this, std::move(socket), std::move(peer), true)->serve();
+        auto connection = std::make_shared<Connection>(*this, std::move(socket), std::move(peer), true);
+        asio::post(loop, [connection] { connection->serve(); });
     } else {
         if (refusals.due()) log.write(LogLevel::warning, std::string("refusing connections: ") + refusal);
         // Under a flood the refusals themselves are kept few: beyond that, a plain close.
-        if (refusing < maxRefusing)
-            std::make_shared<Connection>(*this, std::move(socket), std::move(peer), false)->refuse(refusal);
+        if (refusing < maxRefusing) {
+            auto connection = std::make_shared<Connection>(*this, std::move(socket), std::move(peer), false);
+            asio::post(loop, [connection, refusal] { connection->refuse(refusal); });
+        }
     }
     accept();
 }
@@ -408,7 +481,7 @@ int HttpServer::bind(const std::string& address, int port, bool reusePort) {
         }
     }
     beast::error_code ec;
-    tcp::resolver resolver(s.io);
+    tcp::resolver resolver(s.acceptLoop());
     auto endpoints = resolver.resolve(address, std::to_string(port), tcp::resolver::passive, ec);
     if (ec || endpoints.empty())
         throw std::runtime_error("cannot listen on " + address + ": " + ec.message());
@@ -431,8 +504,15 @@ int HttpServer::bind(const std::string& address, int port, bool reusePort) {
 
 void HttpServer::start(int ioThreads) {
     Impl& s = *impl_;
-    asio::post(s.acceptStrand, [&s] { s.accept(); });
-    for (int i = 0; i < std::max(1, ioThreads); ++i) s.threads.emplace_back([&s] { s.io.run(); });
+    while (static_cast<int>(s.loops.size()) < ioThreads)
+        s.loops.push_back(std::make_unique<asio::io_context>(1));
+    asio::post(s.acceptLoop(), [&s] { s.accept(); });
+    for (auto& loop : s.loops) {
+        s.threads.emplace_back([&loop] {
+            auto work = asio::make_work_guard(*loop); // runs until stopped, connections or not
+            loop->run();
+        });
+    }
 }
 
 void HttpServer::stop() {
@@ -440,7 +520,7 @@ void HttpServer::stop() {
     if (s.threads.empty()) return;
     s.stopping = true;
     std::promise<void> closed;
-    asio::post(s.acceptStrand, [&s, &closed] {
+    asio::post(s.acceptLoop(), [&s, &closed] {
         beast::error_code ignored;
         s.acceptor.close(ignored);
         s.acceptPause.cancel();
@@ -449,7 +529,7 @@ void HttpServer::stop() {
     closed.get_future().wait();
     // Requests already read are answered: their handlers may still be running on the pools.
     while (s.busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    s.io.stop();
+    for (auto& loop : s.loops) loop->stop();
     for (std::thread& thread : s.threads) thread.join();
     s.threads.clear();
 }

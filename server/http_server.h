@@ -18,7 +18,7 @@ struct HttpLimits {
     std::chrono::milliseconds idleTimeout{5'000};      ///< a kept-alive connection waiting for a request
     std::chrono::milliseconds writeTimeout{5'000};     ///< an answer the client does not take
     int keepAliveRequests = 1000;                      ///< requests per connection, then it closes
-    int maxConnections = 20'000;                       ///< open connections in all
+    int maxConnections = 16'384;                       ///< open connections in all
     int maxConnectionsPerAddress = 256;                ///< open connections of one client address
 };
 

@@ -25,7 +25,7 @@ struct ServiceOptions {
     int threads = 0;   ///< request worker threads; 0 = four per core, at least 8
     int ioThreads = 0; ///< threads reading and writing connections; 0 = one per usable core, at most 8
     size_t requestQueue = 4096;         ///< requests that may wait for a worker thread before Busy
-    int maxConnections = 20'000;        ///< open connections in all; more are refused (503)
+    int maxConnections = 16'384;        ///< open connections in all; more are refused (503)
     int maxConnectionsPerAddress = 256; ///< open connections of one client address; more are refused
     std::chrono::milliseconds requestDeadline{10'000}; ///< a request's head and body, from its first byte
     std::chrono::milliseconds idleTimeout{5'000};      ///< a kept-alive connection without a request
