@@ -1,6 +1,11 @@
 #include "server/work_pool.h"
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+constexpr auto lookOutTime = std::chrono::microseconds(50);
+}
 
 namespace zv::server {
 
@@ -15,8 +20,9 @@ bool WorkPool::submit(std::function<void()> job) {
         std::lock_guard lock(mutex_);
         if (stopping_ || jobs_.size() >= queue_) return false;
         jobs_.push_back(std::move(job));
+        ++queued_;
     }
-    work_.notify_one();
+    if (!spinning_) work_.notify_one();
     return true;
 }
 
@@ -30,6 +36,14 @@ void WorkPool::stop() {
         if (thread.joinable()) thread.join();
 }
 
+void WorkPool::lookOut() {
+    bool expected = false;
+    if (!spinning_.compare_exchange_strong(expected, true)) return;
+    auto until = std::chrono::steady_clock::now() + lookOutTime;
+    while (queued_ == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    spinning_ = false;
+}
+
 void WorkPool::loop() {
     for (;;) {
         std::function<void()> job;
@@ -39,8 +53,10 @@ void WorkPool::loop() {
             if (jobs_.empty()) return; // stopping, and nothing left to finish
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            --queued_;
         }
         job();
+        lookOut();
     }
 }
 
