@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
-namespace {
-constexpr auto lookOutTime = std::chrono::microseconds(50);
-}
-
 namespace zv::server {
+namespace {
+
+/// How long a thread done with a job looks out for the next one before it sleeps.
+constexpr auto lookOutTime = std::chrono::microseconds(50);
+
+} // namespace
 
 WorkPool::WorkPool(int threads, size_t queue) : queue_(queue) {
     for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { loop(); });
