@@ -26,7 +26,7 @@ struct HttpRequest {
     std::string_view header(std::string_view name) const;
 };
 
-/// The answer to one request. The server adds Content-Length, Connection and Date.
+/// The answer to one request. The server adds Content-Length and Connection.
 struct HttpResponse {
     int status = 200;
     std::string contentType = "application/json";
