@@ -43,6 +43,7 @@ constexpr auto drainTime = std::chrono::seconds(1);
 constexpr int maxRefusing = 1024; // refused connections being answered at once; more just close
 constexpr int reservedFiles = 64; // open files kept for the database, logs and the listener
 constexpr auto acceptRetry = std::chrono::milliseconds(50);
+constexpr auto sweepEvery = std::chrono::milliseconds(100); // how late a deadline may be noticed
 
 /// Decodes %XX escapes; a malformed escape stays as sent.
 std::string percentDecoded(std::string_view text) {
@@ -108,17 +109,26 @@ private:
 
 class HttpServer::Impl {
 public:
+    class Connection;
+
+    /// An I/O thread's event loop and the connections it serves. Every tenth of a second it
+    /// closes those past their deadline: one timer for all of them, none per read or write.
+    struct Loop {
+        std::vector<Connection*> open; // touched on this loop's thread only
+        asio::io_context io{1};        // destroyed before `open`: its handlers own connections
+        asio::steady_timer sweeper{io};
+        void sweep();
+    };
+
     Impl(const Router& router, const HttpLimits& limits, Log& log)
         : router(router), limits(limits), log(log), admission(this->limits), loops(firstLoop()),
           acceptor(acceptLoop()), acceptPause(acceptLoop()) {}
 
-    static std::vector<std::unique_ptr<asio::io_context>> firstLoop() {
-        std::vector<std::unique_ptr<asio::io_context>> first;
-        first.push_back(std::make_unique<asio::io_context>(1));
+    static std::vector<std::unique_ptr<Loop>> firstLoop() {
+        std::vector<std::unique_ptr<Loop>> first;
+        first.push_back(std::make_unique<Loop>());
         return first;
     }
-
-    class Connection;
 
     const Router& router;
     HttpLimits limits;
@@ -132,16 +142,16 @@ public:
     // One event loop per I/O thread, so that a connection's handlers never run at once and no
     // thread hands work to another. Destroyed before the members above: their pending handlers
     // own the connections. The first also accepts.
-    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::vector<std::unique_ptr<Loop>> loops;
     tcp::acceptor acceptor;
     asio::steady_timer acceptPause;
     size_t nextLoop = 0;
     std::vector<std::thread> threads;
 
-    asio::io_context& acceptLoop() { return *loops.front(); }
+    asio::io_context& acceptLoop() { return loops.front()->io; }
 
     void accept();
-    void accepted(beast::error_code ec, tcp::socket socket);
+    void accepted(Loop& loop, beast::error_code ec, tcp::socket socket);
 };
 
 /// One client connection: reads a request, has it answered, writes the answer, and so on; one
@@ -150,36 +160,64 @@ public:
 /// handler runs. That thread also sends the answer, so the client does not wait for the hand-back.
 class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Impl& server, tcp::socket socket, std::string peer, bool admitted)
-        : server_(server), stream_(std::move(socket)),
+    Connection(Impl& server, Loop& loop, tcp::socket socket, std::string peer, bool admitted)
+        : server_(server), loop_(loop), socket_(std::move(socket)),
           buffer_(server.limits.maxHead + server.limits.maxBody + readChunk), peer_(std::move(peer)),
           admitted_(admitted) {}
+    /// Runs on the loop's thread (or once the loops have stopped): the last owner is always one
+    /// of its handlers.
     ~Connection() {
+        if (slot_ != unlisted) {
+            Connection* last = loop_.open.back();
+            loop_.open[slot_] = last;
+            last->slot_ = slot_;
+            loop_.open.pop_back();
+        }
         if (admitted_) server_.admission.release(peer_);
         if (refused_) --server_.refusing;
     }
 
     /// Serves requests until the client leaves or a limit ends the connection.
-    void serve() { waitForRequest(); }
+    void serve() {
+        list();
+        waitForRequest();
+    }
 
     /// Answers that the connection is refused, then closes it.
     void refuse(const char* why) {
+        list();
         refused_ = true;
         ++server_.refusing;
         keepAlive_ = false;
         write(HttpResponse::error(503, "TooManyConnections", why, 1));
     }
 
+    /// Closes the connection when its deadline has passed, unless its handler is at work.
+    void expireIfDue(Clock::time_point now) {
+        if (inRequest_ || now < deadline_) return;
+        timedOut_ = true;
+        deadline_ = Clock::time_point::max();
+        beast::error_code ignored;
+        socket_.close(ignored); // what waits on the socket ends with operation_aborted
+    }
+
 private:
     static constexpr size_t readChunk = 4096;
+    static constexpr size_t unlisted = SIZE_MAX;
+
+    void list() {
+        slot_ = loop_.open.size();
+        loop_.open.push_back(this);
+    }
+    void deadlineIn(std::chrono::milliseconds time) { deadline_ = Clock::now() + time; }
 
     /// Idle: a kept-alive connection waits at most the idle time for a request's first byte.
     void waitForRequest() {
         if (buffer_.size() > 0) return readRequest(); // pipelined: the next request is already here
-        stream_.expires_after(server_.limits.idleTimeout);
-        stream_.async_read_some(buffer_.prepare(firstRead),
+        deadlineIn(server_.limits.idleTimeout);
+        socket_.async_read_some(buffer_.prepare(firstRead),
                                 [self = shared_from_this()](beast::error_code ec, size_t bytes) {
-                                    if (ec) return; // gone, or idle too long: the stream closed
+                                    if (ec) return; // gone, or idle too long
                                     self->buffer_.commit(bytes);
                                     self->readRequest();
                                 });
@@ -194,7 +232,7 @@ private:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHead));
         parser_->body_limit(server_.limits.maxBody);
-        stream_.expires_after(server_.limits.requestDeadline);
+        deadlineIn(server_.limits.requestDeadline);
         parse();
     }
 
@@ -214,7 +252,7 @@ private:
         }
         size_t room = std::min(readChunk, buffer_.max_size() - buffer_.size());
         if (room == 0) return badRequest("the request could not be read");
-        stream_.async_read_some(buffer_.prepare(room),
+        socket_.async_read_some(buffer_.prepare(room),
                                 [self = shared_from_this()](beast::error_code ec, size_t bytes) {
                                     if (ec) return self->unreadable(ec);
                                     self->buffer_.commit(bytes);
@@ -237,7 +275,7 @@ private:
         }
         if (!beast::iequals(head[http::field::expect], "100-continue") || parser_->is_done()) return true;
         static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
-        asio::async_write(stream_, asio::buffer(goOn.data(), goOn.size()),
+        asio::async_write(socket_, asio::buffer(goOn.data(), goOn.size()),
                           [self = shared_from_this()](beast::error_code ec, size_t) {
                               if (!ec) self->parse();
                           });
@@ -266,11 +304,11 @@ private:
             return write(HttpResponse::error(413, "BodyTooLarge", "the body is over 16 KiB"));
         }
         if (ec == http::error::header_limit) return badRequest("the request head is over 8 KiB");
-        if (ec == beast::error::timeout) {
+        if (timedOut_) {
             if (server_.log.enabled(LogLevel::debug))
                 server_.log.write(LogLevel::debug, "closed a connection from " + peer_ +
                                                        ": no whole request within the deadline");
-            return; // the stream closed itself
+            return;
         }
         if (ec == asio::error::eof || ec == asio::error::connection_reset ||
             ec == asio::error::operation_aborted)
@@ -295,15 +333,16 @@ private:
         oldClient_ = message.version() < 11;
         inRequest_ = true;
         ++server_.busy;
-        stream_.expires_never(); // the handler's time is the pool's to bound, not the socket's
+        deadline_ = Clock::time_point::max(); // the handler's time is the pool's to bound
 
         const Router::Route* route = server_.router.find(request_.method, request_.path);
         if (!route) return write(HttpResponse::error(404, "NotFound", "no such endpoint"));
         if (!route->pool) return write(run(*route));
         // The pool's thread sends the answer itself; the I/O thread only takes the connection back.
-        bool queued = route->pool->submit([self = shared_from_this(), route] {
+        bool queued = route->pool->submit([self = shared_from_this(), route]() mutable {
             ssize_t sent = self->send(self->run(*route));
-            asio::post(self->stream_.get_executor(), [self, sent] { self->sent(sent); });
+            auto loop = self->socket_.get_executor();
+            asio::post(loop, [self = std::move(self), sent] { self->sent(sent); }); // let go here
         });
         if (!queued)
             write(HttpResponse::error(503, "Busy", "the service is saturated; try again shortly", 1));
@@ -328,8 +367,7 @@ private:
         logRequest(answer.status);
         if (server_.stopping) keepAlive_ = false;
         serialize(answer);
-        ssize_t sent =
-            ::send(stream_.socket().native_handle(), out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t sent = ::send(socket_.native_handle(), out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
         return sent;
     }
@@ -338,8 +376,8 @@ private:
     void sent(ssize_t sent) {
         if (sent == static_cast<ssize_t>(out_.size())) return written({});
         if (sent < 0) return written(asio::error::broken_pipe);
-        stream_.expires_after(server_.limits.writeTimeout);
-        asio::async_write(stream_, asio::buffer(out_.data() + sent, out_.size() - static_cast<size_t>(sent)),
+        deadlineIn(server_.limits.writeTimeout);
+        asio::async_write(socket_, asio::buffer(out_.data() + sent, out_.size() - static_cast<size_t>(sent)),
                           [self = shared_from_this()](beast::error_code ec, size_t) { self->written(ec); });
     }
 
@@ -374,7 +412,7 @@ private:
         if (buffer_.size() == 0) return waitForRequest();
         // Pipelined requests wait their turn on the I/O threads: answering them one inside the
         // other would pile up the stack.
-        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->waitForRequest(); });
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->waitForRequest(); });
     }
 
     /// Closes after the answer without losing it: a close with unread bytes in the socket would
@@ -382,14 +420,14 @@ private:
     /// closes first and what the client still sends is read and dropped, for a short while.
     void closeGracefully() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.expires_after(drainTime);
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        deadlineIn(drainTime);
         drain();
     }
 
     void drain() {
         buffer_.consume(buffer_.size());
-        stream_.async_read_some(buffer_.prepare(firstRead),
+        socket_.async_read_some(buffer_.prepare(firstRead),
                                 [self = shared_from_this()](beast::error_code ec, size_t bytes) {
                                     self->drained_ += bytes;
                                     if (ec || self->drained_ > drainLimit) return;
@@ -409,7 +447,11 @@ private:
     }
 
     Impl& server_;
-    beast::tcp_stream stream_;
+    Loop& loop_;
+    tcp::socket socket_;
+    size_t slot_ = unlisted; // in loop_.open
+    Clock::time_point deadline_ = Clock::time_point::max();
+    bool timedOut_ = false;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpRequest request_;
@@ -427,12 +469,13 @@ private:
 };
 
 void HttpServer::Impl::accept() {
-    asio::io_context& loop = *loops[nextLoop++ % loops.size()]; // connections spread over the loops
-    acceptor.async_accept(
-        loop, [this](beast::error_code ec, tcp::socket socket) { accepted(ec, std::move(socket)); });
+    Loop& loop = *loops[nextLoop++ % loops.size()]; // connections spread over the loops
+    acceptor.async_accept(loop.io, [this, &loop](beast::error_code ec, tcp::socket socket) {
+        accepted(loop, ec, std::move(socket));
+    });
 }
 
-void HttpServer::Impl::accepted(beast::error_code ec, tcp::socket socket) {
+void HttpServer::Impl::accepted(Loop& loop, beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (ec) {
         // Out of open files or memory: say so, and try again shortly instead of spinning.
@@ -447,19 +490,31 @@ void HttpServer::Impl::accepted(beast::error_code ec, tcp::socket socket) {
     socket.set_option(tcp::no_delay(true), ignored);
     std::string peer = socket.remote_endpoint(ignored).address().to_string();
     const char* refusal = nullptr;
-    auto loop = socket.get_executor();
+    // The connection lives on its loop's thread from here on.
     if (admission.admit(peer, refusal)) {
-        auto connection = std::make_shared<Connection>(*this, std::move(socket), std::move(peer), true);
-        asio::post(loop, [connection] { connection->serve(); });
+        auto connection = std::make_shared<Connection>(*this, loop, std::move(socket), std::move(peer), true);
+        asio::post(loop.io, [connection = std::move(connection)] { connection->serve(); });
     } else {
         if (refusals.due()) log.write(LogLevel::warning, std::string("refusing connections: ") + refusal);
         // Under a flood the refusals themselves are kept few: beyond that, a plain close.
         if (refusing < maxRefusing) {
-            auto connection = std::make_shared<Connection>(*this, std::move(socket), std::move(peer), false);
-            asio::post(loop, [connection, refusal] { connection->refuse(refusal); });
+            auto connection =
+                std::make_shared<Connection>(*this, loop, std::move(socket), std::move(peer), false);
+            asio::post(loop.io,
+                       [connection = std::move(connection), refusal] { connection->refuse(refusal); });
         }
     }
     accept();
+}
+
+void HttpServer::Impl::Loop::sweep() {
+    sweeper.expires_after(sweepEvery);
+    sweeper.async_wait([this](beast::error_code ec) {
+        if (ec) return;
+        auto now = Clock::now();
+        for (Connection* connection : open) connection->expireIfDue(now); // a close unlists nothing here
+        sweep();
+    });
 }
 
 HttpServer::HttpServer(const Router& router, const HttpLimits& limits, Log& log)
@@ -504,13 +559,13 @@ int HttpServer::bind(const std::string& address, int port, bool reusePort) {
 
 void HttpServer::start(int ioThreads) {
     Impl& s = *impl_;
-    while (static_cast<int>(s.loops.size()) < ioThreads)
-        s.loops.push_back(std::make_unique<asio::io_context>(1));
+    while (static_cast<int>(s.loops.size()) < ioThreads) s.loops.push_back(std::make_unique<Impl::Loop>());
     asio::post(s.acceptLoop(), [&s] { s.accept(); });
     for (auto& loop : s.loops) {
+        loop->sweep();
         s.threads.emplace_back([&loop] {
-            auto work = asio::make_work_guard(*loop); // runs until stopped, connections or not
-            loop->run();
+            auto work = asio::make_work_guard(loop->io); // runs until stopped, connections or not
+            loop->io.run();
         });
     }
 }
@@ -529,7 +584,7 @@ void HttpServer::stop() {
     closed.get_future().wait();
     // Requests already read are answered: their handlers may still be running on the pools.
     while (s.busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    for (auto& loop : s.loops) loop->stop();
+    for (auto& loop : s.loops) loop->io.stop();
     for (std::thread& thread : s.threads) thread.join();
     s.threads.clear();
 }
