@@ -43,7 +43,10 @@ constexpr auto drainTime = std::chrono::seconds(1);
 constexpr int maxRefusing = 1024; // refused connections being answered at once; more just close
 constexpr int reservedFiles = 64; // open files kept for the database, logs and the listener
 constexpr auto acceptRetry = std::chrono::milliseconds(50);
-constexpr auto sweepEvery = std::chrono::milliseconds(100); // how late a deadline may be noticed
+constexpr auto sweepEvery = std::chrono::milliseconds(20); // how late a deadline may be noticed
+// Closes per sweep at most: 10,000 connections opened at once also expire at once, and closing
+// them in one go would hold up the loop's other connections for tens of milliseconds.
+constexpr int sweepCloses = 200;
 
 /// Decodes %XX escapes; a malformed escape stays as sent.
 std::string percentDecoded(std::string_view text) {
@@ -111,11 +114,15 @@ class HttpServer::Impl {
 public:
     class Connection;
 
-    /// An I/O thread's event loop and the connections it serves. Every tenth of a second it
-    /// closes those past their deadline: one timer for all of them, none per read or write.
+    /// An I/O thread's event loop and the connections it serves. Every 20 ms it closes those
+    /// past their deadline: one timer for all of them, none per read or write.
     struct Loop {
-        std::vector<Connection*> open; // touched on this loop's thread only
-        asio::io_context io{1};        // destroyed before `open`: its handlers own connections
+        struct Listed {
+            Clock::time_point deadline; ///< max while none runs, or while the handler works
+            Connection* connection;
+        };
+        std::vector<Listed> open; // touched on this loop's thread only; side by side for the sweep
+        asio::io_context io{1};   // destroyed before `open`: its handlers own connections
         asio::steady_timer sweeper{io};
         void sweep();
     };
@@ -168,9 +175,8 @@ public:
     /// of its handlers.
     ~Connection() {
         if (slot_ != unlisted) {
-            Connection* last = loop_.open.back();
-            loop_.open[slot_] = last;
-            last->slot_ = slot_;
+            loop_.open[slot_] = loop_.open.back();
+            loop_.open[slot_].connection->slot_ = slot_;
             loop_.open.pop_back();
         }
         if (admitted_) server_.admission.release(peer_);
@@ -192,11 +198,9 @@ public:
         write(HttpResponse::error(503, "TooManyConnections", why, 1));
     }
 
-    /// Closes the connection when its deadline has passed, unless its handler is at work.
-    void expireIfDue(Clock::time_point now) {
-        if (inRequest_ || now < deadline_) return;
+    /// Closes the connection: its deadline has passed (the sweep's call).
+    void expire() {
         timedOut_ = true;
-        deadline_ = Clock::time_point::max();
         beast::error_code ignored;
         socket_.close(ignored); // what waits on the socket ends with operation_aborted
     }
@@ -207,9 +211,10 @@ private:
 
     void list() {
         slot_ = loop_.open.size();
-        loop_.open.push_back(this);
+        loop_.open.push_back({Clock::time_point::max(), this});
     }
-    void deadlineIn(std::chrono::milliseconds time) { deadline_ = Clock::now() + time; }
+    void deadlineIn(std::chrono::milliseconds time) { loop_.open[slot_].deadline = Clock::now() + time; }
+    void noDeadline() { loop_.open[slot_].deadline = Clock::time_point::max(); }
 
     /// Idle: a kept-alive connection waits at most the idle time for a request's first byte.
     void waitForRequest() {
@@ -333,7 +338,7 @@ private:
         oldClient_ = message.version() < 11;
         inRequest_ = true;
         ++server_.busy;
-        deadline_ = Clock::time_point::max(); // the handler's time is the pool's to bound
+        noDeadline(); // the handler's time is the pool's to bound
 
         const Router::Route* route = server_.router.find(request_.method, request_.path);
         if (!route) return write(HttpResponse::error(404, "NotFound", "no such endpoint"));
@@ -450,7 +455,6 @@ private:
     Loop& loop_;
     tcp::socket socket_;
     size_t slot_ = unlisted; // in loop_.open
-    Clock::time_point deadline_ = Clock::time_point::max();
     bool timedOut_ = false;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -512,7 +516,13 @@ void HttpServer::Impl::Loop::sweep() {
     sweeper.async_wait([this](beast::error_code ec) {
         if (ec) return;
         auto now = Clock::now();
-        for (Connection* connection : open) connection->expireIfDue(now); // a close unlists nothing here
+        int closes = 0;
+        for (size_t i = 0; i < open.size() && closes < sweepCloses; ++i) { // a close unlists nothing here
+            if (open[i].deadline > now) continue;
+            open[i].deadline = Clock::time_point::max();
+            open[i].connection->expire();
+            ++closes;
+        }
         sweep();
     });
 }

@@ -17,8 +17,8 @@
 # Each run prints requests per second, p50/p99/p99.9 latency, the error count, and the cores
 # the service and PostgreSQL used meanwhile (CPU seconds over the run's seconds).
 #
-#   tools/load-backend.sh [build-dir] [seconds] [sqlite|postgresql] [processes] [faults]
-#   (defaults: build, 10, sqlite, 1)
+#   [ROUNDS=N] tools/load-backend.sh [build-dir] [seconds] [sqlite|postgresql] [processes] [faults]
+#   (defaults: build, 10, sqlite, 1; ROUNDS repeats the yardstick's turns, default 1)
 #
 # With postgresql, a throwaway cluster from tools/pg-cluster.sh holds the data, on its own two
 # cores, and `processes` service processes share one port (--reuse-port) in front of it.
@@ -200,10 +200,14 @@ run() {
 # The yardstick and the service take turns, so that both meet the same moment of a shared machine.
 echo "the yardstick: zelvora-reference-http, a fixed top-ten body, --threads $THREADS, cores 0-1;"
 echo "the service: $PROCESSES zelvora-server process(es), --threads $THREADS"
-run "reference: top-ten reads, flat out" "$WORK/read.lua" 16 0 "$REFERENCE_URL" "$REFERENCE_PID"
-run "top-ten reads, flat out" "$WORK/read.lua" 16 0
-run "reference: top-ten reads, paced" "$WORK/read.lua" 32 1 "$REFERENCE_URL" "$REFERENCE_PID"
-run "top-ten reads, paced" "$WORK/read.lua" 32 1
+# On a busy machine one turn says little: ROUNDS=N takes N turns of each.
+for round in $(seq "${ROUNDS:-1}"); do
+  ((${ROUNDS:-1} > 1)) && echo "round $round of $ROUNDS"
+  run "reference: top-ten reads, flat out" "$WORK/read.lua" 16 0 "$REFERENCE_URL" "$REFERENCE_PID"
+  run "top-ten reads, flat out" "$WORK/read.lua" 16 0
+  run "reference: top-ten reads, paced" "$WORK/read.lua" 32 1 "$REFERENCE_URL" "$REFERENCE_PID"
+  run "top-ten reads, paced" "$WORK/read.lua" 32 1
+done
 kill "$REFERENCE_PID"
 wait "$REFERENCE_PID" 2>/dev/null || true
 REFERENCE_PID=""
