@@ -19,6 +19,9 @@ void RequestFields::invalid(const std::string& field, const std::string& problem
 }
 
 RequestFields::RequestFields(const std::string& body) {
+    // The JSON reader takes a NUL for the end of its input and would ignore whatever follows it;
+    // JSON text never holds a raw NUL, so a body with one is refused whole.
+    if (body.find('\0') != std::string::npos) throw ApiError(400, "BadRequest", "the body is not valid JSON");
     body_ = nlohmann::json::parse(body, nullptr, false);
     if (body_.is_discarded()) throw ApiError(400, "BadRequest", "the body is not valid JSON");
     if (!body_.is_object()) throw ApiError(400, "BadRequest", "the body must be a JSON object");

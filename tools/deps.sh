@@ -18,9 +18,10 @@ PACKAGES=(
   libbenchmark-dev         # bench/
   pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev  # app/window: window, text, sound
   fonts-dejavu-core        # the window's font, read at run time (and by the window tests)
-  libcpp-httplib-dev libsodium-dev libsqlite3-dev  # server/: HTTP, password hashing, the embedded store
+  libcpp-httplib-dev libsodium-dev libsqlite3-dev  # tests' and the load run's HTTP servers; server/: password hashing, the embedded store
   libcurl4-gnutls-dev      # services/: the game's HTTP requests (deadlines, caps, kept connections)
   libpq-dev                # server/: the PostgreSQL store
+  libboost-dev             # server/: HTTP on asynchronous sockets (Beast, Asio; header-only)
 )
 case "${1:-}" in
   --play) PACKAGES+=(xdg-utils) ;;    # links open with xdg-open

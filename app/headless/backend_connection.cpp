@@ -13,6 +13,7 @@ namespace zv::app {
 namespace {
 /// One player's service needs few threads; the machine's cores belong to the game.
 constexpr int embeddedThreads = 4;
+constexpr int embeddedIoThreads = 1;
 constexpr int embeddedHashWorkers = 1;
 } // namespace
 
@@ -29,6 +30,7 @@ bool BackendConnection::open(const std::string& address, const scenes::GameSetti
     options.databasePath = (std::filesystem::path(dataDir) / "backend.db").string();
     options.titleIds = {settings.backendTitleId, settings.recoveryTitleId};
     options.threads = embeddedThreads;
+    options.ioThreads = embeddedIoThreads;
     options.hashWorkers = embeddedHashWorkers;
     options.logSink = [](std::string_view) {}; // the game's own service keeps quiet
     try {
