@@ -5,6 +5,7 @@
 #include "server/http_server.h"
 #include "server/log.h"
 #include "server/store_factory.h"
+#include "server/web_files.h"
 #include "server/work_pool.h"
 
 #include <sched.h>
@@ -59,6 +60,7 @@ struct BackendService::Running {
     Api api;
     WorkPool requests; // the operations wait here on the database and on hashing, never on I/O
     Router router;
+    std::unique_ptr<WebFiles> page; // read before the first request, never changed after
     HttpServer http;
     int port = 0;
     EverySecond outageLogged;
@@ -104,6 +106,7 @@ struct BackendService::Running {
         route("/v1/inventory", &Api::inventory);
         route("/v1/statistics/update", &Api::updateStatistics);
         route("/v1/leaderboard", &Api::leaderboard);
+        if (page) page->addRoutes(router);
     }
 };
 
@@ -113,7 +116,11 @@ BackendService::~BackendService() { stop(); }
 
 int BackendService::start(const ServiceOptions& options) {
     if (running_) throw std::runtime_error("the backend service is already running");
+    // The page's folder is read first: a bad one stops the start before anything else runs.
+    std::unique_ptr<WebFiles> page;
+    if (!options.webDir.empty()) page = std::make_unique<WebFiles>(options.webDir);
     auto running = std::make_unique<Running>(options);
+    running->page = std::move(page);
     running->configure();
     running->port = running->http.bind(options.listenAddress, options.port, options.reusePort);
     running->http.start(ioThreads(options));
@@ -121,7 +128,8 @@ int BackendService::start(const ServiceOptions& options) {
     std::string database =
         StoreFactory::isPostgres(options.databasePath) ? "PostgreSQL" : options.databasePath;
     running->log.write(LogLevel::info, "listening on " + options.listenAddress + ":" +
-                                           std::to_string(running->port) + ", database " + database);
+                                           std::to_string(running->port) + ", database " + database +
+                                           (options.webDir.empty() ? "" : ", the web page of " + options.webDir));
     running_ = std::move(running);
     return running_->port;
 }

@@ -32,6 +32,7 @@ struct ServiceOptions {
     int hashWorkers = 2;                               ///< password hashes computed at once
     int hashQueue = 16;       ///< requests that may wait for a hash worker before Busy
     bool reusePort = false;   ///< share the port with other processes (SO_REUSEPORT); needs a fixed port
+    std::string webDir; ///< the web page's folder, served at "/" beside the API (server/web_files.h); "" = none
     bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive
     std::function<void(std::string_view)> logSink; ///< receives log lines; unset = standard error
     std::function<std::int64_t()> clock;           ///< Unix seconds; unset = the system clock

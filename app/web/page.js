@@ -58,3 +58,12 @@ Module.zelvoraState = function () {
   s.persisted = Module.zelvoraPersisted && !zelvoraPersistRunning;
   return s;
 };
+
+// Where the active widget `name` is on the page (CSS pixels, top left), or null.
+Module.zelvoraWidget = function (name) {
+  if (!Module.zelvoraStarted) return null;
+  var text = allocateUTF8(name);
+  var answer = JSON.parse(UTF8ToString(Module._zelvora_widget(text)));
+  _free(text);
+  return answer;
+};

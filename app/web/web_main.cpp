@@ -6,7 +6,7 @@
 //
 // The page (index.html) reads the game's state with `Module.zelvoraState()`: the headless
 // runner's summary line (scene, aircraft position, coins, ...) plus whether the stored files
-// have all reached IndexedDB.
+// have all reached IndexedDB; `Module.zelvoraWidget(name)` tells where a widget is.
 #include "app/front_ends.h"
 #include "app/headless/data_folder.h"
 #include "app/headless/summary.h"
@@ -14,6 +14,7 @@
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
+#include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
@@ -208,6 +209,30 @@ extern "C" {
 
 /// Called by the page once its file system holds what IndexedDB kept.
 EMSCRIPTEN_KEEPALIVE int zelvora_start() { return zv::app::startGame(); }
+
+/// Where the active widget called `name` is on the page, in CSS pixels, as JSON
+/// ({"x":..,"y":..,"width":..,"height":..}, top left), or "null": how a test finds a button.
+EMSCRIPTEN_KEEPALIVE const char* zelvora_widget(const char* name) {
+    using namespace zv;
+    using namespace zv::app;
+    static std::string answer;
+    answer = "null";
+    if (!page || !page->world || !name) return answer.c_str();
+    const GameObject* object = page->world->find(name);
+    const Widget* widget = object ? object->get<Widget>() : nullptr;
+    if (!widget) return answer.c_str();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(page->window, &ww, &wh);
+    const ScreenLayout layout = ScreenLayout::fit(ww, wh);
+    const Rect r = widget->canvasRect();
+    const Vec2 topLeft = layout.canvasToPixel({r.x, r.y + r.height});
+    const float scale = layout.canvasScale();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f}", topLeft.x,
+                  topLeft.y, r.width * scale, r.height * scale);
+    answer = buf;
+    return answer.c_str();
+}
 
 /// The game's state as one line of JSON (see the top of this file).
 EMSCRIPTEN_KEEPALIVE const char* zelvora_state() {

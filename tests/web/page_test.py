@@ -144,6 +144,25 @@ class Browser:
                   touchPoints=[{"x": x, "y": y, "id": i, "radiusX": 1, "radiusY": 1, "force": 1}
                                for i, (x, y) in points])
 
+    def widget(self, name):
+        return self.eval(f"Module.zelvoraWidget({json.dumps(name)})")
+
+    def tap(self, name):
+        """A finger's tap in the middle of the widget `name`."""
+        r = self.widget(name)
+        if not r:
+            raise Failure(f"no widget {name} on the page; the page's state: {self.state()}")
+        at = (r["x"] + r["width"] / 2, r["y"] + r["height"] / 2)
+        self.touch("touchStart", [(0, at)])
+        self.frames(2)
+        self.touch("touchEnd", [])
+        self.frames(2)
+
+    def type(self, text):
+        for ch in text:
+            self.call("Input.dispatchKeyEvent", type="char", text=ch)
+        self.frames(2)
+
     def frames(self, count):
         """Waits until the game has stepped `count` more frames."""
         start = self.state().get("frames", 0)
@@ -275,10 +294,15 @@ def run(args):
         sizes = transfer_size(b)
         coins_at_start = b.state().get("storeCoins") or 0  # the menu may have given some already
 
-        # PLAY is the button in the middle of the screen.
-        b.touch("touchStart", [(0, (180.0, 320.0))])
-        b.pump(0.1)
-        b.touch("touchEnd", [])
+        # A new player's account asks for a name on the leaderboard first.
+        b.wait_for("the account", lambda s: b.widget("NameInput") or b.widget("PlayGame"), 20)
+        b.frames(30)
+        if b.widget("NameInput"):
+            b.tap("NameInput")
+            b.type("Pilot")
+            b.tap("SubmitNameButton")
+            b.wait_for("the name window to close", lambda s: not b.widget("NameInput"), 20)
+        b.tap("PlayGame")
         dx, dy = drag_checks(b)
         b.screenshot(os.path.join(args.out, "level.png"))
         if args.docs:
