@@ -5,8 +5,8 @@
 // after every store write that reached its disk.
 //
 // The page (index.html) reads the game's state with `Module.zelvoraState()`: the headless
-// runner's summary line (scene, aircraft position, coins, ...) plus whether the stored files
-// have all reached IndexedDB; `Module.zelvoraWidget(name)` tells where a widget is.
+// runner's summary line (scene, aircraft position, coins, ...), what the last frame took and
+// whether the stored files have all reached IndexedDB; `Module.zelvoraWidget(name)` tells where a widget is.
 #include "app/front_ends.h"
 #include "app/headless/data_folder.h"
 #include "app/headless/summary.h"
@@ -90,6 +90,7 @@ struct Page {
     int64_t frames = 0;
     bool saveFailureShown = false;
     bool menuShown = false;
+    double workSeconds = 0; ///< what the last frame took here: input, the step, the drawing calls
     std::string state; ///< the last answer of `zelvoraState`
 };
 Page* page = nullptr;
@@ -104,6 +105,7 @@ double frameTime(Uint64& last) {
 
 void frame() {
     Page& p = *page;
+    const Uint64 begun = SDL_GetPerformanceCounter();
     World& world = *p.world;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(p.window, &ww, &wh);
@@ -125,6 +127,7 @@ void frame() {
     world.step(dt);
     ++p.frames;
     SDL_RenderPresent(p.sdl);
+    p.workSeconds = double(SDL_GetPerformanceCounter() - begun) / double(SDL_GetPerformanceFrequency());
     // When the page showed its first picture and its first menu, for the load-time figures.
     if (p.frames == 1) EM_ASM({ Module.zelvoraFirstFrameMs = performance.now(); });
     if (!p.menuShown && world.sceneName() == "Main Menu") {
@@ -240,6 +243,10 @@ EMSCRIPTEN_KEEPALIVE const char* zelvora_state() {
     if (!page || !page->world) return "{}";
     const double wallSeconds = double(SDL_GetTicks64()) / 1000;
     page->state = summaryLine(*page->world, page->frames, wallSeconds, page->world->prefs().allSaved());
+    page->state.pop_back(); // the closing brace: one field more
+    char work[48];
+    std::snprintf(work, sizeof work, ",\"frameWorkMs\":%.3f}", page->workSeconds * 1000);
+    page->state += work;
     return page->state.c_str();
 }
 }

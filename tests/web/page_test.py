@@ -7,7 +7,8 @@ zelvora-server --web beside its API.
 
 Waits for the menu, taps PLAY, drags one finger and checks from the page's state hook that the
 aircraft moved exactly as far as the finger; puts a second finger down and drags it, and checks
-that it did not steer; plays until coins are stored, reloads the page and checks they survived.
+that it did not steer; hides the page and checks the level paused; plays until coins are stored,
+reloads the page and checks they survived; turns the phone and checks the canvas re-fits.
 Keeps screenshots of the menu and the level in DIR (and, with --docs, at the phone's CSS size). Any console error or uncaught exception in
 the page fails the test. With --busy, it then plays a level for that many seconds and writes the
 frame times (median, 99th percentile), the page's transfer size and the time to the first menu
@@ -243,18 +244,21 @@ def busy_level(b, seconds):
     b.touch("touchStart", [(0, (180.0, 480.0))])
     end = time.time() + seconds
     x, step = 180.0, 6.0
+    work = []  # the game's own part of a frame (input, step, drawing calls), sampled
     while time.time() < end:
         x += step
         if x < 90 or x > 270:
             step = -step
         b.touch("touchMove", [(0, (x, 480.0))])
         b.pump(0.05)
-        if b.state().get("scene") != "Level":
+        s = b.state()
+        work.append(s.get("frameWorkMs", 0))
+        if s.get("scene") != "Level":
             break
     b.touch("touchEnd", [])
     times = b.eval("window.zvFrames.slice(5)")
     return {"frames": len(times), "seconds": sum(times) / 1000, "medianMs": percentile(times, 50),
-            "p99Ms": percentile(times, 99)}
+            "p99Ms": percentile(times, 99), "workMedianMs": percentile(work, 50), "workP99Ms": percentile(work, 99)}
 
 
 def transfer_size(b):
@@ -310,6 +314,21 @@ def run(args):
         print(f"page test: one finger moved the aircraft ({dx:.4f}, {dy:.4f}) units, as far as the finger; "
               "a second finger did not steer")
 
+        # A hidden page pauses the level, as a window losing its focus: the game's clock stops.
+        b.eval("""(() => { Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+            Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+            document.dispatchEvent(new Event('visibilitychange')); })()""")
+        b.frames(5)
+        paused = b.state()
+        b.frames(20)
+        check(b.state()["gameSeconds"] == paused["gameSeconds"], "the hidden page did not pause the level")
+        b.eval("""(() => { delete document.hidden; delete document.visibilityState;
+            document.dispatchEvent(new Event('visibilitychange')); })()""")
+        if b.widget("Resume"):
+            b.tap("Resume")
+        b.wait_for("the level to go on", lambda s: s["gameSeconds"] > paused["gameSeconds"], 10)
+        print("page test: a hidden page paused the level")
+
         figures = {}
         if args.busy:
             figures["busyLevel"] = busy_level(b, args.busy)
@@ -336,6 +355,17 @@ def run(args):
         check((back.get("storeCoins") or 0) >= kept["storeCoins"],
               f"the coins did not survive the reload: {kept['storeCoins']} before, {back.get('storeCoins')} after")
         print(f"page test: {back['storeCoins']} coins kept over a reload")
+        # Turned to landscape, the canvas re-fits the page and the game screen is letterboxed.
+        b.call("Emulation.setDeviceMetricsOverride", width=HEIGHT, height=WIDTH, deviceScaleFactor=DPR, mobile=True)
+        b.frames(10)
+        canvas = b.eval("[canvas.width, canvas.height]")
+        play = b.widget("PlayGame")
+        check(canvas == [HEIGHT * DPR, WIDTH * DPR] and play and abs(play["x"] + play["width"] / 2 - HEIGHT / 2) < 1,
+              f"turned to landscape, the canvas is {canvas} and PLAY is at {play}")
+        b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=DPR, mobile=True)
+        b.frames(10)
+        check(b.eval("[canvas.width, canvas.height]") == [WIDTH * DPR, HEIGHT * DPR], "turned back, the canvas did not re-fit")
+        print("page test: the canvas re-fits a turned phone")
         b.pump(0.5)
         figures.update({"firstFrameMs": first_frame_ms, "firstMenuFrameMs": first_menu_ms, "menuSeconds": menu_wall,
                         "transferBytes": sizes["transferBytes"], "decodedBytes": sizes["decodedBytes"]})
