@@ -293,8 +293,6 @@ def run(args):
         check(canvas == [WIDTH * DPR, HEIGHT * DPR, WIDTH, HEIGHT],
               f"the canvas is {canvas}: not the page's {WIDTH} x {HEIGHT} at pixel ratio {DPR}")
         b.screenshot(os.path.join(args.out, "menu.png"))
-        if args.docs:
-            b.screenshot(os.path.join(args.docs, "screenshot-web-menu.png"), 1 / DPR)
         sizes = transfer_size(b)
         coins_at_start = b.state().get("storeCoins") or 0  # the menu may have given some already
 
@@ -306,6 +304,9 @@ def run(args):
             b.type("Pilot")
             b.tap("SubmitNameButton")
             b.wait_for("the name window to close", lambda s: not b.widget("NameInput"), 20)
+        if args.docs:
+            b.frames(20)
+            b.screenshot(os.path.join(args.docs, "screenshot-web-menu.png"), 1 / DPR)
         b.tap("PlayGame")
         dx, dy = drag_checks(b)
         b.screenshot(os.path.join(args.out, "level.png"))
