@@ -38,6 +38,7 @@ class World;
 class GameObject;
 class Transform;
 class Collider2D;
+class Flight;
 class Sequence;
 struct Time;
 class Random;
@@ -75,6 +76,7 @@ public:
 
 private:
     friend void runUpdateList(const std::vector<UpdateEntry>& list, size_t count);
+    friend class World;
     UpdateRun(const std::vector<UpdateEntry>& list, size_t begin, size_t end)
         : list_(&list), begin_(begin), end_(end) {}
     const std::vector<UpdateEntry>* list_;
@@ -89,6 +91,7 @@ struct UpdateEntry {
     Component* component;
     const void* kind; ///< same pointer: same kind
     UpdateRunner runner;
+    uint32_t flightRow = ~uint32_t(0); ///< the world's flight row of a flying component, or none
 };
 
 /// A per-class address that names a component class (or a base it declares) cheaply.
@@ -188,6 +191,8 @@ private:
     template <class, class> friend class ComponentOf;
     /// This component as a collider, for the world to register it (`Collider2D` answers itself).
     virtual Collider2D* asCollider() { return nullptr; }
+    /// This component as a flight, for the world to give it a row (`Flight` answers itself).
+    virtual Flight* asFlight() { return nullptr; }
     /// The kinds this component is: its `ComponentOf` class first, then the bases it names,
     /// ended by nullptr (see `GameObject::get`).
     virtual const void* const* kinds() const { return noComponentKinds; }

@@ -20,6 +20,8 @@ void Transform::invalidateChildren() {
     }
 }
 
+void Transform::flightPoseChanged() { object_->world_->flightMoved(*this); }
+
 void Transform::refreshWorldPose() const {
     const Transform& p = parent_->transform_;
     const Vec3 scale = p.lossyScale();
@@ -120,9 +122,10 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     raw->id_ = Slots::issue(static_cast<Component*>(raw));
     components_.push_back(std::move(c));
     if (template_) return;
+    const uint32_t flightRow = world_->registerFlight(*raw);
     const void* kind = nullptr;
     if (UpdateRunner runner = raw->updateRunner(kind))
-        world_->updaters_.push_back(UpdateEntry{raw, kind, runner});
+        world_->updaters_.push_back(UpdateEntry{raw, kind, runner, flightRow});
     if (Collider2D* col = raw->asCollider()) world_->registerCollider(*col);
     if (auto* body = as<Rigidbody2D>(raw)) world_->registerBody(*body);
     if (activeInHierarchy_ && !world_->building_) world_->wakeComponent(*raw);

@@ -71,6 +71,11 @@ public:
         localPosition_ += space == Space::World ? delta : turnedAboutZ(localRotation_, delta);
         poseChanged();
     }
+    /// The move in world axes that `translate(delta, Space::Self)` makes from the pose as it is now.
+    Vec3 selfStep(Vec3 delta) const {
+        if (parent_) return rotation() * delta;
+        return flatTurn(localRotation_, delta) ? turnedAboutZ(localRotation_, delta) : localRotation_ * delta;
+    }
     /// Turns by Euler angles in degrees about world axes or the object's own axes.
     void rotate(Vec3 eulerDegrees, Space space = Space::Self);
 
@@ -113,7 +118,10 @@ private:
         ++poseVersion_;
         worldStale_ = true;
         if (hasChildren_) invalidateChildren();
+        if (inFlight_) flightPoseChanged();
     }
+    /// A move made through the transform of a flying object reaches the world's row.
+    void flightPoseChanged();
     /// Adds `child` at the end of the children (its own parent link is the caller's).
     void adopt(GameObject* child) {
         children_.push_back(child);
@@ -132,7 +140,7 @@ private:
     }
     void refreshWorldPose() const;
 
-    // What a frame reads and writes first (62 bytes: one cache line with the object's flags).
+    // What a frame reads and writes first (63 bytes: one cache line with the object's flags).
     GameObject* parent_ = nullptr;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_ = identityRotation();
@@ -141,7 +149,9 @@ private:
     // World pose of an object under a parent (a root reads its local values instead).
     mutable bool worldStale_ = true;
     bool hasChildren_ = false; ///< `children_` is not empty; read on every move
+    bool inFlight_ = false;    ///< the world keeps a flight row for the object (platform/flight.h)
     GameObject* object_ = nullptr;
+    uint32_t flightRow_ = 0; ///< that row, while `inFlight_`
     std::vector<GameObject*> children_;
     mutable Pose world_;
 };

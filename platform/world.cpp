@@ -3,6 +3,7 @@
 #include "platform/broadphase.h"
 #include "platform/clone_map.h"
 #include "platform/collider_shape.h"
+#include "platform/flight.h"
 #include "platform/physics2d.h"
 #include "platform/slot_pairs.h"
 #include "platform/timer_queue.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -36,19 +39,54 @@ struct Timer {
     bool running = false;
 };
 
+constexpr uint32_t noRow = ~uint32_t(0);
+
+
+/// A collider's fields as they lie after the component's own (offset, layer, mask and a box's size or
+/// a circle's radius): compared as they are to tell that none changed.
+struct ColliderFields {
+    uint64_t words[3] = {~uint64_t(0), 0, 0};
+    friend bool operator==(const ColliderFields&, const ColliderFields&) = default;
+};
+
 /// A slot of the shape table: one per collider of the scene, its world shape in `shapes_` at the
 /// same index. A root's shape is worked out every frame; one under a parent again only when its
-/// transform or the collider's size changed.
+/// transform or the collider's size changed. A flying root's shape is its row's position plus
+/// the part that depends on the collider, its rotation and scale alone (`around`), worked out
+/// again when those changed.
 struct ColliderSlot {
     Collider2D* collider = nullptr; ///< nullptr: a free slot
     const GameObject* object = nullptr;
-    uint64_t id = 0;     ///< the collider's packed identity
-    bool circle = false; ///< a `CircleCollider2D` (else a box)
-    bool awoken = false; ///< the collider was seen awoken (it stays so)
-    // An object under a parent: what its shape was worked out from (a root's is each frame).
+    uint64_t id = 0;           ///< the collider's packed identity
+    uint32_t flightRow = noRow; ///< the object's flight row, or none
+    bool circle = false;       ///< a `CircleCollider2D` (else a box)
+    bool awoken = false;       ///< the collider was seen awoken (it stays so)
+    // What the shape was worked out from: an object under a parent (a plain root's is each frame),
+    // or a flying root.
     bool known = false;       ///< the shape below has been worked out
     uint32_t poseVersion = 0; ///< of the object's transform, when it was
     Vec2 offset{0, 0}, extent{0, 0};
+    bool aroundKnown = false; ///< a flying root's `around` and whole shape have been written
+    uint32_t turns = 0;       ///< the row's `turns`, when they were
+    ColliderFields fields;    ///< the collider's fields, when they were
+    ShapeAround around;       ///< a flying root's shape about its position
+};
+
+/// A row of the flight table (platform/flight.h): what a frame of flying reads and writes. The
+/// position is the object's, kept by every move (the row's own and the transform's).
+struct alignas(32) FlightRow {
+    static constexpr uint8_t live = 1;    ///< the object is active and not being destroyed
+    static constexpr uint8_t started = 2; ///< the component has started
+    static constexpr uint8_t due = live | started;
+    static constexpr uint8_t underParent = 4; ///< not a root: it moves and is shaped as any child
+    Vec3 step{0, 0, 0}; ///< a frame's move in world axes, for frames of `stepTime`
+    float stepTime = std::numeric_limits<float>::quiet_NaN(); ///< NaN: ask for the step again
+    Vec2 band{0, 0};       ///< the heights the flight stays in (below, above)
+    Vec2 position{0, 0};   ///< the object's, as a root
+    Transform* transform = nullptr;
+    Flight* flight = nullptr; ///< nullptr: a free row
+    uint32_t turns = 0; ///< counts moves made through the transform: the shape's turn and scale may differ
+    uint8_t state = 0;
 };
 
 /// Tasks posted from other threads for the main thread.
@@ -70,6 +108,9 @@ struct World::Impl {
     std::vector<ColliderSlot> colliderSlots_;
     std::vector<BroadShape> shapes_; ///< layerBit 0: takes no part this frame
     std::vector<uint32_t> freeColliderSlots_;
+    std::vector<uint32_t> colliderSlotOf_; ///< by a collider's handle index: its slot, for linking
+    std::vector<FlightRow> flights_;
+    std::vector<uint32_t> freeFlights_;
     std::vector<Rigidbody2D*> bodies_;
     std::vector<ShapePair> pairs_;
     SlotPairs contacts_, previousContacts_; ///< the pairs that overlap, this frame and the last
@@ -247,6 +288,7 @@ void World::wakeComponent(Component& c) {
 }
 
 void World::activationChanged(GameObject& o, bool nowActive) {
+    syncFlight(o);
     if (building_) return;
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
@@ -305,6 +347,7 @@ GameObject& World::clone(const GameObject& templ, Vec3 position, Quat rotation, 
     // 5. activity, then wake in hierarchy order
     auto refresh = [&](auto& self, GameObject& o, bool parentActive) -> void {
         o.activeInHierarchy_ = !o.template_ && o.activeSelf_ && parentActive;
+        syncFlight(o);
         for (GameObject* ch : o.transform_.children_) self(self, *ch, o.activeInHierarchy_);
     };
     refresh(refresh, root, parent ? parent->activeInHierarchy_ : !root.template_);
@@ -330,6 +373,7 @@ void World::markDestroyed(GameObject& o) {
     // frame ends still goes (instead of staying marked for ever).
     auto mark = [this](auto& self, GameObject& x) -> void {
         x.beingDestroyed_ = true;
+        syncFlight(x);
         destroyQueue_.push_back(&x);
         for (GameObject* c : x.transform_.children_)
             if (!c->beingDestroyed_) self(self, *c);
@@ -376,10 +420,114 @@ void World::registerCollider(Collider2D& c) {
     }
     const uint32_t slot = impl_->freeColliderSlots_.back();
     impl_->freeColliderSlots_.pop_back();
-    impl_->colliderSlots_[slot] =
-        ColliderSlot{&c, c.object_, c.id_.packed(), dynamic_cast<const CircleCollider2D*>(&c) != nullptr};
+    ColliderSlot& s = impl_->colliderSlots_[slot];
+    s = ColliderSlot{};
+    s.collider = &c;
+    s.object = c.object_;
+    s.id = c.id_.packed();
+    s.circle = dynamic_cast<const CircleCollider2D*>(&c) != nullptr;
+    const Transform& t = c.object_->transform_;
+    if (t.inFlight_) s.flightRow = t.flightRow_;
     impl_->shapes_[slot].layerBit = 0;
+    if (impl_->colliderSlotOf_.size() <= c.id_.index) impl_->colliderSlotOf_.resize(size_t(c.id_.index) + 1, noRow);
+    impl_->colliderSlotOf_[c.id_.index] = slot;
 }
+
+uint32_t World::registerFlight(Component& c) {
+    Flight* f = c.asFlight();
+    GameObject& o = *c.object_;
+    if (!f || !f->flies() || o.transform_.inFlight_) return noRow; // it updates itself
+    Impl& m = *impl_;
+    if (m.freeFlights_.empty()) {
+        m.freeFlights_.push_back(uint32_t(m.flights_.size()));
+        m.flights_.emplace_back();
+    }
+    const uint32_t row = m.freeFlights_.back();
+    m.freeFlights_.pop_back();
+    FlightRow& r = m.flights_[row];
+    r = FlightRow{};
+    r.transform = &o.transform_;
+    r.flight = f;
+    r.position = Vec2{o.transform_.localPosition_.x, o.transform_.localPosition_.y};
+    if (o.transform_.parent_) r.state |= FlightRow::underParent;
+    f->flightRow_ = row;
+    o.transform_.inFlight_ = true;
+    o.transform_.flightRow_ = row;
+    syncFlight(o);
+    // Colliders the object got before its flight read their position from the row from now on.
+    for (auto& other : o.components_)
+        if (Collider2D* col = other->asCollider())
+            if (col->id_.index < m.colliderSlotOf_.size())
+                if (const uint32_t slot = m.colliderSlotOf_[col->id_.index];
+                    slot != noRow && m.colliderSlots_[slot].collider == col) {
+                    m.colliderSlots_[slot].flightRow = row;
+                    m.colliderSlots_[slot].known = false;
+                }
+    return row;
+}
+
+void World::syncFlight(GameObject& o) {
+    if (!o.transform_.inFlight_) return;
+    FlightRow& r = impl_->flights_[o.transform_.flightRow_];
+    const bool live = o.activeInHierarchy_ && !o.beingDestroyed_;
+    if (live && !(r.state & FlightRow::live)) r.stepTime = std::numeric_limits<float>::quiet_NaN(); // aimed again
+    r.state = uint8_t((r.state & ~FlightRow::live) | (live ? FlightRow::live : 0));
+}
+
+void World::flightMoved(const Transform& t) {
+    FlightRow& r = impl_->flights_[t.flightRow_];
+    r.position = Vec2{t.localPosition_.x, t.localPosition_.y};
+    r.state = uint8_t(t.parent_ ? r.state | FlightRow::underParent : r.state & ~FlightRow::underParent);
+    ++r.turns;
+}
+
+void World::reaimFlight(const Flight& f) {
+    if (f.flightRow_ != noRow) impl_->flights_[f.flightRow_].stepTime = std::numeric_limits<float>::quiet_NaN();
+}
+
+void World::flyRun(const UpdateRun& run) {
+    Impl& m = *impl_;
+    const float dt = time_.deltaTime;
+    const std::vector<UpdateEntry>& list = *run.list_;
+    const size_t begin = run.begin_, end = run.end_;
+    // Plain pointers into the tables, so that the writes to the transforms do not make the loop
+    // read them again; only a component's own update (which may make objects) moves the tables.
+    const UpdateEntry* entries = list.data();
+    FlightRow* rows = m.flights_.data();
+    for (size_t i = begin; i < end; ++i) {
+        const uint32_t row = entries[i].flightRow;
+        if (row == noRow) {
+            if (Component* c = run.ready(i - begin)) c->update();
+            entries = list.data();
+            rows = m.flights_.data();
+            continue;
+        }
+        FlightRow& r = rows[row];
+        if ((r.state & FlightRow::due) != FlightRow::due) continue;
+        if (r.stepTime != dt) [[unlikely]] { // aimed, or the frame time changed: ask for the step
+            r.step = r.flight->flightStep(dt);
+            r.band = r.flight->flightBand();
+            r.stepTime = dt;
+        }
+        Transform& t = *r.transform;
+        float y;
+        if (!t.parent_) [[likely]] {
+            const Vec3 p = t.localPosition_ + r.step;
+            t.localPosition_ = p;
+            ++t.poseVersion_;
+            t.worldStale_ = true;
+            if (t.hasChildren_) t.invalidateChildren();
+            r.position = Vec2{p.x, p.y};
+            y = p.y;
+        } else {
+            t.setPosition(t.position() + r.step);
+            y = t.position().y;
+        }
+        if (y < r.band.x || y > r.band.y) [[unlikely]]
+            markDestroyed(*t.object_);
+    }
+}
+
 void World::registerBody(Rigidbody2D& b) { impl_->bodies_.push_back(&b); }
 
 void World::setListenerVolume(float v) {
@@ -435,18 +583,56 @@ void World::phaseContacts() {
     // is read again every frame, since game code writes a collider's fields directly at any time.
     const size_t slotCount = m.colliderSlots_.size();
     constexpr size_t lookAhead = 32;
+    // Plain pointers into the tables: nothing in this loop resizes them, and the writes to the
+    // shapes then need not read them again.
+    ColliderSlot* const slots = m.colliderSlots_.data();
+    BroadShape* const shapes = m.shapes_.data();
+    const FlightRow* const flights = m.flights_.data();
     for (size_t i = 0; i < slotCount; ++i) {
         if (i + lookAhead < slotCount) {
-            const ColliderSlot& ahead = m.colliderSlots_[i + lookAhead];
+            const ColliderSlot& ahead = slots[i + lookAhead];
             if (const Collider2D* c = ahead.collider) {
-                __builtin_prefetch(&c->offset);   // the collider's fields
-                __builtin_prefetch(ahead.object); // the object's flags and local pose
+                __builtin_prefetch(&c->offset); // the collider's fields
+                if (ahead.flightRow == noRow) __builtin_prefetch(ahead.object); // the object's flags and pose
             }
         }
-        ColliderSlot& slot = m.colliderSlots_[i];
-        BroadShape& s = m.shapes_[i];
+        ColliderSlot& slot = slots[i];
+        BroadShape& s = shapes[i];
         const Collider2D* c = slot.collider;
         if (!c) continue; // free slots keep layerBit 0
+        if (slot.flightRow != noRow) {
+            // A flying root: its row's position and flags, and the part about it, worked out again
+            // when the collider's fields or a move through the transform (which may turn or
+            // scale it) changed it.
+            const FlightRow& r = flights[slot.flightRow];
+            if (!(r.state & FlightRow::underParent)) {
+                if (!slot.awoken) slot.awoken = c->awoken_;
+                if (!(r.state & FlightRow::live) || !slot.awoken) {
+                    s.layerBit = 0;
+                    slot.aroundKnown = false; // the whole shape is written again when it takes part
+                    continue;
+                }
+                // The collider's fields after the component's own: offset, layer, mask and size
+                // (a circle's radius), read as they lie.
+                ColliderFields now;
+                std::memcpy(now.words, &c->offset, sizeof now.words);
+                if (!slot.aroundKnown || slot.turns != r.turns || now != slot.fields) [[unlikely]] {
+                    const Transform& t = slot.object->transform_;
+                    slot.around = c->around(t.localRotation_, t.localScale_, slot.circle);
+                    slot.aroundKnown = true;
+                    slot.turns = r.turns;
+                    slot.fields = now;
+                    slot.known = false;
+                    placeShape(s, slot.around, r.position);
+                    s.layerBit = 1u << (unsigned(c->layer) & 31u);
+                    s.mask = c->mask;
+                    continue;
+                }
+                // Only the place moves: the sizes, the layer and the mask stay as they were written.
+                placeCenter(s, slot.around, r.position);
+                continue;
+            }
+        }
         const GameObject& o = *slot.object;
         // Being awoken only ever turns on: once the slot saw it, it reads it no more.
         if (!slot.awoken) slot.awoken = c->awoken_;
@@ -464,6 +650,7 @@ void World::phaseContacts() {
                    slot.extent != extent) {
             c->shapeInto(s, t, slot.circle);
             slot.known = true;
+            slot.aroundKnown = false;
             slot.poseVersion = t.poseVersion_;
             slot.offset = c->offset;
             slot.extent = extent;
@@ -518,6 +705,9 @@ void World::phaseStart() {
         if (!c->object_->activeInHierarchy_ || c->object_->beingDestroyed_)
             continue; // re-queued on activation
         c->started_ = true;
+        if (c->object_->transform_.inFlight_)
+            if (Flight* f = c->asFlight(); f && f->flightRow_ != noRow)
+                impl_->flights_[f->flightRow_].state |= FlightRow::started;
         c->start();
     }
     startQueue_.erase(startQueue_.begin(), startQueue_.begin() + std::ptrdiff_t(n));
@@ -740,6 +930,11 @@ void World::phaseDestroys() {
                 }
                 for (size_t i = 0; i < o.transform_.children_.size(); ++i)
                     self(self, *o.transform_.children_[i]);
+                if (o.transform_.inFlight_) {
+                    impl_->flights_[o.transform_.flightRow_] = FlightRow{};
+                    impl_->freeFlights_.push_back(o.transform_.flightRow_);
+                    o.transform_.inFlight_ = false;
+                }
                 graveyard_.push_back(&o);
             };
             visit(visit, *root);
