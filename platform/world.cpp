@@ -605,6 +605,16 @@ void World::phaseContacts() {
             // when the collider's fields or a move through the transform (which may turn or
             // scale it) changed it.
             const FlightRow& r = flights[slot.flightRow];
+            // The collider's fields after the component's own: offset, layer, mask and size (a
+            // circle's radius), read as they lie.
+            ColliderFields now;
+            std::memcpy(now.words, &c->offset, sizeof now.words);
+            if ((r.state & (FlightRow::live | FlightRow::underParent)) == FlightRow::live && slot.aroundKnown &&
+                slot.turns == r.turns && now == slot.fields) [[likely]] {
+                // Only the place moves: the sizes, the layer and the mask stay as they were written.
+                placeCenter(s, slot.around, r.position);
+                continue;
+            }
             if (!(r.state & FlightRow::underParent)) {
                 if (!slot.awoken) slot.awoken = c->awoken_;
                 if (!(r.state & FlightRow::live) || !slot.awoken) {
@@ -612,24 +622,15 @@ void World::phaseContacts() {
                     slot.aroundKnown = false; // the whole shape is written again when it takes part
                     continue;
                 }
-                // The collider's fields after the component's own: offset, layer, mask and size
-                // (a circle's radius), read as they lie.
-                ColliderFields now;
-                std::memcpy(now.words, &c->offset, sizeof now.words);
-                if (!slot.aroundKnown || slot.turns != r.turns || now != slot.fields) [[unlikely]] {
-                    const Transform& t = slot.object->transform_;
-                    slot.around = c->around(t.localRotation_, t.localScale_, slot.circle);
-                    slot.aroundKnown = true;
-                    slot.turns = r.turns;
-                    slot.fields = now;
-                    slot.known = false;
-                    placeShape(s, slot.around, r.position);
-                    s.layerBit = 1u << (unsigned(c->layer) & 31u);
-                    s.mask = c->mask;
-                    continue;
-                }
-                // Only the place moves: the sizes, the layer and the mask stay as they were written.
-                placeCenter(s, slot.around, r.position);
+                const Transform& t = slot.object->transform_;
+                slot.around = c->around(t.localRotation_, t.localScale_, slot.circle);
+                slot.aroundKnown = true; // and it was seen awoken
+                slot.turns = r.turns;
+                slot.fields = now;
+                slot.known = false;
+                placeShape(s, slot.around, r.position);
+                s.layerBit = 1u << (unsigned(c->layer) & 31u);
+                s.mask = c->mask;
                 continue;
             }
         }
