@@ -5,14 +5,15 @@
 // The world keeps what a frame of flying reads and writes in one row per flying object, dense:
 // the step in world axes, the frame time it was worked out for, the band of heights the flight
 // stays in, whether it is due, and the object's position. A run of one flying class moves its
-// rows in one loop without reading the components; the shape table reads the position from the
-// row. The object and its transform stay a view that game code reads and moves as before: the row
-// writes every move into the transform, and a move made through the transform reaches the row.
+// rows in one loop without reading the components or the objects; the shape table reads the
+// position from the row. The object and its transform stay a view that game code reads and moves
+// as before: the transform takes the row's moves when it is next read or written, and a move made
+// through the transform reaches the row.
 //
 // The step is asked of the class (`flightStep`) when the flight is aimed (`reaim`, and when it
 // becomes active again) and again only when the frame time changes, so its direction is turned
 // by the object's rotation once when fired. An object flies with the first flying component it
-// gets; one that is not a root moves through its transform (`setPosition`), as any child does.
+// gets; one that is not a root, or has children, moves through its transform (`setPosition`).
 
 #include "platform/component.h"
 #include "platform/math.h"

@@ -21,6 +21,7 @@ void Transform::invalidateChildren() {
 }
 
 void Transform::flightPoseChanged() { object_->world_->flightMoved(*this); }
+void Transform::pullFlight() const { object_->world_->pullFlight(*this); }
 
 void Transform::refreshWorldPose() const {
     const Transform& p = parent_->transform_;
@@ -34,6 +35,7 @@ void Transform::refreshWorldPose() const {
 
 void Transform::setPosition(Vec3 world) {
     if (!parent_) {
+        pull();
         localPosition_ = world;
         poseChanged();
         return;
@@ -54,6 +56,7 @@ void Transform::setRotation(Quat q) {
 
 void Transform::turnedTranslate(Vec3 delta, Space space) {
     if (!parent_) { // roots: the local frame is the world frame
+        pull();
         localPosition_ += localRotation_ * delta;
         poseChanged();
         return;

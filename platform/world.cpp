@@ -79,13 +79,16 @@ struct alignas(32) FlightRow {
     static constexpr uint8_t started = 2; ///< the component has started
     static constexpr uint8_t due = live | started;
     static constexpr uint8_t underParent = 4; ///< not a root: it moves and is shaped as any child
+    static constexpr uint8_t withChildren = 8; ///< its children follow its transform: moved there
+    static constexpr uint8_t throughTransform = underParent | withChildren;
     Vec3 step{0, 0, 0}; ///< a frame's move in world axes, for frames of `stepTime`
     float stepTime = std::numeric_limits<float>::quiet_NaN(); ///< NaN: ask for the step again
     Vec2 band{0, 0};       ///< the heights the flight stays in (below, above)
-    Vec2 position{0, 0};   ///< the object's, as a root
+    Vec3 position{0, 0, 0}; ///< the object's, as a root; its transform's may lag (`pending`)
     Transform* transform = nullptr;
     Flight* flight = nullptr; ///< nullptr: a free row
     uint32_t turns = 0; ///< counts moves made through the transform: the shape's turn and scale may differ
+    uint32_t pending = 0; ///< moves of the row its transform has not taken yet
     uint8_t state = 0;
 };
 
@@ -317,7 +320,7 @@ GameObject& World::clone(const GameObject& templ, Vec3 position, Quat rotation, 
         to.activeInHierarchy_ = false; // nothing wakes before the references are remapped
         to.tag_ = from.tag_;
         to.activeSelf_ = from.activeSelf_;
-        to.transform_.localPosition_ = from.transform_.localPosition_;
+        to.transform_.localPosition_ = from.transform_.localPosition();
         to.transform_.localRotation_ = from.transform_.localRotation_;
         to.transform_.localScale_ = from.transform_.localScale_;
         remap.add(from.id_, to.id_);
@@ -448,8 +451,9 @@ uint32_t World::registerFlight(Component& c) {
     r = FlightRow{};
     r.transform = &o.transform_;
     r.flight = f;
-    r.position = Vec2{o.transform_.localPosition_.x, o.transform_.localPosition_.y};
+    r.position = o.transform_.localPosition_;
     if (o.transform_.parent_) r.state |= FlightRow::underParent;
+    if (o.transform_.hasChildren_) r.state |= FlightRow::withChildren;
     f->flightRow_ = row;
     o.transform_.inFlight_ = true;
     o.transform_.flightRow_ = row;
@@ -476,9 +480,21 @@ void World::syncFlight(GameObject& o) {
 
 void World::flightMoved(const Transform& t) {
     FlightRow& r = impl_->flights_[t.flightRow_];
-    r.position = Vec2{t.localPosition_.x, t.localPosition_.y};
-    r.state = uint8_t(t.parent_ ? r.state | FlightRow::underParent : r.state & ~FlightRow::underParent);
+    // Whoever writes the position takes the row's moves first; one that turns, scales, parents or
+    // adopts does not, and the row's place is then the true one.
+    pullFlight(t);
+    r.position = t.localPosition_;
+    r.state = uint8_t((r.state & ~FlightRow::throughTransform) | (t.parent_ ? FlightRow::underParent : 0) |
+                      (t.hasChildren_ ? FlightRow::withChildren : 0));
     ++r.turns;
+}
+
+void World::pullFlight(const Transform& t) {
+    FlightRow& r = impl_->flights_[t.flightRow_];
+    if (r.pending == 0) return;
+    t.localPosition_ = r.position;
+    t.poseVersion_ += r.pending;
+    r.pending = 0;
 }
 
 void World::reaimFlight(const Flight& f) {
@@ -509,22 +525,20 @@ void World::flyRun(const UpdateRun& run) {
             r.band = r.flight->flightBand();
             r.stepTime = dt;
         }
-        Transform& t = *r.transform;
         float y;
-        if (!t.parent_) [[likely]] {
-            const Vec3 p = t.localPosition_ + r.step;
-            t.localPosition_ = p;
-            ++t.poseVersion_;
-            t.worldStale_ = true;
-            if (t.hasChildren_) t.invalidateChildren();
-            r.position = Vec2{p.x, p.y};
-            y = p.y;
+        if (!(r.state & FlightRow::throughTransform)) [[likely]] {
+            // A root without children: the row alone moves; its transform takes the moves when
+            // it is next read or written (each counts as a change of its pose).
+            r.position += r.step;
+            ++r.pending;
+            y = r.position.y;
         } else {
+            Transform& t = *r.transform;
             t.setPosition(t.position() + r.step);
             y = t.position().y;
         }
         if (y < r.band.x || y > r.band.y) [[unlikely]]
-            markDestroyed(*t.object_);
+            markDestroyed(*r.transform->object_);
     }
 }
 
@@ -612,7 +626,7 @@ void World::phaseContacts() {
             if ((r.state & (FlightRow::live | FlightRow::underParent)) == FlightRow::live && slot.aroundKnown &&
                 slot.turns == r.turns && now == slot.fields) [[likely]] {
                 // Only the place moves: the sizes, the layer and the mask stay as they were written.
-                placeCenter(s, slot.around, r.position);
+                placeCenter(s, slot.around, Vec2{r.position.x, r.position.y});
                 continue;
             }
             if (!(r.state & FlightRow::underParent)) {
@@ -628,7 +642,7 @@ void World::phaseContacts() {
                 slot.turns = r.turns;
                 slot.fields = now;
                 slot.known = false;
-                placeShape(s, slot.around, r.position);
+                placeShape(s, slot.around, Vec2{r.position.x, r.position.y});
                 s.layerBit = 1u << (unsigned(c->layer) & 31u);
                 s.mask = c->mask;
                 continue;
@@ -722,7 +736,7 @@ void World::phaseUpdate() {
 void World::addTween(Ref<GameObject> target, int axis, float to, float duration) {
     GameObject* o = target.get();
     if (!o) return;
-    float from = axis == 1 ? o->transform_.position().y : o->transform_.localPosition_.x;
+    float from = axis == 1 ? o->transform_.position().y : o->transform_.localPosition().x;
     tweens_.push_back(Tween{target, axis, from, to, duration, 0});
 }
 
@@ -742,6 +756,7 @@ void World::phaseTweens() {
             p.y = v;
             o->transform_.setPosition(p);
         } else {
+            o->transform_.pull();
             o->transform_.localPosition_.x = v;
             o->transform_.poseChanged();
         }
@@ -932,6 +947,7 @@ void World::phaseDestroys() {
                 for (size_t i = 0; i < o.transform_.children_.size(); ++i)
                     self(self, *o.transform_.children_[i]);
                 if (o.transform_.inFlight_) {
+                    o.transform_.pull(); // it is read after its row is gone
                     impl_->flights_[o.transform_.flightRow_] = FlightRow{};
                     impl_->freeFlights_.push_back(o.transform_.flightRow_);
                     o.transform_.inFlight_ = false;

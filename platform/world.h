@@ -196,6 +196,8 @@ private:
     void syncFlight(GameObject& o);
     /// A move made through the transform of a flying object: its row takes the new position.
     void flightMoved(const Transform& t);
+    /// The moves a flying root's row made since its transform last saw them reach the transform.
+    void pullFlight(const Transform& t);
     /// Moves the due flights of a run (`Flight::fly`).
     void flyRun(const UpdateRun& run);
     /// The flight's step is asked for again before its next move (`Flight::reaim`).
