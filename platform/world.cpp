@@ -92,6 +92,18 @@ struct alignas(32) FlightRow {
     uint8_t state = 0;
 };
 
+/// A free row of `table` (a new one at the end when none is free), as a fresh `T`.
+template <class T> uint32_t takeRow(std::vector<T>& table, std::vector<uint32_t>& free) {
+    if (free.empty()) {
+        free.push_back(uint32_t(table.size()));
+        table.emplace_back();
+    }
+    const uint32_t row = free.back();
+    free.pop_back();
+    table[row] = T{};
+    return row;
+}
+
 /// Tasks posted from other threads for the main thread.
 struct Mailbox {
     std::mutex mutex;
@@ -416,24 +428,19 @@ int World::cloneCount(std::string_view templateName) const {
 }
 
 void World::registerCollider(Collider2D& c) {
-    if (impl_->freeColliderSlots_.empty()) {
-        impl_->freeColliderSlots_.push_back(uint32_t(impl_->colliderSlots_.size()));
-        impl_->colliderSlots_.emplace_back();
-        impl_->shapes_.emplace_back();
-    }
-    const uint32_t slot = impl_->freeColliderSlots_.back();
-    impl_->freeColliderSlots_.pop_back();
-    ColliderSlot& s = impl_->colliderSlots_[slot];
-    s = ColliderSlot{};
+    Impl& m = *impl_;
+    const uint32_t slot = takeRow(m.colliderSlots_, m.freeColliderSlots_);
+    if (m.shapes_.size() <= slot) m.shapes_.resize(size_t(slot) + 1);
+    ColliderSlot& s = m.colliderSlots_[slot];
     s.collider = &c;
     s.object = c.object_;
     s.id = c.id_.packed();
     s.circle = dynamic_cast<const CircleCollider2D*>(&c) != nullptr;
     const Transform& t = c.object_->transform_;
     if (t.inFlight_) s.flightRow = t.flightRow_;
-    impl_->shapes_[slot].layerBit = 0;
-    if (impl_->colliderSlotOf_.size() <= c.id_.index) impl_->colliderSlotOf_.resize(size_t(c.id_.index) + 1, noRow);
-    impl_->colliderSlotOf_[c.id_.index] = slot;
+    m.shapes_[slot].layerBit = 0;
+    if (m.colliderSlotOf_.size() <= c.id_.index) m.colliderSlotOf_.resize(size_t(c.id_.index) + 1, noRow);
+    m.colliderSlotOf_[c.id_.index] = slot;
 }
 
 uint32_t World::registerFlight(Component& c) {
@@ -441,14 +448,8 @@ uint32_t World::registerFlight(Component& c) {
     GameObject& o = *c.object_;
     if (!f || !f->flies() || o.transform_.inFlight_) return noRow; // it updates itself
     Impl& m = *impl_;
-    if (m.freeFlights_.empty()) {
-        m.freeFlights_.push_back(uint32_t(m.flights_.size()));
-        m.flights_.emplace_back();
-    }
-    const uint32_t row = m.freeFlights_.back();
-    m.freeFlights_.pop_back();
+    const uint32_t row = takeRow(m.flights_, m.freeFlights_);
     FlightRow& r = m.flights_[row];
-    r = FlightRow{};
     r.transform = &o.transform_;
     r.flight = f;
     r.position = o.transform_.localPosition_;
@@ -785,12 +786,7 @@ void World::startTimer(Component& owner, std::string_view name, double firstDela
                    "' for a timer");
         return;
     }
-    if (m.freeTimers_.empty()) {
-        m.freeTimers_.push_back(uint32_t(m.timers_.size()));
-        m.timers_.emplace_back();
-    }
-    const uint32_t slot = m.freeTimers_.back();
-    m.freeTimers_.pop_back();
+    const uint32_t slot = takeRow(m.timers_, m.freeTimers_);
     Timer& t = m.timers_[slot];
     t = Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period, m.timerOrder_++};
     t.olderOfOwner = owner.timers_;
