@@ -19,25 +19,20 @@ namespace zv {
 }
 
 [[gnu::always_inline]] inline ShapeAround Collider2D::around(Quat rotation, Vec3 scale, bool circle) const {
-    ShapeAround a;
-    if (offset.x != 0 || offset.y != 0) {
+    const bool shifted = (offset.x != 0) | (offset.y != 0);
+    Vec2 turned{0, 0};
+    if (shifted) {
         const Vec3 v = rotation * Vec3{offset.x * scale.x, offset.y * scale.y, 0};
-        a.offset = true;
-        a.turnedOffset = Vec2{v.x, v.y};
+        turned = Vec2{v.x, v.y};
     }
     if (circle) {
         const float r = static_cast<const CircleCollider2D&>(*this).radius *
                         std::max(std::fabs(scale.x), std::fabs(scale.y));
-        a.radius = r;
-        a.half = Vec2{r, r};
-        a.size = Vec2{2 * r, 2 * r};
-        return a;
+        return ShapeAround{turned, shifted, Vec2{r, r}, Vec2{2 * r, 2 * r}, r};
     }
     const Vec2 size = static_cast<const BoxCollider2D&>(*this).size;
     const float halfX = std::fabs(size.x * scale.x) * 0.5f, halfY = std::fabs(size.y * scale.y) * 0.5f;
-    a.half = Vec2{halfX, halfY};
-    a.size = Vec2{halfX * 2, halfY * 2};
-    return a;
+    return ShapeAround{turned, shifted, Vec2{halfX, halfY}, Vec2{halfX * 2, halfY * 2}, 0};
 }
 
 /// The shape `a` about position `p`: the same sums a shape worked out at once makes.
@@ -58,8 +53,10 @@ namespace zv {
 
 [[gnu::always_inline]] inline void Collider2D::shapeAt(BroadShape& s, const Transform& t, bool root,
                                                        bool circle) const {
-    const Vec3 p = root ? t.localPosition() : t.position();
-    const ShapeAround a = root ? around(t.localRotation(), t.localScale(), circle)
+    // A root's position as it lies: whoever asks for a flying root's shape has brought its
+    // transform up to date (`worldShape`), and the shape table reads flying roots from their rows.
+    const Vec3 p = root ? t.localPosition_ : t.position();
+    const ShapeAround a = root ? around(t.localRotation_, t.localScale_, circle)
                                : around(t.rotation(), t.lossyScale(), circle);
     placeShape(s, a, Vec2{p.x, p.y});
 }

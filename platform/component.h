@@ -59,6 +59,7 @@ void poolRelease(void* block, std::size_t size) noexcept;
 // --- runs of the update list: the components of one kind that follow each other in it ---
 
 struct UpdateEntry;
+struct UpdateRuns;
 
 /// A stretch of the update list in which every component is of one kind, in creation order. A
 /// kind may update a whole run in one loop (see `ComponentOf`); facts that stay the same while
@@ -75,7 +76,8 @@ public:
     inline Component* ready(size_t i) const;
 
 private:
-    friend void runUpdateList(const std::vector<UpdateEntry>& list, size_t count);
+    friend void runUpdateList(const std::vector<UpdateEntry>& list, size_t count, uint64_t version,
+                              UpdateRuns& runs);
     friend class World;
     UpdateRun(const std::vector<UpdateEntry>& list, size_t begin, size_t end)
         : list_(&list), begin_(begin), end_(end) {}

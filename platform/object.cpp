@@ -33,7 +33,7 @@ void Transform::refreshWorldPose() const {
     worldStale_ = false;
 }
 
-void Transform::setPosition(Vec3 world) {
+void Transform::setPositionThroughParent(Vec3 world) {
     if (!parent_) {
         pull();
         localPosition_ = world;
@@ -127,8 +127,10 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     if (template_) return;
     const uint32_t flightRow = world_->registerFlight(*raw);
     const void* kind = nullptr;
-    if (UpdateRunner runner = raw->updateRunner(kind))
+    if (UpdateRunner runner = raw->updateRunner(kind)) {
         world_->updaters_.push_back(UpdateEntry{raw, kind, runner, flightRow});
+        ++world_->updatersVersion_;
+    }
     if (Collider2D* col = raw->asCollider()) world_->registerCollider(*col);
     if (auto* body = as<Rigidbody2D>(raw)) world_->registerBody(*body);
     if (activeInHierarchy_ && !world_->building_) world_->wakeComponent(*raw);

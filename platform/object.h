@@ -40,7 +40,11 @@ public:
         pull();
         return localPosition_;
     }
-    void setPosition(Vec3 p);
+    void setPosition(Vec3 p) {
+        if (parent_ || inFlight_) return setPositionThroughParent(p);
+        localPosition_ = p; // a root's world position is its local one
+        poseChanged();
+    }
 
     /// Rotation relative to the parent.
     Quat localRotation() const { return localRotation_; }
@@ -111,6 +115,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class Collider2D; // the shape table's plain roots read the local pose as it lies
     struct Pose {
         Vec3 position{0, 0, 0};
         Quat rotation = identityRotation();
@@ -125,6 +130,8 @@ private:
     }
     static bool flatTurn(Quat q, Vec3 v) { return q.x == 0 && q.y == 0 && v.z == 0 && !std::signbit(v.z); }
     void turnedTranslate(Vec3 delta, Space space);
+    /// `setPosition` of an object under a parent, or of a flying one.
+    void setPositionThroughParent(Vec3 p);
     /// The local pose changed: the cached world pose of this object and its descendants is stale.
     void poseChanged() {
         ++poseVersion_;

@@ -56,6 +56,8 @@ protected:
     /// world shape is worked out (`worldShape` and the world's shape table both come here).
     /// Defined inline in platform/collider_shape.h, the engine's own.
     void shapeInto(BroadShape& s, const Transform& t, bool circle) const;
+    /// The shape on the object's transform as it is now, for the shape's own answers.
+    void shapeNow(BroadShape& s, bool circle) const;
 
 private:
     /// `shapeInto` for an object under a parent (kept out of line: the frame's loop is for roots).

@@ -10,6 +10,7 @@
 #include "platform/update_run.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -52,8 +53,8 @@ struct ColliderFields {
 /// A slot of the shape table: one per collider of the scene, its world shape in `shapes_` at the
 /// same index. A root's shape is worked out every frame; one under a parent again only when its
 /// transform or the collider's size changed. A flying root's shape is its row's position plus
-/// the part that depends on the collider, its rotation and scale alone (`around`), worked out
-/// again when those changed.
+/// the part that depends on the collider, its rotation and scale alone (`FlightShape`), worked
+/// out again when those changed.
 struct ColliderSlot {
     Collider2D* collider = nullptr; ///< nullptr: a free slot
     const GameObject* object = nullptr;
@@ -66,10 +67,15 @@ struct ColliderSlot {
     bool known = false;       ///< the shape below has been worked out
     uint32_t poseVersion = 0; ///< of the object's transform, when it was
     Vec2 offset{0, 0}, extent{0, 0};
-    bool aroundKnown = false; ///< a flying root's `around` and whole shape have been written
-    uint32_t turns = 0;       ///< the row's `turns`, when they were
-    ColliderFields fields;    ///< the collider's fields, when they were
-    ShapeAround around;       ///< a flying root's shape about its position
+};
+
+/// What a slot of a flying root was worked out from, beside the slot (the shape table's other
+/// slots never read it).
+struct FlightShape {
+    bool known = false;    ///< `around` and the whole shape have been written
+    uint32_t turns = 0;    ///< the row's `turns`, when they were
+    ColliderFields fields; ///< the collider's fields, when they were
+    ShapeAround around;    ///< the shape about the position
 };
 
 /// A row of the flight table (platform/flight.h): what a frame of flying reads and writes. The
@@ -122,8 +128,10 @@ struct World::Impl {
 
     std::vector<ColliderSlot> colliderSlots_;
     std::vector<BroadShape> shapes_; ///< layerBit 0: takes no part this frame
+    std::vector<FlightShape> flightShapes_; ///< by slot, for flying roots
     std::vector<uint32_t> freeColliderSlots_;
     std::vector<uint32_t> colliderSlotOf_; ///< by a collider's handle index: its slot, for linking
+    UpdateRuns updateRuns_; ///< the runs of `updaters_`
     std::vector<FlightRow> flights_;
     std::vector<uint32_t> freeFlights_;
     std::vector<Rigidbody2D*> bodies_;
@@ -430,7 +438,11 @@ int World::cloneCount(std::string_view templateName) const {
 void World::registerCollider(Collider2D& c) {
     Impl& m = *impl_;
     const uint32_t slot = takeRow(m.colliderSlots_, m.freeColliderSlots_);
-    if (m.shapes_.size() <= slot) m.shapes_.resize(size_t(slot) + 1);
+    if (m.shapes_.size() <= slot) {
+        m.shapes_.resize(size_t(slot) + 1);
+        m.flightShapes_.resize(size_t(slot) + 1);
+    }
+    m.flightShapes_[slot] = FlightShape{};
     ColliderSlot& s = m.colliderSlots_[slot];
     s.collider = &c;
     s.object = c.object_;
@@ -466,7 +478,7 @@ uint32_t World::registerFlight(Component& c) {
                 if (const uint32_t slot = m.colliderSlotOf_[col->id_.index];
                     slot != noRow && m.colliderSlots_[slot].collider == col) {
                     m.colliderSlots_[slot].flightRow = row;
-                    m.colliderSlots_[slot].known = false;
+                    m.flightShapes_[slot].known = false;
                 }
     return row;
 }
@@ -505,6 +517,7 @@ void World::reaimFlight(const Flight& f) {
 void World::flyRun(const UpdateRun& run) {
     Impl& m = *impl_;
     const float dt = time_.deltaTime;
+    const uint32_t dtBits = std::bit_cast<uint32_t>(dt);
     const std::vector<UpdateEntry>& list = *run.list_;
     const size_t begin = run.begin_, end = run.end_;
     // Plain pointers into the tables, so that the writes to the transforms do not make the loop
@@ -520,14 +533,16 @@ void World::flyRun(const UpdateRun& run) {
             continue;
         }
         FlightRow& r = rows[row];
-        if ((r.state & FlightRow::due) != FlightRow::due) continue;
-        if (r.stepTime != dt) [[unlikely]] { // aimed, or the frame time changed: ask for the step
+        const uint8_t state = r.state;
+        if ((state & FlightRow::due) != FlightRow::due) continue;
+        // Aimed, or the frame time changed: ask for the step (a NaN time never matches).
+        if (std::bit_cast<uint32_t>(r.stepTime) != dtBits) [[unlikely]] {
             r.step = r.flight->flightStep(dt);
             r.band = r.flight->flightBand();
             r.stepTime = dt;
         }
         float y;
-        if (!(r.state & FlightRow::throughTransform)) [[likely]] {
+        if (state == FlightRow::due) [[likely]] {
             // A root without children: the row alone moves; its transform takes the moves when
             // it is next read or written (each counts as a change of its pose).
             r.position += r.step;
@@ -603,6 +618,7 @@ void World::phaseContacts() {
     ColliderSlot* const slots = m.colliderSlots_.data();
     BroadShape* const shapes = m.shapes_.data();
     const FlightRow* const flights = m.flights_.data();
+    FlightShape* const flightShapes = m.flightShapes_.data();
     for (size_t i = 0; i < slotCount; ++i) {
         if (i + lookAhead < slotCount) {
             const ColliderSlot& ahead = slots[i + lookAhead];
@@ -620,30 +636,31 @@ void World::phaseContacts() {
             // when the collider's fields or a move through the transform (which may turn or
             // scale it) changed it.
             const FlightRow& r = flights[slot.flightRow];
+            FlightShape& f = flightShapes[i];
             // The collider's fields after the component's own: offset, layer, mask and size (a
             // circle's radius), read as they lie.
             ColliderFields now;
             std::memcpy(now.words, &c->offset, sizeof now.words);
-            if ((r.state & (FlightRow::live | FlightRow::underParent)) == FlightRow::live && slot.aroundKnown &&
-                slot.turns == r.turns && now == slot.fields) [[likely]] {
+            if ((r.state & (FlightRow::live | FlightRow::underParent)) == FlightRow::live && f.known &&
+                f.turns == r.turns && now == f.fields) [[likely]] {
                 // Only the place moves: the sizes, the layer and the mask stay as they were written.
-                placeCenter(s, slot.around, Vec2{r.position.x, r.position.y});
+                placeCenter(s, f.around, Vec2{r.position.x, r.position.y});
                 continue;
             }
             if (!(r.state & FlightRow::underParent)) {
                 if (!slot.awoken) slot.awoken = c->awoken_;
                 if (!(r.state & FlightRow::live) || !slot.awoken) {
                     s.layerBit = 0;
-                    slot.aroundKnown = false; // the whole shape is written again when it takes part
+                    f.known = false; // the whole shape is written again when it takes part
                     continue;
                 }
                 const Transform& t = slot.object->transform_;
-                slot.around = c->around(t.localRotation_, t.localScale_, slot.circle);
-                slot.aroundKnown = true; // and it was seen awoken
-                slot.turns = r.turns;
-                slot.fields = now;
+                f.around = c->around(t.localRotation_, t.localScale_, slot.circle);
+                f.known = true; // and it was seen awoken
+                f.turns = r.turns;
+                f.fields = now;
                 slot.known = false;
-                placeShape(s, slot.around, Vec2{r.position.x, r.position.y});
+                placeShape(s, f.around, Vec2{r.position.x, r.position.y});
                 s.layerBit = 1u << (unsigned(c->layer) & 31u);
                 s.mask = c->mask;
                 continue;
@@ -666,7 +683,7 @@ void World::phaseContacts() {
                    slot.extent != extent) {
             c->shapeInto(s, t, slot.circle);
             slot.known = true;
-            slot.aroundKnown = false;
+            flightShapes[i].known = false;
             slot.poseVersion = t.poseVersion_;
             slot.offset = c->offset;
             slot.extent = extent;
@@ -731,7 +748,7 @@ void World::phaseStart() {
 
 void World::phaseUpdate() {
     // Components made during the pass wait for the next frame.
-    runUpdateList(updaters_, updaters_.size());
+    runUpdateList(updaters_, updaters_.size(), updatersVersion_, impl_->updateRuns_);
 }
 
 void World::addTween(Ref<GameObject> target, int axis, float to, float duration) {
@@ -964,7 +981,8 @@ void World::phaseDestroys() {
         }
     }
     std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
-    std::erase_if(updaters_, [](const UpdateEntry& e) { return e.component->removed_; });
+    if (std::erase_if(updaters_, [](const UpdateEntry& e) { return e.component->removed_; }) != 0)
+        ++updatersVersion_;
     for (size_t i = 0; i < impl_->colliderSlots_.size(); ++i)
         if (Collider2D* c = impl_->colliderSlots_[i].collider; c && c->removed_) {
             impl_->colliderSlots_[i] = ColliderSlot{};
