@@ -13,10 +13,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace zv {
 
@@ -110,10 +110,13 @@ template <class T> uint32_t takeRow(std::vector<T>& table, std::vector<uint32_t>
     return row;
 }
 
-/// Tasks posted from other threads for the main thread.
+/// Tasks posted for the main thread: the world's own (`post`), and the answers from outside that
+/// the device hands over. Answers run after the tasks, in the order they came: a task posted
+/// from inside a frame (the ad network's pump) and an answer from a network thread then never
+/// swap places, whenever the answer happens to come.
 struct Mailbox {
     std::mutex mutex;
-    std::vector<std::function<void()>> tasks;
+    std::vector<std::function<void()>> tasks, answers;
 };
 
 } // namespace
@@ -161,7 +164,7 @@ World::World(WorldServices services)
     services_.device->setMainThreadPoster([box](std::function<void()> task) {
         if (auto b = box.lock()) {
             std::lock_guard lock(b->mutex);
-            b->tasks.push_back(std::move(task));
+            b->answers.push_back(std::move(task));
         }
     });
     currentWorld = this;
@@ -565,6 +568,12 @@ void World::setListenerVolume(float v) {
     audio().setMasterVolume(listenerVolume_);
 }
 
+void World::setGroupVolumes(float music, float effects) {
+    musicVolume_ = std::clamp(music, 0.0f, 1.0f);
+    effectsVolume_ = std::clamp(effects, 0.0f, 1.0f);
+    audio().setGroupVolumes(musicVolume_, effectsVolume_);
+}
+
 void World::post(std::function<void()> task) {
     std::lock_guard lock(impl_->mailbox_->mutex);
     impl_->mailbox_->tasks.push_back(std::move(task));
@@ -573,8 +582,13 @@ void World::post(std::function<void()> task) {
 void World::runPosted() {
     {
         std::lock_guard lock(impl_->mailbox_->mutex);
-        if (impl_->mailbox_->tasks.empty()) return;
-        impl_->runningPosted_.swap(impl_->mailbox_->tasks);
+        Mailbox& box = *impl_->mailbox_;
+        if (box.tasks.empty() && box.answers.empty()) return;
+        impl_->runningPosted_.swap(box.tasks);
+        impl_->runningPosted_.insert(impl_->runningPosted_.end(),
+                                     std::make_move_iterator(box.answers.begin()),
+                                     std::make_move_iterator(box.answers.end()));
+        box.answers.clear();
     }
     for (auto& t : impl_->runningPosted_) t();
     impl_->runningPosted_.clear();

@@ -14,7 +14,8 @@
 //   9. scene load     a pending scene load replaces the whole scene
 //  10. store          changes to the store not yet saved are handed to its writer (as `save()`)
 //
-// Before the contacts, tasks posted from other threads (`post`) run.
+// Before the contacts, tasks posted from other threads (`post`) run, then the answers from
+// outside (HTTP, the game backend) that came since the last frame, in the order they came.
 //
 // Game time: each frame adds the frame time times the time scale; timers and `seconds` waits use
 // it and stand still at time scale 0. A timer or wait is due when game time has reached its due
@@ -161,6 +162,10 @@ public:
     /// The global listener volume, 0 to 1.
     float listenerVolume() const { return listenerVolume_; }
     void setListenerVolume(float v);
+    /// The music and effects groups' volumes, 0 to 1 each, under the listener volume.
+    float musicVolume() const { return musicVolume_; }
+    float effectsVolume() const { return effectsVolume_; }
+    void setGroupVolumes(float music, float effects);
     /// Runs `task` on the main thread at the start of the next frame (safe from any thread).
     void post(std::function<void()> task);
 
@@ -251,6 +256,7 @@ private:
     Camera camera_;
     Time time_;
     float listenerVolume_ = 1;
+    float musicVolume_ = 1, effectsVolume_ = 1;
 
     std::vector<Scene> scenes_;
     std::string sceneName_;

@@ -8,8 +8,14 @@
 //
 // A login (device, e-mail or registration) leaves a session ticket in the client, and every later
 // request carries it; the game itself keeps no login state.
+//
+// Every answer (the failure of an offline client too) is told to the answer observer just
+// before its handler runs, without the ticket: a recording keeps them as the run's input. A
+// replay's client holds its requests instead of sending them and takes the recorded answers.
 
+#include "platform/device.h"
 #include "services/backend_requests.h"
+#include "services/http_agent.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -53,8 +59,11 @@ struct BackendAnswer {
 /// several at once.
 using BackendTransport = std::function<BackendAnswer(const BackendExchange&)>;
 
-/// The HTTP transport to the service at `address` ("http://127.0.0.1:8631").
-BackendTransport httpBackendTransport(std::string address);
+/// The HTTP transport to the service at `address` ("http://127.0.0.1:8631"), through `agent`:
+/// each exchange ends within the agent's deadline (10 s in all), answers over 1 MiB are refused,
+/// and connections are kept for the next exchange.
+BackendTransport httpBackendTransport(std::string address,
+                                      std::shared_ptr<HttpAgent> agent = std::make_shared<HttpAgent>());
 
 class BackendClient {
 public:
@@ -66,7 +75,8 @@ public:
     /// A client of the service at `address`; empty: offline, every request fails. `transport`
     /// replaces the HTTP one (tests slow it down or cut it).
     BackendClient(std::string address, Poster toMainThread, BackendTransport transport = {});
-    /// Waits for the exchanges on the way; their handlers are dropped.
+    /// Cancels the HTTP exchanges on the way (they end at once) and drops their handlers; waits
+    /// only for a replaced transport to return.
     ~BackendClient();
     BackendClient(const BackendClient&) = delete;
     BackendClient& operator=(const BackendClient&) = delete;
@@ -78,6 +88,11 @@ public:
     std::string titleId() const;
     /// Whether a login has left a ticket.
     bool loggedIn() const;
+    /// The player the latest login answered ("" before one): the leaderboard marks its row.
+    std::string playerId() const;
+    /// Whether the ticket is this device's own: from the device login, or from an e-mail login
+    /// that brought the device along. Only such a ticket can bring the device to an account.
+    bool deviceSession() const;
 
     /// Logs in with the game's own identifier; keeps the ticket.
     void loginWithCustomId(const CustomIdLoginRequest& r, OnSuccess<LoginResult> ok, OnError failed);
@@ -100,15 +115,27 @@ public:
     /// headless runs that step in lock with the service; the game's frames never call it.
     void waitUntilIdle();
 
+    /// Tells `observer` of every answer from now on, on the main thread (see `ServiceAnswer`).
+    void observeAnswers(AnswerObserver observer);
+    /// Sends nothing from now on: each request waits for `answer` to hand it its answer.
+    void holdRequests();
+    /// Hands the held request `a.request` its answer; its handler runs at the start of the next
+    /// frame. False, with `why`, when no such request waits or it is another operation.
+    bool answer(const ServiceAnswer& a, std::string& why);
+    /// What a recorded answer holds in place of a login's session ticket.
+    static constexpr const char* ticketLeftOut = "(left out of recordings)";
+
 private:
     struct Job;
     void send(std::string operation, std::string path, std::string body, bool keepsTicket,
               std::function<std::function<void()>(const nlohmann::json& body)> decode, OnError failed);
     void work();
-    void finish(Job& job);
+    /// Hands `job`'s handler its answer through the main thread, told to the observer first.
+    void deliver(Job& job, const BackendAnswer& answer);
 
     std::string address_;
     Poster toMainThread_;
+    std::shared_ptr<HttpAgent> agent_; ///< the HTTP transport's, cancelled when the client goes
     BackendTransport transport_;
 
     mutable std::mutex mutex_;
@@ -117,8 +144,15 @@ private:
     std::vector<std::thread> workers_;
     std::string titleId_;
     std::string ticket_;
+    std::string playerId_;
+    bool deviceSession_ = false;
     int pending_ = 0;
     bool stopping_ = false;
+    // Main thread only:
+    uint32_t sent_ = 0; ///< requests made so far; the next one's number
+    bool holding_ = false;
+    std::vector<std::unique_ptr<Job>> held_;
+    std::shared_ptr<AnswerObserver> observer_ = std::make_shared<AnswerObserver>();
 };
 
 } // namespace zv

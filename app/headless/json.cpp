@@ -1,12 +1,20 @@
 #include "app/headless/json.h"
 
-#include <charconv>
+#include "platform/compat.h"
+
 #include <cmath>
 #include <cstdio>
 
 namespace zv::app {
 
 using Json = nlohmann::ordered_json;
+
+JsonValue::JsonValue() = default;
+JsonValue::JsonValue(const JsonValue&) = default;
+JsonValue::JsonValue(JsonValue&&) noexcept = default;
+JsonValue& JsonValue::operator=(const JsonValue&) = default;
+JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
+JsonValue::~JsonValue() = default;
 
 const JsonValue* JsonValue::find(std::string_view key) const {
     if (type != Type::Object) return nullptr;
@@ -127,7 +135,7 @@ template <class T> void appendShortest(std::string& out, T value) {
         return;
     }
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    auto [end, ec] = toChars(buf, buf + sizeof buf, value);
     if (ec != std::errc()) {
         out += "null";
         return;
@@ -253,7 +261,7 @@ JsonObject& JsonObject::add(std::string_view k, float value) {
     appendShortest(digits, value);
     if (digits == "null") return addNull(k);
     double d = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), d);
+    fromChars(digits.data(), digits.data() + digits.size(), d);
     value_[std::string(k)] = d;
     return *this;
 }

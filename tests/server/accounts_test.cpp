@@ -1,6 +1,9 @@
 // Device and e-mail accounts: logins, registration, the failed-login brake, recovery and reset.
 #include "tests/server/service_fixture.h"
 
+#include <algorithm>
+#include <functional>
+#include <future>
 #include <regex>
 
 namespace zv::test {
@@ -16,6 +19,25 @@ protected:
     }
     Reply login(const std::string& email, const std::string& password) {
         return post("/v1/login/email", {{"Email", email}, {"Password", password}});
+    }
+    Reply loginFrom(const std::string& source, const std::string& email, const std::string& password) {
+        return postFrom(source, "/v1/login/email", {{"Email", email}, {"Password", password}});
+    }
+    Reply askRecovery(const std::string& email, const std::string& source = "127.0.0.1") {
+        return postFrom(source, "/v1/account/recovery", {{"TitleId", "ZLVRC"}, {"Email", email}});
+    }
+    /// Runs `request` `count` times at once, each on a thread and connection of its own.
+    std::vector<Reply> inParallel(int count, const std::function<Reply()>& request) {
+        std::vector<std::future<Reply>> answers;
+        for (int i = 0; i < count; ++i) answers.push_back(std::async(std::launch::async, request));
+        std::vector<Reply> replies;
+        for (auto& answer : answers) replies.push_back(answer.get());
+        return replies;
+    }
+    /// How many of `replies` have the status `status`.
+    static int countStatus(const std::vector<Reply>& replies, int status) {
+        return static_cast<int>(std::count_if(replies.begin(), replies.end(),
+                                              [&](const Reply& r) { return r.status == status; }));
     }
     /// The reset code of the newest mail in the outbox.
     std::string lastResetCode() {
@@ -138,6 +160,132 @@ TEST_P(Accounts, RepeatedFailuresForOneAddressAreSlowedDown) {
         << "a success clears the count";
 }
 
+TEST_P(Accounts, AnAddressIdleForADayStartsAfresh) {
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(login("target@example.com", "guess").status, 401);
+    advanceClock(24 * 3600);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(login("target@example.com", "guess").status, 401) << "free guess " << i << " again";
+    EXPECT_EQ(login("target@example.com", "guess").retryAfter, "2") << "counted from zero";
+}
+
+TEST_P(Accounts, ParallelGuessesCheckNoMorePasswordsThanTheBrakeAllows) {
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    auto guesses = inParallel(40, [&] { return loginFrom("127.0.0.1", "target@example.com", "guess"); });
+    // Each 401 is a password that was checked; a 429 was refused before its hash.
+    EXPECT_EQ(countStatus(guesses, 401), 5);
+    EXPECT_EQ(countStatus(guesses, 429), 35);
+
+    EXPECT_EQ(loginFrom("127.0.0.1", "target@example.com", "right-password").code(), "TooManyAttempts")
+        << "the guessing source waits, whatever it sends";
+    Reply owner = loginFrom("127.0.0.2", "target@example.com", "right-password");
+    EXPECT_EQ(owner.status, 200) << "the owner elsewhere is not locked out: " << owner.body.dump();
+    EXPECT_EQ(loginFrom("127.0.0.1", "target@example.com", "guess").code(), "TooManyAttempts")
+        << "the owner's login does not clear the stranger's count";
+}
+
+TEST_P(Accounts, LoginsAnsweredBusyAreGivenBackToTheBrake) {
+    options.fastHashing = false; // interactive limits, about 0.1 s a hash
+    options.hashWorkers = 1;
+    options.hashQueue = 0;
+    restart();
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    auto first = inParallel(5, [&] { return loginFrom("127.0.0.1", "target@example.com", "guess"); });
+    int checked = countStatus(first, 401), busy = countStatus(first, 503);
+    EXPECT_GE(busy, 1) << "one worker and no queue cannot take five hashes at once";
+    EXPECT_EQ(checked + busy, 5);
+    // Only the passwords checked count: the rest of the five free guesses remain.
+    int more = 0;
+    while (more < 10 && login("target@example.com", "guess").status == 401) ++more;
+    EXPECT_EQ(checked + more, 5);
+}
+
+TEST_P(Accounts, GuessesFromManySourcesMeetTheLooserCapOfTheAddress) {
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    // Six sources with five free guesses each use up the address's thirty per quarter hour.
+    for (int source = 2; source < 8; ++source)
+        for (int guess = 0; guess < 5; ++guess)
+            ASSERT_EQ(loginFrom("127.0.0." + std::to_string(source), "target@example.com", "guess").status,
+                      401)
+                << "source " << source << " guess " << guess;
+    Reply braked = loginFrom("127.0.0.9", "target@example.com", "right-password");
+    EXPECT_EQ(braked.code(), "TooManyAttempts") << "even a fresh source waits once the address is capped";
+    EXPECT_EQ(braked.retryAfter, "900");
+    EXPECT_EQ(loginFrom("127.0.0.9", "other@example.com", "guess").code(), "WrongCredentials")
+        << "other addresses unaffected";
+
+    advanceClock(900);
+    EXPECT_EQ(loginFrom("127.0.0.9", "target@example.com", "right-password").status, 200);
+}
+
+TEST_P(Accounts, RecoveryMailsAreLimitedPerAddressAndPerSource) {
+    ASSERT_EQ(registerUser("flooded@example.com", "old-secret").status, 200);
+    auto flood = inParallel(60, [&] { return askRecovery("flooded@example.com"); });
+    EXPECT_EQ(countStatus(flood, 200), 3);
+    EXPECT_EQ(countStatus(flood, 429), 57);
+    EXPECT_EQ(readTable("SELECT 1 FROM outbox").size(), 3u) << "one mail per admitted request";
+    Reply later = askRecovery("flooded@example.com", "127.0.0.2");
+    EXPECT_EQ(later.code(), "TooManyAttempts") << "the address's cap holds from any source";
+    EXPECT_EQ(later.retryAfter, "3600");
+
+    // One source asking for many addresses, known or not, is capped too; others are not.
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(askRecovery("nobody" + std::to_string(i) + "@example.com").status, 200) << i;
+    EXPECT_EQ(askRecovery("nobody-else@example.com").code(), "TooManyAttempts");
+    EXPECT_EQ(askRecovery("nobody-else@example.com", "127.0.0.3").status, 200);
+
+    advanceClock(3600);
+    EXPECT_EQ(askRecovery("flooded@example.com").status, 200) << "a new hour, a new allowance";
+    EXPECT_EQ(readTable("SELECT 1 FROM outbox").size(), 4u);
+}
+
+TEST_P(Accounts, KnownAndUnknownAddressesAskingForRecoveryDoTheSameWork) {
+    ASSERT_EQ(registerUser("known@example.com", "old-secret").status, 200);
+    Reply known = askRecovery("known@example.com");
+    Reply unknown = askRecovery("unknown@example.com");
+    EXPECT_EQ(known.status, 200);
+    EXPECT_EQ(unknown.status, known.status);
+    EXPECT_EQ(unknown.body, known.body);
+    // Both were counted in the same transaction as the mail would have been: the same write,
+    // and so the same disk sync, for either.
+    auto counted =
+        readTable("SELECT name, attempts FROM brake_counts WHERE name LIKE 'recovery%' ORDER BY name");
+    EXPECT_EQ(counted, (std::vector<std::vector<std::string>>{{"recovery known@example.com", "1"},
+                                                              {"recovery unknown@example.com", "1"},
+                                                              {"recovery-from 127.0.0.1", "2"}}));
+    EXPECT_EQ(readTable("SELECT address FROM outbox"),
+              (std::vector<std::vector<std::string>>{{"known@example.com"}}));
+}
+
+TEST_P(Accounts, ANewResetCodeVoidsTheOlderAndAResetVoidsAll) {
+    ASSERT_EQ(registerUser("twice@example.com", "old-secret").status, 200);
+    ASSERT_EQ(askRecovery("twice@example.com").status, 200);
+    std::string first = lastResetCode();
+    ASSERT_EQ(askRecovery("twice@example.com").status, 200);
+    std::string second = lastResetCode();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(readTable("SELECT 1 FROM reset_codes").size(), 1u) << "one live code per account";
+
+    EXPECT_EQ(post("/v1/account/reset", {{"Token", first}, {"Password", "first-secret"}}).code(),
+              "InvalidResetToken")
+        << "the newer mail voided the older code";
+    ASSERT_EQ(post("/v1/account/reset", {{"Token", second}, {"Password", "new-secret"}}).status, 200);
+    EXPECT_TRUE(readTable("SELECT 1 FROM reset_codes").empty()) << "the reset voided every code";
+    EXPECT_EQ(login("twice@example.com", "new-secret").status, 200);
+}
+
+TEST_P(Accounts, AResetLiftsTheBrakeOfItsSourceOnly) {
+    ASSERT_EQ(registerUser("forgot@example.com", "old-secret").status, 200);
+    for (const char* source : {"127.0.0.1", "127.0.0.2"})
+        for (int i = 0; i < 5; ++i) loginFrom(source, "forgot@example.com", "wrong-guess");
+    ASSERT_EQ(askRecovery("forgot@example.com").status, 200);
+    ASSERT_EQ(post("/v1/account/reset", {{"Token", lastResetCode()}, {"Password", "new-secret"}}).status,
+              200);
+    EXPECT_EQ(loginFrom("127.0.0.1", "forgot@example.com", "new-secret").status, 200);
+    EXPECT_EQ(loginFrom("127.0.0.2", "forgot@example.com", "new-secret").code(), "TooManyAttempts")
+        << "another source's failures stay";
+}
+
 TEST_P(Accounts, RecoveryMailUnlocksOneResetAndEndsOldTickets) {
     Reply made = registerUser("lost@example.com", "old-secret");
     ASSERT_EQ(made.status, 200);
@@ -209,6 +357,85 @@ TEST_P(Accounts, NoSecretReachesTheLog) {
     for (const std::string& line : lines)
         for (const std::string& secret : {std::string("hush-hush"), ticket, std::string("quiet@")})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+TEST_P(Accounts, AnEmailLoginFromADeviceBringsTheDeviceAndItsBestAlong) {
+    // A player on a device: named, with a best of 1,370.
+    std::string device = deviceTicket("phone-1");
+    ASSERT_EQ(post("/v1/profile/display-name", {{"DisplayName", "Ace"}}, device).status, 200);
+    sendScore(device, 1370);
+    ASSERT_EQ(registerUser("ace@example.com", "secret-1").status, 200);
+
+    // Only the device's own session moves it; the login itself is then refused, not half done.
+    std::string stranger = deviceTicket("phone-2");
+    Reply foreign =
+        post("/v1/login/email",
+             {{"Email", "ace@example.com"}, {"Password", "secret-1"}, {"CustomId", "phone-1"}}, stranger);
+    EXPECT_EQ(foreign.status, 403) << foreign.body.dump();
+    EXPECT_EQ(foreign.code(), "DeviceNotYours");
+    Reply anonymous = post("/v1/login/email",
+                           {{"Email", "ace@example.com"}, {"Password", "secret-1"}, {"CustomId", "phone-1"}});
+    EXPECT_EQ(anonymous.code(), "TicketRequired");
+    Reply wrong =
+        post("/v1/login/email",
+             {{"Email", "ace@example.com"}, {"Password", "wrong-one"}, {"CustomId", "phone-1"}}, device);
+    EXPECT_EQ(wrong.code(), "WrongCredentials");
+
+    Reply linked =
+        post("/v1/login/email",
+             {{"Email", "ace@example.com"}, {"Password", "secret-1"}, {"CustomId", "phone-1"}}, device);
+    ASSERT_EQ(linked.status, 200) << linked.body.dump();
+    EXPECT_TRUE(linked.body["DeviceLinked"].get<bool>());
+    const json account = linked.body["PlayerId"];
+
+    // The device now logs in as the e-mail account, which took the name and the best score: one row.
+    Reply again = post("/v1/login/custom-id",
+                       {{"CustomId", "phone-1"}, {"InfoRequestParameters", {{"GetPlayerProfile", true}}}});
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(again.body["PlayerId"], account);
+    EXPECT_EQ(again.body["InfoResultPayload"]["PlayerProfile"]["DisplayName"], "Ace");
+    const std::string deviceAgain = again.body["SessionTicket"].get<std::string>();
+    sendScore(deviceAgain, 1370);
+    json rows = board(deviceAgain);
+    ASSERT_EQ(rows.size(), 1u) << rows.dump();
+    EXPECT_EQ(rows[0]["PlayerId"], account);
+    EXPECT_EQ(rows[0]["StatValue"], 1370);
+    EXPECT_EQ(rows[0]["DisplayName"], "Ace");
+
+    // A login without a device moves nothing and says nothing of it.
+    Reply plain = login("ace@example.com", "secret-1");
+    EXPECT_FALSE(plain.body.contains("DeviceLinked"));
+}
+
+TEST_P(Accounts, RegisteringFromADeviceLinksItAndAnOwnedAccountKeepsItsBetterScore) {
+    std::string device = deviceTicket("phone-1");
+    sendScore(device, 500);
+    Reply made =
+        post("/v1/register",
+             {{"Email", "new@example.com"}, {"Password", "secret-1"}, {"CustomId", "phone-1"}}, device);
+    ASSERT_EQ(made.status, 200) << made.body.dump();
+    EXPECT_TRUE(made.body["DeviceLinked"].get<bool>());
+    const std::string account = made.body["SessionTicket"].get<std::string>();
+    json rows = board(account);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["PlayerId"], made.body["PlayerId"]);
+    EXPECT_EQ(rows[0]["StatValue"], 500);
+    EXPECT_FALSE(rows[0].contains("DisplayName"));
+
+    // A second e-mail account on the same device: the first keeps its login and its row.
+    sendScore(account, 900);
+    ASSERT_EQ(registerUser("other@example.com", "secret-2").status, 200);
+    const std::string deviceNow =
+        post("/v1/login/custom-id", {{"CustomId", "phone-1"}}).body["SessionTicket"].get<std::string>();
+    Reply moved =
+        post("/v1/login/email",
+             {{"Email", "other@example.com"}, {"Password", "secret-2"}, {"CustomId", "phone-1"}}, deviceNow);
+    ASSERT_EQ(moved.status, 200) << moved.body.dump();
+    sendScore(moved.body["SessionTicket"].get<std::string>(), 100);
+    rows = board(account);
+    ASSERT_EQ(rows.size(), 2u) << "two accounts that can both log in are two players";
+    EXPECT_EQ(rows[0]["StatValue"], 900);
+    EXPECT_EQ(rows[1]["PlayerId"], moved.body["PlayerId"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Accounts, bothStores, storeName);
