@@ -11,6 +11,10 @@
 #include <string>
 #include <type_traits>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 namespace zv {
 
 namespace {
@@ -238,5 +242,19 @@ std::from_chars_result fromChars(const char* first, const char* last, float& val
     return readNumber(first, last, value);
 }
 } // namespace portable
+
+int renameNoReplace(const char* from, const char* to) {
+#if defined(__EMSCRIPTEN__)
+    if (::access(to, F_OK) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename(from, to);
+#else
+    int moved = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL && (moved = ::link(from, to)) == 0) ::unlink(from);
+    return moved;
+#endif
+}
 
 } // namespace zv

@@ -52,6 +52,11 @@ inline constexpr bool threadsAvailable = false;
 inline constexpr bool threadsAvailable = true;
 #endif
 
+/// Renames `from` to `to` unless `to` exists: 0, or -1 with errno (EEXIST when `to` is there).
+/// Where the file system cannot refuse in the rename itself, a link and an unlink do it; the web
+/// build's file system has neither and runs one thread, so a look first is as good.
+int renameNoReplace(const char* from, const char* to);
+
 /// The bits of `from` read as a `To` of the same size (std::bit_cast).
 template <class To, class From> constexpr To bitCast(const From& from) noexcept {
     static_assert(sizeof(To) == sizeof(From), "bitCast needs two types of the same size");
