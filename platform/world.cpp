@@ -3,6 +3,7 @@
 #include "platform/broadphase.h"
 #include "platform/clone_map.h"
 #include "platform/collider_shape.h"
+#include "platform/compat.h"
 #include "platform/flight.h"
 #include "platform/physics2d.h"
 #include "platform/slot_pairs.h"
@@ -10,7 +11,6 @@
 #include "platform/update_run.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -520,7 +520,7 @@ void World::reaimFlight(const Flight& f) {
 void World::flyRun(const UpdateRun& run) {
     Impl& m = *impl_;
     const float dt = time_.deltaTime;
-    const uint32_t dtBits = std::bit_cast<uint32_t>(dt);
+    const uint32_t dtBits = bitCast<uint32_t>(dt);
     const std::vector<UpdateEntry>& list = *run.list_;
     const size_t begin = run.begin_, end = run.end_;
     // Plain pointers into the tables, so that the writes to the transforms do not make the loop
@@ -539,7 +539,7 @@ void World::flyRun(const UpdateRun& run) {
         const uint8_t state = r.state;
         if ((state & FlightRow::due) != FlightRow::due) continue;
         // Aimed, or the frame time changed: ask for the step (a NaN time never matches).
-        if (std::bit_cast<uint32_t>(r.stepTime) != dtBits) [[unlikely]] {
+        if (bitCast<uint32_t>(r.stepTime) != dtBits) [[unlikely]] {
             r.step = r.flight->flightStep(dt);
             r.band = r.flight->flightBand();
             r.stepTime = dt;
