@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Zelvora builds with, when any is missing.
 #   deps.sh --play    also what playing uses at run time (opening links in the browser)
-#   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests)
+#   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests,
+#                     the desktop entry's and metainfo's validators for the install test)
+#   deps.sh --package also what building and checking the Debian packages uses
 set -euo pipefail
 # Exactly what the build and its tests use; a folder that needs another package adds it here.
 PACKAGES=(
@@ -18,9 +20,11 @@ PACKAGES=(
 )
 case "${1:-}" in
   --play) PACKAGES+=(xdg-utils) ;;    # links open with xdg-open
-  --tests) PACKAGES+=(postgresql) ;;  # tools/pg-cluster.sh starts a throwaway cluster from it
+  --tests) PACKAGES+=(postgresql      # tools/pg-cluster.sh starts a throwaway cluster from it
+                     desktop-file-utils appstream) ;;  # the install test validates the installed files
+  --package) PACKAGES+=(dpkg-dev file lintian) ;;  # dpkg-shlibdeps and dpkg-buildflags, CPack, checks
   "") ;;
-  *) echo "usage: deps.sh [--play|--tests]" >&2; exit 2 ;;
+  *) echo "usage: deps.sh [--play|--tests|--package]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${PACKAGES[@]}"; do

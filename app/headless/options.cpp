@@ -87,6 +87,7 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
     app.allow_extras(); // reported below in our own words
     app.add_flag("--headless")->disable_flag_override();
     app.add_flag("-h,--help", out.help)->disable_flag_override();
+    app.add_flag("--version", out.version)->disable_flag_override();
     app.add_flag("--autoplay", out.autoplay)->disable_flag_override();
     app.add_flag("--offline", out.offline)->disable_flag_override();
     addValue(app, "--scene", "a scene name", text(out.scene));
@@ -116,7 +117,7 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
         error = "unknown option " + excerpt(app.remaining().front()) + " (see --help)";
         return false;
     }
-    if (out.help) return true;
+    if (out.help || out.version) return true;
     if (!out.replayPath.empty()) {
         const char* with = out.verifyReplay ? "--verify-replay" : "--replay";
         const char* clash = !out.scriptPath.empty()   ? "--script"
@@ -146,6 +147,8 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
     }
     return true;
 }
+
+const char* versionLine() { return "zelvora " ZV_VERSION; }
 
 const char* headlessUsage() {
     return R"(usage: zelvora --headless [options]
@@ -189,6 +192,7 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                    that differs, naming the frame and the parts of the state
   --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text
+  --version        print the version
 
 At the end one JSON summary line is printed on standard output. Error-log lines of the run are
 also printed on standard error.

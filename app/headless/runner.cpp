@@ -370,6 +370,10 @@ int runHeadless(int argc, char** argv) {
         std::fputs(headlessUsage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("%s\n", versionLine());
+        return 0;
+    }
     HeadlessResult result = runHeadless(options, SceneSet{scenes::registerAllWith, scenes::firstScene});
     if (!result.summary.empty()) {
         std::printf("%s\n", result.summary.c_str());

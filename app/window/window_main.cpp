@@ -50,6 +50,7 @@ struct WindowOptions {
     std::string replayPath; ///< play this recording instead of the player
     uint64_t seed = 1;
     bool help = false;
+    bool version = false;
 };
 
 WindowOptions parseOptions(int argc, char** argv) {
@@ -58,6 +59,7 @@ WindowOptions parseOptions(int argc, char** argv) {
     app.set_help_flag();
     app.allow_extras(); // reported below in our own words
     app.add_flag("-h,--help", o.help)->disable_flag_override();
+    app.add_flag("--version", o.version)->disable_flag_override();
     app.add_option("--scene", o.scene)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--data-dir", o.dataDir)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--backend", o.backend)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -397,6 +399,10 @@ int runWindow(int argc, char** argv) {
     WindowOptions options = parseOptions(argc, argv);
     if (options.help) {
         printHelp();
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", versionLine());
         return 0;
     }
     if (!options.error.empty()) {
