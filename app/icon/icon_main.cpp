@@ -1,71 +1,29 @@
-// zelvora-icon: the desktop icon, the player's plane on a tile of sky, painted by the game's own
-// art code. Writes the hicolor PNG sizes and a scalable SVG of the same shapes:
-//   zelvora-icon OUT_DIR ICON_NAME  ->  OUT_DIR/hicolor/NxN/apps/ICON_NAME.png, .../scalable/apps/ICON_NAME.svg
-#include "app/window/art_bank.h"
-#include "app/window/art_canvas.h"
+// zelvora-icon: writes the game's icon (art_icon.h) for the desktop, a PNG for each size asked for
+// and a scalable SVG of the same shapes:
+//   zelvora-icon OUT_DIR ICON_NAME SIZE...
+//   -> OUT_DIR/hicolor/SIZExSIZE/apps/ICON_NAME.png, OUT_DIR/hicolor/scalable/apps/ICON_NAME.svg
+#include "app/window/art_icon.h"
 
 #include <png.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-using zv::app::ArtCanvas;
 using zv::app::ArtShape;
 using zv::app::Pt;
 using zv::app::Rgba;
 
-constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
-/// The icon's own units: the plane's canvas, 128 x 128.
-constexpr float kUnits = 128;
-/// The plane's share of the tile and where its canvas starts, in units.
-constexpr float kPlaneScale = 0.8f;
-constexpr float kPlaneInset = kUnits * (1 - kPlaneScale) / 2;
-
-constexpr Rgba rgb(int r, int g, int b) { return Rgba{float(r) / 255, float(g) / 255, float(b) / 255, 1}; }
-
-// A square with rounded corners, as a polygon.
-std::vector<Pt> roundedSquare(float from, float to, float radius) {
-    std::vector<Pt> points;
-    const Pt corners[] = {{to - radius, from + radius},
-                          {to - radius, to - radius},
-                          {from + radius, to - radius},
-                          {from + radius, from + radius}};
-    constexpr int kSteps = 12;
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i <= kSteps; ++i) {
-            float a = (float(c) - 1 + float(i) / kSteps) * 3.14159265f / 2;
-            points.push_back({corners[c].x + radius * std::cos(a), corners[c].y + radius * std::sin(a)});
-        }
-    return points;
-}
-
-// The sky tile behind the plane: light at the top, deep blue below, two soft clouds.
-void paintTile(ArtCanvas& c) {
-    const Rgba top = rgb(132, 204, 248), bottom = rgb(28, 92, 180);
-    c.polygon(roundedSquare(2, 126, 26), shade(bottom, 0.6f));
-    c.polygon(roundedSquare(4, 124, 24), [=](float, float y) { return mix(top, bottom, (y - 4) / 120); });
-    c.ellipse(34, 92, 22, 9, Rgba{1, 1, 1, 0.35f});
-    c.ellipse(98, 36, 18, 7, Rgba{1, 1, 1, 0.3f});
-}
-
-// Paints the icon onto `canvas` at `pixelsPerUnit`; with `tile` and `plane` set, keeps its shapes.
-void paintIcon(ArtCanvas& canvas, float pixelsPerUnit, std::vector<ArtShape>* tile,
-               std::vector<ArtShape>* plane) {
-    canvas.place(pixelsPerUnit);
-    canvas.shapes = tile;
-    paintTile(canvas);
-    canvas.place(pixelsPerUnit * kPlaneScale, Pt{kPlaneInset * pixelsPerUnit, kPlaneInset * pixelsPerUnit});
-    canvas.shapes = plane;
-    zv::app::paintArt("player_plane", canvas);
-    canvas.shapes = nullptr;
-}
+/// The largest icon size written: hicolor's largest.
+constexpr int kMaxSize = 1024;
 
 bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -130,15 +88,11 @@ std::string svgShape(const ArtShape& s, int& gradients, std::string& defs) {
     return "<path d=\"" + d + " Z\" fill-rule=\"evenodd\" " + fill + "/>\n";
 }
 
-std::string svgIcon(const std::vector<ArtShape>& tile, const std::vector<ArtShape>& plane) {
+std::string svgIcon(const std::vector<ArtShape>& shapes) {
     std::string defs, body;
     int gradients = 0;
-    for (const ArtShape& s : tile) body += svgShape(s, gradients, defs);
-    body += "<g transform=\"translate(" + number(kPlaneInset) + " " + number(kPlaneInset) + ") scale(" +
-            number(kPlaneScale) + ")\">\n";
-    for (const ArtShape& s : plane) body += svgShape(s, gradients, defs);
-    body += "</g>\n";
-    const std::string size = number(kUnits);
+    for (const ArtShape& s : shapes) body += svgShape(s, gradients, defs);
+    const std::string size = std::to_string(zv::app::iconUnits);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
            size + "\" height=\"" + size + "\" viewBox=\"0 0 " + size + " " + size + "\">\n<defs>\n" + defs +
            "</defs>\n" + body + "</svg>\n";
@@ -147,32 +101,40 @@ std::string svgIcon(const std::vector<ArtShape>& tile, const std::vector<ArtShap
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: zelvora-icon OUT_DIR ICON_NAME\n");
+    std::vector<int> sizes;
+    for (int i = 3; i < argc; ++i) {
+        const std::string_view text = argv[i];
+        int size = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
+        if (ec != std::errc() || end != text.data() + text.size() || size < 1 || size > kMaxSize) {
+            std::fprintf(stderr, "zelvora-icon: a size is a number of pixels, 1 to %d, not \"%s\"\n", kMaxSize,
+                         argv[i]);
+            return 2;
+        }
+        sizes.push_back(size);
+    }
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: zelvora-icon OUT_DIR ICON_NAME SIZE...\n");
         return 2;
     }
     const std::filesystem::path out = std::filesystem::path(argv[1]) / "hicolor";
     const std::string name = argv[2];
     std::error_code ec;
-    for (int size : kSizes) {
+    for (int size : sizes) {
         const std::filesystem::path dir = out / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
         std::filesystem::create_directories(dir, ec);
-        ArtCanvas canvas(size, size);
-        paintIcon(canvas, float(size) / kUnits, nullptr, nullptr);
+        const zv::app::ArtImage icon = zv::app::iconImage(size);
         const std::string file = (dir / (name + ".png")).string();
-        if (!writeRgbaPng(file, size, size, canvas.rgba8())) {
+        if (!writeRgbaPng(file, size, size, icon.rgba)) {
             std::fprintf(stderr, "zelvora-icon: cannot write %s\n", file.c_str());
             return 1;
         }
     }
-    std::vector<ArtShape> tile, plane;
-    ArtCanvas outline(1, 1);
-    paintIcon(outline, 1.0f / kUnits, &tile, &plane);
     const std::filesystem::path dir = out / "scalable" / "apps";
     std::filesystem::create_directories(dir, ec);
     const std::string file = (dir / (name + ".svg")).string();
     std::ofstream svg(file, std::ios::trunc);
-    svg << svgIcon(tile, plane);
+    svg << svgIcon(zv::app::iconShapes());
     if (!svg.flush()) {
         std::fprintf(stderr, "zelvora-icon: cannot write %s\n", file.c_str());
         return 1;

@@ -92,10 +92,14 @@ void ArtCanvas::keep(ArtShape shape, float minX, float minY, float maxX, float m
     Pt left{minX, midY}, right{maxX, midY}, top{midX, minY}, bottom{midX, maxY};
     std::vector<Rgba> across = along(left, right), down = along(top, bottom);
     const bool vertical = spread(down) > spread(across);
-    shape.from = vertical ? top : left;
-    shape.to = vertical ? bottom : right;
+    auto pixel = [this](Pt p) { return Pt{p.x * scale_ + origin_.x, p.y * scale_ + origin_.y}; };
+    shape.from = pixel(vertical ? top : left);
+    shape.to = pixel(vertical ? bottom : right);
     shape.colours = vertical ? std::move(down) : std::move(across);
     if (spread(shape.colours) == 0) shape.colours.resize(1);
+    for (Pt& p : shape.outline) p = pixel(p);
+    shape.centre = pixel(shape.centre);
+    shape.radius = Pt{shape.radius.x * scale_, shape.radius.y * scale_};
     shapes->push_back(std::move(shape));
 }
 
@@ -159,7 +163,8 @@ void ArtCanvas::rect(float x, float y, float w, float h, Rgba colour) {
 void ArtCanvas::fill(const Shader& shader) {
     for (int y = 0; y < h_; ++y)
         for (int x = 0; x < w_; ++x)
-            px_[size_t(y) * size_t(w_) + size_t(x)] = shader((float(x) + 0.5f - origin_.x) / scale_, (float(y) + 0.5f - origin_.y) / scale_);
+            px_[size_t(y) * size_t(w_) + size_t(x)] =
+                shader((float(x) + 0.5f - origin_.x) / scale_, (float(y) + 0.5f - origin_.y) / scale_);
 }
 
 void ArtCanvas::flipVertical() {

@@ -25,12 +25,12 @@ struct Pt {
     float x = 0, y = 0;
 };
 
-/// A filled shape as painted, for drawing the same picture as vectors (the SVG icon). Shaded
-/// fills are kept as colours sampled evenly across the shape's box, `from` to `to`.
+/// A filled shape as painted, in the canvas's pixels, for drawing the same picture as vectors
+/// (the SVG icon). A shaded fill is kept as colours sampled evenly from `from` to `to`.
 struct ArtShape {
     std::vector<Pt> outline; ///< a polygon's points; empty for an ellipse
     Pt centre, radius;       ///< an ellipse's
-    Pt from, to;             ///< the line the colours are sampled along, in units
+    Pt from, to;             ///< the line the colours were sampled along
     std::vector<Rgba> colours;
 };
 

@@ -10,6 +10,7 @@
 #include "app/replay/recorder.h"
 #include "app/replay/replay_folder.h"
 #include "app/replay/run_archive.h"
+#include "app/window/art_icon.h"
 #include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/replay_controls.h"
@@ -110,6 +111,19 @@ public:
         if (!openInBrowser(url)) std::fprintf(stderr, "zelvora: could not open %s\n", url.c_str());
     }
 };
+
+// The taskbar's and title bar's picture: the desktop icon's.
+void setWindowIcon(SDL_Window* window) {
+    ArtImage icon = iconImage(64);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                              icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        std::fprintf(stderr, "zelvora: no window icon (%s)\n", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
 
 int noDisplay(const char* what) {
     std::fprintf(stderr, "zelvora: cannot open a window (%s: %s); run zelvora --headless (see --help)\n",
@@ -443,6 +457,7 @@ int runWindow(int argc, char** argv) {
                                           size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return noDisplay("window");
     SDL_SetWindowMinimumSize(window, 180, 320);
+    setWindowIcon(window);
     SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl) {
