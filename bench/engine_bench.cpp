@@ -3,7 +3,7 @@
 //     ninja -C <release build> zelvora_bench && <release build>/bin/zelvora_bench --benchmark_filter=Engine
 #include "platform/paths.h"
 #include "platform/physics2d.h"
-#include "platform/prefs.h"
+#include "services/prefs.h"
 #include "testing/harness.h"
 
 #include <benchmark/benchmark.h>
@@ -70,7 +70,7 @@ struct StoreFile {
     std::string dir = makeTempDir("zelvora-bench");
     std::unique_ptr<Preferences> prefs;
     StoreFile() {
-        prefs = std::make_unique<Preferences>(dir + "/prefs.dat");
+        prefs = std::make_unique<FilePreferences>(dir + "/prefs.dat");
         for (const char* key :
              {"Coins", "Score", "AdsLimit", "Gems", "init", "SelectedSkin", "SelectedMapsSkin"})
             prefs->setInt(key, 1);

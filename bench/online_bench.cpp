@@ -2,10 +2,10 @@
 // (it should cost what a frame without one costs), and the round trip of a score submission to the
 // game's own service, from the call to its handler on the main thread.
 #include "online/backend_manager.h"
-#include "platform/backend_client.h"
 #include "platform/paths.h"
 #include "scenes/level_parts.h"
 #include "server/backend_service.h"
+#include "services/backend_client.h"
 #include "testing/harness.h"
 
 #include <benchmark/benchmark.h>

@@ -2,12 +2,12 @@
 // connectivity probe that guards the leaderboard window.
 #include "online/backend_manager.h"
 
-#include "platform/backend_client.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "services/backend_client.h"
 
 #include <memory>
 

@@ -3,13 +3,13 @@
 #include "online/backend_manager.h"
 
 #include "menus/main_menu_script.h"
-#include "platform/backend_client.h"
 #include "platform/device.h"
 #include "platform/fields.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "services/backend_client.h"
 
 namespace zv {
 

@@ -8,10 +8,10 @@
 // lines and changes nothing on screen. The manager keeps no login state: the backend client holds
 // the ticket.
 
-#include "platform/backend_requests.h"
 #include "platform/component.h"
 #include "platform/instance.h"
 #include "platform/sequence.h"
+#include "services/backend_requests.h"
 
 #include <array>
 #include <functional>

@@ -1,5 +1,7 @@
 #include "platform/block_pool.h"
 
+#include "platform/component.h"
+
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -91,5 +93,10 @@ void BlockPool::release(void* block, size_t size) noexcept {
     SizeClass& c = p.classes[classOf(size)];
     c.free = new (block) FreeBlock{c.free};
 }
+
+namespace detail {
+void* poolAllocate(std::size_t size) { return BlockPool::allocate(size); }
+void poolRelease(void* block, std::size_t size) noexcept { BlockPool::release(block, size); }
+} // namespace detail
 
 } // namespace zv

@@ -20,12 +20,10 @@
 // Cloning remaps the references through that list (platform/fields.h says what may be listed);
 // a `Ref` left out is reported in the error log at the first clone of an object that holds it.
 
-#include "platform/block_pool.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/operation.h"
-#include "platform/update_run.h"
 
 #include <array>
 #include <memory>
@@ -48,6 +46,51 @@ class Preferences;
 class Input;
 class Device;
 
+class Component;
+
+/// Memory of objects and components: cache-line blocks from the engine's pool, made one after
+/// another so a pass reads them in order.
+namespace detail {
+void* poolAllocate(std::size_t size);
+void poolRelease(void* block, std::size_t size) noexcept;
+} // namespace detail
+
+// --- runs of the update list: the components of one kind that follow each other in it ---
+
+struct UpdateEntry;
+
+/// A stretch of the update list in which every component is of one kind, in creation order. A
+/// kind may update a whole run in one loop (see `ComponentOf`); facts that stay the same while
+/// the run goes (is the run over, the frame time) can then be read once for the run.
+class UpdateRun {
+public:
+    /// The number of components in the run.
+    size_t size() const { return end_ - begin_; }
+    /// The `i`-th component, due or not.
+    Component& at(size_t i) const;
+    /// The `i`-th component when its per-frame step is due now (started, active, not being
+    /// destroyed), or nullptr. Ask right before updating it: an earlier update may change it.
+    /// (Defined with `GameObject`, in platform/object.h.)
+    inline Component* ready(size_t i) const;
+
+private:
+    friend void runUpdateList(const std::vector<UpdateEntry>& list, size_t count);
+    UpdateRun(const std::vector<UpdateEntry>& list, size_t begin, size_t end)
+        : list_(&list), begin_(begin), end_(end) {}
+    const std::vector<UpdateEntry>* list_;
+    size_t begin_, end_;
+};
+
+/// Updates every due component of a run; one per kind of component.
+using UpdateRunner = void (*)(const UpdateRun& run);
+
+/// Where a component stands in the world's update list: the component and its kind.
+struct UpdateEntry {
+    Component* component;
+    const void* kind; ///< same pointer: same kind
+    UpdateRunner runner;
+};
+
 /// A per-class address that names a component class (or a base it declares) cheaply.
 template <class T> inline constexpr char componentKind = 0;
 /// The kinds of a component that names none.
@@ -64,10 +107,10 @@ public:
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
 
-    /// Memory comes from the block pool (platform/block_pool.h).
-    static void* operator new(std::size_t size, std::align_val_t) { return BlockPool::allocate(size); }
+    /// Memory comes from the engine's block pool.
+    static void* operator new(std::size_t size, std::align_val_t) { return detail::poolAllocate(size); }
     static void operator delete(void* p, std::size_t size, std::align_val_t) noexcept {
-        BlockPool::release(p, size);
+        detail::poolRelease(p, size);
     }
 
     /// Identity of this component; handles to it are `Ref<T>`.

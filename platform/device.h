@@ -1,16 +1,14 @@
 #pragma once
-// Device and application services: clock, screen, folders, links, quitting, identity, network,
-// and the ad network client.
-// Headless runs and tests use `HeadlessDevice`; the window front end fills in the screen and the
-// browser. HTTP answers arrive later on the main thread (see `World::post`), and so do the game
-// backend client's.
+// Device and application services as the engine sees them: clock, screen, folders, links, quitting,
+// identity, network, the game backend and the ad network. The engine declares them here; the
+// services/ folder implements them and whoever composes the program hands one to the world.
+// HTTP answers arrive later on the main thread (see `World::post`), and so do the game backend
+// client's.
 
 #include "platform/math.h"
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace zv {
 
@@ -30,6 +28,9 @@ struct HttpResponse {
     std::string body;
     std::string error; ///< set when status is 0
 };
+
+/// Hands a task to the main thread; safe to call from any thread.
+using MainThreadPoster = std::function<void(std::function<void()>)>;
 
 class Device {
 public:
@@ -54,63 +55,12 @@ public:
     virtual bool internetReachable() const = 0;
     /// Sends an HTTP GET; `done` runs later on the main thread with the answer.
     virtual void httpGet(const std::string& url, std::function<void(HttpResponse)> done) = 0;
-    /// The game backend client.
+    /// The game backend client (its requests are declared with it, under services/).
     virtual BackendClient& backend() = 0;
     /// The ad network client; it outlasts scenes.
     virtual AdNetwork& ads() = 0;
+    /// Where answers from other threads go; the world sets its own mailbox when it is made.
+    virtual void setMainThreadPoster(MainThreadPoster /*post*/) {}
 };
-
-/// Device services for headless runs and tests: a settable clock, a fixed screen size, folders
-/// under the run's data folder, links recorded instead of opened.
-class HeadlessDevice : public Device {
-public:
-    /// `dataDir` holds the device identifier file and the cache folder.
-    explicit HeadlessDevice(std::string dataDir);
-    ~HeadlessDevice() override;
-
-    LocalDateTime now() const override;
-    Vec2 screenSize() const override { return screen; }
-    std::string cacheDir() const override;
-    void openUrl(const std::string& url) override { openedUrls.push_back(url); }
-    void quit() override { quit_ = true; }
-    bool quitRequested() const override { return quit_; }
-    void replayLastRun() override { replayRequested = true; }
-    std::string uniqueId() override;
-    bool internetReachable() const override { return reachable; }
-    void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
-    /// `backendClient`, or an offline client (every request fails) when none was given.
-    BackendClient& backend() override;
-    /// Blocks until every HTTP GET and backend request sent so far has been answered and its
-    /// answer handed to the main thread. Headless runs call it between frames to stay
-    /// deterministic; the game's frames never do.
-    void waitForAnswers();
-    AdNetwork& ads() override { return *ads_; }
-
-    /// When set, `now()` answers with it (tests inject a clock).
-    std::function<LocalDateTime()> clock;
-    Vec2 screen{360, 640};
-    /// Set by `replayLastRun`; the window takes it back when it starts the replay.
-    bool replayRequested = false;
-    /// Whether the network is reachable; headless runs switch it off with --offline.
-    bool reachable = true;
-    std::vector<std::string> openedUrls;
-    /// Where HTTP answers are handed to the main thread; the world sets it.
-    std::function<void(std::function<void()>)> postToMainThread;
-    /// The backend the front end set up; made with `postToMainThread` of the world it serves.
-    std::shared_ptr<BackendClient> backendClient;
-
-protected:
-    std::string dataDir_;
-    bool quit_ = false;
-    std::unique_ptr<AdNetwork> ads_;
-
-private:
-    struct GetsInFlight;
-    std::shared_ptr<GetsInFlight> gets_;
-};
-
-/// Blocking HTTP/1.1 GET of an "http://host[:port]/path" address (no TLS); used by the devices on
-/// a worker thread. Times out after `timeoutSeconds`.
-HttpResponse httpGetBlocking(const std::string& url, double timeoutSeconds = 10);
 
 } // namespace zv

@@ -155,10 +155,10 @@ public:
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
 
-    /// Memory comes from the block pool (platform/block_pool.h).
-    static void* operator new(std::size_t size, std::align_val_t) { return BlockPool::allocate(size); }
+    /// Memory comes from the engine's block pool.
+    static void* operator new(std::size_t size, std::align_val_t) { return detail::poolAllocate(size); }
     static void operator delete(void* p, std::size_t size, std::align_val_t) noexcept {
-        BlockPool::release(p, size);
+        detail::poolRelease(p, size);
     }
 
     Id id() const { return id_; }

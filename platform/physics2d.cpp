@@ -1,6 +1,7 @@
 #include "platform/physics2d.h"
 
 #include "platform/broadphase.h"
+#include "platform/collider_shape.h"
 #include "platform/object.h"
 
 #include <algorithm>

@@ -9,7 +9,6 @@
 //
 // Boxes are axis-aligned in the world: the object's rotation does not turn them, its scale sizes them.
 
-#include "platform/broadphase.h"
 #include "platform/component.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -24,6 +23,8 @@ namespace zv {
 namespace layers {
 constexpr uint32_t all = 0xffffffffu;
 }
+
+struct BroadShape;
 
 class Collider2D : public Component {
 public:
@@ -43,6 +44,7 @@ protected:
     // first cache line with the fields every frame reads (see `Component`).
     /// The shape on the object's transform `t`, with no virtual call: the one place a collider's
     /// world shape is worked out (`worldShape` and the world's shape table both come here).
+    /// Defined inline in platform/collider_shape.h, the engine's own.
     void shapeInto(BroadShape& s, const Transform& t, bool circle) const;
 
 private:
@@ -76,38 +78,6 @@ inline Vec2 Collider2D::extent(bool circle) const {
     return static_cast<const BoxCollider2D&>(*this).size;
 }
 
-[[gnu::always_inline]] inline void Collider2D::shapeInto(BroadShape& s, const Transform& t,
-                                                         bool circle) const {
-    // A root's world pose is its local one: one test of the parent, not one per value read.
-    if (t.parent())
-        childShapeInto(s, t, circle);
-    else
-        shapeAt(s, t, true, circle);
-}
-
-[[gnu::always_inline]] inline void Collider2D::shapeAt(BroadShape& s, const Transform& t, bool root,
-                                                       bool circle) const {
-    const Vec3 p = root ? t.localPosition() : t.position(), scale = root ? t.localScale() : t.lossyScale();
-    Vec2 center{p.x, p.y};
-    if (offset.x != 0 || offset.y != 0) {
-        const Quat rotation = root ? t.localRotation() : t.rotation();
-        const Vec3 q = p + rotation * Vec3{offset.x * scale.x, offset.y * scale.y, 0};
-        center = Vec2{q.x, q.y};
-    }
-    s.center = center;
-    if (circle) {
-        const float r = static_cast<const CircleCollider2D&>(*this).radius *
-                        std::max(std::fabs(scale.x), std::fabs(scale.y));
-        s.radius = r;
-        s.box = Rect{center.x - r, center.y - r, 2 * r, 2 * r};
-        return;
-    }
-    const Vec2 size = static_cast<const BoxCollider2D&>(*this).size;
-    const float halfX = std::fabs(size.x * scale.x) * 0.5f, halfY = std::fabs(size.y * scale.y) * 0.5f;
-    s.radius = 0;
-    s.box = Rect{center.x - halfX, center.y - halfY, halfX * 2, halfY * 2};
-}
-
 /// A body that moves its object by `velocity` every frame (world units per game second), right
 /// after the contacts are delivered. Inactive and destroyed objects do not move.
 class Rigidbody2D final : public ComponentOf<Rigidbody2D> {
@@ -118,5 +88,6 @@ public:
 
 /// Whether two colliders' shapes overlap now (circle-circle, box-box, circle-box).
 bool overlaps(const Collider2D& a, const Collider2D& b);
+
 
 } // namespace zv

@@ -1,10 +1,17 @@
 #include "platform/world.h"
 
+#include "platform/broadphase.h"
 #include "platform/clone_map.h"
+#include "platform/collider_shape.h"
 #include "platform/physics2d.h"
+#include "platform/slot_pairs.h"
+#include "platform/timer_queue.h"
+#include "platform/update_run.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace zv {
@@ -13,7 +20,64 @@ namespace {
 World* currentWorld = nullptr;
 constexpr double dueSlack = 1e-6; // a timer due at 3 s fires at 2.9999999 s of summed frame times
 constexpr int maxCatchUpCalls = 64;
+
+/// A row of the timer table. A component's running timers are a list through the table, the
+/// newest first (`Component::timers_` holds the first row). Cancelling leaves the timer's place
+/// in the queue behind; it is dropped when it comes up, because the row is no longer running or
+/// holds another timer.
+struct Timer {
+    static constexpr uint32_t none = ~uint32_t(0); ///< the end of a component's list
+    Ref<Component> owner;
+    const Operation* op = nullptr;
+    double due = 0;
+    double period = -1; ///< < 0: one-shot
+    uint64_t order = 0; ///< when it was started; a row's timers tell apart by it
+    uint32_t newerOfOwner = none, olderOfOwner = none;
+    bool running = false;
+};
+
+/// A slot of the shape table: one per collider of the scene, its world shape in `shapes_` at the
+/// same index. A root's shape is worked out every frame; one under a parent again only when its
+/// transform or the collider's size changed.
+struct ColliderSlot {
+    Collider2D* collider = nullptr; ///< nullptr: a free slot
+    const GameObject* object = nullptr;
+    uint64_t id = 0;     ///< the collider's packed identity
+    bool circle = false; ///< a `CircleCollider2D` (else a box)
+    bool awoken = false; ///< the collider was seen awoken (it stays so)
+    // An object under a parent: what its shape was worked out from (a root's is each frame).
+    bool known = false;       ///< the shape below has been worked out
+    uint32_t poseVersion = 0; ///< of the object's transform, when it was
+    Vec2 offset{0, 0}, extent{0, 0};
+};
+
+/// Tasks posted from other threads for the main thread.
+struct Mailbox {
+    std::mutex mutex;
+    std::vector<std::function<void()>> tasks;
+};
+
 } // namespace
+
+struct World::Impl {
+    Broadphase broadphase_;
+
+    std::vector<Timer> timers_;        ///< the timer table; components list their rows
+    std::vector<uint32_t> freeTimers_; ///< table rows free for new timers
+    TimerQueue timerQueue_;            ///< every running timer's place, by due time
+    uint64_t timerOrder_ = 0;
+
+    std::vector<ColliderSlot> colliderSlots_;
+    std::vector<BroadShape> shapes_; ///< layerBit 0: takes no part this frame
+    std::vector<uint32_t> freeColliderSlots_;
+    std::vector<Rigidbody2D*> bodies_;
+    std::vector<ShapePair> pairs_;
+    SlotPairs contacts_, previousContacts_; ///< the pairs that overlap, this frame and the last
+    std::vector<std::pair<Collider2D*, Collider2D*>> enters_;
+
+    std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
+    std::vector<std::function<void()>> runningPosted_;
+};
 
 World* World::current() { return currentWorld; }
 
@@ -22,20 +86,20 @@ double gameTimeNow() { return currentWorld ? currentWorld->time().time : 0.0; }
 uint64_t frameNow() { return currentWorld ? currentWorld->time().frameCount : 0; }
 } // namespace detail
 
-World::World(WorldServices services) : services_(std::move(services)), random_(services_.seed) {
-    broadphase_.sortPairs = false; // contacts go out in the order the pairs are found
-    if (!services_.device) services_.device = std::make_shared<HeadlessDevice>("");
-    if (!services_.prefs) services_.prefs = std::make_shared<Preferences>("", &log_);
+World::World(WorldServices services)
+    : services_(std::move(services)), random_(services_.seed), impl_(std::make_unique<Impl>()) {
+    if (!services_.device || !services_.prefs)
+        throw std::invalid_argument(std::string("a world needs ") +
+                                    (services_.device ? "a preferences store" : "a device"));
+    impl_->broadphase_.sortPairs = false; // contacts go out in the order the pairs are found
     if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
-    if (auto* headless = dynamic_cast<HeadlessDevice*>(services_.device.get())) {
-        std::weak_ptr<Mailbox> box = mailbox_;
-        headless->postToMainThread = [box](std::function<void()> task) {
-            if (auto b = box.lock()) {
-                std::lock_guard lock(b->mutex);
-                b->tasks.push_back(std::move(task));
-            }
-        };
-    }
+    std::weak_ptr<Mailbox> box = impl_->mailbox_;
+    services_.device->setMainThreadPoster([box](std::function<void()> task) {
+        if (auto b = box.lock()) {
+            std::lock_guard lock(b->mutex);
+            b->tasks.push_back(std::move(task));
+        }
+    });
     currentWorld = this;
 }
 
@@ -118,10 +182,10 @@ void World::unloadScene() {
         tweens_.clear();
         phaseDestroys();
     }
-    previousContacts_.clear();
-    timers_.clear();
-    freeTimers_.clear();
-    timerQueue_.clear();
+    impl_->previousContacts_.clear();
+    impl_->timers_.clear();
+    impl_->freeTimers_.clear();
+    impl_->timerQueue_.clear();
     // What outlived the cut-off keeps no timer: its rows went with the table.
     for (GameObject* o : objects_)
         for (auto& c : o->components_) c->timers_ = Timer::none;
@@ -305,18 +369,18 @@ int World::cloneCount(std::string_view templateName) const {
 }
 
 void World::registerCollider(Collider2D& c) {
-    if (freeColliderSlots_.empty()) {
-        freeColliderSlots_.push_back(uint32_t(colliderSlots_.size()));
-        colliderSlots_.emplace_back();
-        shapes_.emplace_back();
+    if (impl_->freeColliderSlots_.empty()) {
+        impl_->freeColliderSlots_.push_back(uint32_t(impl_->colliderSlots_.size()));
+        impl_->colliderSlots_.emplace_back();
+        impl_->shapes_.emplace_back();
     }
-    const uint32_t slot = freeColliderSlots_.back();
-    freeColliderSlots_.pop_back();
-    colliderSlots_[slot] =
+    const uint32_t slot = impl_->freeColliderSlots_.back();
+    impl_->freeColliderSlots_.pop_back();
+    impl_->colliderSlots_[slot] =
         ColliderSlot{&c, c.object_, c.id_.packed(), dynamic_cast<const CircleCollider2D*>(&c) != nullptr};
-    shapes_[slot].layerBit = 0;
+    impl_->shapes_[slot].layerBit = 0;
 }
-void World::registerBody(Rigidbody2D& b) { bodies_.push_back(&b); }
+void World::registerBody(Rigidbody2D& b) { impl_->bodies_.push_back(&b); }
 
 void World::setListenerVolume(float v) {
     listenerVolume_ = std::clamp(v, 0.0f, 1.0f);
@@ -324,18 +388,18 @@ void World::setListenerVolume(float v) {
 }
 
 void World::post(std::function<void()> task) {
-    std::lock_guard lock(mailbox_->mutex);
-    mailbox_->tasks.push_back(std::move(task));
+    std::lock_guard lock(impl_->mailbox_->mutex);
+    impl_->mailbox_->tasks.push_back(std::move(task));
 }
 
 void World::runPosted() {
     {
-        std::lock_guard lock(mailbox_->mutex);
-        if (mailbox_->tasks.empty()) return;
-        runningPosted_.swap(mailbox_->tasks);
+        std::lock_guard lock(impl_->mailbox_->mutex);
+        if (impl_->mailbox_->tasks.empty()) return;
+        impl_->runningPosted_.swap(impl_->mailbox_->tasks);
     }
-    for (auto& t : runningPosted_) t();
-    runningPosted_.clear();
+    for (auto& t : impl_->runningPosted_) t();
+    impl_->runningPosted_.clear();
 }
 
 // ---------------------------------------------------------------- the frame
@@ -366,20 +430,21 @@ void World::step(double frameSeconds) {
 }
 
 void World::phaseContacts() {
+    Impl& m = *impl_;
     // Work out the shapes of the colliders that take part. What decides taking part and the shape
     // is read again every frame, since game code writes a collider's fields directly at any time.
-    const size_t slotCount = colliderSlots_.size();
+    const size_t slotCount = m.colliderSlots_.size();
     constexpr size_t lookAhead = 32;
     for (size_t i = 0; i < slotCount; ++i) {
         if (i + lookAhead < slotCount) {
-            const ColliderSlot& ahead = colliderSlots_[i + lookAhead];
+            const ColliderSlot& ahead = m.colliderSlots_[i + lookAhead];
             if (const Collider2D* c = ahead.collider) {
                 __builtin_prefetch(&c->offset);   // the collider's fields
                 __builtin_prefetch(ahead.object); // the object's flags and local pose
             }
         }
-        ColliderSlot& slot = colliderSlots_[i];
-        BroadShape& s = shapes_[i];
+        ColliderSlot& slot = m.colliderSlots_[i];
+        BroadShape& s = m.shapes_[i];
         const Collider2D* c = slot.collider;
         if (!c) continue; // free slots keep layerBit 0
         const GameObject& o = *slot.object;
@@ -406,25 +471,25 @@ void World::phaseContacts() {
         s.layerBit = 1u << (unsigned(c->layer) & 31u);
         s.mask = c->mask;
     }
-    broadphase_.findPairs(shapes_, pairs_);
+    m.broadphase_.findPairs(m.shapes_, m.pairs_);
     // New contacts: in this frame's pairs and not in the last frame's. They are delivered in the
     // order of the pair list, which follows the world's own collider slots: handle ids depend on
     // what else the process ran before, and must not decide which contact comes first.
-    contacts_.clear();
-    enters_.clear();
-    const size_t pairCount = pairs_.size();
+    m.contacts_.clear();
+    m.enters_.clear();
+    const size_t pairCount = m.pairs_.size();
     for (size_t i = 0; i < pairCount; ++i) {
         // The upper slots of a pair list lie all over the table: ask for them a few pairs ahead.
-        if (i + lookAhead < pairCount) __builtin_prefetch(&colliderSlots_[pairs_[i + lookAhead].b]);
-        const ShapePair& p = pairs_[i];
-        const ColliderSlot& a = colliderSlots_[p.a];
-        const ColliderSlot& b = colliderSlots_[p.b];
+        if (i + lookAhead < pairCount) __builtin_prefetch(&m.colliderSlots_[m.pairs_[i + lookAhead].b]);
+        const ShapePair& p = m.pairs_[i];
+        const ColliderSlot& a = m.colliderSlots_[p.a];
+        const ColliderSlot& b = m.colliderSlots_[p.b];
         if (a.object == b.object) continue;
-        contacts_.insert(p.a, a.id, b.id);
-        if (!previousContacts_.contains(p.a, a.id, b.id)) enters_.emplace_back(a.collider, b.collider);
+        m.contacts_.insert(p.a, a.id, b.id);
+        if (!m.previousContacts_.contains(p.a, a.id, b.id)) m.enters_.emplace_back(a.collider, b.collider);
     }
-    std::swap(contacts_, previousContacts_);
-    for (auto [a, b] : enters_) {
+    std::swap(m.contacts_, m.previousContacts_);
+    for (auto [a, b] : m.enters_) {
         GameObject& oa = a->object();
         GameObject& ob = b->object();
         // An object destroyed or hidden by an earlier contact of this frame gets no new one.
@@ -436,7 +501,7 @@ void World::phaseContacts() {
             if (ob.components_[i]->awoken_) ob.components_[i]->onTriggerEnter2D(*a);
     }
     const float dt = time_.deltaTime;
-    for (Rigidbody2D* body : bodies_) {
+    for (Rigidbody2D* body : m.bodies_) {
         GameObject& o = body->object();
         if (!o.activeInHierarchy_ || o.beingDestroyed_ || body->velocity == Vec2{0, 0}) continue;
         o.transform_.translate(Vec3{body->velocity * dt, 0}, Space::World);
@@ -459,15 +524,8 @@ void World::phaseStart() {
 }
 
 void World::phaseUpdate() {
-    // Components made during the pass wait for the next frame; a run is cut where the kind changes.
-    const size_t n = updaters_.size();
-    for (size_t i = 0; i < n;) {
-        const void* kind = updaters_[i].kind;
-        size_t end = i + 1;
-        while (end < n && updaters_[end].kind == kind) ++end;
-        updaters_[i].runner(UpdateRun(updaters_, i, end));
-        i = end;
-    }
+    // Components made during the pass wait for the next frame.
+    runUpdateList(updaters_, updaters_.size());
 }
 
 void World::addTween(Ref<GameObject> target, int axis, float to, float duration) {
@@ -502,73 +560,76 @@ void World::phaseTweens() {
 }
 
 void World::endTimer(uint32_t slot, Component* owner) {
-    Timer& t = timers_[slot];
+    Impl& m = *impl_;
+    Timer& t = m.timers_[slot];
     if (t.newerOfOwner != Timer::none)
-        timers_[t.newerOfOwner].olderOfOwner = t.olderOfOwner;
+        m.timers_[t.newerOfOwner].olderOfOwner = t.olderOfOwner;
     else if (owner)
         owner->timers_ = t.olderOfOwner;
-    if (t.olderOfOwner != Timer::none) timers_[t.olderOfOwner].newerOfOwner = t.newerOfOwner;
+    if (t.olderOfOwner != Timer::none) m.timers_[t.olderOfOwner].newerOfOwner = t.newerOfOwner;
     t = Timer{};
-    freeTimers_.push_back(slot);
+    m.freeTimers_.push_back(slot);
 }
 
 void World::startTimer(Component& owner, std::string_view name, double firstDelay, double period) {
+    Impl& m = *impl_;
     const Operation* op = owner.findOperation(name);
     if (!op) {
         log_.error("No operation '" + std::string(name) + "' on object '" + owner.object().name() +
                    "' for a timer");
         return;
     }
-    if (freeTimers_.empty()) {
-        freeTimers_.push_back(uint32_t(timers_.size()));
-        timers_.emplace_back();
+    if (m.freeTimers_.empty()) {
+        m.freeTimers_.push_back(uint32_t(m.timers_.size()));
+        m.timers_.emplace_back();
     }
-    const uint32_t slot = freeTimers_.back();
-    freeTimers_.pop_back();
-    Timer& t = timers_[slot];
-    t = Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period, timerOrder_++};
+    const uint32_t slot = m.freeTimers_.back();
+    m.freeTimers_.pop_back();
+    Timer& t = m.timers_[slot];
+    t = Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period, m.timerOrder_++};
     t.olderOfOwner = owner.timers_;
     t.running = true;
-    if (owner.timers_ != Timer::none) timers_[owner.timers_].newerOfOwner = slot;
+    if (owner.timers_ != Timer::none) m.timers_[owner.timers_].newerOfOwner = slot;
     owner.timers_ = slot;
-    timerQueue_.push(TimerDue{t.due, t.order, slot});
+    m.timerQueue_.push(TimerDue{t.due, t.order, slot});
 }
 
 void World::cancelTimers(Component& owner, std::string_view name) {
     for (uint32_t slot = owner.timers_; slot != Timer::none;) {
-        const uint32_t older = timers_[slot].olderOfOwner;
-        if (name.empty() || timers_[slot].op->name == name) endTimer(slot, &owner);
+        const uint32_t older = impl_->timers_[slot].olderOfOwner;
+        if (name.empty() || impl_->timers_[slot].op->name == name) endTimer(slot, &owner);
         slot = older;
     }
 }
 
 bool World::hasTimer(const Component& owner, std::string_view name) const {
-    for (uint32_t slot = owner.timers_; slot != Timer::none; slot = timers_[slot].olderOfOwner)
-        if (timers_[slot].op->name == name) return true;
+    for (uint32_t slot = owner.timers_; slot != Timer::none; slot = impl_->timers_[slot].olderOfOwner)
+        if (impl_->timers_[slot].op->name == name) return true;
     return false;
 }
 
 void World::phaseTimers() {
+    Impl& m = *impl_;
     // Timers started or put back during the pass go into the queue after what it took out, so
     // they wait for the next frame.
     const double now = time_.time + dueSlack;
-    const std::span<const TimerDue> due = timerQueue_.takeDue(now);
+    const std::span<const TimerDue> due = m.timerQueue_.takeDue(now);
     // Each call reads its component and then the component's object, blocks of their own: ask for
     // the component a few timers ahead, and for its object when it is half as far.
     constexpr size_t lookAhead = 16;
     for (size_t i = 0; i < due.size(); ++i) {
         if (i + lookAhead < due.size())
-            if (const Component* c = timers_[due[i + lookAhead].slot].owner.get())
+            if (const Component* c = m.timers_[due[i + lookAhead].slot].owner.get())
                 __builtin_prefetch(&c->object_);
         if (i + lookAhead / 2 < due.size())
-            if (const Component* c = timers_[due[i + lookAhead / 2].slot].owner.get())
+            if (const Component* c = m.timers_[due[i + lookAhead / 2].slot].owner.get())
                 __builtin_prefetch(&c->object_->beingDestroyed_);
         const TimerDue d = due[i];
-        auto current = [&] { return timers_[d.slot].running && timers_[d.slot].order == d.order; };
+        auto current = [&] { return m.timers_[d.slot].running && m.timers_[d.slot].order == d.order; };
         if (!current()) continue; // cancelled
         // A repeating timer that fell behind catches up here, before the next timer's turn.
         for (int calls = 0; calls < maxCatchUpCalls && current(); ++calls) {
-            Timer& t = timers_[d.slot];
+            Timer& t = m.timers_[d.slot];
             if (t.due > now) break;
             Component* owner = t.owner.get();
             if (!owner) {
@@ -583,7 +644,7 @@ void World::phaseTimers() {
                 t.due += std::max(t.period, 1e-3);
             op->call(*owner, OpArg{}); // may start timers, moving the table: `t` is not used after this
         }
-        if (current()) timerQueue_.push(TimerDue{timers_[d.slot].due, d.order, d.slot});
+        if (current()) m.timerQueue_.push(TimerDue{m.timers_[d.slot].due, d.order, d.slot});
     }
 }
 
@@ -696,13 +757,13 @@ void World::phaseDestroys() {
     }
     std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
     std::erase_if(updaters_, [](const UpdateEntry& e) { return e.component->removed_; });
-    for (size_t i = 0; i < colliderSlots_.size(); ++i)
-        if (Collider2D* c = colliderSlots_[i].collider; c && c->removed_) {
-            colliderSlots_[i] = ColliderSlot{};
-            shapes_[i].layerBit = 0;
-            freeColliderSlots_.push_back(uint32_t(i));
+    for (size_t i = 0; i < impl_->colliderSlots_.size(); ++i)
+        if (Collider2D* c = impl_->colliderSlots_[i].collider; c && c->removed_) {
+            impl_->colliderSlots_[i] = ColliderSlot{};
+            impl_->shapes_[i].layerBit = 0;
+            impl_->freeColliderSlots_.push_back(uint32_t(i));
         }
-    std::erase_if(bodies_, [](Rigidbody2D* b) { return b->removed_; });
+    std::erase_if(impl_->bodies_, [](Rigidbody2D* b) { return b->removed_; });
     for (Component*& c : startQueue_)
         if (c && c->removed_) c = nullptr;
     std::erase(startQueue_, nullptr);

@@ -21,7 +21,6 @@
 // time to within a microsecond, so 180 frames of 1/60 s reach 3 s exactly.
 
 #include "platform/audio.h"
-#include "platform/broadphase.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -30,15 +29,12 @@
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/sequence.h"
-#include "platform/slot_pairs.h"
 #include "platform/time.h"
-#include "platform/timer_queue.h"
 #include "platform/tween.h"
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +58,8 @@ public:
     virtual void buttonPressed(const GameObject& /*button*/) {}
 };
 
-/// The services a world is made with. Anything left empty gets a headless default.
+/// The services a world is made with. The device and the store are required (services/ makes
+/// them); without audio the world plays silence.
 struct WorldServices {
     std::shared_ptr<Device> device;
     std::shared_ptr<Preferences> prefs;
@@ -164,7 +161,6 @@ public:
     /// The global listener volume, 0 to 1.
     float listenerVolume() const { return listenerVolume_; }
     void setListenerVolume(float v);
-    Broadphase& broadphase() { return broadphase_; }
     /// Runs `task` on the main thread at the start of the next frame (safe from any thread).
     void post(std::function<void()> task);
 
@@ -199,20 +195,6 @@ private:
         std::string name;
         int buildIndex;
         SceneBuilder build;
-    };
-    /// A row of the timer table. A component's running timers are a list through the table, the
-    /// newest first (`Component::timers_` holds the first row). Cancelling leaves the timer's place
-    /// in the queue behind; it is dropped when it comes up, because the row is no longer running
-    /// or holds another timer.
-    struct Timer {
-        static constexpr uint32_t none = ~uint32_t(0); ///< the end of a component's list
-        Ref<Component> owner;
-        const Operation* op = nullptr;
-        double due = 0;
-        double period = -1; ///< < 0: one-shot
-        uint64_t order = 0; ///< when it was started; a row's timers tell apart by it
-        uint32_t newerOfOwner = none, olderOfOwner = none;
-        bool running = false;
     };
     struct RunningSequence {
         Ref<Component> owner;
@@ -255,7 +237,6 @@ private:
     Camera camera_;
     Time time_;
     float listenerVolume_ = 1;
-    Broadphase broadphase_;
 
     std::vector<Scene> scenes_;
     std::string sceneName_;
@@ -271,42 +252,13 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::vector<GameObject*> destroyBatch_; ///< the queue being worked off
     std::vector<DelayedDestroy> delayedDestroys_;
-    std::vector<Timer> timers_;        ///< the timer table; components list their rows
-    std::vector<uint32_t> freeTimers_; ///< table rows free for new timers
-    TimerQueue timerQueue_;            ///< every running timer's place, by due time
-    uint64_t timerOrder_ = 0;
     std::vector<RunningSequence> sequences_;
     std::vector<Tween> tweens_;
     std::map<std::string, int, std::less<>> cloneCounts_;
 
-    // The shape table: one slot per collider of the scene, its world shape in `shapes_` at the
-    // same index. A root's shape is worked out every frame; one under a parent again only when
-    // its transform or the collider's size changed.
-    struct ColliderSlot {
-        Collider2D* collider = nullptr; ///< nullptr: a free slot
-        const GameObject* object = nullptr;
-        uint64_t id = 0;     ///< the collider's packed identity
-        bool circle = false; ///< a `CircleCollider2D` (else a box)
-        bool awoken = false; ///< the collider was seen awoken (it stays so)
-        // An object under a parent: what its shape was worked out from (a root's is each frame).
-        bool known = false;       ///< the shape below has been worked out
-        uint32_t poseVersion = 0; ///< of the object's transform, when it was
-        Vec2 offset{0, 0}, extent{0, 0};
-    };
-    std::vector<ColliderSlot> colliderSlots_;
-    std::vector<BroadShape> shapes_; ///< layerBit 0: takes no part this frame
-    std::vector<uint32_t> freeColliderSlots_;
-    std::vector<Rigidbody2D*> bodies_;
-    std::vector<ShapePair> pairs_;
-    SlotPairs contacts_, previousContacts_; ///< the pairs that overlap, this frame and the last
-    std::vector<std::pair<Collider2D*, Collider2D*>> enters_;
-
-    struct Mailbox {
-        std::mutex mutex;
-        std::vector<std::function<void()>> tasks;
-    };
-    std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
-    std::vector<std::function<void()>> runningPosted_;
+    // The engine's own tables: timers, the shape table and contacts, the mailbox (world.cpp).
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
     std::vector<GameObject*> graveyard_;
     bool anyRemoved_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/widgets.h"
+#include "services/prefs.h"
 
 #include <cmath>
 #include <filesystem>
@@ -50,6 +51,7 @@ void Harness::init(HarnessOptions options) {
     device_ = std::make_shared<HeadlessDevice>(dataDir_);
     WorldServices services;
     services.device = device_;
+    services.prefs = std::make_shared<FilePreferences>(); // memory only until reopenStore
     services.seed = options.seed;
     world_ = std::make_unique<World>(std::move(services));
     // The store reports into the world's log, so it is made once the world exists.
@@ -58,7 +60,7 @@ void Harness::init(HarnessOptions options) {
 
 void Harness::reopenStore() {
     world_->prefs().flush(); // the new store must see everything the old one was told
-    auto prefs = std::make_shared<Preferences>(dataDir_ + "/prefs.dat", &world_->log());
+    auto prefs = std::make_shared<FilePreferences>(dataDir_ + "/prefs.dat", &world_->log());
     world_->replacePrefs(std::move(prefs));
 }
 

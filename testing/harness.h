@@ -8,6 +8,7 @@
 //     EXPECT_EQ(h.clonesOf("Bullet"), 5);
 
 #include "platform/world.h"
+#include "services/device.h"
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
 #include "app/headless/backend_connection.h"
 
-#include "platform/backend_client.h"
-#include "platform/device.h"
 #include "scenes/game_settings.h"
 #include "server/backend_service.h"
+#include "services/backend_client.h"
+#include "services/device.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -3,6 +3,7 @@
 #include "app/headless/settings_file.h"
 #include "platform/paths.h"
 #include "platform/world.h"
+#include "services/prefs.h"
 
 #include <filesystem>
 #include <memory>
@@ -51,7 +52,7 @@ bool DataFolder::loadSettings(scenes::GameSettings& settings, std::string& error
 
 void DataFolder::openStore(World& world) const {
     world.replacePrefs(
-        std::make_shared<Preferences>((std::filesystem::path(path_) / "prefs.dat").string(), &world.log()));
+        std::make_shared<FilePreferences>((std::filesystem::path(path_) / "prefs.dat").string(), &world.log()));
 }
 
 } // namespace zv::app

@@ -12,12 +12,13 @@
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
 #include "app/replay/replay_folder.h"
-#include "platform/ad_network.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
+#include "services/device.h"
+#include "services/prefs.h"
 #include "testing/harness.h"
 
 #include <chrono>
@@ -289,6 +290,7 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
     if (!adError.empty()) return failed(folder.path() + "/settings.ini: " + adError);
     device->ads().options.seed = options.seed;
     services.device = device;
+    services.prefs = std::make_shared<FilePreferences>(); // the data folder opens the real one
     services.seed = options.seed;
 
     HeadlessResult result;

@@ -18,10 +18,11 @@
 #include "app/window/window_input.h"
 #include "level/game_manager.h"
 #include "menus/main_menu_script.h"
-#include "platform/ad_network.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
+#include "services/device.h"
+#include "services/prefs.h"
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>
@@ -371,6 +372,7 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
                      adError.c_str());
     device->ads().options.seed = session.seed;
     services.device = device;
+    services.prefs = std::make_shared<FilePreferences>(); // the data folder opens the real one
     services.renderer = renderer;
     services.audio = audio;
     services.seed = session.seed;

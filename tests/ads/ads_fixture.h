@@ -6,9 +6,9 @@
 #include "ads/interstitial_ad_manager.h"
 #include "ads/my_game_manager.h"
 #include "ads/rewarded_ad_manager.h"
-#include "platform/ad_network.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
+#include "services/ad_network.h"
 #include "testing/harness.h"
 
 #include <gtest/gtest.h>

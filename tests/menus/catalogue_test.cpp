@@ -1,9 +1,9 @@
 // The two catalogues: their contents, the keys they build, selection and unlock rules.
 #include "app/window/art_bank.h"
-#include "platform/prefs.h"
 #include "progress/catalogues.h"
 #include "progress/maps_skin_manager.h"
 #include "progress/skin_manager.h"
+#include "services/prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using namespace zv;
 
 namespace {
 /// An in-memory store (no file).
-std::unique_ptr<Preferences> store() { return std::make_unique<Preferences>(); }
+std::unique_ptr<Preferences> store() { return std::make_unique<FilePreferences>(); }
 } // namespace
 
 TEST(Catalogues, HoldEveryLookTheArtDrawsWithItemZeroFreeAndPricesIntoTheMillions) {

@@ -4,7 +4,6 @@
 // and scenes with the online windows.
 
 #include "online/backend_manager.h"
-#include "platform/backend_client.h"
 #include "platform/object.h"
 #include "platform/paths.h"
 #include "platform/widgets.h"
@@ -12,6 +11,7 @@
 #include "scenes/online_windows.h"
 #include "scenes/scenes.h"
 #include "server/backend_service.h"
+#include "services/backend_client.h"
 #include "testing/harness.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The real `zelvora --headless` and its saved progress: one game per data folder, a store that
 // cannot be saved said out loud, and Coins that never go down however the game is killed.
-#include "platform/prefs.h"
 #include "platform/random.h"
+#include "services/prefs.h"
 #include "tests/runner/runner_support.h"
 
 #include <chrono>
@@ -36,7 +36,7 @@ OnDisk readStore(const std::string& dataDir) {
         std::map<std::string, Preferences::Value> values;
         std::string why;
         unsigned long long generation = 0;
-        if (!Preferences::parse(text, values, why) ||
+        if (!FilePreferences::parse(text, values, why) ||
             std::sscanf(text.c_str(), "zelvora-prefs 1\ngeneration %llu", &generation) != 1) {
             ++disk.damaged;
             continue;

@@ -3,7 +3,7 @@
 //
 // Every save changes "Counter", "Half" (Counter / 2) and a hundred "Fill_<k>" keys (all equal to
 // Counter), so that a file is a few kilobytes and a store made of two different saves would show.
-#include "platform/prefs.h"
+#include "services/prefs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
-    zv::Preferences prefs(argv[1]);
+    zv::FilePreferences prefs(argv[1]);
     std::vector<std::string> fill;
     for (int k = 0; k < 100; ++k) fill.push_back("Fill_" + std::to_string(k));
     const int start = prefs.getInt("Counter", 0);

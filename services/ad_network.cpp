@@ -1,10 +1,10 @@
-#include "platform/ad_network.h"
+#include "services/ad_network.h"
 
-#include "platform/ad_overlay_view.h"
-#include "platform/device.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "services/ad_overlay_view.h"
+#include "services/device.h"
 
 #include <algorithm>
 #include <charconv>
@@ -77,46 +77,46 @@ AdNetworkOptions AdNetworkOptions::fromSettings(const std::string& rate, const s
 
 // ---------------------------------------------------------------- requests
 
-void AdNetwork::initialize(Component& owner, std::function<void()> done) {
+void LocalAdNetwork::initialize(Component& owner, std::function<void()> done) {
     bind(owner.world());
     later(Ref<Component>(owner), options.initSeconds, [done = std::move(done)] {
         if (done) done();
     });
 }
 
-AdHandle AdNetwork::createBanner(Component& owner, std::string unitId, AdSize, AdPosition) {
+AdHandle LocalAdNetwork::createBanner(Component& owner, std::string unitId, AdSize, AdPosition) {
     return hold(owner, Kind::Banner, std::move(unitId)).handle;
 }
 
-void AdNetwork::loadBanner(AdHandle view, const AdRequest&) {
+void LocalAdNetwork::loadBanner(AdHandle view, const AdRequest&) {
     Ad* ad = find(view);
     if (!ad || ad->kind != Kind::Banner) return clientError("no banner view " + std::to_string(view.id));
     later(ad->owner, options.loadSeconds, [this, view] { answer(view); });
 }
 
-void AdNetwork::showBanner(AdHandle view) {
+void LocalAdNetwork::showBanner(AdHandle view) {
     if (Ad* ad = find(view); ad && ad->kind == Kind::Banner) ad->visible = true;
 }
 
-void AdNetwork::hideBanner(AdHandle view) {
+void LocalAdNetwork::hideBanner(AdHandle view) {
     if (Ad* ad = find(view); ad && ad->kind == Kind::Banner) ad->visible = false;
 }
 
-void AdNetwork::loadInterstitial(Component& owner, std::string unitId, const AdRequest&, AdLoadHandler done) {
+void LocalAdNetwork::loadInterstitial(Component& owner, std::string unitId, const AdRequest&, AdLoadHandler done) {
     load(owner, Kind::Interstitial, std::move(unitId), std::move(done));
 }
 
-void AdNetwork::loadRewarded(Component& owner, std::string unitId, const AdRequest&, AdLoadHandler done) {
+void LocalAdNetwork::loadRewarded(Component& owner, std::string unitId, const AdRequest&, AdLoadHandler done) {
     load(owner, Kind::Rewarded, std::move(unitId), std::move(done));
 }
 
-void AdNetwork::load(Component& owner, Kind kind, std::string unitId, AdLoadHandler done) {
+void LocalAdNetwork::load(Component& owner, Kind kind, std::string unitId, AdLoadHandler done) {
     Ad& ad = hold(owner, kind, std::move(unitId));
     ad.loaded = std::move(done);
     later(ad.owner, options.loadSeconds, [this, handle = ad.handle] { answer(handle); });
 }
 
-void AdNetwork::answer(AdHandle handle) {
+void LocalAdNetwork::answer(AdHandle handle) {
     Ad* ad = find(handle);
     if (!ad) return; // destroyed while loading
     Answer a;
@@ -159,16 +159,16 @@ void AdNetwork::answer(AdHandle handle) {
     if (done) done(AdHandle{}, a.hasError ? &error : nullptr);
 }
 
-bool AdNetwork::canShow(AdHandle handle) const {
+bool LocalAdNetwork::canShow(AdHandle handle) const {
     const Ad* ad = find(handle);
     return ad && ad->kind != Kind::Banner && ad->state == State::Ready && !ad->released && !overlayShown();
 }
 
-void AdNetwork::showInterstitial(AdHandle ad) { show(ad, {}); }
+void LocalAdNetwork::showInterstitial(AdHandle ad) { show(ad, {}); }
 
-void AdNetwork::showRewarded(AdHandle ad, std::function<void()> earned) { show(ad, std::move(earned)); }
+void LocalAdNetwork::showRewarded(AdHandle ad, std::function<void()> earned) { show(ad, std::move(earned)); }
 
-void AdNetwork::show(AdHandle handle, std::function<void()> earned) {
+void LocalAdNetwork::show(AdHandle handle, std::function<void()> earned) {
     Ad* ad = find(handle);
     if (!ad || ad->kind == Kind::Banner || ad->released)
         return clientError("ad " + std::to_string(handle.id) + " is not held (destroyed, or never loaded)");
@@ -198,15 +198,15 @@ void AdNetwork::show(AdHandle handle, std::function<void()> earned) {
     });
 }
 
-void AdNetwork::setEvents(AdHandle handle, FullScreenEvents events) {
+void LocalAdNetwork::setEvents(AdHandle handle, FullScreenEvents events) {
     if (Ad* ad = find(handle)) ad->events = std::move(events);
 }
 
-void AdNetwork::clearEvents(AdHandle handle) {
+void LocalAdNetwork::clearEvents(AdHandle handle) {
     if (Ad* ad = find(handle)) ad->events = {};
 }
 
-void AdNetwork::destroy(AdHandle handle) {
+void LocalAdNetwork::destroy(AdHandle handle) {
     Ad* ad = find(handle);
     if (!ad || ad->released)
         return clientError("ad " + std::to_string(handle.id) + " is not held (destroyed already?)");
@@ -217,7 +217,7 @@ void AdNetwork::destroy(AdHandle handle) {
     erase(handle);
 }
 
-void AdNetwork::closeOverlay() {
+void LocalAdNetwork::closeOverlay() {
     if (!overlayShown()) return;
     const AdHandle handle = overlay_.ad;
     if (GameObject* view = overlay_.view.get()) world_->destroy(*view);
@@ -231,13 +231,13 @@ void AdNetwork::closeOverlay() {
     });
 }
 
-bool AdNetwork::bannerShown() const {
+bool LocalAdNetwork::bannerShown() const {
     return std::any_of(ads_.begin(), ads_.end(), [](const Ad& a) { return a.view.alive(); });
 }
 
 // ---------------------------------------------------------------- the pump
 
-void AdNetwork::bind(World& world) {
+void LocalAdNetwork::bind(World& world) {
     if (world_ != &world) {
         world_ = &world;
         pumpPosted_ = false;
@@ -252,19 +252,19 @@ void AdNetwork::bind(World& world) {
     }
 }
 
-void AdNetwork::later(Ref<Component> owner, double delay, std::function<void()> run) {
+void LocalAdNetwork::later(Ref<Component> owner, double delay, std::function<void()> run) {
     const Time& t = world_->time();
     pending_.push_back(Pending{t.unscaledTime + delay, t.frameCount + 1, owner, std::move(run)});
 }
 
-void AdNetwork::event(AdHandle handle, std::function<void(Ad&)> fire) {
+void LocalAdNetwork::event(AdHandle handle, std::function<void(Ad&)> fire) {
     later(find(handle)->owner, 0, [this, handle, fire = std::move(fire)] {
         Ad* a = find(handle);
         if (a && !a->released) fire(*a);
     });
 }
 
-void AdNetwork::pump() {
+void LocalAdNetwork::pump() {
     pumpPosted_ = false;
     runDue();
     releaseOrphans();
@@ -272,7 +272,7 @@ void AdNetwork::pump() {
     if (!pending_.empty() || overlayShown() || !ads_.empty()) bind(*world_);
 }
 
-void AdNetwork::runDue() {
+void LocalAdNetwork::runDue() {
     const Time& t = world_->time();
     due_.clear();
     auto keep = pending_.begin();
@@ -288,7 +288,7 @@ void AdNetwork::runDue() {
     due_.clear();
 }
 
-void AdNetwork::releaseOrphans() {
+void LocalAdNetwork::releaseOrphans() {
     for (size_t i = 0; i < ads_.size();) {
         Ad& ad = ads_[i];
         if (ad.owner.alive()) {
@@ -302,7 +302,7 @@ void AdNetwork::releaseOrphans() {
     }
 }
 
-void AdNetwork::keepViews() {
+void LocalAdNetwork::keepViews() {
     if (overlayShown()) {
         overlay_.secondsLeft = std::max(0.0, overlay_.secondsLeft - double(world_->time().unscaledDeltaTime));
         if (!overlay_.view.alive()) placeOverlay(); // the scene changed under it
@@ -335,7 +335,7 @@ void AdNetwork::keepViews() {
 
 // ---------------------------------------------------------------- the house ads
 
-void AdNetwork::placeBanner(Ad& ad) {
+void LocalAdNetwork::placeBanner(Ad& ad) {
     World& w = *world_;
     Panel& banner = widget<Panel>(w, nullptr, "AdBanner", {0.5f, 0}, {0, 0}, {320, 50});
     banner.color = {0.10f, 0.16f, 0.34f, 1};
@@ -349,7 +349,7 @@ void AdNetwork::placeBanner(Ad& ad) {
     ad.view = Ref<GameObject>(root);
 }
 
-void AdNetwork::placeOverlay() {
+void LocalAdNetwork::placeOverlay() {
     World& w = *world_;
     Panel& backdrop = widget<Panel>(w, nullptr, "AdOverlay", {0.5f, 0.5f}, {0, 0}, {0, 0});
     backdrop.stretch = true;
@@ -377,7 +377,7 @@ void AdNetwork::placeOverlay() {
 
 // ---------------------------------------------------------------- bookkeeping
 
-AdNetwork::Ad& AdNetwork::hold(Component& owner, Kind kind, std::string unitId) {
+LocalAdNetwork::Ad& LocalAdNetwork::hold(Component& owner, Kind kind, std::string unitId) {
     bind(owner.world());
     Ad& ad = ads_.emplace_back();
     ad.handle = AdHandle{nextId_++};
@@ -387,29 +387,29 @@ AdNetwork::Ad& AdNetwork::hold(Component& owner, Kind kind, std::string unitId) 
     return ad;
 }
 
-void AdNetwork::release(Ad& ad) {
+void LocalAdNetwork::release(Ad& ad) {
     ad.released = true;
     ad.events = {};
     ad.earned = {};
 }
 
-void AdNetwork::erase(AdHandle handle) {
+void LocalAdNetwork::erase(AdHandle handle) {
     Ad* ad = find(handle);
     if (!ad) return;
     if (GameObject* view = ad->view.get()) world_->destroy(*view);
     ads_.erase(ads_.begin() + (ad - ads_.data()));
 }
 
-AdNetwork::Ad* AdNetwork::find(AdHandle handle) {
+LocalAdNetwork::Ad* LocalAdNetwork::find(AdHandle handle) {
     auto it = std::find_if(ads_.begin(), ads_.end(), [&](const Ad& a) { return a.handle == handle; });
     return it == ads_.end() ? nullptr : &*it;
 }
 
-const AdNetwork::Ad* AdNetwork::find(AdHandle handle) const {
-    return const_cast<AdNetwork*>(this)->find(handle);
+const LocalAdNetwork::Ad* LocalAdNetwork::find(AdHandle handle) const {
+    return const_cast<LocalAdNetwork*>(this)->find(handle);
 }
 
-void AdNetwork::clientError(const std::string& text) const {
+void LocalAdNetwork::clientError(const std::string& text) const {
     if (world_) world_->log().error("Ad network: " + text);
 }
 

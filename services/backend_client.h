@@ -9,7 +9,7 @@
 // A login (device, e-mail or registration) leaves a session ticket in the client, and every later
 // request carries it; the game itself keeps no login state.
 
-#include "platform/backend_requests.h"
+#include "services/backend_requests.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,4 +1,4 @@
-#include "platform/prefs.h"
+#include "services/prefs.h"
 
 #include "platform/log.h"
 
@@ -113,7 +113,7 @@ Copy readCopy(const std::string& file, std::string& out, std::string& why) {
     return Copy::Read;
 }
 
-bool writeDurably(const std::string& file, const std::string& text, const Preferences::FaultHook& fault) {
+bool writeDurably(const std::string& file, const std::string& text, const FilePreferences::FaultHook& fault) {
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     if (fault && !fault("write")) {
@@ -145,7 +145,7 @@ void syncDirectory(const std::string& file) {
 
 } // namespace
 
-std::string Preferences::serialize(const std::map<std::string, Value>& values) {
+std::string FilePreferences::serialize(const std::map<std::string, Value>& values) {
     std::string body = "zelvora-prefs 1\n";
     body += "generation 0\n"; // patched by the writer
     char buf[64];
@@ -161,7 +161,7 @@ std::string Preferences::serialize(const std::map<std::string, Value>& values) {
     return body;
 }
 
-bool Preferences::parse(const std::string& text, std::map<std::string, Value>& out, std::string& why) {
+bool FilePreferences::parse(const std::string& text, std::map<std::string, Value>& out, std::string& why) {
     out.clear();
     if (text.size() > size_t(maxStoreBytes)) {
         why = "far too large for a preferences file";
@@ -226,7 +226,7 @@ bool Preferences::parse(const std::string& text, std::map<std::string, Value>& o
     return true;
 }
 
-Preferences::Preferences(std::string path, Log* log, FaultHook fault)
+FilePreferences::FilePreferences(std::string path, Log* log, FaultHook fault)
     : path_(std::move(path)), log_(log), fault_(std::move(fault)) {
     if (path_.empty()) return;
     std::error_code ec;
@@ -235,7 +235,7 @@ Preferences::Preferences(std::string path, Log* log, FaultHook fault)
     writer_ = std::thread([this] { writerLoop(); });
 }
 
-void Preferences::load() {
+void FilePreferences::load() {
     // The newest valid of the file, the one being written and the previous one wins.
     struct Candidate {
         std::string file;
@@ -284,7 +284,7 @@ void Preferences::load() {
     if (best.ok && best.file == path_ + ".tmp" && !readOnly_) recoverNewCopy(mainValid);
 }
 
-void Preferences::recoverNewCopy(bool mainValid) {
+void FilePreferences::recoverNewCopy(bool mainValid) {
     // The next write truncates ".tmp" first; until its rename the newest state would live only in
     // memory. Put it in place now, the older file becoming the backup as a write would leave it.
     const std::string tmp = path_ + ".tmp", bak = path_ + ".bak";
@@ -302,7 +302,7 @@ void Preferences::recoverNewCopy(bool mainValid) {
                     "); progress will not be saved in this run, so that nothing is lost");
 }
 
-Preferences::~Preferences() {
+FilePreferences::~FilePreferences() {
     if (path_.empty()) return;
     log_ = nullptr; // the log may already be gone (a world's log outlives its store only until then)
     flush();
@@ -314,23 +314,23 @@ Preferences::~Preferences() {
     writer_.join();
 }
 
-int Preferences::getInt(const std::string& key, int fallback) const {
+int FilePreferences::getInt(const std::string& key, int fallback) const {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
     if (const int32_t* v = std::get_if<int32_t>(&it->second)) return *v;
     return fallback;
 }
 
-float Preferences::getFloat(const std::string& key, float fallback) const {
+float FilePreferences::getFloat(const std::string& key, float fallback) const {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
     if (const float* v = std::get_if<float>(&it->second)) return *v;
     return fallback;
 }
 
-bool Preferences::hasKey(const std::string& key) const { return values_.count(key) != 0; }
+bool FilePreferences::hasKey(const std::string& key) const { return values_.count(key) != 0; }
 
-void Preferences::set(const std::string& key, Value v) {
+void FilePreferences::set(const std::string& key, Value v) {
     auto it = values_.find(key);
     if (it != values_.end() && it->second == v) return;
     values_[key] = v;
@@ -346,10 +346,10 @@ void Preferences::set(const std::string& key, Value v) {
     }
 }
 
-void Preferences::setInt(const std::string& key, int value) { set(key, int32_t(value)); }
-void Preferences::setFloat(const std::string& key, float value) { set(key, value); }
+void FilePreferences::setInt(const std::string& key, int value) { set(key, int32_t(value)); }
+void FilePreferences::setFloat(const std::string& key, float value) { set(key, value); }
 
-void Preferences::save() {
+void FilePreferences::save() {
     if (!dirty_ && !retry_.load(std::memory_order_relaxed)) return;
     dirty_ = false;
     retry_.store(false, std::memory_order_relaxed);
@@ -364,7 +364,7 @@ void Preferences::save() {
     wake_.notify_one();
 }
 
-void Preferences::flush() {
+void FilePreferences::flush() {
     if (path_.empty()) return;
     if (dirty_) save();
     std::unique_lock lock(mutex_);
@@ -375,25 +375,25 @@ void Preferences::flush() {
     reportWriteFailure();
 }
 
-void Preferences::reportWriteFailure() {
+void FilePreferences::reportWriteFailure() {
     if (!failed_.load(std::memory_order_relaxed) || failureReported_ || !log_) return;
     log_->error("Preferences could not be written to " + path_);
     failureReported_ = true;
 }
 
-uint64_t Preferences::durableGeneration() const {
+uint64_t FilePreferences::durableGeneration() const {
     std::lock_guard lock(mutex_);
     return durableGeneration_;
 }
 
-bool Preferences::allSaved() const {
+bool FilePreferences::allSaved() const {
     if (path_.empty()) return true;
     if (readOnly_) return !changed_;
     std::lock_guard lock(mutex_);
     return !dirty_ && !failed_.load(std::memory_order_relaxed) && durableGeneration_ == handedGeneration_;
 }
 
-void Preferences::writerLoop() {
+void FilePreferences::writerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || pendingGeneration_ > writtenGeneration_; });

@@ -1,7 +1,7 @@
-#include "platform/ad_overlay_view.h"
+#include "services/ad_overlay_view.h"
 
-#include "platform/ad_network.h"
-#include "platform/device.h"
+#include "services/ad_network.h"
+#include "services/device.h"
 
 namespace zv {
 

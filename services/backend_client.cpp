@@ -1,4 +1,4 @@
-#include "platform/backend_client.h"
+#include "services/backend_client.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

@@ -1,11 +1,11 @@
 // The preferences store: values, reopening, damaged files, cheap saves, and surviving a kill at
 // any instant.
-#include "fixtures.h"
+#include "tests/engine/fixtures.h"
 
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "platform/prefs.h"
 #include "platform/random.h"
+#include "services/prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ void writeFile(const std::string& path, const std::string& text) {
 
 /// Writes "A" = 1 and then "A" = 2, each saved to disk: the file holds 2, the backup 1.
 void twoGenerations(const std::string& file) {
-    Preferences p(file);
+    FilePreferences p(file);
     p.setInt("A", 1);
     p.setFloat("F", 0.5f);
     p.save();
@@ -72,7 +72,7 @@ void twoGenerations(const std::string& file) {
 TEST(Store, MissingFileIsAnEmptyStoreWithoutError) {
     TempDir dir;
     Log log;
-    Preferences p(dir.file("sub/prefs.dat"), &log);
+    FilePreferences p(dir.file("sub/prefs.dat"), &log);
     EXPECT_TRUE(p.values().empty());
     EXPECT_EQ(p.getInt("Coins"), 0);
     EXPECT_EQ(p.getInt("Coins", 7), 7);
@@ -99,14 +99,14 @@ TEST(Store, ValuesSurviveReopeningExactly) {
                                 {"third", 1.0f / 3}};
     TempDir dir;
     {
-        Preferences p(dir.file("prefs.dat"));
+        FilePreferences p(dir.file("prefs.dat"));
         for (auto c : ints) p.setInt(c.key, c.value);
         for (auto c : floats) p.setFloat(c.key, c.value);
         p.save();
         p.setInt("Unsaved", 77); // written when the store is closed, without a save
     }
     Log log;
-    Preferences p(dir.file("prefs.dat"), &log);
+    FilePreferences p(dir.file("prefs.dat"), &log);
     for (auto c : ints) EXPECT_EQ(p.getInt(c.key, -1), c.value) << "key '" << c.key << "'";
     for (auto c : floats) EXPECT_EQ(p.getFloat(c.key, -1), c.value) << "key '" << c.key << "'";
     EXPECT_EQ(p.getInt("Unsaved"), 77);
@@ -126,7 +126,7 @@ TEST(Store, HarnessReopensItsStoreFromDisk) {
 
 TEST(Store, SaveWithNothingChangedWritesNothing) {
     TempDir dir;
-    Preferences p(dir.file("prefs.dat"));
+    FilePreferences p(dir.file("prefs.dat"));
     p.setInt("Score", 5);
     p.save();
     p.flush();
@@ -147,13 +147,13 @@ TEST(Store, SaveWithNothingChangedWritesNothing) {
 TEST(Store, ManySavesInAFlurryEndWithTheLastValueOnDisk) {
     TempDir dir;
     {
-        Preferences p(dir.file("prefs.dat"));
+        FilePreferences p(dir.file("prefs.dat"));
         for (int i = 1; i <= 500; ++i) {
             p.setInt("Coins", i);
             p.save();
         }
     }
-    Preferences again(dir.file("prefs.dat"));
+    FilePreferences again(dir.file("prefs.dat"));
     EXPECT_EQ(again.getInt("Coins"), 500);
 }
 
@@ -180,7 +180,7 @@ TEST(Store, DamagedFileIsReportedAndTheLastGoodValuesAreUsed) {
         twoGenerations(file);
         writeFile(file, c.damage(readFile(file)));
         Log log;
-        Preferences p(file, &log);
+        FilePreferences p(file, &log);
         EXPECT_EQ(p.getInt("A"), 1) << c.what << ": the backup holds the save before the last";
         EXPECT_EQ(p.getFloat("F"), 0.5f) << c.what;
         ASSERT_EQ(log.count(Log::Level::Error), 1u) << c.what;
@@ -197,14 +197,14 @@ TEST(Store, ASaveAfterRecoveryKeepsTheGoodBackup) {
     writeFile(file, "damaged");
     {
         Log log;
-        Preferences p(file, &log);
+        FilePreferences p(file, &log);
         ASSERT_EQ(p.getInt("A"), 1);
         p.setInt("A", 3);
         p.save();
     }
     writeFile(file, "damaged again");
     Log log;
-    Preferences p(file, &log);
+    FilePreferences p(file, &log);
     EXPECT_EQ(p.getInt("A"), 1) << "the damaged file must not have replaced the good backup";
 }
 
@@ -215,7 +215,7 @@ TEST(Store, BothCopiesDamagedStartsEmptyAndSaysSo) {
     writeFile(file, "x");
     writeFile(file + ".bak", "y");
     Log log;
-    Preferences p(file, &log);
+    FilePreferences p(file, &log);
     EXPECT_TRUE(p.values().empty());
     EXPECT_TRUE(log.contains("starting empty", Log::Level::Error));
 }
@@ -225,7 +225,7 @@ TEST(Store, PicksTheNewestValidOfTheFileTheNewCopyAndTheBackup) {
     // different instants of a fourth save would leave them.
     auto threeSaves = [](const std::string& file) {
         twoGenerations(file);
-        Preferences p(file);
+        FilePreferences p(file);
         p.setInt("A", 3);
         p.save();
     };
@@ -253,7 +253,7 @@ TEST(Store, PicksTheNewestValidOfTheFileTheNewCopyAndTheBackup) {
         threeSaves(file);
         c.arrange(file);
         Log log;
-        Preferences p(file, &log);
+        FilePreferences p(file, &log);
         EXPECT_EQ(p.getInt("A"), c.expected) << c.instant;
         EXPECT_EQ(log.count(Log::Level::Error), c.errors) << c.instant;
         if (c.errors) {
@@ -266,7 +266,7 @@ TEST(Store, AFailedWriteIsNotCountedAsDurableAndIsReported) {
     TempDir dir;
     writeFile(dir.file("blocker"), "a file where the store's folder should be");
     Log log;
-    Preferences p(dir.file("blocker/prefs.dat"), &log);
+    FilePreferences p(dir.file("blocker/prefs.dat"), &log);
     p.setInt("Coins", 1);
     p.save();
     p.flush(); // returns even though nothing could be written
@@ -283,7 +283,7 @@ TEST(Store, ReadsAFileWrittenByTheFirstReleaseOfTheStore) {
     writeFile(file, "zelvora-prefs 1\ngeneration 1\ni Coins 1234\ni Score -7\nf Tiny 1e-30\n"
                     "f Volume 0.349999994\ni skin%202%2F%C3%A9 1\nend 5 b2525488\n");
     Log log;
-    Preferences p(file, &log);
+    FilePreferences p(file, &log);
     EXPECT_EQ(log.count(Log::Level::Error), 0u);
     EXPECT_EQ(p.getInt("Coins"), 1234);
     EXPECT_EQ(p.getInt("Score"), -7);
@@ -299,7 +299,7 @@ TEST(Store, ReadsAFileWrittenByTheFirstReleaseOfTheStore) {
     EXPECT_NE(again.find("\ngeneration 2\n"), std::string::npos) << again;
     std::map<std::string, Preferences::Value> values;
     std::string why;
-    EXPECT_TRUE(Preferences::parse(again, values, why)) << why;
+    EXPECT_TRUE(FilePreferences::parse(again, values, why)) << why;
 }
 
 TEST(Store, EveryDamagedCopyIsReportedByName) {
@@ -320,7 +320,7 @@ TEST(Store, EveryDamagedCopyIsReportedByName) {
         TempDir dir;
         const std::string file = dir.file("prefs.dat");
         {
-            Preferences p(file);
+            FilePreferences p(file);
             p.setInt("A", 1);
             p.save();
         }
@@ -329,7 +329,7 @@ TEST(Store, EveryDamagedCopyIsReportedByName) {
         for (const auto& [suffix, content] : c.files)
             writeFile(file + suffix, std::string(content) == "GOOD" ? goodText : content);
         Log log;
-        Preferences p(file, &log);
+        FilePreferences p(file, &log);
         EXPECT_EQ(p.values().empty(), c.startsEmpty) << c.layout;
         EXPECT_EQ(log.count(Log::Level::Error), c.reported.size()) << c.layout;
         for (const char* suffix : c.reported)
@@ -355,7 +355,7 @@ TEST(Store, ACopyThatCannotBeReadIsNeverReplacedAndTheRunSavesNothing) {
         writeFile(blocked + "/inside", "still here");
         {
             Log log;
-            Preferences p(file, &log);
+            FilePreferences p(file, &log);
             EXPECT_TRUE(p.readOnly()) << suffix;
             EXPECT_TRUE(log.contains(blocked + " cannot be read", Log::Level::Error)) << suffix;
             EXPECT_TRUE(p.allSaved()) << suffix << ": nothing changed yet";
@@ -378,7 +378,7 @@ namespace {
 void newestOnlyInTheNewCopy(const std::string& file) {
     twoGenerations(file);
     {
-        Preferences p(file);
+        FilePreferences p(file);
         p.setInt("A", 3);
         p.save();
         p.flush();
@@ -405,7 +405,7 @@ TEST(Store, ARecoveredNewCopyOutlivesTheFirstWriteAfterIt) {
         const std::string step = c.fault;
         const bool dies = c.dies;
         auto run = [&] {
-            Preferences p(file, nullptr, [&](std::string_view at) {
+            FilePreferences p(file, nullptr, [&](std::string_view at) {
                 if (at != step) return true;
                 if (dies) _exit(0);
                 return false;
@@ -428,7 +428,7 @@ TEST(Store, ARecoveredNewCopyOutlivesTheFirstWriteAfterIt) {
             run();
         }
         Log log;
-        Preferences p(file, &log);
+        FilePreferences p(file, &log);
         EXPECT_EQ(p.getInt("A"), 4) << c.fault << (c.dies ? " (killed)" : " (failed)");
     }
 }
@@ -495,7 +495,7 @@ TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
         if (firstDurable < 0 && lastDurable > 0) firstDurable = lastDurable;
 
         Log log;
-        Preferences store(file, &log);
+        FilePreferences store(file, &log);
         const int counter = store.getInt("Counter");
         EXPECT_GE(counter, lastDurable) << "round " << round << ": a value reported durable was lost";
         EXPECT_EQ(store.getFloat("Half"), float(counter) / 2)
@@ -526,6 +526,6 @@ TEST(Store, AWriteNobodySavesReachesTheDiskByItself) {
     while (h.store().durableGeneration() == before && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GT(h.store().durableGeneration(), before);
-    Preferences onDisk(h.dataDir() + "/prefs.dat");
+    FilePreferences onDisk(h.dataDir() + "/prefs.dat");
     EXPECT_EQ(onDisk.getInt("Skin_3"), 1);
 }

@@ -1,0 +1,150 @@
+#include "services/device.h"
+
+#include "services/backend_client.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace zv {
+
+/// HTTP GETs whose answers have not been handed over yet.
+struct HeadlessDevice::GetsInFlight {
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+};
+
+HeadlessDevice::HeadlessDevice(std::string dataDir)
+    : dataDir_(std::move(dataDir)), ads_(std::make_unique<LocalAdNetwork>()),
+      gets_(std::make_shared<GetsInFlight>()) {}
+
+HeadlessDevice::~HeadlessDevice() = default;
+
+LocalDateTime HeadlessDevice::now() const {
+    if (clock) return clock();
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string HeadlessDevice::cacheDir() const {
+    std::filesystem::path dir = dataDir_.empty() ? std::filesystem::temp_directory_path() / "zelvora-cache"
+                                                 : std::filesystem::path(dataDir_) / "cache";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir.string();
+}
+
+std::string HeadlessDevice::uniqueId() {
+    if (dataDir_.empty()) return "memory-device"; // nowhere to keep one: every run is the same device
+    std::filesystem::path file = std::filesystem::path(dataDir_) / "device-id";
+    {
+        std::ifstream in(file);
+        std::string id;
+        if (in >> id && id.size() == 32) return id;
+    }
+    std::random_device rd;
+    char buf[33];
+    for (int i = 0; i < 32; i += 8) std::snprintf(buf + i, 9, "%08x", unsigned(rd()));
+    std::string id(buf, 32);
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir_, ec);
+    std::filesystem::path tmp = file;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << id << "\n";
+    }
+    std::filesystem::rename(tmp, file, ec);
+    return id;
+}
+
+void HeadlessDevice::httpGet(const std::string& url, std::function<void(HttpResponse)> done) {
+    auto post = postToMainThread;
+    if (!reachable) {
+        HttpResponse none;
+        none.error = "the network is unreachable";
+        if (post) post([done = std::move(done), none = std::move(none)]() mutable { done(std::move(none)); });
+        return;
+    }
+    {
+        std::lock_guard lock(gets_->mutex);
+        ++gets_->count;
+    }
+    std::thread([url, done = std::move(done), post, gets = gets_]() mutable {
+        HttpResponse r = httpGetBlocking(url);
+        if (post) post([done = std::move(done), r = std::move(r)]() mutable { done(std::move(r)); });
+        std::lock_guard lock(gets->mutex);
+        --gets->count;
+        gets->done.notify_all();
+    }).detach();
+}
+
+void HeadlessDevice::waitForAnswers() {
+    {
+        std::unique_lock lock(gets_->mutex);
+        gets_->done.wait(lock, [this] { return gets_->count == 0; });
+    }
+    if (backendClient) backendClient->waitUntilIdle();
+}
+
+BackendClient& HeadlessDevice::backend() {
+    if (!backendClient) backendClient = std::make_shared<BackendClient>("", postToMainThread);
+    return *backendClient;
+}
+
+HttpResponse httpGetBlocking(const std::string& url, double timeoutSeconds) {
+    constexpr size_t largestAnswer = 16u << 20;
+    HttpResponse r;
+    const std::string scheme = "http://";
+    if (url.rfind(scheme, 0) != 0) {
+        r.error = "only http:// addresses are supported";
+        return r;
+    }
+    std::string rest = url.substr(scheme.size());
+    size_t slash = rest.find('/');
+    std::string hostPort = rest.substr(0, slash);
+    std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
+    if (hostPort.empty()) {
+        r.error = "no host in " + url;
+        return r;
+    }
+    httplib::Client client(scheme + hostPort);
+    const time_t whole = time_t(timeoutSeconds);
+    const time_t micros = time_t((timeoutSeconds - double(whole)) * 1e6);
+    client.set_connection_timeout(whole, micros);
+    client.set_read_timeout(whole, micros);
+    client.set_write_timeout(whole, micros);
+    std::string body;
+    bool tooLarge = false;
+    auto res = client.Get(path, [&](const char* data, size_t length) {
+        if (body.size() + length > largestAnswer) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    });
+    if (tooLarge) {
+        r.error = "the answer from " + hostPort + " is larger than 16 MiB";
+        return r;
+    }
+    if (!res) {
+        r.error = "no HTTP answer from " + hostPort + ": " + httplib::to_string(res.error());
+        return r;
+    }
+    r.status = res->status;
+    r.body = std::move(body);
+    return r;
+}
+
+} // namespace zv

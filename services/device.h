@@ -1,0 +1,72 @@
+#pragma once
+// The device of headless runs and tests, `HeadlessDevice`; the window front end derives from it
+// and fills in the screen and the browser.
+
+#include "platform/device.h"
+#include "services/ad_network.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+class BackendClient;
+
+/// Device services for headless runs and tests: a settable clock, a fixed screen size, folders
+/// under the run's data folder, links recorded instead of opened.
+class HeadlessDevice : public Device {
+public:
+    /// `dataDir` holds the device identifier file and the cache folder.
+    explicit HeadlessDevice(std::string dataDir);
+    ~HeadlessDevice() override;
+
+    LocalDateTime now() const override;
+    Vec2 screenSize() const override { return screen; }
+    std::string cacheDir() const override;
+    void openUrl(const std::string& url) override { openedUrls.push_back(url); }
+    void quit() override { quit_ = true; }
+    bool quitRequested() const override { return quit_; }
+    void replayLastRun() override { replayRequested = true; }
+    std::string uniqueId() override;
+    bool internetReachable() const override { return reachable; }
+    void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
+    /// `backendClient`, or an offline client (every request fails) when none was given.
+    BackendClient& backend() override;
+    /// Blocks until every HTTP GET and backend request sent so far has been answered and its
+    /// answer handed to the main thread. Headless runs call it between frames to stay
+    /// deterministic; the game's frames never do.
+    void waitForAnswers();
+    LocalAdNetwork& ads() override { return *ads_; }
+    void setMainThreadPoster(MainThreadPoster post) override { postToMainThread = std::move(post); }
+
+    /// When set, `now()` answers with it (tests inject a clock).
+    std::function<LocalDateTime()> clock;
+    Vec2 screen{360, 640};
+    /// Set by `replayLastRun`; the window takes it back when it starts the replay.
+    bool replayRequested = false;
+    /// Whether the network is reachable; headless runs switch it off with --offline.
+    bool reachable = true;
+    std::vector<std::string> openedUrls;
+    /// Where HTTP answers are handed to the main thread; the world sets it.
+    MainThreadPoster postToMainThread;
+    /// The backend the front end set up; made with `postToMainThread` of the world it serves.
+    std::shared_ptr<BackendClient> backendClient;
+
+protected:
+    std::string dataDir_;
+    bool quit_ = false;
+    std::unique_ptr<LocalAdNetwork> ads_;
+
+private:
+    struct GetsInFlight;
+    std::shared_ptr<GetsInFlight> gets_;
+};
+
+/// Blocking HTTP/1.1 GET of an "http://host[:port]/path" address (no TLS); used by the devices on
+/// a worker thread. Connecting, sending and each wait for the answer time out after
+/// `timeoutSeconds`; an answer over 16 MiB is refused.
+HttpResponse httpGetBlocking(const std::string& url, double timeoutSeconds = 10);
+
+} // namespace zv
