@@ -67,17 +67,19 @@ done
 options_of() { grep -o -- '--[a-z][a-z-]*' | sort -u; }
 man_text() { gzip -dc "$1" | sed 's/\\-/-/g'; }
 check_man() { # PAGE HELP_TEXT...
-  local page=$1 option
+  local page=$1 option text
   shift
+  text=$(man_text "$page")
   for option in $(printf '%s\n' "$@" | options_of); do
-    man_text "$page" | grep -q -- "$option" || fail "$(basename "$page") does not describe $option"
+    grep -q -- "$option" <<<"$text" || fail "$(basename "$page") does not describe $option"
   done
 }
 check_man "$prefix/share/man/man6/zelvora.6.gz" "$("$prefix/games/zelvora" --help)" \
   "$("$prefix/games/zelvora" --headless --help)"
 check_man "$prefix/share/man/man8/zelvora-server.8.gz" "$("$prefix/sbin/zelvora-server" --help)"
+game_page=$(man_text "$prefix/share/man/man6/zelvora.6.gz")
 for word in settings.ini XDG_CONFIG_HOME XDG_CACHE_HOME "EXIT STATUS"; do
-  man_text "$prefix/share/man/man6/zelvora.6.gz" | grep -q "$word" || fail "zelvora.6 does not mention $word"
+  grep -q "$word" <<<"$game_page" || fail "zelvora.6 does not mention $word"
 done
 
 # --- the installed service ---

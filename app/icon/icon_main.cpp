@@ -36,8 +36,7 @@ bool writeRgbaPng(const std::string& path, int width, int height, const std::vec
         png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (int y = 0; y < height; ++y)
-            png_write_row(png, rgba.data() + size_t(y) * size_t(width) * 4);
+        for (int y = 0; y < height; ++y) png_write_row(png, rgba.data() + size_t(y) * size_t(width) * 4);
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
@@ -71,9 +70,9 @@ std::string svgShape(const ArtShape& s, int& gradients, std::string& defs) {
         fill = "fill=\"" + colour(s.colours[0]) + "\"" + opacity("fill-opacity", s.colours[0].a);
     } else {
         const std::string id = "g" + std::to_string(gradients++);
-        defs += "<linearGradient id=\"" + id + "\" gradientUnits=\"userSpaceOnUse\" x1=\"" + number(s.from.x) +
-                "\" y1=\"" + number(s.from.y) + "\" x2=\"" + number(s.to.x) + "\" y2=\"" + number(s.to.y) +
-                "\">";
+        defs += "<linearGradient id=\"" + id + "\" gradientUnits=\"userSpaceOnUse\" x1=\"" +
+                number(s.from.x) + "\" y1=\"" + number(s.from.y) + "\" x2=\"" + number(s.to.x) + "\" y2=\"" +
+                number(s.to.y) + "\">";
         for (size_t i = 0; i < s.colours.size(); ++i)
             defs += "<stop offset=\"" + number(float(i) / float(s.colours.size() - 1)) + "\" stop-color=\"" +
                     colour(s.colours[i]) + "\"" + opacity("stop-opacity", s.colours[i].a) + "/>";
@@ -107,8 +106,8 @@ int main(int argc, char** argv) {
         int size = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
         if (ec != std::errc() || end != text.data() + text.size() || size < 1 || size > kMaxSize) {
-            std::fprintf(stderr, "zelvora-icon: a size is a number of pixels, 1 to %d, not \"%s\"\n", kMaxSize,
-                         argv[i]);
+            std::fprintf(stderr, "zelvora-icon: a size is a number of pixels, 1 to %d, not \"%s\"\n",
+                         kMaxSize, argv[i]);
             return 2;
         }
         sizes.push_back(size);

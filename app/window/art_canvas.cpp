@@ -141,7 +141,8 @@ void ArtCanvas::ellipse(float cx, float cy, float rx, float ry, const Shader& sh
         return dx * dx + dy * dy <= 1;
     };
     coverageFill(cx - rx, cy - ry, cx + rx, cy + ry, inside, shader);
-    if (shapes) keep(ArtShape{{}, {cx, cy}, {rx, ry}, {}, {}, {}}, cx - rx, cy - ry, cx + rx, cy + ry, shader);
+    if (shapes)
+        keep(ArtShape{{}, {cx, cy}, {rx, ry}, {}, {}, {}}, cx - rx, cy - ry, cx + rx, cy + ry, shader);
 }
 
 void ArtCanvas::ellipse(float cx, float cy, float rx, float ry, Rgba colour) {

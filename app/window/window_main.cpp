@@ -358,7 +358,7 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
         !backend.open(playback ? std::string() : backendUrl, settings, folder.path(), error))
         std::fprintf(stderr, "zelvora: %s (playing offline)\n", error.c_str());
     WorldServices services;
-    auto device = std::make_shared<WindowDevice>(folder.path());
+    auto device = std::make_shared<WindowDevice>(folder.path(), folder.cacheDir());
     device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
     // The clock is the start plus the game's own seconds, so that a replay reads the same dates.
     const int64_t clockStart = playback ? playback->header().startClock : localNow();
@@ -368,7 +368,7 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
     std::string adError;
     device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
     if (!adError.empty())
-        std::fprintf(stderr, "zelvora: %s/settings.ini: %s (using the default)\n", folder.path().c_str(),
+        std::fprintf(stderr, "zelvora: %s: %s (using the default)\n", folder.settingsPath().c_str(),
                      adError.c_str());
     device->ads().options.seed = session.seed;
     services.device = device;
@@ -446,6 +446,8 @@ int runWindow(int argc, char** argv) {
         std::fprintf(stderr, "zelvora: %s\n", error.c_str());
         return 2;
     }
+    if (const std::string note = folder.settingsNote(); !note.empty())
+        std::fprintf(stderr, "zelvora: %s\n", note.c_str());
     if (!displayNamed()) {
         std::fprintf(stderr,
                      "zelvora: no display to open a window on; run zelvora --headless (see --help)\n");
