@@ -2,9 +2,9 @@
 // The banner at the bottom of the screen. It asks for its banner before its first frame; the scene
 // data (and `MyGameManager`) show and hide it.
 
+#include "ads/ad_units.h"
 #include "platform/ad_network.h"
 #include "platform/component.h"
-#include "scenes/game_settings.h"
 
 #include <string>
 
@@ -12,8 +12,8 @@ namespace zv {
 
 class BannerAdManager final : public ComponentOf<BannerAdManager> {
 public:
-    AdHandle bannerView;                                              ///< empty until requested
-    std::string bannerAdUnitId = scenes::GameSettings{}.adUnitBanner; ///< the banner's ad unit
+    AdHandle bannerView;                                 ///< empty until requested
+    std::string bannerAdUnitId = ads::defaultBannerUnit; ///< the banner's ad unit
 
     /// Starts the ad network client and requests the banner.
     void start() override;

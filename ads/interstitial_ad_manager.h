@@ -3,9 +3,9 @@
 // again each time a shown one is closed. A load that fails is not retried, nor is an ad that failed
 // to present replaced.
 
+#include "ads/ad_units.h"
 #include "platform/ad_network.h"
 #include "platform/component.h"
-#include "scenes/game_settings.h"
 
 #include <string>
 
@@ -13,9 +13,8 @@ namespace zv {
 
 class InterstitialAdManager final : public ComponentOf<InterstitialAdManager> {
 public:
-    AdHandle interstitial; ///< the loaded ad; empty until one loads
-    std::string interstitialAdUnitId =
-        scenes::GameSettings{}.adUnitInterstitial; ///< the interstitial's ad unit
+    AdHandle interstitial;                                           ///< the loaded ad; empty until one loads
+    std::string interstitialAdUnitId = ads::defaultInterstitialUnit; ///< the interstitial's ad unit
 
     /// Starts the ad network client; its completion requests the first interstitial.
     void start() override;

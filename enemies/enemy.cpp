@@ -8,6 +8,7 @@
 #include "platform/time.h"
 #include "platform/widgets.h"
 #include "player/player.h"
+#include "progress/tags.h"
 #include "projectiles/fire_bullets1.h"
 #include "spawning/spawn_manager.h"
 
@@ -71,7 +72,7 @@ void Enemy::update() {
 
 void Enemy::onTriggerEnter2D(Collider2D& other) {
     GameObject& hit = other.object();
-    if (hit.compareTag("PlayerBullet")) {
+    if (hit.compareTag(tags::PlayerBullet)) {
         if (healthObject()->get<Slider>()->value() > 0) {
             takeDamage(conduct().damagePerHit);
             if (GameManager* manager = GameManager::Instance.get(); manager && manager->hitOnEnemySound)
@@ -81,7 +82,7 @@ void Enemy::onTriggerEnter2D(Collider2D& other) {
             destroyWithReward(); // the lethal bullet flies on
         }
     }
-    if (hit.compareTag("Player")) destroyWithReward();
+    if (hit.compareTag(tags::Player)) destroyWithReward();
 }
 
 void Enemy::startSpeedDoubling() { invokeRepeatingEveryFewMinutes(*this, "IncreaseSpeed"); }

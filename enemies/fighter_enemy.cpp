@@ -1,6 +1,7 @@
 #include "enemies/fighter_enemy.h"
 
 #include "platform/physics2d.h"
+#include "progress/tags.h"
 #include "spawning/spawn_manager.h"
 
 namespace zv {
@@ -22,7 +23,7 @@ void FighterEnemy::PlayerAttackOnFighterEnemy() { AttackOnFighterEnemy(&object()
 
 void FighterEnemy::onTriggerEnter2D(Collider2D& other) {
     Enemy::onTriggerEnter2D(other);
-    if (other.object().compareTag("FighterSensor")) destroyWithoutReward();
+    if (other.object().compareTag(tags::FighterSensor)) destroyWithoutReward();
 }
 
 void FighterEnemy::raiseSpawnFlags(SpawnManager& spawner) { spawner.fighterDestroyed = true; }

@@ -1,6 +1,7 @@
 // The run's counters, labels, store writes, timer and the pause panel.
 #include "level/game_manager.h"
 
+#include "online/backend_manager.h"
 #include "platform/audio.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
@@ -27,7 +28,10 @@ void GameManager::setLabel(const Ref<GameObject>& object, const std::string& tex
     if (label->text != text) label->text = text;
 }
 
-void GameManager::awake() { Instance.claim(*this); }
+void GameManager::awake() {
+    Instance.claim(*this);
+    RunHost::current.claim(*this);
+}
 
 void GameManager::start() {
     hitOnEnemySound = fireSound;
@@ -143,5 +147,12 @@ Operations GameManager::operations() const {
     };
     return ops;
 }
+
+// The leaderboard buttons: each hands over to the newest backend manager.
+void GameManager::UpdateScoreBackend() { BackendManager::instance->SendLeaderboard(score); }
+
+void GameManager::LeaderButton() { BackendManager::instance->LeaderboardButton(); }
+
+void GameManager::GetLeader() { BackendManager::instance->GetLeaderboard(); }
 
 } // namespace zv

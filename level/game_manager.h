@@ -9,6 +9,7 @@
 #include "platform/component.h"
 #include "platform/instance.h"
 #include "platform/sequence.h"
+#include "player/run_host.h"
 
 #include <string>
 
@@ -19,7 +20,7 @@ class Text;
 
 /// The level's game manager. The constructor sets nothing: every number starts at 0 and every
 /// reference comes from the scene data (`player` must be the object carrying `Player`).
-class GameManager final : public ComponentOf<GameManager> {
+class GameManager final : public ComponentOf<GameManager, RunHost> {
 public:
     /// The level's game manager: the first live one wins.
     static inline ClassInstance<GameManager> Instance;
@@ -76,26 +77,30 @@ public:
     void Paused();                     ///< pause button: time scale 0, pause panel up
     void Resume();                     ///< pause panel: back to play
     void MainMenuPausePanel();         ///< pause panel: "Main Menu" at once
-    void FireSound();                  ///< enemies hit from now on sound like fire bullets
-    void ArrowSound();                 ///< ... like arrow bullets
-    void DiamondSound();               ///< ... like diamond bullets
+    void FireSound() override;         ///< enemies hit from now on sound like fire bullets
+    void ArrowSound() override;        ///< ... like arrow bullets
+    void DiamondSound() override;      ///< ... like diamond bullets
     void LeaderboardBackArrowButton(); ///< closes the leaderboard panel
     void ScoreDisplayAtLevel();        ///< refreshes the play screen's score label
 
+    // --- what the aircraft asks of its run ---
+    bool runPaused() const override { return isPaused; }
+    void collectCoin() override { coins += 1; }
+
     // --- end of the run (game_over.cpp) ---
-    void PlayerDestroyedandGameOver(); ///< called by the lives check when no life is left
-    void Continue01GemButton();        ///< continue for a gem, or "Shop" with none left
-    void DoubleCoins();                ///< coin multiplier, limited by "AdsLimit"
-    void Restart();                    ///< "Level" again 0.5 s later
-    void MainMenuGameOverPanel();      ///< "Main Menu" 0.5 s later
-    void ReplayLastRun();              ///< asks the front end to play this run again
+    void PlayerDestroyedandGameOver() override; ///< called by the lives check when no life is left
+    void Continue01GemButton();                 ///< continue for a gem, or "Shop" with none left
+    void DoubleCoins();                         ///< coin multiplier, limited by "AdsLimit"
+    void Restart();                             ///< "Level" again 0.5 s later
+    void MainMenuGameOverPanel();               ///< "Main Menu" 0.5 s later
+    void ReplayLastRun();                       ///< asks the front end to play this run again
 
     // --- sharing and rating (share_rate.cpp) ---
     void ShareScore(); ///< share panel with score and date, then a picture of the screen
     void RateNow();    ///< opens the store page, then the game-over panel
     void Later();      ///< the game-over panel without rating
 
-    // --- leaderboard (leaderboard_buttons.cpp) ---
+    // --- leaderboard ---
     void UpdateScoreBackend(); ///< submits the run's score
     void LeaderButton();       ///< opens the leaderboard panel once the network answers
     void GetLeader();          ///< fills the leaderboard panel with the top ten

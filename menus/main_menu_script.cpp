@@ -3,6 +3,7 @@
 #include "menus/level_loader.h"
 #include "menus/player_main_menu.h"
 #include "menus/volume_save_controller.h"
+#include "online/backend_manager.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -167,6 +168,17 @@ Sequence MainMenuScript::AdsLimiTPanel() {
     co_await seconds(2);
     AdsDailyLimitExceededPanel->setActive(false);
 }
+
+void MainMenuScript::awake() {
+    Instance.claim(*this);
+    BackendManager::menuScoreSource = []() -> std::optional<int> {
+        if (MainMenuScript* menu = Instance.get()) return menu->score;
+        return std::nullopt;
+    };
+}
+
+/// Submits the stored score to the newest backend manager.
+void MainMenuScript::UpdateScoreBackend() { BackendManager::instance->SendLeaderboard(score); }
 
 void MainMenuScript::LeaderboardBackArrowButton() {
     clickSound->play();

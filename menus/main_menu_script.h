@@ -34,7 +34,8 @@ public:
     int showAds = 0;                            ///< grants taken through this menu
     Ref<GameObject> AdsDailyLimitExceededPanel; ///< "Limit reached"
 
-    void awake() override { Instance.claim(*this); }
+    /// Claims the class reference and shows the backend where the stored score is.
+    void awake() override;
     /// Music, the stored score, the first-run coins and the coin label.
     void start() override;
 
@@ -52,7 +53,7 @@ public:
     /// The free-coins grant, at most five under "AdsLimit".
     void RewardedAd();
     void LeaderboardBackArrowButton();
-    /// Submits the stored score to the leaderboard (leaderboard_buttons.cpp).
+    /// Submits the stored score to the leaderboard.
     void UpdateScoreBackend();
     /// On the first menu start ever: "init" = 1 and 10 coins.
     void FreeCoins();

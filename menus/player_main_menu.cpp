@@ -2,7 +2,7 @@
 
 #include "platform/object.h"
 #include "platform/render.h"
-#include "progress/skin_manager.h"
+#include "progress/catalogue.h"
 
 #include <array>
 

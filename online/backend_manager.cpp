@@ -2,7 +2,6 @@
 // display name and the currency read that follows a login.
 #include "online/backend_manager.h"
 
-#include "menus/main_menu_script.h"
 #include "platform/device.h"
 #include "platform/fields.h"
 #include "platform/log.h"
@@ -59,11 +58,6 @@ Operations BackendManager::operations() const {
         ZV_OP(BackendManager, GetLeaderboard),
     };
     return ops;
-}
-
-std::optional<int> BackendManager::menuScore() const {
-    if (MainMenuScript* menu = MainMenuScript::Instance.get()) return menu->score;
-    return std::nullopt;
 }
 
 void BackendManager::Login() {

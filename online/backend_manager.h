@@ -28,6 +28,9 @@ class BackendManager final : public ComponentOf<BackendManager> {
 public:
     /// The newest backend manager: each new one replaces the one before.
     static inline ClassInstance<BackendManager> instance;
+    /// Where a login finds the score to submit: the main menu sets it when it wakes, and it
+    /// answers the live menu's stored score, or none while there is no menu.
+    static inline std::optional<int> (*menuScoreSource)() = nullptr;
 
     // --- accounts (scene data) ---
     Ref<GameObject> nameWindow;    ///< asks for a display name; opened by a device login without one
@@ -92,7 +95,7 @@ public:
 private:
     Sequence CheckNetworkConnection();
     /// The score the live main menu read when it started; none outside the menu.
-    std::optional<int> menuScore() const;
+    std::optional<int> menuScore() const { return menuScoreSource ? menuScoreSource() : std::nullopt; }
     /// A handler that calls `method` on this manager if it is still there when the answer comes.
     template <class Result>
     std::function<void(const Result&)> handler(void (BackendManager::*method)(const Result&)) {

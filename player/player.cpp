@@ -1,12 +1,12 @@
 // The aircraft's lifecycle and its drag steering inside the box.
 #include "player/player.h"
 
-#include "level/game_manager.h"
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/render.h"
 #include "platform/world.h"
-#include "progress/skin_manager.h"
+#include "player/run_host.h"
+#include "progress/catalogue.h"
 
 namespace zv {
 
@@ -35,7 +35,7 @@ void Player::update() {
 }
 
 void Player::TouchInput() {
-    if ((GameManager::Instance && GameManager::Instance->isPaused) || input().touchCount() == 0) return;
+    if ((RunHost::current && RunHost::current->runPaused()) || input().touchCount() == 0) return;
     touch = input().touch(0);
     if (touch.phase != TouchPhase::Moved) return;
     Vec3 p = transform().position();

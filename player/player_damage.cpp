@@ -1,12 +1,13 @@
 // The player's side of every contact: damage, lost lives, the blink, the lives and hearts, pickups.
 #include "player/player.h"
 
-#include "level/game_manager.h"
 #include "platform/audio.h"
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "player/run_host.h"
+#include "progress/tags.h"
 
 #include <array>
 
@@ -21,29 +22,29 @@ struct Hit {
 };
 
 const std::array<Hit, 7> hits{{
-    {"BeginnerEnemyPlanesBullet", 2, true},
-    {"HelicopterEnemysBullet", 20, true},
-    {"FighterEnemysBullet", 20, true},
-    {"c130EnemysBullet", 10, true},
-    {"BeginnerEnemyPlane", 2, false},
-    {"HelicopterEnemy", 20, false},
-    {"FighterEnemy", 20, false},
+    {tags::BeginnerEnemyBullet, 2, true},
+    {tags::HelicopterEnemyBullet, 20, true},
+    {tags::FighterEnemyBullet, 20, true},
+    {tags::C130EnemyBullet, 10, true},
+    {tags::BeginnerEnemyPlane, 2, false},
+    {tags::HelicopterEnemy, 20, false},
+    {tags::FighterEnemy, 20, false},
 }};
 
 /// Ramming a C-130 costs a life whatever the health and the blink.
-constexpr std::string_view c130Tag = "C130Enemy";
+constexpr std::string_view c130Tag = tags::C130Enemy;
 
 /// A bullet-look pickup: the sprite the player bullet template gets and the hit sound it selects.
 struct Look {
     std::string_view tag;
     Sprite Player::*sprite;
-    void (GameManager::*sound)();
+    void (RunHost::*sound)();
 };
 
 const std::array<Look, 3> looks{{
-    {"FireBullets", &Player::fire, &GameManager::FireSound},
-    {"ArrowBullets", &Player::arrow, &GameManager::ArrowSound},
-    {"DiamondBullets", &Player::diamond, &GameManager::DiamondSound},
+    {tags::FireBullets, &Player::fire, &RunHost::FireSound},
+    {tags::ArrowBullets, &Player::arrow, &RunHost::ArrowSound},
+    {tags::DiamondBullets, &Player::diamond, &RunHost::DiamondSound},
 }};
 
 constexpr float fullHealth = 100;
@@ -58,9 +59,9 @@ Slider* Player::healthSlider() const { return playerHealth->get<Slider>(); }
 void Player::onTriggerEnter2D(Collider2D& other) {
     GameObject& o = other.object();
     const std::string& tag = o.tag();
-    if (tag == "Coin") {
+    if (tag == tags::Coin) {
         destroy(o);
-        GameManager::Instance->coins += 1;
+        RunHost::current->collectCoin();
         coinCollectSound->play();
         return;
     }
@@ -83,7 +84,7 @@ void Player::onTriggerEnter2D(Collider2D& other) {
         return;
     }
     if (upgrade(o)) return;
-    if (tag == "Live") {
+    if (tag == tags::Live) {
         liveScoreValue += 1;
         destroy(o);
         return;
@@ -93,7 +94,7 @@ void Player::onTriggerEnter2D(Collider2D& other) {
         destroy(o);
         // The template itself changes: bullets in flight keep their look, later ones get the new one.
         fireBullets->get<SpriteRenderer>()->sprite = this->*l.sprite;
-        (GameManager::Instance.get()->*l.sound)();
+        (RunHost::current.get()->*l.sound)();
         return;
     }
 }
@@ -128,7 +129,7 @@ void Player::Lives() {
     } else {
         label->text = shown[0];
         gameOver = true;
-        GameManager::Instance->PlayerDestroyedandGameOver(); // hides this object: no second check
+        RunHost::current->PlayerDestroyedandGameOver(); // hides this object: no second check
         healthSlider()->setValue(0);
         CancelInvokes();
     }

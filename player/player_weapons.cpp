@@ -3,6 +3,7 @@
 
 #include "platform/object.h"
 #include "platform/world.h"
+#include "progress/tags.h"
 
 #include <array>
 
@@ -84,7 +85,7 @@ void Player::startLevel(int level, float firstShot) {
 bool Player::upgrade(GameObject& pickup) {
     // "Fire02".."Fire07": the tag alone picks the switch, whatever level runs now.
     const std::string& tag = pickup.tag();
-    if (tag.size() != 6 || tag.compare(0, 5, "Fire0") != 0) return false;
+    if (tag.size() != 6 || tag.compare(0, 5, tags::WeaponUpgradePrefix) != 0) return false;
     const int to = tag[5] - '0';
     if (to < 2 || to > topLevel) return false;
     destroy(pickup);

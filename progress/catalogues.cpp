@@ -3,28 +3,12 @@
 #include "progress/catalogues.h"
 
 #include "platform/prefs.h"
-#include "progress/maps_skin_manager.h"
-#include "progress/skin_manager.h"
+#include "progress/catalogue.h"
 
 #include <array>
 #include <string>
 
 namespace zv {
-
-namespace {
-template <class Item, class List> const Item* itemAt(const List& items, int index) {
-    if (index < 0 || index >= int(items.size())) return nullptr;
-    return &items[size_t(index)];
-}
-} // namespace
-
-const Skin* SkinManager::GetSelectedSkin(const Preferences& store) const {
-    return itemAt<Skin>(skins, keys_.selected(store));
-}
-
-const MapsSkin* MapsSkinManager::GetSelectedSkin(const Preferences& store) const {
-    return itemAt<MapsSkin>(mapsSkins, keys_.selected(store));
-}
 
 namespace catalogues {
 

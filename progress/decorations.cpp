@@ -3,8 +3,8 @@
 #include "platform/render.h"
 #include "progress/bg_main_menu.h"
 #include "progress/cam.h"
+#include "progress/catalogue.h"
 #include "progress/circle_rotation.h"
-#include "progress/maps_skin_manager.h"
 
 namespace zv {
 

@@ -3,13 +3,12 @@
 #include "platform/prefs.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "progress/catalogue.h"
 #include "progress/maps_shop_controller.h"
-#include "progress/maps_skin_manager.h"
 #include "progress/prefs_keys.h"
 #include "progress/shop_contoller.h"
 #include "progress/shop_price.h"
 #include "progress/shop_scene.h"
-#include "progress/skin_manager.h"
 #include "progress/value_handler.h"
 
 #include <cstdio>

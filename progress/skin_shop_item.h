@@ -3,7 +3,7 @@
 // item is in. Plane and map tiles share one implementation (shop_items.cpp).
 
 #include "platform/component.h"
-#include "progress/skin_manager.h"
+#include "progress/catalogue.h"
 
 namespace zv {
 

@@ -3,16 +3,18 @@
 // the addresses the buttons open. The front ends read it from "settings.ini" in the data folder and
 // hand it to the scene builders, which copy what each component needs into its fields.
 
+#include "ads/ad_units.h"
+
 #include <string>
 
 namespace zv::scenes {
 
 struct GameSettings {
     // Ad network units (simulated network).
-    std::string adUnitBanner = "zelvora-banner-main";             ///< banner placement
-    std::string adUnitInterstitial = "zelvora-interstitial-main"; ///< interstitial placement
-    std::string adUnitRewarded = "zelvora-rewarded-main";         ///< rewarded placement
-    std::string adAppId = "zelvora-ads-app";                      ///< the ad network's app identifier
+    std::string adUnitBanner = ads::defaultBannerUnit;             ///< banner placement
+    std::string adUnitInterstitial = ads::defaultInterstitialUnit; ///< interstitial placement
+    std::string adUnitRewarded = ads::defaultRewardedUnit;         ///< rewarded placement
+    std::string adAppId = "zelvora-ads-app";                       ///< the ad network's app identifier
     std::string adFillRate = "1";   ///< share of ad loads that fill, 0 to 1 (simulated network)
     std::string adFailure = "none"; ///< none, no-fill, network-error, empty-answer or present-error
     // Game backend. With no address the game runs the service itself, on a loopback port with its

@@ -10,14 +10,15 @@
 //
 // Object order is update order: the game manager runs before the aircraft, the aircraft before the
 // bullets and pickups it clones.
+#include "level/bg_scroll.h"
 #include "level/game_manager.h"
 #include "platform/audio.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/world.h"
 #include "player/player.h"
-#include "progress/bg_scroll.h"
 #include "progress/catalogues.h"
+#include "progress/tags.h"
 #include "scenes/game_settings.h"
 #include "scenes/level_parts.h"
 #include "scenes/menu_widgets.h"
@@ -67,7 +68,7 @@ LevelTemplates addLevel(World& world, const GameSettings& settings) {
     manager.storePageUrl = settings.storePageUrl;
 
     GameObject& aircraft = world.create("Player");
-    aircraft.setTag("Player");
+    aircraft.setTag(tags::Player);
     aircraft.transform().setPosition({0, -3, 0});
     Player& player = aircraft.add<Player>();
     player.liveScoreValue = 3;

@@ -5,6 +5,7 @@
 #include "platform/render.h"
 #include "platform/world.h"
 #include "player/player.h"
+#include "progress/tags.h"
 #include "projectiles/bullet.h"
 #include "projectiles/bullet_pool.h"
 #include "projectiles/bullets1.h"
@@ -83,8 +84,8 @@ void addAircraft(World& world, Player& player) {
 }
 
 void addPlayerBullet(World& world, Player& player) {
-    GameObject& bullet = spriteTemplate(world, "PlayerBullet", "PlayerBullet", "bullet_fire", {0.12f, 0.3f},
-                                        L::playerBullet, L::playerBulletMask, 6);
+    GameObject& bullet = spriteTemplate(world, "PlayerBullet", tags::PlayerBullet, "bullet_fire",
+                                        {0.12f, 0.3f}, L::playerBullet, L::playerBulletMask, 6);
     bullet.add<PlayerBullet>();
     player.fireBullets = bullet;
     player.fire.name = "bullet_fire";
@@ -94,26 +95,28 @@ void addPlayerBullet(World& world, Player& player) {
 
 void addEnemyBullets(World& world, LevelTemplates& level) {
     GameObject& beginner =
-        enemyBullet(world, "BeginnerEnemyPlaneBullet", "BeginnerEnemyPlanesBullet", "bullet_beginner");
+        enemyBullet(world, "BeginnerEnemyPlaneBullet", tags::BeginnerEnemyBullet, "bullet_beginner");
     beginner.add<Rigidbody2D>();
     beginner.add<BeginnerEnemyPlaneBullet>();
     level.beginnerEnemyBullet = &beginner;
 
-    GameObject& fighter = enemyBullet(world, "FighterEnemyBullet", "FighterEnemysBullet", "bullet_fighter");
+    GameObject& fighter =
+        enemyBullet(world, "FighterEnemyBullet", tags::FighterEnemyBullet, "bullet_fighter");
     fighter.add<FighterEnemyBullet>();
     level.fighterEnemyBullet = &fighter;
 
-    GameObject& heli = enemyBullet(world, "HelicopterEnemyBullet", "HelicopterEnemysBullet", "bullet_heli");
+    GameObject& heli =
+        enemyBullet(world, "HelicopterEnemyBullet", tags::HelicopterEnemyBullet, "bullet_heli");
     heli.add<HelicopterEnemyBullet>().startRotation = {0, -1, 0};
     level.helicopterEnemyBullet = &heli;
 
-    GameObject& front = enemyBullet(world, "c130FrontBullet", "c130EnemysBullet", "bullet_c130");
+    GameObject& front = enemyBullet(world, "c130FrontBullet", tags::C130EnemyBullet, "bullet_c130");
     front.add<c130FrontBullet>();
     level.c130FrontBullet = &front;
-    GameObject& left = enemyBullet(world, "c130LeftBullet", "c130EnemysBullet", "bullet_c130");
+    GameObject& left = enemyBullet(world, "c130LeftBullet", tags::C130EnemyBullet, "bullet_c130");
     left.add<c130LeftBullet>();
     level.c130LeftBullet = &left;
-    GameObject& right = enemyBullet(world, "c130RightBullet", "c130EnemysBullet", "bullet_c130");
+    GameObject& right = enemyBullet(world, "c130RightBullet", tags::C130EnemyBullet, "bullet_c130");
     right.add<c130RightBullet>();
     level.c130RightBullet = &right;
 }
@@ -122,7 +125,7 @@ void addBulletPool(World& world, LevelTemplates& level) {
     GameObject* ring[2];
     for (int i = 0; i < 2; ++i) {
         GameObject& t =
-            enemyBullet(world, i == 0 ? "RingBullet1" : "RingBullet2", "c130EnemysBullet", "bullet_ring");
+            enemyBullet(world, i == 0 ? "RingBullet1" : "RingBullet2", tags::C130EnemyBullet, "bullet_ring");
         t.add<Bullets1>();
         ring[i] = &t;
     }
@@ -143,16 +146,16 @@ struct BulletLookPickup {
 };
 
 constexpr BulletLookPickup bulletLookPickups[] = {
-    {"FireBullets", "pickup_bullet_fire", &LevelTemplates::fireBulletsPickup},
-    {"ArrowBullets", "pickup_bullet_arrow", &LevelTemplates::arrowBulletsPickup},
-    {"DiamondBullets", "pickup_bullet_diamond", &LevelTemplates::diamondBulletsPickup},
+    {tags::FireBullets, "pickup_bullet_fire", &LevelTemplates::fireBulletsPickup},
+    {tags::ArrowBullets, "pickup_bullet_arrow", &LevelTemplates::arrowBulletsPickup},
+    {tags::DiamondBullets, "pickup_bullet_diamond", &LevelTemplates::diamondBulletsPickup},
 };
 
 void addPickups(World& world, Player& player, LevelTemplates& level) {
-    GameObject& coin = pickup(world, "Coin", "Coin", "coin");
+    GameObject& coin = pickup(world, "Coin", tags::Coin, "coin");
     coin.add<Coins>();
     level.coin = &coin;
-    GameObject& live = pickup(world, "Live", "Live", "pickup_live");
+    GameObject& live = pickup(world, "Live", tags::Live, "pickup_live");
     live.add<LivePowerup>();
     level.live = &live;
 
@@ -165,7 +168,7 @@ void addPickups(World& world, Player& player, LevelTemplates& level) {
     // Element N (1..6) is dropped at level N and raises the weapon to N + 1; element 0 is unused.
     player.fireTemplates.assign(7, Ref<GameObject>{});
     for (int to = 2; to <= 7; ++to) {
-        const std::string tag = "Fire0" + std::to_string(to);
+        const std::string tag = tags::weaponUpgrade(to);
         const std::string sprite = "pickup_fire0" + std::to_string(to);
         GameObject& upgrade = pickup(world, tag.c_str(), tag.c_str(), sprite.c_str());
         upgrade.add<FirePowerup>();

@@ -24,6 +24,7 @@
 #include "platform/render.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "progress/tags.h"
 #include "projectiles/attack_points.h"
 #include "projectiles/bullet.h"
 #include "projectiles/fire_bullets1.h"
@@ -171,7 +172,7 @@ GameObject& makeFormation(World& world, const FormationLayout& layout, const Lev
             continue;
         }
         BeginnerEnemyPlane& p = *added;
-        plane.setTag("BeginnerEnemyPlane");
+        plane.setTag(tags::BeginnerEnemyPlane);
         addSprite(plane, "enemy_beginner", {0.6f, 0.6f}, 5);
         addEnemyCollider<CircleCollider2D>(plane).radius = 0.25f;
         p.enemyBullet = level.beginnerEnemyBullet;
@@ -195,7 +196,7 @@ GameObject& makeAircraft(World& world, const char* name, const char* sprite, Vec
 }
 
 GameObject& makeFighter(World& world, const LevelTemplates& level, const Leftovers& left, GameObject* coins) {
-    GameObject& fighter = makeAircraft(world, "FighterEnemy", "enemy_fighter", {1, 1}, {0.8f, 0.8f});
+    GameObject& fighter = makeAircraft(world, tags::FighterEnemy, "enemy_fighter", {1, 1}, {0.8f, 0.8f});
     auto& f = fighter.add<FighterEnemy>();
     f.enemyBullet = level.fighterEnemyBullet;
     f.fighterEnemyBullet = level.fighterEnemyBullet;
@@ -215,7 +216,7 @@ GameObject& makeHelicopterBurst(World& world, const LevelTemplates& level) {
     for (int i = 0; i < 8; ++i) {
         const float a = 6.2831853f * (float(i) + 0.5f) / 8;
         GameObject& b = child(world, burst, "HelicopterEnemyBullet", {0, 0, 0});
-        b.setTag("HelicopterEnemysBullet");
+        b.setTag(tags::HelicopterEnemyBullet);
         if (const SpriteRenderer* r = like ? like->get<SpriteRenderer>() : nullptr)
             b.add<SpriteRenderer>(*r);
         else
@@ -232,7 +233,8 @@ GameObject& makeHelicopterBurst(World& world, const LevelTemplates& level) {
 
 GameObject& makeHelicopter(World& world, const LevelTemplates& level, const Leftovers& left,
                            GameObject* coins, std::vector<Ref<GameObject>> route) {
-    GameObject& heli = makeAircraft(world, "HelicopterEnemy", "enemy_helicopter", {1.2f, 1.2f}, {0.9f, 0.9f});
+    GameObject& heli =
+        makeAircraft(world, tags::HelicopterEnemy, "enemy_helicopter", {1.2f, 1.2f}, {0.9f, 0.9f});
     auto& h = heli.add<HelicopterEnemy>();
     h.helicopterEnemyBullet = level.helicopterEnemyBullet;
     h.positions = std::move(route);
@@ -249,7 +251,7 @@ GameObject& makeHelicopter(World& world, const LevelTemplates& level, const Left
 
 GameObject& makeC130(World& world, const LevelTemplates& level, const Leftovers& left, GameObject* coins,
                      std::vector<Ref<GameObject>> route) {
-    GameObject& plane = makeAircraft(world, "C130Enemy", "enemy_c130", {2.2f, 2}, {1.8f, 1.2f});
+    GameObject& plane = makeAircraft(world, tags::C130Enemy, "enemy_c130", {2.2f, 2}, {1.8f, 1.2f});
     auto& c = plane.add<c130Enemy>();
     c.c130FrontBullet = level.c130FrontBullet;
     c.c130LeftBullet = level.c130LeftBullet;
@@ -297,7 +299,7 @@ void addEnemiesAndSpawning(World& world, const LevelTemplates& level) {
 
     // A fighter reaching the bottom of the screen meets the sensor just before it would leave.
     GameObject& sensor = world.create("FighterSensor");
-    sensor.setTag("FighterSensor");
+    sensor.setTag(tags::FighterSensor);
     sensor.transform().setPosition({0, -4.7f, 0});
     auto& sensed = sensor.add<BoxCollider2D>();
     sensed.size = {6.4f, 0.3f};

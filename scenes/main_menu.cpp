@@ -18,9 +18,10 @@
 #include "platform/world.h"
 #include "progress/bg_main_menu.h"
 #include "progress/cam.h"
+#include "progress/catalogue.h"
 #include "progress/catalogues.h"
 #include "progress/circle_rotation.h"
-#include "progress/skin_manager.h"
+#include "progress/tags.h"
 #include "projectiles/bullet.h"
 #include "scenes/ads_scene.h"
 #include "scenes/game_settings.h"
@@ -54,7 +55,7 @@ void addBackground(World& world) {
 /// The demonstration plane with its seven muzzles and the shot it fires.
 PlayerMainMenu& addPlane(World& world) {
     GameObject& shot = world.createTemplate("PlayerBulletMainMenu");
-    shot.setTag("PlayerBullet");
+    shot.setTag(tags::PlayerBullet);
     auto& shotSprite = shot.add<SpriteRenderer>();
     shotSprite.sprite.name = "bullet_fire";
     shotSprite.size = {0.16f, 0.32f};

@@ -16,6 +16,7 @@
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "player/player.h"
+#include "progress/tags.h"
 #include "projectiles/bullet.h"
 #include "projectiles/bullets1.h"
 
@@ -65,13 +66,13 @@ struct Body {
 };
 
 bool isEnemyBulletTag(std::string_view tag) {
-    return tag == "BeginnerEnemyPlanesBullet" || tag == "HelicopterEnemysBullet" ||
-           tag == "FighterEnemysBullet" || tag == "c130EnemysBullet";
+    return tag == tags::BeginnerEnemyBullet || tag == tags::HelicopterEnemyBullet ||
+           tag == tags::FighterEnemyBullet || tag == tags::C130EnemyBullet;
 }
 
 bool isPickupTag(std::string_view tag) {
-    return tag == "Coin" || tag == "Live" || tag == "FireBullets" || tag == "ArrowBullets" ||
-           tag == "DiamondBullets" || (tag.size() == 6 && tag.substr(0, 4) == "Fire" && tag[4] == '0');
+    return tag == tags::Coin || tag == tags::Live || tag == tags::FireBullets || tag == tags::ArrowBullets ||
+           tag == tags::DiamondBullets || (tag.size() == 6 && tag.substr(0, 5) == tags::WeaponUpgradePrefix);
 }
 
 Vec2 flat(Vec3 v) { return {v.x, v.y}; }
@@ -170,17 +171,17 @@ void Autoplay::State::look(World& world, const GameObject* aircraft) {
         notePanelButtons(*o, panel);
         if (o == aircraft) continue;
         const std::string_view tag = o->tag(); // compared size first
-        if (tag == "Untagged" || tag == "PlayerBullet") continue;
+        if (tag == tags::Untagged || tag == tags::PlayerBullet) continue;
         const Vec2 p = flat(o->transform().position());
         if (isEnemyBulletTag(tag))
             threats.push_back({p, velocityOf(*o)});
-        else if (tag == "BeginnerEnemyPlane")
+        else if (tag == tags::BeginnerEnemyPlane)
             bodies.push_back({p, BodyKind::Beginner});
-        else if (tag == "FighterEnemy")
+        else if (tag == tags::FighterEnemy)
             bodies.push_back({p, BodyKind::Fighter});
-        else if (tag == "HelicopterEnemy")
+        else if (tag == tags::HelicopterEnemy)
             bodies.push_back({p, BodyKind::Helicopter});
-        else if (tag == "C130Enemy")
+        else if (tag == tags::C130Enemy)
             bodies.push_back({p, BodyKind::C130});
         else if (isPickupTag(tag) && p.y > boxMin.y - 0.3f)
             pickups.push_back(p);

@@ -1,5 +1,5 @@
+#include "level/bg_scroll.h"
 #include "level_fixture.h"
-#include "progress/bg_scroll.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,85 @@
+// What a player sees of the level: enemies coming in at the top of the screen are seen under the
+// score bar, not hidden by it, and a panel opened over another hides it.
+#include "player/player.h"
+#include "tests/app/window/window_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace zv;
+using namespace zv::testing;
+
+namespace {
+
+/// How much an enemy drawn at `where` changes the picture: the summed colour difference over its
+/// box between the level drawn with and without it.
+long enemyContrast(DrawnLevel& level, Vec3 where, const char* sprite, Vec2 size) {
+    GameObject& enemy = level.harness->world().create("Incoming");
+    enemy.transform().setPosition(where);
+    auto& r = enemy.add<SpriteRenderer>();
+    r.sprite.name = sprite;
+    r.size = size;
+    r.sortingOrder = 6;
+    const RgbImage with = level.draw();
+    enemy.setActive(false);
+    const RgbImage without = level.draw();
+    level.harness->world().destroy(enemy);
+    level.harness->step();
+    // Its box on the 360 x 640 picture: 64 pixels a world unit, the view centred on 0, rows down.
+    const int x0 = int(180 + (where.x - size.x / 2) * 64), x1 = int(180 + (where.x + size.x / 2) * 64);
+    const int y0 = int(320 - (where.y + size.y / 2) * 64), y1 = int(320 - (where.y - size.y / 2) * 64);
+    long sum = 0;
+    for (int y = std::max(0, y0); y < std::min(with.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(with.width, x1); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = size_t(y * with.width + x) * 3 + size_t(c);
+                sum += std::abs(int(with.pixels[i]) - int(without.pixels[i]));
+            }
+    return sum;
+}
+
+} // namespace
+
+// Enemies come in at the middle of the top edge, right under the timer. Drawn there, wholly under
+// the bar, an aircraft stands out from the sea nearly as much as in the open field below it.
+TEST(LevelView, AnEnemyComingInUnderTheScoreBarIsSeen) {
+    struct Case {
+        const char* sprite;
+        Vec2 size;
+    };
+    for (Case c : {Case{"enemy_beginner", {0.6f, 0.6f}}, {"enemy_fighter", {1, 1}}}) {
+        SCOPED_TRACE(c.sprite);
+        DrawnLevel level;
+        level.harness->step();
+        const long open = enemyContrast(level, {0, 1, 0}, c.sprite, c.size);
+        const long underBar = enemyContrast(level, {0, 5 - c.size.y / 2, 0}, c.sprite, c.size); // all of it
+        ASSERT_GT(open, 1000) << "the enemy is drawn at all";
+        EXPECT_GT(double(underBar), 0.8 * double(open))
+            << "under the bar " << underBar << ", in the open " << open;
+    }
+}
+
+// The top ten opens over the game-over panel: nothing of that panel shows through it.
+TEST(LevelView, TheTopTenHidesTheGameOverPanelUnderIt) {
+    DrawnLevel level;
+    Harness& h = *level.harness;
+    h.stepSeconds(1);
+    Player::Instance->liveScoreValue = 0;
+    h.stepSeconds(1);
+    if (h.find("RateBox")) {
+        ASSERT_TRUE(h.press("Later"));
+    }
+    h.step();
+    GameObject* gameOver = h.find("GameOverPanel");
+    ASSERT_NE(gameOver, nullptr);
+    // Opened straight away: how it comes up (after a network probe) is the online code's.
+    GameObject* board = h.world().findIncludingInactive("LeaderboardWindow");
+    ASSERT_NE(board, nullptr);
+    board->setActive(true);
+    // Inside its rounded corners: the game-over panel may stand out past its edges, but not show through.
+    Rect r = board->get<Widget>()->canvasRect();
+    r = {r.x + 20, r.y + 20, r.width - 40, r.height - 40};
+    EXPECT_EQ(level.drawnBy(
+                  r, [&] { gameOver->setActive(false); }, [&] { gameOver->setActive(true); }),
+              0);
+}
