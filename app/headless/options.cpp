@@ -161,7 +161,10 @@ Runs the game without a window at a fixed frame time, deterministically under a 
   --fps F          frames per second; each frame lasts exactly 1/F s (default 60)
   --seed N         random seed (default 1); the same seed and script give the same run
   --data-dir DIR   folder for this run's store (DIR/prefs.dat), device identifier, cache and
-                   settings.ini (default: the user's data folder); one game at a time uses it
+                   settings.ini; one game at a time uses it. Default: $ZELVORA_DATA_DIR, else
+                   the player's folders: $XDG_DATA_HOME/zelvora (~/.local/share/zelvora), with
+                   settings.ini from $XDG_CONFIG_HOME/zelvora (~/.config/zelvora) unless the
+                   data folder has one, and the cache in $XDG_CACHE_HOME/zelvora (~/.cache/zelvora)
   --script FILE    timed actions, one JSON object a line, each run at the start of the first
                    frame whose time is at or after "at":
                      {"at":1.5,"do":"drag","dx":100,"dy":0}
@@ -192,7 +195,7 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                    that differs, naming the frame and the parts of the state
   --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text
-  --version        print the version
+  --version        print the version (see also: man zelvora)
 
 At the end one JSON summary line is printed on standard output. Error-log lines of the run are
 also printed on standard error.

@@ -100,7 +100,12 @@ void printHelp() {
                 "Online accounts and the leaderboard use the service at --backend URL (or backendUrl in\n"
                 "settings.ini); with neither, the game runs its own on a loopback port.\n"
                 "Every session is recorded into the data folder's replays/ (the last ten and the\n"
-                "best-scoring one are kept); --record FILE writes it to FILE as well.\n");
+                "best-scoring one are kept); --record FILE writes it to FILE as well.\n\n"
+                "Files: the data folder (store, device identifier, replays) is $XDG_DATA_HOME/zelvora\n"
+                "(~/.local/share/zelvora); settings.ini is read from $XDG_CONFIG_HOME/zelvora\n"
+                "(~/.config/zelvora) unless the data folder has one; the cache is $XDG_CACHE_HOME/zelvora\n"
+                "(~/.cache/zelvora). --data-dir DIR or $ZELVORA_DATA_DIR keeps all of it in DIR.\n"
+                "--version prints the version; man zelvora has the rest.\n");
 }
 
 /// Links open in the desktop's browser; the rest is as on the headless device.
