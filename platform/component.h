@@ -249,3 +249,7 @@ private:
 };
 
 } // namespace zv
+
+// `updateEach` calls UpdateRun::ready inline, and that is defined with GameObject: whoever sees a
+// component sees it too.
+#include "platform/object.h"

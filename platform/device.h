@@ -7,6 +7,7 @@
 
 #include "platform/math.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,22 @@ struct HttpResponse {
 
 /// Hands a task to the main thread; safe to call from any thread.
 using MainThreadPoster = std::function<void(std::function<void()>)>;
+
+/// One answer from outside as it reached the game: the game backend's answer to a request, or
+/// the answer to an HTTP GET. A recording of a run keeps them with the frame they came in, so
+/// that a replay needs no service and plays the same whatever service there is, or none.
+struct ServiceAnswer {
+    enum class Kind : uint8_t { Backend = 0, HttpGet = 1 };
+    Kind kind = Kind::Backend;
+    uint32_t request = 0;  ///< the request's place among those of its kind the device made, from 0
+    std::string operation; ///< the backend request ("LoginWithCustomId"); empty for a GET
+    int status = 0;        ///< the HTTP status; 0 when no answer came
+    std::string body;      ///< as it came, but for a login's session ticket, which is left out
+    std::string error;     ///< why no answer came, when status is 0
+};
+
+/// Told of every answer from outside on the main thread, just before the game's handler runs.
+using AnswerObserver = std::function<void(const ServiceAnswer&)>;
 
 class Device {
 public:
@@ -61,6 +78,18 @@ public:
     virtual AdNetwork& ads() = 0;
     /// Where answers from other threads go; the world sets its own mailbox when it is made.
     virtual void setMainThreadPoster(MainThreadPoster /*post*/) {}
+
+    /// Tells `observer` of every answer from outside from now on (empty: nobody).
+    virtual void observeAnswers(AnswerObserver /*observer*/) {}
+    /// Sends nothing from now on: every request (backend or GET) waits for the answer that
+    /// `answer` hands it. A replay does this before its first scene loads.
+    virtual void holdRequests() {}
+    /// Hands a held request its answer (a recorded one), to reach the game at the start of the
+    /// next frame. False, with `why`, when no such request waits.
+    virtual bool answer(const ServiceAnswer& /*answer*/, std::string& why) {
+        why = "this device does not take recorded answers";
+        return false;
+    }
 };
 
 } // namespace zv

@@ -11,6 +11,23 @@ using Vec2 = glm::vec2;
 using Vec3 = glm::vec3;
 using Quat = glm::quat;
 
+// The simulation's own sine, cosine and inverses. The platform's math library rounds its last bits
+// its own way (and differently from one library or compiler to the next), so a run would play a
+// little differently on another build; these are plain double arithmetic on fixed polynomials,
+// the same bits everywhere. A float result is the exact value rounded to float, or the float next
+// to it. Anything the simulation computes goes through these, never through std::sin and friends.
+
+/// Sine of `radians`.
+float sin(float radians);
+/// Cosine of `radians`.
+float cos(float radians);
+/// Arc sine in [-pi/2, pi/2]; NaN outside [-1, 1].
+float asin(float x);
+/// The angle of (x, y) in [-pi, pi], with the usual answers for zeros and infinities.
+float atan2(float y, float x);
+/// Rotation by `radians` about the unit vector `axis`.
+Quat angleAxis(float radians, Vec3 axis);
+
 /// The rotation that leaves everything as it is.
 inline Quat identityRotation() { return Quat{1.0f, 0.0f, 0.0f, 0.0f}; }
 

@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace zv {
 
@@ -51,10 +51,13 @@ struct ColliderSlot {
     Vec2 offset{0, 0}, extent{0, 0};
 };
 
-/// Tasks posted from other threads for the main thread.
+/// Tasks posted for the main thread: the world's own (`post`), and the answers from outside that
+/// the device hands over. Answers run after the tasks, in the order they came: a task posted
+/// from inside a frame (the ad network's pump) and an answer from a network thread then never
+/// swap places, whenever the answer happens to come.
 struct Mailbox {
     std::mutex mutex;
-    std::vector<std::function<void()>> tasks;
+    std::vector<std::function<void()>> tasks, answers;
 };
 
 } // namespace
@@ -97,7 +100,7 @@ World::World(WorldServices services)
     services_.device->setMainThreadPoster([box](std::function<void()> task) {
         if (auto b = box.lock()) {
             std::lock_guard lock(b->mutex);
-            b->tasks.push_back(std::move(task));
+            b->answers.push_back(std::move(task));
         }
     });
     currentWorld = this;
@@ -395,8 +398,13 @@ void World::post(std::function<void()> task) {
 void World::runPosted() {
     {
         std::lock_guard lock(impl_->mailbox_->mutex);
-        if (impl_->mailbox_->tasks.empty()) return;
-        impl_->runningPosted_.swap(impl_->mailbox_->tasks);
+        Mailbox& box = *impl_->mailbox_;
+        if (box.tasks.empty() && box.answers.empty()) return;
+        impl_->runningPosted_.swap(box.tasks);
+        impl_->runningPosted_.insert(impl_->runningPosted_.end(),
+                                     std::make_move_iterator(box.answers.begin()),
+                                     std::make_move_iterator(box.answers.end()));
+        box.answers.clear();
     }
     for (auto& t : impl_->runningPosted_) t();
     impl_->runningPosted_.clear();

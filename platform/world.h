@@ -14,7 +14,8 @@
 //   9. scene load     a pending scene load replaces the whole scene
 //  10. store          changes to the store not yet saved are handed to its writer (as `save()`)
 //
-// Before the contacts, tasks posted from other threads (`post`) run.
+// Before the contacts, tasks posted from other threads (`post`) run, then the answers from
+// outside (HTTP, the game backend) that came since the last frame, in the order they came.
 //
 // Game time: each frame adds the frame time times the time scale; timers and `seconds` waits use
 // it and stand still at time scale 0. A timer or wait is due when game time has reached its due

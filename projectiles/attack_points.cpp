@@ -13,8 +13,8 @@ constexpr float lookEpsilon = 0.00001f;
 /// The turn about z that points the down axis (0, -1) along `toward` (x and y only), in `out`;
 /// false (and `out` untouched) when `toward` has no length in the plane.
 bool lookDownAt(Vec3 toward, Quat& out) {
-    if (std::hypot(toward.x, toward.y) <= lookEpsilon) return false;
-    out = glm::angleAxis(std::atan2(toward.x, -toward.y), Vec3{0, 0, 1});
+    if (std::sqrt(toward.x * toward.x + toward.y * toward.y) <= lookEpsilon) return false;
+    out = zv::angleAxis(zv::atan2(toward.x, -toward.y), Vec3{0, 0, 1});
     return true;
 }
 } // namespace

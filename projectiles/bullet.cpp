@@ -89,7 +89,7 @@ void BeginnerEnemyPlaneBullet::start() {
     const float length = std::sqrt(d.x * d.x + d.y * d.y);
     d = length > aimEpsilon ? d / length : Vec2{0, 0};
     rb->velocity = d * force;
-    const float a = std::atan2(from.y - to.y, from.x - to.x);
+    const float a = zv::atan2(from.y - to.y, from.x - to.x);
     transform().setEulerAngles({0, 0, a * radiansToDegrees * launchAngleFactor});
 }
 

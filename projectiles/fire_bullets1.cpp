@@ -28,7 +28,7 @@ void FireBullets1::launchFan(int amount, float from, float to, int pool) {
     float angle = from;
     for (int i = 0; i <= amount; ++i) {
         const float r = angle * pi / 180;
-        Vec3 v{std::sin(r), std::cos(r), -p.z};
+        Vec3 v{zv::sin(r), zv::cos(r), -p.z};
         const float length = glm::length(v);
         v = length > directionEpsilon ? v / length : Vec3{0, 0, 0};
         GameObject* bullet = pool == 1 ? bullets->GetPooledObject1() : bullets->GetPooledObject2();

@@ -120,7 +120,7 @@ GameObject* makeCoinGroup(World& world, const char* name, const GameObject* coin
     group.add<PickupGroup>();
     for (int i = 0; i < count; ++i) {
         const float a = 6.2831853f * float(i) / float(count);
-        GameObject& c = child(world, group, "Coin", {0.35f * std::sin(a), 0.35f * std::cos(a), 0});
+        GameObject& c = child(world, group, "Coin", {0.35f * zv::sin(a), 0.35f * zv::cos(a), 0});
         c.setTag(coin->tag());
         if (auto* r = coin->get<SpriteRenderer>()) c.add<SpriteRenderer>(*r);
         if (auto* box = coin->get<BoxCollider2D>()) c.add<BoxCollider2D>(*box);
@@ -226,7 +226,7 @@ GameObject& makeHelicopterBurst(World& world, const LevelTemplates& level) {
         shape.layer = levelLayers::enemyBullet;
         shape.mask = levelLayers::enemyBulletMask;
         auto& bullet = b.add<HelicopterEnemyBullet>();
-        bullet.startRotation = {4 * std::sin(a), 4 * std::cos(a), 0}; // 2 units a second at Speed 0.5
+        bullet.startRotation = {4 * zv::sin(a), 4 * zv::cos(a), 0}; // 2 units a second at Speed 0.5
     }
     return burst;
 }

@@ -1,6 +1,7 @@
 #include "server/api.h"
 
 #include "server/api_error.h"
+#include "server/brakes.h"
 #include "server/request_fields.h"
 #include "server/secrets.h"
 #include "server/text_rules.h"
@@ -59,7 +60,7 @@ void Api::checkStatistic(const std::string& name) {
         throw ApiError(400, "UnknownStatistic", "StatisticName: the service keeps only HighScore");
 }
 
-std::string Api::loginWithCustomId(const std::string& body, const std::string&) {
+std::string Api::loginWithCustomId(const std::string& body, const Caller&) {
     RequestFields fields(body);
     checkTitle(fields);
     std::string device = TextRules::customId(fields.text("CustomId"));
@@ -82,7 +83,7 @@ std::string Api::loginWithCustomId(const std::string& body, const std::string&) 
     return answer(result);
 }
 
-std::string Api::registerUser(const std::string& body, const std::string&) {
+std::string Api::registerUser(const std::string& body, const Caller&) {
     RequestFields fields(body);
     checkTitle(fields);
     if (fields.flag("RequireBothUsernameAndEmail", false))
@@ -96,31 +97,41 @@ std::string Api::registerUser(const std::string& body, const std::string&) {
     return answer(openSession(*playerId));
 }
 
-std::string Api::loginWithEmail(const std::string& body, const std::string&) {
+std::string Api::loginWithEmail(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
     std::string address = TextRules::email(fields.text("Email"));
     std::string password = fields.text("Password");
     if (password.size() > 4 * TextRules::maxPassword)
         throw ApiError(400, "InvalidPassword", "Password: must be 6 to 128 characters");
-    if (std::int64_t wait = throttle_.waitSeconds(address, now()); wait > 0)
+    std::string source = Brakes::source(caller.source);
+    if (std::int64_t wait = throttle_.admit(address, source, now()); wait > 0)
         throw ApiError(429, "TooManyAttempts", "too many failed logins for this address; wait and try again",
                        static_cast<int>(wait));
-    auto account = store_.emailAccount(address);
+    std::optional<EmailAccount> account;
     bool matches = false;
-    if (account)
-        matches = hasher_.verify(account->passwordHash, password);
-    else
-        hasher_.verifyNothing(password); // the same time whether or not the address has an account
-    if (!matches) {
-        throttle_.failed(address, now());
-        throw ApiError(401, "WrongCredentials", "the e-mail address or the password is wrong");
+    try {
+        account = store_.emailAccount(address);
+        if (account)
+            matches = hasher_.verify(account->passwordHash, password);
+        else
+            hasher_.verifyNothing(password); // the same time whether or not the address has an account
+    } catch (...) {
+        // Busy hashing or a failing database checked nothing: the attempt is given back. When
+        // that fails too, it stays counted; the caller hears of the first failure.
+        try {
+            throttle_.unchecked(address, source, now());
+        } catch (const std::exception& failure) {
+            log_.write(LogLevel::warning, std::string("a login attempt stays counted: ") + failure.what());
+        }
+        throw;
     }
-    throttle_.cleared(address);
+    if (!matches) throw ApiError(401, "WrongCredentials", "the e-mail address or the password is wrong");
+    throttle_.matched(address, source, now());
     return answer(openSession(account->playerId));
 }
 
-std::string Api::sendRecoveryMail(const std::string& body, const std::string&) {
+std::string Api::sendRecoveryMail(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
     std::string address = TextRules::email(fields.text("Email"));
@@ -136,43 +147,50 @@ std::string Api::sendRecoveryMail(const std::string& body, const std::string&) {
                 "your password stays as it is.\n";
     mail.tokenHash = Secrets::digest(token);
     mail.expiresAt = now() + options_.resetTokenLifetime.count();
-    if (auto id = store_.queueRecovery(mail, now()))
-        log_.write(LogLevel::info, "recovery mail queued: outbox id " + std::to_string(*id));
+    // Known and unknown addresses are counted and looked up alike, in one transaction.
+    BrakeCheck limits({{&Brakes::recovery, address}, {&Brakes::recoveryFrom, Brakes::source(caller.source)}},
+                      now());
+    auto id = store_.queueRecovery(mail, limits.update(), now());
+    if (limits.wait() > 0)
+        throw ApiError(429, "TooManyAttempts",
+                       "too many recovery mails for this address or from this source; wait and try again",
+                       static_cast<int>(limits.wait()));
+    if (id) log_.write(LogLevel::info, "recovery mail queued: outbox id " + std::to_string(*id));
     return answer(json::object()); // the same answer whether or not the address has an account
 }
 
-std::string Api::resetPassword(const std::string& body, const std::string&) {
+std::string Api::resetPassword(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
     std::string token = TextRules::resetToken(fields.text("Token"));
     std::string password = TextRules::password(fields.text("Password"));
     auto address = store_.resetPassword(Secrets::digest(token), hasher_.hash(password), now());
     if (!address) throw ApiError(400, "InvalidResetToken", "the reset token is unknown, used or expired");
-    throttle_.cleared(*address);
+    throttle_.reset(*address, Brakes::source(caller.source), now());
     return answer(json::object());
 }
 
-std::string Api::updateDisplayName(const std::string& body, const std::string& ticket) {
+std::string Api::updateDisplayName(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
-    std::string playerId = playerOf(ticket);
+    std::string playerId = playerOf(caller.ticket);
     std::string name = TextRules::displayName(fields.text("DisplayName"));
     store_.setDisplayName(playerId, name);
     boards_.changed();
     return answer({{"DisplayName", name}});
 }
 
-std::string Api::inventory(const std::string& body, const std::string& ticket) {
+std::string Api::inventory(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
-    std::string playerId = playerOf(ticket);
+    std::string playerId = playerOf(caller.ticket);
     return answer({{"Inventory", json::array()}, {"VirtualCurrency", store_.currencies(playerId)}});
 }
 
-std::string Api::updateStatistics(const std::string& body, const std::string& ticket) {
+std::string Api::updateStatistics(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
-    std::string playerId = playerOf(ticket);
+    std::string playerId = playerOf(caller.ticket);
     const json& list = fields.array("Statistics", 1, 8);
     std::vector<StatisticUpdate> updates;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -187,10 +205,10 @@ std::string Api::updateStatistics(const std::string& body, const std::string& ti
     return answer(json::object());
 }
 
-std::string Api::leaderboard(const std::string& body, const std::string& ticket) {
+std::string Api::leaderboard(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
-    playerOf(ticket);
+    playerOf(caller.ticket);
     std::string name = fields.text("StatisticName");
     checkStatistic(name);
     auto start = static_cast<int>(fields.integer("StartPosition", 0, 0, 1'000'000));

@@ -16,31 +16,37 @@ namespace zv::server {
 
 class RequestFields;
 
-/// The service's operations, free of HTTP: each takes the request's body and bearer ticket
-/// (empty when none was sent) and answers the JSON body of a success, or throws ApiError.
+/// Who sent a request, as the HTTP layer saw it.
+struct Caller {
+    std::string ticket; ///< the bearer ticket; empty when none was sent
+    std::string source; ///< the peer's IP address, as text
+};
+
+/// The service's operations, free of HTTP: each takes the request's body and its caller and
+/// answers the JSON body of a success, or throws ApiError.
 class Api {
 public:
     /// Serves with `store`; the options give titles, lifetimes, hashing and the clock.
     Api(const ServiceOptions& options, Store& store, Log& log);
 
     /// Device login with a custom identifier.
-    std::string loginWithCustomId(const std::string& body, const std::string& ticket);
+    std::string loginWithCustomId(const std::string& body, const Caller& caller);
     /// Registration by e-mail and password.
-    std::string registerUser(const std::string& body, const std::string& ticket);
+    std::string registerUser(const std::string& body, const Caller& caller);
     /// Login by e-mail and password.
-    std::string loginWithEmail(const std::string& body, const std::string& ticket);
+    std::string loginWithEmail(const std::string& body, const Caller& caller);
     /// Account-recovery mail.
-    std::string sendRecoveryMail(const std::string& body, const std::string& ticket);
+    std::string sendRecoveryMail(const std::string& body, const Caller& caller);
     /// New password with a recovery token.
-    std::string resetPassword(const std::string& body, const std::string& ticket);
+    std::string resetPassword(const std::string& body, const Caller& caller);
     /// Display name of the ticket's player.
-    std::string updateDisplayName(const std::string& body, const std::string& ticket);
+    std::string updateDisplayName(const std::string& body, const Caller& caller);
     /// Inventory and currencies of the ticket's player.
-    std::string inventory(const std::string& body, const std::string& ticket);
+    std::string inventory(const std::string& body, const Caller& caller);
     /// Statistic updates of the ticket's player.
-    std::string updateStatistics(const std::string& body, const std::string& ticket);
+    std::string updateStatistics(const std::string& body, const Caller& caller);
     /// A page of a leaderboard.
-    std::string leaderboard(const std::string& body, const std::string& ticket);
+    std::string leaderboard(const std::string& body, const Caller& caller);
 
 private:
     std::int64_t now() const;

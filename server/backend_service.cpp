@@ -69,14 +69,15 @@ struct BackendService::Running {
         : options(given), log(given.logLevel, given.logSink),
           store(StoreFactory::open(given.databasePath, workerThreads(given))), api(options, *store, log) {}
 
-    using Operation = std::string (Api::*)(const std::string&, const std::string&);
+    using Operation = std::string (Api::*)(const std::string&, const Caller&);
 
     /// Serves one operation: the answer, or the error answer of whatever it threw.
     void route(const char* path, Operation operation) {
         http.Post(path, [this, operation](const httplib::Request& req, httplib::Response& res) {
             auto started = std::chrono::steady_clock::now();
             try {
-                res.set_content((api.*operation)(req.body, bearerTicket(req)), "application/json");
+                res.set_content((api.*operation)(req.body, Caller{bearerTicket(req), req.remote_addr}),
+                                "application/json");
             } catch (const ApiError& refused) {
                 sendError(res, refused.status, refused.code, refused.what());
                 if (refused.retryAfter > 0) res.set_header("Retry-After", std::to_string(refused.retryAfter));

@@ -1,28 +1,52 @@
 #include "server/login_throttle.h"
 
-#include <algorithm>
-
 namespace zv::server {
+namespace {
 
-std::int64_t LoginThrottle::waitAfter(const LoginFailures& f) {
-    if (f.count < freeFailures) return 0;
-    int doublings = std::min(f.count - freeFailures + 1, 9); // 2^9 > 300
-    return std::min<std::int64_t>(std::int64_t{1} << doublings, maxWaitSeconds);
+std::string pairOf(const std::string& address, const std::string& source) { return address + ' ' + source; }
+
+void giveBack(BrakeCount& count) {
+    if (count.attempts > 0) --count.attempts;
 }
 
-std::int64_t LoginThrottle::waitSeconds(const std::string& address, std::int64_t now) {
-    LoginFailures f = store_.loginFailures(address);
-    if (f.count == 0) return 0;
-    return std::max<std::int64_t>(0, f.last + waitAfter(f) - now);
+} // namespace
+
+std::int64_t LoginThrottle::admit(const std::string& address, const std::string& source, std::int64_t now) {
+    BrakeCheck check({{&Brakes::loginFrom, pairOf(address, source)}, {&Brakes::login, address}}, now);
+    store_.updateBrakes(check.update(), now);
+    return check.wait();
 }
 
-void LoginThrottle::failed(const std::string& address, std::int64_t now) {
-    store_.countLoginFailure(address, now, forgetSeconds);
+template <class Change>
+void LoginThrottle::adjust(const std::string& address, const std::string& source, std::int64_t now,
+                           Change change) {
+    BrakeUpdate update;
+    update.names = {BrakeCheck::counterName(Brakes::loginFrom, pairOf(address, source)),
+                    BrakeCheck::counterName(Brakes::login, address)};
+    update.forgetAfter = Brakes::forgetSeconds;
+    update.decide = [&](std::vector<BrakeCount>& counts) {
+        change(counts[0], counts[1]);
+        return true;
+    };
+    store_.updateBrakes(update, now);
 }
 
-void LoginThrottle::cleared(const std::string& address) {
-    // Most logins follow no failure: a read spares them a write.
-    if (store_.loginFailures(address).count > 0) store_.clearLoginFailures(address);
+void LoginThrottle::matched(const std::string& address, const std::string& source, std::int64_t now) {
+    adjust(address, source, now, [](BrakeCount& pair, BrakeCount& anywhere) {
+        pair = {};
+        giveBack(anywhere);
+    });
+}
+
+void LoginThrottle::unchecked(const std::string& address, const std::string& source, std::int64_t now) {
+    adjust(address, source, now, [](BrakeCount& pair, BrakeCount& anywhere) {
+        giveBack(pair);
+        giveBack(anywhere);
+    });
+}
+
+void LoginThrottle::reset(const std::string& address, const std::string& source, std::int64_t now) {
+    adjust(address, source, now, [](BrakeCount& pair, BrakeCount& anywhere) { pair = anywhere = {}; });
 }
 
 } // namespace zv::server

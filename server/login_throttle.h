@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/brakes.h"
 #include "server/store.h"
 
 #include <cstdint>
@@ -7,27 +8,33 @@
 
 namespace zv::server {
 
-/// Slows down password guessing for one e-mail address: after `freeFailures` failed logins in a
-/// row, each further attempt must wait 2, 4, 8 ... (at most 300) seconds after the last failure.
-/// The failures are kept in the store, so every service process on one database sees them.
+/// Slows down password guessing. An attempt is counted before its password is checked, in the
+/// store's brake counters, so parallel requests and other service processes on one database
+/// never check more passwords than the brakes allow. Two brakes (see Brakes): a tight one per
+/// address and source, and a looser one per address alone, so that one stranger's guesses
+/// cannot lock the owner out.
 class LoginThrottle {
 public:
-    static constexpr int freeFailures = 5;                   ///< failures allowed without a wait
-    static constexpr std::int64_t maxWaitSeconds = 300;      ///< longest wait between attempts
-    static constexpr std::int64_t forgetSeconds = 24 * 3600; ///< an address idle this long starts afresh
-
     /// Keeps its counts in `store`.
     explicit LoginThrottle(Store& store) : store_(store) {}
 
-    /// Seconds the caller must still wait before trying `address` at `now`; 0 = go ahead.
-    std::int64_t waitSeconds(const std::string& address, std::int64_t now);
-    /// Counts a failed login of `address` at `now`.
-    void failed(const std::string& address, std::int64_t now);
-    /// Forgets the failures of `address` (a successful login or a password reset).
-    void cleared(const std::string& address);
+    /// Takes one attempt at the password of `address` from `source` at `now`: 0 = go ahead (it
+    /// is counted as a failure until `matched` or `unchecked`); otherwise the seconds the caller
+    /// must wait, and nothing is counted.
+    std::int64_t admit(const std::string& address, const std::string& source, std::int64_t now);
+    /// The admitted attempt matched: forgets the failures of `address` from `source`, and the
+    /// address gets the attempt back.
+    void matched(const std::string& address, const std::string& source, std::int64_t now);
+    /// The admitted attempt was never checked (hashing busy, the database failed): gives it back.
+    void unchecked(const std::string& address, const std::string& source, std::int64_t now);
+    /// A password reset from `source`: forgets the failures of `address` from there and from
+    /// anywhere; other sources' failures stay.
+    void reset(const std::string& address, const std::string& source, std::int64_t now);
 
 private:
-    static std::int64_t waitAfter(const LoginFailures& f);
+    /// Changes the two counters of `address` and `source` with `change`(pair, address).
+    template <class Change>
+    void adjust(const std::string& address, const std::string& source, std::int64_t now, Change change);
 
     Store& store_;
 };

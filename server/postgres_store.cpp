@@ -1,10 +1,12 @@
 #include "server/postgres_store.h"
 
+#include "server/schema.h"
 #include "server/secrets.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -12,60 +14,6 @@
 
 namespace zv::server {
 namespace {
-
-/// Schema changes in order; each runs once per database, recorded in schema_migrations.
-constexpr const char* migrations[] = {
-    R"sql(
-CREATE TABLE players (
-    id TEXT PRIMARY KEY,
-    display_name TEXT,
-    created_at BIGINT NOT NULL);
-CREATE TABLE device_logins (
-    device_hash TEXT PRIMARY KEY,
-    player_id TEXT NOT NULL REFERENCES players (id));
-CREATE TABLE email_logins (
-    address TEXT PRIMARY KEY,
-    player_id TEXT NOT NULL UNIQUE REFERENCES players (id),
-    password_hash TEXT NOT NULL);
-CREATE TABLE sessions (
-    ticket_hash TEXT PRIMARY KEY,
-    player_id TEXT NOT NULL,
-    expires_at BIGINT NOT NULL);
-CREATE INDEX sessions_by_player ON sessions (player_id);
-CREATE TABLE currencies (
-    player_id TEXT NOT NULL,
-    code TEXT NOT NULL,
-    balance BIGINT NOT NULL,
-    PRIMARY KEY (player_id, code));
-CREATE SEQUENCE statistics_reached;
-CREATE TABLE statistics (
-    player_id TEXT NOT NULL,
-    name TEXT NOT NULL,
-    value INTEGER NOT NULL,
-    reached BIGINT NOT NULL,
-    PRIMARY KEY (player_id, name));
-CREATE INDEX statistics_by_rank ON statistics (name, value DESC, reached);
-CREATE TABLE reset_tokens (
-    token_hash TEXT PRIMARY KEY,
-    player_id TEXT NOT NULL,
-    expires_at BIGINT NOT NULL,
-    used INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE outbox (
-    id BIGSERIAL PRIMARY KEY,
-    address TEXT NOT NULL,
-    title_id TEXT NOT NULL,
-    subject TEXT NOT NULL,
-    body TEXT NOT NULL,
-    created_at BIGINT NOT NULL);
-)sql",
-    R"sql(
-CREATE TABLE login_failures (
-    address TEXT PRIMARY KEY,
-    failures INTEGER NOT NULL,
-    last_failed BIGINT NOT NULL);
-CREATE INDEX login_failures_by_age ON login_failures (last_failed);
-)sql",
-};
 
 /// Every statement the store runs, prepared once per connection under its name.
 struct Statement {
@@ -96,17 +44,23 @@ constexpr Statement statements[] = {
     {"board", "SELECT s.player_id, p.display_name, s.value FROM statistics AS s "
               "JOIN players AS p ON p.id = s.player_id WHERE s.name = $1 "
               "ORDER BY s.value DESC, s.reached LIMIT $2 OFFSET $3"},
-    {"token_add", "INSERT INTO reset_tokens (token_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
+    // Both recovery statements run for an unknown address too, and then change nothing.
+    {"code_set", "INSERT INTO reset_codes (player_id, code_hash, expires_at) "
+                 "SELECT player_id, $2, $3 FROM email_logins WHERE address = $1 "
+                 "ON CONFLICT (player_id) DO UPDATE SET code_hash = excluded.code_hash, "
+                 "expires_at = excluded.expires_at"},
     {"outbox_add", "INSERT INTO outbox (address, title_id, subject, body, created_at) "
-                   "VALUES ($1, $2, $3, $4, $5) RETURNING id"},
-    {"token_use", "UPDATE reset_tokens SET used = 1 WHERE token_hash = $1 AND used = 0 AND expires_at > $2 "
-                  "RETURNING player_id"},
-    {"failures_find", "SELECT failures, last_failed FROM login_failures WHERE address = $1"},
-    {"failures_forget", "DELETE FROM login_failures WHERE last_failed < $1"},
-    {"failures_count", "INSERT INTO login_failures (address, failures, last_failed) VALUES ($1, 1, $2) "
-                       "ON CONFLICT (address) DO UPDATE SET failures = login_failures.failures + 1, "
-                       "last_failed = excluded.last_failed"},
-    {"failures_clear", "DELETE FROM login_failures WHERE address = $1"},
+                   "SELECT address, $2, $3, $4, $5 FROM email_logins WHERE address = $1 RETURNING id"},
+    {"code_use", "DELETE FROM reset_codes WHERE code_hash = $1 RETURNING player_id, expires_at"},
+    // Rows another transaction holds are left for a later one: no request waits on a stale row.
+    {"brakes_forget", "DELETE FROM brake_counts WHERE name IN (SELECT name FROM brake_counts "
+                      "WHERE last_at <= $1 LIMIT 100 FOR UPDATE SKIP LOCKED)"},
+    // Takes the counter's row lock until the transaction ends (creating it at zero when absent).
+    {"brake_hold", "INSERT INTO brake_counts (name, attempts, first_at, last_at) VALUES ($1, 0, 0, 0) "
+                   "ON CONFLICT (name) DO UPDATE SET attempts = brake_counts.attempts "
+                   "RETURNING attempts, first_at, last_at"},
+    {"brake_set", "UPDATE brake_counts SET attempts = $2, first_at = $3, last_at = $4 WHERE name = $1"},
+    {"brake_clear", "DELETE FROM brake_counts WHERE name = $1"},
     {"password_set", "UPDATE email_logins SET password_hash = $2 WHERE player_id = $1 RETURNING address"},
 };
 
@@ -242,20 +196,14 @@ void PostgresStore::migrate(Connection& db) {
             }
         }
     } unlock{db};
-    db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
-    for (int version = 1; version <= static_cast<int>(std::size(migrations)); ++version) {
-        std::string number = std::to_string(version);
-        if (rows(db.query("SELECT 1 FROM schema_migrations WHERE version = $1", {number})) > 0) continue;
-        db.exec("BEGIN");
-        try {
-            db.exec(migrations[version - 1]);
-            db.query("INSERT INTO schema_migrations (version) VALUES ($1)", {number});
-            db.exec("COMMIT");
-        } catch (...) {
-            db.exec("ROLLBACK");
-            throw;
-        }
-    }
+    Schema::migrate({Schema::Dialect::postgres, [&db](const std::string& sql) { db.exec(sql.c_str()); },
+                     [&db] {
+                         std::vector<int> versions;
+                         Result found = db.query("SELECT version FROM schema_migrations", {});
+                         for (int row = 0; row < rows(found); ++row)
+                             versions.push_back(static_cast<int>(number(found, row, 0)));
+                         return versions;
+                     }});
 }
 
 template <class Op> auto PostgresStore::with(bool transaction, Op&& op) {
@@ -394,48 +342,76 @@ std::vector<LeaderboardEntry> PostgresStore::leaderboard(const std::string& name
     });
 }
 
-std::optional<std::int64_t> PostgresStore::queueRecovery(const RecoveryMail& mail, std::int64_t now) {
-    return with(true, [&](Connection& db) -> std::optional<std::int64_t> {
-        Result owner = db.run("email_find", {mail.address});
-        if (rows(owner) == 0) return std::nullopt;
-        db.run("token_add", {mail.tokenHash, *field(owner, 0, 0), std::to_string(mail.expiresAt)});
-        Result id =
-            db.run("outbox_add", {mail.address, mail.titleId, mail.subject, mail.body, std::to_string(now)});
-        return number(id, 0, 0);
-    });
+namespace {
+
+/// Thrown inside a transaction to roll it back when a brake decided to change nothing.
+struct Unchanged {};
+
+} // namespace
+
+bool PostgresStore::holdBrakes(Connection& db, const BrakeUpdate& update, std::int64_t now) {
+    db.run("brakes_forget", {std::to_string(now - update.forgetAfter)});
+    // Rows are locked in the order of their names, so that two requests holding overlapping
+    // counters never wait for each other in a circle.
+    std::vector<size_t> order(update.names.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return update.names[a] < update.names[b]; });
+    std::vector<BrakeCount> counts(update.names.size());
+    for (size_t i : order) {
+        Result held = db.run("brake_hold", {update.names[i]});
+        counts[i] = {static_cast<int>(number(held, 0, 0)), number(held, 0, 1), number(held, 0, 2)};
+    }
+    if (!update.decide(counts)) return false;
+    for (size_t i : order) {
+        if (counts[i].attempts == 0)
+            db.run("brake_clear", {update.names[i]});
+        else
+            db.run("brake_set", {update.names[i], std::to_string(counts[i].attempts),
+                                 std::to_string(counts[i].firstAt), std::to_string(counts[i].lastAt)});
+    }
+    return true;
+}
+
+bool PostgresStore::updateBrakes(const BrakeUpdate& update, std::int64_t now) {
+    try {
+        return with(true, [&](Connection& db) {
+            if (!holdBrakes(db, update, now)) throw Unchanged{};
+            return true;
+        });
+    } catch (const Unchanged&) {
+        return false;
+    }
+}
+
+std::optional<std::int64_t> PostgresStore::queueRecovery(const RecoveryMail& mail, const BrakeUpdate& limits,
+                                                         std::int64_t now) {
+    try {
+        return with(true, [&](Connection& db) -> std::optional<std::int64_t> {
+            if (!holdBrakes(db, limits, now)) throw Unchanged{};
+            db.run("code_set", {mail.address, mail.tokenHash, std::to_string(mail.expiresAt)});
+            Result id = db.run("outbox_add",
+                               {mail.address, mail.titleId, mail.subject, mail.body, std::to_string(now)});
+            if (rows(id) == 0) return std::nullopt;
+            return number(id, 0, 0);
+        });
+    } catch (const Unchanged&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> PostgresStore::resetPassword(const std::string& tokenHash,
                                                         const std::string& passwordHash, std::int64_t now) {
     return with(true, [&](Connection& db) -> std::optional<std::string> {
-        Result token = db.run("token_use", {tokenHash, std::to_string(now)});
-        if (rows(token) == 0) return std::nullopt;
-        std::string playerId = *field(token, 0, 0);
+        // A code works once: it goes whether or not it is still live.
+        Result code = db.run("code_use", {tokenHash});
+        if (rows(code) == 0 || number(code, 0, 1) <= now) return std::nullopt;
+        std::string playerId = *field(code, 0, 0);
         Result address = db.run("password_set", {playerId, passwordHash});
         db.run("sessions_end", {playerId});
         if (rows(address) == 0) return std::nullopt;
         return field(address, 0, 0);
     });
-}
-
-LoginFailures PostgresStore::loginFailures(const std::string& address) {
-    return with(false, [&](Connection& db) {
-        Result found = db.run("failures_find", {address});
-        if (rows(found) == 0) return LoginFailures{};
-        return LoginFailures{static_cast<int>(number(found, 0, 0)), number(found, 0, 1)};
-    });
-}
-
-void PostgresStore::countLoginFailure(const std::string& address, std::int64_t now,
-                                      std::int64_t forgetAfter) {
-    with(false, [&](Connection& db) {
-        db.run("failures_forget", {std::to_string(now - forgetAfter)});
-        db.run("failures_count", {address, std::to_string(now)});
-    });
-}
-
-void PostgresStore::clearLoginFailures(const std::string& address) {
-    with(false, [&](Connection& db) { db.run("failures_clear", {address}); });
 }
 
 } // namespace zv::server

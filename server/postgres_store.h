@@ -31,13 +31,12 @@ public:
     std::map<std::string, std::int64_t> currencies(const std::string& playerId) override;
     void updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
     std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) override;
-    std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, std::int64_t now) override;
+    std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, const BrakeUpdate& limits,
+                                              std::int64_t now) override;
     std::optional<std::string> resetPassword(const std::string& tokenHash, const std::string& passwordHash,
                                              std::int64_t now) override;
 
-    LoginFailures loginFailures(const std::string& address) override;
-    void countLoginFailure(const std::string& address, std::int64_t now, std::int64_t forgetAfter) override;
-    void clearLoginFailures(const std::string& address) override;
+    bool updateBrakes(const BrakeUpdate& update, std::int64_t now) override;
     bool sharedByProcesses() const override { return true; }
 
 private:
@@ -45,6 +44,8 @@ private:
     /// Runs `op` on a free connection; inside one transaction when `transaction`.
     template <class Op> auto with(bool transaction, Op&& op);
     void migrate(Connection& connection);
+    /// Decides `update` inside the transaction running on `db`, holding the counters' rows.
+    bool holdBrakes(Connection& db, const BrakeUpdate& update, std::int64_t now);
 
     ConnectionPool<Connection> pool_;
 };

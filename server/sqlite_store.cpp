@@ -1,5 +1,6 @@
 #include "server/sqlite_store.h"
 
+#include "server/schema.h"
 #include "server/secrets.h"
 
 #include <memory>
@@ -7,54 +8,6 @@
 
 namespace zv::server {
 namespace {
-
-constexpr const char* schema = R"sql(
-CREATE TABLE IF NOT EXISTS players (
-    id TEXT PRIMARY KEY,
-    display_name TEXT,
-    created_at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS device_logins (
-    device_hash TEXT PRIMARY KEY,
-    player_id TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS email_logins (
-    address TEXT PRIMARY KEY,
-    player_id TEXT NOT NULL UNIQUE,
-    password_hash TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS sessions (
-    ticket_hash TEXT PRIMARY KEY,
-    player_id TEXT NOT NULL,
-    expires_at INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS sessions_by_player ON sessions (player_id);
-CREATE TABLE IF NOT EXISTS currencies (
-    player_id TEXT NOT NULL,
-    code TEXT NOT NULL,
-    balance INTEGER NOT NULL,
-    PRIMARY KEY (player_id, code));
-CREATE TABLE IF NOT EXISTS statistics (
-    player_id TEXT NOT NULL,
-    name TEXT NOT NULL,
-    value INTEGER NOT NULL,
-    reached INTEGER NOT NULL,
-    PRIMARY KEY (player_id, name));
-CREATE INDEX IF NOT EXISTS statistics_by_rank ON statistics (name, value DESC, reached);
-CREATE TABLE IF NOT EXISTS reset_tokens (
-    token_hash TEXT PRIMARY KEY,
-    player_id TEXT NOT NULL,
-    expires_at INTEGER NOT NULL,
-    used INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS outbox (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    address TEXT NOT NULL,
-    title_id TEXT NOT NULL,
-    subject TEXT NOT NULL,
-    body TEXT NOT NULL,
-    created_at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS login_failures (
-    address TEXT PRIMARY KEY,
-    failures INTEGER NOT NULL,
-    last_failed INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS login_failures_by_age ON login_failures (last_failed);
-)sql";
 
 /// Every account holds this currency from the start.
 constexpr const char* startingCurrency = "GM";
@@ -64,7 +17,13 @@ constexpr const char* startingCurrency = "GM";
 SqliteStore::SqliteStore(const std::string& path, int readers) : writer_(path) {
     writer_.exec("PRAGMA journal_mode=WAL");
     writer_.exec("PRAGMA synchronous=FULL");
-    writer_.exec(schema);
+    Schema::migrate({Schema::Dialect::sqlite, [this](const std::string& sql) { writer_.exec(sql.c_str()); },
+                     [this] {
+                         std::vector<int> versions;
+                         auto q = writer_.query("SELECT version FROM schema_migrations");
+                         while (q.step()) versions.push_back(static_cast<int>(q.integer(0)));
+                         return versions;
+                     }});
     {
         auto q = writer_.query("SELECT COALESCE(MAX(reached), 0) FROM statistics");
         if (q.step()) nextReached_ = q.integer(0);
@@ -239,23 +198,63 @@ std::vector<LeaderboardEntry> SqliteStore::leaderboard(const std::string& name, 
     });
 }
 
-std::optional<std::int64_t> SqliteStore::queueRecovery(const RecoveryMail& mail, std::int64_t now) {
+bool SqliteStore::holdBrakes(const BrakeUpdate& update, std::int64_t now) {
+    // The one writer connection: no other request reads or writes the counters meanwhile.
+    writer_.query("DELETE FROM brake_counts WHERE last_at <= ?").bind(1, now - update.forgetAfter).run();
+    std::vector<BrakeCount> counts;
+    for (const std::string& name : update.names) {
+        auto q = writer_.query("SELECT attempts, first_at, last_at FROM brake_counts WHERE name = ?");
+        counts.push_back(q.bind(1, name).step()
+                             ? BrakeCount{static_cast<int>(q.integer(0)), q.integer(1), q.integer(2)}
+                             : BrakeCount{});
+    }
+    if (!update.decide(counts)) return false;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i].attempts == 0) {
+            writer_.query("DELETE FROM brake_counts WHERE name = ?").bind(1, update.names[i]).run();
+            continue;
+        }
+        writer_
+            .query("INSERT INTO brake_counts (name, attempts, first_at, last_at) VALUES (?, ?, ?, ?) "
+                   "ON CONFLICT (name) DO UPDATE SET attempts = excluded.attempts, "
+                   "first_at = excluded.first_at, last_at = excluded.last_at")
+            .bind(1, update.names[i])
+            .bind(2, std::int64_t{counts[i].attempts})
+            .bind(3, counts[i].firstAt)
+            .bind(4, counts[i].lastAt)
+            .run();
+    }
+    return true;
+}
+
+bool SqliteStore::updateBrakes(const BrakeUpdate& update, std::int64_t now) {
+    return write([&] { return holdBrakes(update, now); });
+}
+
+std::optional<std::int64_t> SqliteStore::queueRecovery(const RecoveryMail& mail, const BrakeUpdate& limits,
+                                                       std::int64_t now) {
     return write([&]() -> std::optional<std::int64_t> {
-        auto owner = writer_.query("SELECT player_id FROM email_logins WHERE address = ?");
-        if (!owner.bind(1, mail.address).step()) return std::nullopt;
-        writer_.query("INSERT INTO reset_tokens (token_hash, player_id, expires_at) VALUES (?, ?, ?)")
+        if (!holdBrakes(limits, now)) return std::nullopt;
+        // Both statements run for an unknown address too, and then change nothing.
+        writer_
+            .query("INSERT INTO reset_codes (player_id, code_hash, expires_at) "
+                   "SELECT player_id, ?, ? FROM email_logins WHERE address = ? "
+                   "ON CONFLICT (player_id) DO UPDATE SET code_hash = excluded.code_hash, "
+                   "expires_at = excluded.expires_at")
             .bind(1, mail.tokenHash)
-            .bind(2, *owner.text(0))
-            .bind(3, mail.expiresAt)
+            .bind(2, mail.expiresAt)
+            .bind(3, mail.address)
             .run();
         writer_
-            .query("INSERT INTO outbox (address, title_id, subject, body, created_at) VALUES (?, ?, ?, ?, ?)")
-            .bind(1, mail.address)
-            .bind(2, mail.titleId)
-            .bind(3, mail.subject)
-            .bind(4, mail.body)
-            .bind(5, now)
+            .query("INSERT INTO outbox (address, title_id, subject, body, created_at) "
+                   "SELECT address, ?, ?, ?, ? FROM email_logins WHERE address = ?")
+            .bind(1, mail.titleId)
+            .bind(2, mail.subject)
+            .bind(3, mail.body)
+            .bind(4, now)
+            .bind(5, mail.address)
             .run();
+        if (writer_.changes() == 0) return std::nullopt;
         auto id = writer_.query("SELECT last_insert_rowid()");
         id.step();
         return id.integer(0);
@@ -265,11 +264,14 @@ std::optional<std::int64_t> SqliteStore::queueRecovery(const RecoveryMail& mail,
 std::optional<std::string> SqliteStore::resetPassword(const std::string& tokenHash,
                                                       const std::string& passwordHash, std::int64_t now) {
     return write([&]() -> std::optional<std::string> {
-        auto token = writer_.query(
-            "SELECT player_id FROM reset_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
-        if (!token.bind(1, tokenHash).bind(2, now).step()) return std::nullopt;
-        std::string playerId = *token.text(0);
-        writer_.query("UPDATE reset_tokens SET used = 1 WHERE token_hash = ?").bind(1, tokenHash).run();
+        std::string playerId;
+        {
+            // A code works once: it goes whether or not it is still live.
+            auto code =
+                writer_.query("DELETE FROM reset_codes WHERE code_hash = ? RETURNING player_id, expires_at");
+            if (!code.bind(1, tokenHash).step() || code.integer(1) <= now) return std::nullopt;
+            playerId = *code.text(0);
+        }
         writer_.query("UPDATE email_logins SET password_hash = ? WHERE player_id = ?")
             .bind(1, passwordHash)
             .bind(2, playerId)
@@ -279,31 +281,6 @@ std::optional<std::string> SqliteStore::resetPassword(const std::string& tokenHa
         if (!address.bind(1, playerId).step()) return std::nullopt;
         return address.text(0);
     });
-}
-
-LoginFailures SqliteStore::loginFailures(const std::string& address) {
-    return read([&](SqliteConnection& db) {
-        auto q = db.query("SELECT failures, last_failed FROM login_failures WHERE address = ?");
-        if (!q.bind(1, address).step()) return LoginFailures{};
-        return LoginFailures{static_cast<int>(q.integer(0)), q.integer(1)};
-    });
-}
-
-void SqliteStore::countLoginFailure(const std::string& address, std::int64_t now, std::int64_t forgetAfter) {
-    write([&] {
-        writer_.query("DELETE FROM login_failures WHERE last_failed < ?").bind(1, now - forgetAfter).run();
-        writer_
-            .query("INSERT INTO login_failures (address, failures, last_failed) VALUES (?, 1, ?) "
-                   "ON CONFLICT (address) DO UPDATE SET failures = failures + 1, "
-                   "last_failed = excluded.last_failed")
-            .bind(1, address)
-            .bind(2, now)
-            .run();
-    });
-}
-
-void SqliteStore::clearLoginFailures(const std::string& address) {
-    write([&] { writer_.query("DELETE FROM login_failures WHERE address = ?").bind(1, address).run(); });
 }
 
 } // namespace zv::server

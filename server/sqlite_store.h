@@ -14,7 +14,8 @@ namespace zv::server {
 /// connection and a group commit with full sync, so an answered write survives a crash.
 class SqliteStore final : public Store {
 public:
-    /// Opens or creates the database at `path`, with `readers` connections for reads.
+    /// Opens or creates the database at `path` and brings its schema up to date, with
+    /// `readers` connections for reads.
     SqliteStore(const std::string& path, int readers);
     ~SqliteStore() override;
 
@@ -31,13 +32,12 @@ public:
     std::map<std::string, std::int64_t> currencies(const std::string& playerId) override;
     void updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
     std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) override;
-    std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, std::int64_t now) override;
+    std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, const BrakeUpdate& limits,
+                                              std::int64_t now) override;
     std::optional<std::string> resetPassword(const std::string& tokenHash, const std::string& passwordHash,
                                              std::int64_t now) override;
 
-    LoginFailures loginFailures(const std::string& address) override;
-    void countLoginFailure(const std::string& address, std::int64_t now, std::int64_t forgetAfter) override;
-    void clearLoginFailures(const std::string& address) override;
+    bool updateBrakes(const BrakeUpdate& update, std::int64_t now) override;
     bool sharedByProcesses() const override { return false; }
 
 private:
@@ -46,6 +46,8 @@ private:
     /// Runs `write` on the writer connection, inside a committed transaction.
     template <class Write> auto write(Write&& op);
     std::string newPlayer(std::int64_t now);
+    /// Decides `update` on the writer connection, inside the current write.
+    bool holdBrakes(const BrakeUpdate& update, std::int64_t now);
 
     SqliteConnection writer_;
     std::int64_t nextReached_ = 0; // order in which statistic values were reached; writer only

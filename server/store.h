@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -41,10 +42,22 @@ struct LeaderboardEntry {
     std::int32_t value = 0;                 ///< the kept value
 };
 
-/// The failed logins of one e-mail address since its last success.
-struct LoginFailures {
-    int count = 0;         ///< failures in a row
-    std::int64_t last = 0; ///< Unix seconds of the latest one
+/// One counter of a brake (failed logins, recovery mails) as the store keeps it; a counter the
+/// store does not hold reads as all zeros.
+struct BrakeCount {
+    int attempts = 0;         ///< attempts counted
+    std::int64_t firstAt = 0; ///< Unix seconds of the first counted attempt
+    std::int64_t lastAt = 0;  ///< Unix seconds of the latest counted attempt
+};
+
+/// A change to brake counters that the caller decides while the store holds them: no other
+/// request, in this process or another on the same database, reads or writes them meanwhile.
+struct BrakeUpdate {
+    std::vector<std::string> names; ///< the counters taken, by name
+    std::int64_t forgetAfter = 0;   ///< counters idle this many seconds are forgotten first
+    /// Changes the counts (in the order of `names`); answering false leaves every one as it was.
+    /// A count changed to 0 attempts is forgotten.
+    std::function<bool(std::vector<BrakeCount>&)> decide;
 };
 
 /// The database cannot be reached (stopped, restarting, or every connection busy); the request
@@ -98,21 +111,19 @@ public:
     /// Best first, equal values in the order they were reached.
     virtual std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) = 0;
 
-    /// Queues a recovery mail and its token when the address has an account, answering the
-    /// mail's outbox id; nothing when the address has no account.
-    virtual std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, std::int64_t now) = 0;
-    /// Uses up a live token: sets the new password hash, ends the account's sessions, and
-    /// answers the account's address; nothing when the token is unknown, used or expired.
+    /// In one transaction: lets `limits` decide on its counters, and when it admits the mail and
+    /// the address has an account, makes the mail's token the account's one live reset code
+    /// (voiding any earlier one) and queues the mail, answering its outbox id. Nothing is queued
+    /// when `limits` refuses or the address has no account; either way the same statements run.
+    virtual std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, const BrakeUpdate& limits,
+                                                      std::int64_t now) = 0;
+    /// Uses up a live reset code: sets the new password hash, ends the account's sessions, and
+    /// answers the account's address; nothing when the code is unknown, used, voided or expired.
     virtual std::optional<std::string> resetPassword(const std::string& tokenHash,
                                                      const std::string& passwordHash, std::int64_t now) = 0;
 
-    /// The failed logins of a normalised address (count 0 when none).
-    virtual LoginFailures loginFailures(const std::string& address) = 0;
-    /// Counts a failed login of `address` at `now`; forgets addresses idle for `forgetAfter` seconds.
-    virtual void countLoginFailure(const std::string& address, std::int64_t now,
-                                   std::int64_t forgetAfter) = 0;
-    /// Forgets the failed logins of `address`.
-    virtual void clearLoginFailures(const std::string& address) = 0;
+    /// Applies `update` to its counters in one transaction; answers what its `decide` answered.
+    virtual bool updateBrakes(const BrakeUpdate& update, std::int64_t now) = 0;
 
     /// Whether several service processes may share this store; their per-process caches could
     /// then miss another process's writes.

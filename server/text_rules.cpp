@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 namespace zv::server {
 namespace {
@@ -13,17 +15,43 @@ bool isAsciiAlnum(char c) {
 }
 bool isVisibleAscii(char c) { return c > ' ' && c < 0x7f; }
 
-/// True when `text` holds a C0 or C1 control character or DEL (NUL included).
-bool hasControl(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
+/// The format characters (Unicode general category Cf, as of Unicode 15.1): invisible, they
+/// join, hide or reorder what surrounds them (zero-width spaces, right-to-left overrides).
+constexpr std::pair<std::uint32_t, std::uint32_t> formatCharacters[] = {
+    {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},
+    {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x180e, 0x180e},   {0x200b, 0x200f},   {0x202a, 0x202e},
+    {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
+    {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001},
+    {0xe0020, 0xe007f},
+};
+
+/// True for a control character (Cc: C0, DEL and C1) or a format character (Cf).
+bool isControlOrFormat(std::uint32_t point) {
+    if (point < 0x20 || (point >= 0x7f && point <= 0x9f)) return true;
+    return std::any_of(std::begin(formatCharacters), std::end(formatCharacters),
+                       [point](const auto& range) { return point >= range.first && point <= range.second; });
+}
+
+/// Calls `visit` with each code point of `text`; false when `text` is not valid UTF-8
+/// (overlong forms, surrogates and points past U+10FFFF included).
+template <class Visit> bool decodeUtf8(std::string_view text, Visit&& visit) {
+    for (size_t i = 0; i < text.size();) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) return true;
-        if (c == 0xc2 && i + 1 < text.size()) {
-            auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9f) return true;
+        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        std::uint32_t point = length == 1 ? c : c & (0x7f >> length);
+        for (size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            point = (point << 6) | (next & 0x3f);
         }
+        static constexpr std::uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < shortest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
+            return false;
+        visit(point);
+        i += length;
     }
-    return false;
+    return true;
 }
 
 bool validDomain(std::string_view domain) {
@@ -46,22 +74,7 @@ bool validLocalPart(std::string_view local) {
 
 size_t TextRules::codePoints(std::string_view text) {
     size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++count) {
-        auto c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return std::string_view::npos;
-        std::uint32_t point = length == 1 ? c : c & (0x7f >> length);
-        for (size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80) return std::string_view::npos;
-            point = (point << 6) | (next & 0x3f);
-        }
-        static constexpr std::uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < shortest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
-            return std::string_view::npos;
-        i += length;
-    }
-    return count;
+    return decodeUtf8(text, [&](std::uint32_t) { ++count; }) ? count : std::string_view::npos;
 }
 
 std::string TextRules::titleId(const std::string& text) {
@@ -98,13 +111,17 @@ std::string TextRules::password(const std::string& text) {
 }
 
 std::string TextRules::displayName(const std::string& text) {
-    size_t length = codePoints(text);
+    size_t length = 0;
+    bool hidden = false; // a character that shows nothing, or changes how others show
+    bool valid = decodeUtf8(text, [&](std::uint32_t point) {
+        ++length;
+        hidden = hidden || isControlOrFormat(point);
+    });
     bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-    if (length == std::string_view::npos || length == 0 || length > maxDisplayName || blank ||
-        hasControl(text))
-        throw ApiError(
-            400, "InvalidDisplayName",
-            "DisplayName: must be 1 to 32 characters, not only spaces, without control characters");
+    if (!valid || length == 0 || length > maxDisplayName || blank || hidden)
+        throw ApiError(400, "InvalidDisplayName",
+                       "DisplayName: must be 1 to 32 characters, not only spaces, without control or "
+                       "format characters");
     return text;
 }
 

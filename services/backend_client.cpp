@@ -1,5 +1,6 @@
 #include "services/backend_client.h"
 
+#include <algorithm>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -103,6 +104,7 @@ BackendTransport httpBackendTransport(std::string address) {
 }
 
 struct BackendClient::Job {
+    uint32_t request = 0;
     std::string operation;
     BackendExchange exchange;
     bool keepsTicket = false;
@@ -210,18 +212,23 @@ void BackendClient::getLeaderboard(const LeaderboardRequest& r, OnSuccess<Leader
 
 void BackendClient::send(std::string operation, std::string path, std::string body, bool keepsTicket,
                          std::function<std::function<void()>(const Json&)> decode, OnError failed) {
-    if (!transport_) {
-        // Offline: the error still arrives later, as every answer does.
-        BackendError error{std::move(operation), 0, "NoAnswer", "no backend address is set"};
-        toMainThread_([failed = std::move(failed), error = std::move(error)] { failed(error); });
-        return;
-    }
     auto job = std::make_unique<Job>();
+    job->request = sent_++;
     job->operation = std::move(operation);
     job->exchange = BackendExchange{std::move(path), std::move(body), {}};
     job->keepsTicket = keepsTicket;
     job->decode = std::move(decode);
     job->failed = std::move(failed);
+    if (holding_) {
+        job->exchange.body.clear(); // it goes nowhere, and may hold a password
+        held_.push_back(std::move(job));
+        return;
+    }
+    if (!transport_) {
+        // Offline: the error still arrives later, as every answer does.
+        deliver(*job, BackendAnswer{0, {}, "no backend address is set"});
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         job->exchange.ticket = ticket_;
@@ -242,7 +249,7 @@ void BackendClient::work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        finish(*job);
+        deliver(*job, transport_(job->exchange));
         {
             std::lock_guard lock(mutex_);
             --pending_;
@@ -251,8 +258,21 @@ void BackendClient::work() {
     }
 }
 
-void BackendClient::finish(Job& job) {
-    BackendAnswer answer = transport_(job.exchange);
+void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
+    // What the observer is told: the answer as it came, but for a session ticket.
+    ServiceAnswer noted{
+        ServiceAnswer::Kind::Backend, job.request, job.operation, answer.status, answer.body, answer.error};
+    if (Json whole = Json::parse(answer.body, nullptr, false);
+        whole.is_object() && whole.contains("SessionTicket")) {
+        whole["SessionTicket"] = ticketLeftOut;
+        noted.body = whole.dump();
+    }
+    auto tell = [&](std::function<void()> handler) {
+        return [observer = observer_, noted = std::move(noted), handler = std::move(handler)] {
+            if (*observer) (*observer)(noted);
+            handler();
+        };
+    };
     BackendError error{job.operation, answer.status, {}, {}};
     if (answer.status == 0) {
         error.code = "NoAnswer";
@@ -272,14 +292,37 @@ void BackendClient::finish(Job& job) {
                 std::lock_guard lock(mutex_);
                 ticket_ = std::move(ticket);
             }
-            toMainThread_(std::move(deliver));
+            toMainThread_(tell(std::move(deliver)));
             return;
         } catch (const Json::exception& e) {
             error.code = "BadAnswer";
             error.message = e.what();
         }
     }
-    toMainThread_([failed = std::move(job.failed), error = std::move(error)] { failed(error); });
+    toMainThread_(tell([failed = std::move(job.failed), error = std::move(error)] { failed(error); }));
+}
+
+void BackendClient::observeAnswers(AnswerObserver observer) { *observer_ = std::move(observer); }
+
+void BackendClient::holdRequests() { holding_ = true; }
+
+bool BackendClient::answer(const ServiceAnswer& a, std::string& why) {
+    auto it =
+        std::find_if(held_.begin(), held_.end(), [&](const auto& job) { return job->request == a.request; });
+    if (it == held_.end()) {
+        why = "the recording answers backend request #" + std::to_string(a.request) + " (" + a.operation +
+              "), which the game has not made";
+        return false;
+    }
+    if ((*it)->operation != a.operation) {
+        why = "backend request #" + std::to_string(a.request) + " is " + (*it)->operation +
+              ", and the recording answers " + a.operation;
+        return false;
+    }
+    std::unique_ptr<Job> job = std::move(*it);
+    held_.erase(it);
+    deliver(*job, BackendAnswer{a.status, a.body, a.error});
+    return true;
 }
 
 void BackendClient::waitUntilIdle() {

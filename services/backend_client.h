@@ -8,7 +8,12 @@
 //
 // A login (device, e-mail or registration) leaves a session ticket in the client, and every later
 // request carries it; the game itself keeps no login state.
+//
+// Every answer (the failure of an offline client too) is told to the answer observer just
+// before its handler runs, without the ticket: a recording keeps them as the run's input. A
+// replay's client holds its requests instead of sending them and takes the recorded answers.
 
+#include "platform/device.h"
 #include "services/backend_requests.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -100,12 +105,23 @@ public:
     /// headless runs that step in lock with the service; the game's frames never call it.
     void waitUntilIdle();
 
+    /// Tells `observer` of every answer from now on, on the main thread (see `ServiceAnswer`).
+    void observeAnswers(AnswerObserver observer);
+    /// Sends nothing from now on: each request waits for `answer` to hand it its answer.
+    void holdRequests();
+    /// Hands the held request `a.request` its answer; its handler runs at the start of the next
+    /// frame. False, with `why`, when no such request waits or it is another operation.
+    bool answer(const ServiceAnswer& a, std::string& why);
+    /// What a recorded answer holds in place of a login's session ticket.
+    static constexpr const char* ticketLeftOut = "(left out of recordings)";
+
 private:
     struct Job;
     void send(std::string operation, std::string path, std::string body, bool keepsTicket,
               std::function<std::function<void()>(const nlohmann::json& body)> decode, OnError failed);
     void work();
-    void finish(Job& job);
+    /// Hands `job`'s handler its answer through the main thread, told to the observer first.
+    void deliver(Job& job, const BackendAnswer& answer);
 
     std::string address_;
     Poster toMainThread_;
@@ -119,6 +135,11 @@ private:
     std::string ticket_;
     int pending_ = 0;
     bool stopping_ = false;
+    // Main thread only:
+    uint32_t sent_ = 0; ///< requests made so far; the next one's number
+    bool holding_ = false;
+    std::vector<std::unique_ptr<Job>> held_;
+    std::shared_ptr<AnswerObserver> observer_ = std::make_shared<AnswerObserver>();
 };
 
 } // namespace zv

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -69,25 +70,68 @@ std::string HeadlessDevice::uniqueId() {
     return id;
 }
 
+namespace {
+/// The task that tells `observer` of GET number `request`'s answer, then hands it to `done`.
+std::function<void()> toldGetAnswer(std::shared_ptr<AnswerObserver> observer, uint32_t request,
+                                    std::function<void(HttpResponse)> done, HttpResponse r) {
+    return [observer = std::move(observer), request, done = std::move(done), r = std::move(r)]() mutable {
+        if (*observer)
+            (*observer)(ServiceAnswer{ServiceAnswer::Kind::HttpGet, request, {}, r.status, r.body, r.error});
+        done(std::move(r));
+    };
+}
+} // namespace
+
 void HeadlessDevice::httpGet(const std::string& url, std::function<void(HttpResponse)> done) {
+    const uint32_t request = getsMade_++;
+    if (holding_) {
+        heldGets_.emplace_back(request, std::move(done));
+        return;
+    }
     auto post = postToMainThread;
     if (!reachable) {
         HttpResponse none;
         none.error = "the network is unreachable";
-        if (post) post([done = std::move(done), none = std::move(none)]() mutable { done(std::move(none)); });
+        if (post) post(toldGetAnswer(observer_, request, std::move(done), std::move(none)));
         return;
     }
     {
         std::lock_guard lock(gets_->mutex);
         ++gets_->count;
     }
-    std::thread([url, done = std::move(done), post, gets = gets_]() mutable {
+    std::thread([url, request, done = std::move(done), post, gets = gets_, observer = observer_]() mutable {
         HttpResponse r = httpGetBlocking(url);
-        if (post) post([done = std::move(done), r = std::move(r)]() mutable { done(std::move(r)); });
+        if (post) post(toldGetAnswer(std::move(observer), request, std::move(done), std::move(r)));
         std::lock_guard lock(gets->mutex);
         --gets->count;
         gets->done.notify_all();
     }).detach();
+}
+
+void HeadlessDevice::observeAnswers(AnswerObserver observer) {
+    *observer_ = observer;
+    backend().observeAnswers(std::move(observer));
+}
+
+void HeadlessDevice::holdRequests() {
+    holding_ = true;
+    backend().holdRequests();
+}
+
+bool HeadlessDevice::answer(const ServiceAnswer& a, std::string& why) {
+    if (a.kind == ServiceAnswer::Kind::Backend) return backend().answer(a, why);
+    auto it =
+        std::find_if(heldGets_.begin(), heldGets_.end(), [&](const auto& g) { return g.first == a.request; });
+    if (it == heldGets_.end()) {
+        why =
+            "the recording answers HTTP GET #" + std::to_string(a.request) + ", which the game has not made";
+        return false;
+    }
+    std::function<void(HttpResponse)> done = std::move(it->second);
+    heldGets_.erase(it);
+    if (postToMainThread)
+        postToMainThread(toldGetAnswer(observer_, a.request, std::move(done), {a.status, a.body, a.error}));
+    return true;
 }
 
 void HeadlessDevice::waitForAnswers() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -41,6 +42,11 @@ public:
     void waitForAnswers();
     LocalAdNetwork& ads() override { return *ads_; }
     void setMainThreadPoster(MainThreadPoster post) override { postToMainThread = std::move(post); }
+    /// Tells `observer` of the GETs' answers and of the backend client's (see `ServiceAnswer`).
+    void observeAnswers(AnswerObserver observer) override;
+    /// Holds the GETs and the backend client's requests (made offline when none was given).
+    void holdRequests() override;
+    bool answer(const ServiceAnswer& answer, std::string& why) override;
 
     /// When set, `now()` answers with it (tests inject a clock).
     std::function<LocalDateTime()> clock;
@@ -64,6 +70,11 @@ protected:
 private:
     struct GetsInFlight;
     std::shared_ptr<GetsInFlight> gets_;
+    // Main thread only:
+    uint32_t getsMade_ = 0; ///< the next GET's number
+    bool holding_ = false;
+    std::vector<std::pair<uint32_t, std::function<void(HttpResponse)>>> heldGets_;
+    std::shared_ptr<AnswerObserver> observer_ = std::make_shared<AnswerObserver>();
 };
 
 /// Blocking HTTP/1.1 GET of an "http://host[:port]/path" address (no TLS); used by the devices on

@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages Zelvora builds with, when any is missing.
 #   deps.sh --play    also what playing uses at run time (opening links in the browser)
 #   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests,
-#                     the desktop entry's and metainfo's validators for the install test)
+#                     Clang for the check that recordings verify between compilers, the
+#                     desktop entry's and metainfo's validators for the install test)
 #   deps.sh --package also what building and checking the Debian packages uses
 set -euo pipefail
 # Exactly what the build and its tests use; a folder that needs another package adds it here.
@@ -21,7 +22,8 @@ PACKAGES=(
 case "${1:-}" in
   --play) PACKAGES+=(xdg-utils) ;;    # links open with xdg-open
   --tests) PACKAGES+=(postgresql      # tools/pg-cluster.sh starts a throwaway cluster from it
-                     desktop-file-utils appstream) ;;  # the install test validates the installed files
+                      clang           # tools/cross-build-replays.sh builds the game with it too
+                      desktop-file-utils appstream) ;;  # the install test validates the installed files
   --package) PACKAGES+=(dpkg-dev file lintian) ;;  # dpkg-shlibdeps and dpkg-buildflags, CPack, checks
   "") ;;
   *) echo "usage: deps.sh [--play|--tests|--package]" >&2; exit 2 ;;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test, then the build without the window
-# (Release, its own tests), then everything again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Builds everything with warnings as errors and runs every test, checks that recordings verify
+# between the GCC and a Clang build, then runs the build without the window (Release, its own
+# tests), then everything again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh --tests
@@ -10,6 +11,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON -DZV_TESTS=ON -DZV_BENCH=ON >/dev/null
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
+# Recordings verify across compilers: a small Clang build of the executable alone.
+JOBS="$JOBS" bash tools/cross-build-replays.sh
 
 cmake -S . -B build-nowindow -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON -DZV_WINDOW=OFF -DZV_TESTS=ON \
   -DZV_BENCH=OFF >/dev/null

@@ -147,7 +147,7 @@ struct Autoplay::State {
     State() {
         for (size_t i = 0; i < ringDirections.size(); ++i) {
             const float a = 6.2831853f * float(i) / 16;
-            ringDirections[i] = {std::cos(a), std::sin(a)};
+            ringDirections[i] = {zv::cos(a), zv::sin(a)};
         }
     }
 

@@ -23,6 +23,15 @@ struct JsonValue {
     std::vector<JsonValue> items;                           ///< the elements of an Array
     std::vector<std::pair<std::string, JsonValue>> members; ///< the members of an Object
 
+    // Made in json.cpp, where a member (a pair holding a JsonValue) is a complete type: a
+    // compiler may otherwise look at it while JsonValue is still being declared.
+    JsonValue();
+    JsonValue(const JsonValue&);
+    JsonValue(JsonValue&&) noexcept;
+    JsonValue& operator=(const JsonValue&);
+    JsonValue& operator=(JsonValue&&) noexcept;
+    ~JsonValue();
+
     /// Whether this is null.
     bool isNull() const { return type == Type::Null; }
     /// Whether this is a number.

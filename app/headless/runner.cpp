@@ -12,6 +12,7 @@
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
 #include "app/replay/replay_folder.h"
+#include "menus/main_menu_script.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -106,14 +107,14 @@ public:
 
     /// Plays `playback` to its end, or (verifying) to its first drift.
     void replay(replay::Playback& playback) {
-        while (!(options_.verifyReplay && playback.drift()) && playback.beforeStep(world_)) {
+        while (!(options_.verifyReplay && playback.drift())) {
             const int64_t frame = stepped_ + 1;
-            if (trace_) trace_->setFrame(frame);
+            if (trace_) trace_->setFrame(frame); // the frame's presses belong to it, as when recorded
+            if (!playback.beforeStep(world_)) break;
             // The window's frames each last their own time; its clock counts them.
             runSeconds_ = playback.header().frontEnd == replay::FrontEnd::Window
                               ? world_.time().unscaledTime + playback.frameSeconds()
                               : double(frame) / options_.fps;
-            device_.waitForAnswers(); // as the recorded run did
             world_.step(playback.frameSeconds());
             ++stepped_;
         }
@@ -314,9 +315,13 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
         };
 
         // --- the run ---
-        if (!options.offline && !backend.open(options.backendUrl, settings, folder.path(), error))
-            world.log().error(error + "; playing offline");
-        backend.attach(*device); // not opened: no address, every request fails
+        if (playback) {
+            device->holdRequests(); // the recording answers them: no service is asked anything
+        } else {
+            if (!options.offline && !backend.open(options.backendUrl, settings, folder.path(), error))
+                world.log().error(error + "; playing offline");
+            backend.attach(*device); // not opened: no address, every request fails
+        }
         folder.openStore(world);
         if (playback) playback->restoreStore(world.prefs());
         if (trace) trace->watch(world.prefs());
@@ -325,6 +330,9 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
         if (!options.recordPath.empty())
             header = replay::Recorder::headerFor(world, settings, options.seed, options.fps, scene,
                                                  replay::FrontEnd::Headless, clockStart);
+        // Every run is a new start of the application, in this process or not, and so is its
+        // replay: the menu's first-start flag is down again.
+        MainMenuScript::initDone = false;
         world.loadSceneNow(scene);
         if (!options.recordPath.empty()) recorder.emplace(world, header);
         Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds,

@@ -61,7 +61,8 @@ public:
         if (!action) return fail("do", "unknown action \"" + excerpt(what->text) + "\"" + knownActions());
         a_.kind = action->kind;
 
-        for (const auto& [name, value] : line_.members) {
+        for (const auto& member : line_.members) {
+            const std::string& name = member.first;
             if (name == "at" || name == "do") continue;
             bool allowed = std::any_of(action->fields.begin(), action->fields.end(),
                                        [&](const char* f) { return name == f; });

@@ -2,6 +2,7 @@
 
 #include "app/replay/state_sample.h"
 #include "app/replay/widget_index.h"
+#include "platform/device.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
@@ -30,6 +31,9 @@ bool Playback::beforeStep(World& world) {
         case RecordingReader::Next::Sample:
             check(world, reader_.sample());
             continue;
+        case RecordingReader::Next::Answer:
+            answers_.push_back(reader_.answer()); // handed over after the frame's own input
+            continue;
         case RecordingReader::Next::End:
             return false;
         case RecordingReader::Next::Frame:
@@ -44,12 +48,19 @@ bool Playback::beforeStep(World& world) {
         world.input().setTouch(f.touches.front()); // keeps its buffer: no allocation
     else if (!f.touches.empty())
         world.input().setTouches(f.touches);
+    // The frame's answers reached the game at its start, after the front end's input: a press
+    // may have made the very request answered here.
+    for (const ServiceAnswer& a : answers_)
+        if (std::string why; !world.device().answer(a, why))
+            drifted("frame " + std::to_string(played_ + 1) + ": " + why);
+    answers_.clear();
     ++played_;
     return true;
 }
 
 void Playback::finish(World& world) {
-    while (reader_.next() == RecordingReader::Next::Sample) check(world, reader_.sample());
+    for (RecordingReader::Next n; (n = reader_.next()) != RecordingReader::Next::End;)
+        if (n == RecordingReader::Next::Sample) check(world, reader_.sample());
 }
 
 void Playback::check(World& world, const StateSample& recorded) {

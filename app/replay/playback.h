@@ -1,7 +1,9 @@
 #pragma once
-// Plays a recording into a world: before each frame it does the recorded widget actions and sets
-// the recorded touches, exactly as the front end did; between frames it compares the run's state
-// with the recorded samples. A front end calls, for every frame:
+// Plays a recording into a world: before each frame it hands the device the recorded answers from
+// outside, does the recorded widget actions and sets the recorded touches, exactly as the front
+// end did; between frames it compares the run's state with the recorded samples. A front end
+// makes its device hold every request (`Device::holdRequests`, before the first scene loads: no
+// service is asked anything), then calls, for every frame:
 //
 //     if (!playback.beforeStep(world)) stop;          // the recording is over
 //     world.step(playback.frameSeconds());
@@ -12,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zv {
 class World;
@@ -64,6 +67,7 @@ private:
     void drifted(std::string message);
 
     RecordingReader reader_;
+    std::vector<ServiceAnswer> answers_; ///< the next frame's, read before its input
     std::optional<Drift> drift_;
     int agreed_ = 0;
     int64_t played_ = 0;

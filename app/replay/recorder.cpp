@@ -4,8 +4,11 @@
 
 #include "app/replay/state_sample.h"
 #include "app/replay/widget_index.h"
+#include "platform/device.h"
 #include "platform/widgets.h"
 #include "scenes/game_settings.h"
+
+#include <algorithm>
 
 namespace zv::replay {
 
@@ -13,9 +16,11 @@ Recorder::Recorder(World& world, const RecordingHeader& header)
     : world_(world), next_(world.observer), writer_(header) {
     world.observer = this;
     actions_.reserve(8);
+    world.device().observeAnswers([this](const ServiceAnswer& a) { writer_.answer(a); });
 }
 
 Recorder::~Recorder() {
+    world_.device().observeAnswers({});
     if (world_.observer == this) world_.observer = next_;
 }
 
@@ -37,8 +42,15 @@ RecordingHeader Recorder::headerFor(World& world, const scenes::GameSettings& se
 }
 
 void Recorder::typed(const InputField& field, const std::string& text) {
+    std::string written = text;
+    if (field.password) {
+        // UTF-8: one character per byte that does not continue a character.
+        const auto characters =
+            std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        written.assign(size_t(characters), '*');
+    }
     WidgetAction a{WidgetAction::Kind::Text, widgetIndex<InputField>(world_, field.object()),
-                   field.object().name(), text, 0};
+                   field.object().name(), std::move(written), 0};
     actions_.push_back(std::move(a));
 }
 
@@ -61,16 +73,17 @@ void Recorder::buttonPressed(const GameObject& button) {
 
 void Recorder::beforeStep(double frameSeconds) {
     const Input& in = world_.input();
-    // The touches go in as one small array; a frame has one or two fingers at most.
-    Touch touches[16];
-    int n = std::min(in.touchCount(), 16);
-    for (int i = 0; i < n; ++i) touches[i] = in.touch(i);
-    writer_.frame(frameSeconds, std::span<const Touch>(touches, size_t(n)), actions_);
-    actions_.clear();
+    // The touches are kept in one small array; a frame has one or two fingers at most. They are
+    // written after the frame, behind the answers that reach the game at its start.
+    touchCount_ = std::min(in.touchCount(), 16);
+    for (int i = 0; i < touchCount_; ++i) touches_[i] = in.touch(i);
+    frameSeconds_ = frameSeconds;
     stepping_ = true;
 }
 
 void Recorder::afterStep() {
+    writer_.frame(frameSeconds_, std::span<const Touch>(touches_, size_t(touchCount_)), actions_);
+    actions_.clear();
     stepping_ = false;
     if (writer_.frames() % kSampleEveryFrames == 0) {
         writer_.sample(takeSample(world_, writer_.frames()));

@@ -9,7 +9,9 @@
 //
 // Button presses are seen through the world's observer; typed text and slider moves the front
 // end reports with `typed` and `slid` (the game itself moves sliders too, and those are not
-// input). The recorder passes every observer call on to the observer it found.
+// input). The recorder passes every observer call on to the observer it found. The answers from
+// outside it hears from the world's device (`Device::observeAnswers`): they reach the game at
+// the start of a frame, and are written before that frame's input.
 
 #include "app/replay/recording_writer.h"
 
@@ -37,7 +39,8 @@ public:
     static RecordingHeader headerFor(World& world, const scenes::GameSettings& settings, uint64_t seed,
                                      double fps, std::string scene, FrontEnd frontEnd, int64_t startClock);
 
-    /// A front end typed `text` into `field` (after calling its submit).
+    /// A front end typed `text` into `field` (after calling its submit). A password field's text
+    /// is written as as many "*" as it has characters.
     void typed(const InputField& field, const std::string& text);
     /// A front end moved `slider` to `value` (after setting it).
     void slid(const Slider& slider, float value);
@@ -70,6 +73,9 @@ private:
     WorldObserver* next_;
     RecordingWriter writer_;
     std::vector<WidgetAction> actions_; ///< this frame's, so far
+    Touch touches_[16];                 ///< this frame's fingers, from `beforeStep` to `afterStep`
+    int touchCount_ = 0;
+    double frameSeconds_ = 0;
     bool stepping_ = false;
     int64_t sampled_ = 0;                               ///< the frame of the last sample
     std::map<std::string, int64_t, std::less<>> loads_; ///< scene name: frames before its last load

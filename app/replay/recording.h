@@ -1,13 +1,17 @@
 #pragma once
 // What a recording holds: how the run began (its header), each frame's input, and a sample of the
-// run's state every few seconds. The file form is written by RecordingWriter and read back by
-// RecordingReader:
+// run's state every few seconds. The input is what the player did and what the game received
+// from outside (the backend's answers, HTTP GETs), so a replay needs no service. It holds no
+// secret: a password field's text is written as as many "*" as it has characters (all the game
+// reads of it besides sending it), and a login's session ticket is left out of its answer.
+// The file form is written by RecordingWriter and read back by RecordingReader:
 //
 //   "ZVREPLAY", format version, header fields, then records:
 //     0x00..0x7F   1 to 128 frames without input
 //     0x80..0xBF   1 to 64 frames whose fingers keep moving as in the frame before
 //     0xC0 | bits  one frame: 1 touches, 2 widget actions, 4 a frame time of its own
 //     0xF0         a state sample taken after a frame
+//     0xF1         an answer from outside, reaching the game at the start of the next frame
 //     0xFE         the end, with the number of frames
 //   and a CRC-32 of everything before it.
 
@@ -23,8 +27,11 @@
 
 namespace zv::replay {
 
-/// The version of the file form; a reader refuses any other.
-constexpr uint32_t kFormatVersion = 1;
+/// The version of the file form; a reader refuses any other. Version 1 had no answers from
+/// outside: its replays asked a service of their own.
+constexpr uint32_t kFormatVersion = 2;
+/// The longest answer body a recording holds.
+constexpr size_t kMaxAnswerBytes = 1 << 20;
 /// The state is sampled after every this many frames (and after the last one).
 constexpr int64_t kSampleEveryFrames = 300;
 

@@ -41,7 +41,7 @@ bool RecordingReader::open(std::vector<uint8_t> bytes, const std::string& name, 
         if (r.failed) return fail("cut short inside its header");
         if (version != kFormatVersion)
             return fail("recording format version " + std::to_string(version) + ", this game reads version " +
-                        std::to_string(kFormatVersion));
+                        std::to_string(kFormatVersion) + " (it was made by another version of the game)");
     }
     if (bytes_.size() < kMagic.size() + 5) return fail("cut short inside its header");
     end_ = bytes_.size() - 4;
@@ -217,6 +217,26 @@ bool RecordingReader::decode(Next& found) {
         sample_ = s;
         at_ += r.position();
         found = Next::Sample;
+        return true;
+    }
+    if (tag == 0xF1) {
+        ServiceAnswer a;
+        const uint8_t kind = r.u8();
+        if (kind > uint8_t(ServiceAnswer::Kind::HttpGet)) return false;
+        a.kind = ServiceAnswer::Kind(kind);
+        const uint64_t request = r.varint();
+        if (request > UINT32_MAX) return false;
+        a.request = uint32_t(request);
+        a.operation = r.text();
+        const int64_t status = r.svarint();
+        if (status < 0 || status > 999) return false;
+        a.status = int(status);
+        a.body = r.text(kMaxAnswerBytes);
+        a.error = r.text(kMaxAnswerBytes);
+        if (r.failed) return false;
+        answer_ = std::move(a);
+        at_ += r.position();
+        found = Next::Answer;
         return true;
     }
     if (tag == 0xFE) {

@@ -12,7 +12,7 @@ namespace zv::replay {
 class RecordingReader {
 public:
     /// What `next` found.
-    enum class Next { Frame, Sample, End };
+    enum class Next { Frame, Sample, Answer, End };
 
     /// Reads the file at `path`; on failure `error` is one line naming the file and what is wrong.
     bool load(const std::string& path, std::string& error);
@@ -24,13 +24,14 @@ public:
     /// Frames the recording holds.
     int64_t frames() const { return frames_; }
 
-    /// Moves to the next record: a frame (then `frame()` holds it), a sample (`sample()`), or
-    /// the end, where it stays.
+    /// Moves to the next record: a frame (then `frame()` holds it), a sample (`sample()`), an
+    /// answer from outside (`answer()`), or the end, where it stays.
     Next next();
     /// Back to the first frame.
     void rewind();
     const RecordedFrame& frame() const { return frame_; }
     const StateSample& sample() const { return sample_; }
+    const ServiceAnswer& answer() const { return answer_; }
 
 private:
     bool readHeader(std::string& why);
@@ -48,6 +49,7 @@ private:
     RecordedFrame frame_;
     std::vector<Touch> before_; ///< the touches of the frame before, while one is read
     StateSample sample_;
+    ServiceAnswer answer_;
 };
 
 } // namespace zv::replay

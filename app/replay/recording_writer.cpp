@@ -109,10 +109,25 @@ void RecordingWriter::frame(double frameSeconds, std::span<const Touch> touches,
     runLength_ = 0;
 }
 
-void RecordingWriter::sample(const StateSample& s) {
+void RecordingWriter::endRun() {
     flushRun(out_);
     run_ = Run::None;
     runLength_ = 0;
+}
+
+void RecordingWriter::answer(const ServiceAnswer& a) {
+    endRun();
+    out_.u8(0xF1);
+    out_.u8(uint8_t(a.kind));
+    out_.varint(a.request);
+    out_.text(a.operation);
+    out_.svarint(a.status);
+    out_.text(std::string_view(a.body).substr(0, kMaxAnswerBytes));
+    out_.text(std::string_view(a.error).substr(0, kMaxAnswerBytes));
+}
+
+void RecordingWriter::sample(const StateSample& s) {
+    endRun();
     out_.u8(0xF0);
     out_.varint(uint64_t(s.frame));
     out_.u64(s.random);

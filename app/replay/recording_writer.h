@@ -19,6 +19,9 @@ public:
     void frame(double frameSeconds, std::span<const Touch> touches, std::span<const WidgetAction> actions);
     /// Adds a state sample taken after the frames so far.
     void sample(const StateSample& s);
+    /// Adds an answer from outside that reaches the game at the start of the next frame (longer
+    /// bodies than kMaxAnswerBytes are cut there).
+    void answer(const ServiceAnswer& a);
     /// The whole file: everything so far, the end record and the checksum. The writer may go on
     /// afterwards; a later `finish` gives the longer file.
     std::vector<uint8_t> finish() const;
@@ -28,6 +31,8 @@ public:
 private:
     enum class Run : uint8_t { None, Empty, Held };
     void flushRun(ByteWriter& out) const;
+    /// Ends the run of frames being counted: a record other than a frame follows.
+    void endRun();
     static bool held(std::span<const Touch> before, std::span<const Touch> now);
 
     ByteWriter out_;

@@ -357,10 +357,9 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
     if (std::string error; !folder.loadSettings(settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
     if (playback) playback->applySettings(settings);
-    // A replay talks to a service of its own, in its own folder, as a fresh install would.
+    // A replay asks no service anything: the recording holds the answers the run received.
     BackendConnection backend;
-    if (std::string error;
-        !backend.open(playback ? std::string() : backendUrl, settings, folder.path(), error))
+    if (std::string error; !playback && !backend.open(backendUrl, settings, folder.path(), error))
         std::fprintf(stderr, "zelvora: %s (playing offline)\n", error.c_str());
     WorldServices services;
     auto device = std::make_shared<WindowDevice>(folder.path(), folder.cacheDir());
@@ -384,7 +383,10 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
 
     SessionEnd end;
     World world(std::move(services));
-    backend.attach(*device);
+    if (playback)
+        device->holdRequests();
+    else
+        backend.attach(*device);
     world.log().echo = true;
     folder.openStore(world);
     scenes::registerAllWith(world, settings);

@@ -1,6 +1,9 @@
 // Device and e-mail accounts: logins, registration, the failed-login brake, recovery and reset.
 #include "tests/server/service_fixture.h"
 
+#include <algorithm>
+#include <functional>
+#include <future>
 #include <regex>
 
 namespace zv::test {
@@ -16,6 +19,25 @@ protected:
     }
     Reply login(const std::string& email, const std::string& password) {
         return post("/v1/login/email", {{"Email", email}, {"Password", password}});
+    }
+    Reply loginFrom(const std::string& source, const std::string& email, const std::string& password) {
+        return postFrom(source, "/v1/login/email", {{"Email", email}, {"Password", password}});
+    }
+    Reply askRecovery(const std::string& email, const std::string& source = "127.0.0.1") {
+        return postFrom(source, "/v1/account/recovery", {{"TitleId", "ZLVRC"}, {"Email", email}});
+    }
+    /// Runs `request` `count` times at once, each on a thread and connection of its own.
+    std::vector<Reply> inParallel(int count, const std::function<Reply()>& request) {
+        std::vector<std::future<Reply>> answers;
+        for (int i = 0; i < count; ++i) answers.push_back(std::async(std::launch::async, request));
+        std::vector<Reply> replies;
+        for (auto& answer : answers) replies.push_back(answer.get());
+        return replies;
+    }
+    /// How many of `replies` have the status `status`.
+    static int countStatus(const std::vector<Reply>& replies, int status) {
+        return static_cast<int>(std::count_if(replies.begin(), replies.end(),
+                                              [&](const Reply& r) { return r.status == status; }));
     }
     /// The reset code of the newest mail in the outbox.
     std::string lastResetCode() {
@@ -136,6 +158,132 @@ TEST_P(Accounts, RepeatedFailuresForOneAddressAreSlowedDown) {
     EXPECT_EQ(login("target@example.com", "right-password").status, 200);
     EXPECT_EQ(login("target@example.com", "guess").code(), "WrongCredentials")
         << "a success clears the count";
+}
+
+TEST_P(Accounts, AnAddressIdleForADayStartsAfresh) {
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(login("target@example.com", "guess").status, 401);
+    advanceClock(24 * 3600);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(login("target@example.com", "guess").status, 401) << "free guess " << i << " again";
+    EXPECT_EQ(login("target@example.com", "guess").retryAfter, "2") << "counted from zero";
+}
+
+TEST_P(Accounts, ParallelGuessesCheckNoMorePasswordsThanTheBrakeAllows) {
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    auto guesses = inParallel(40, [&] { return loginFrom("127.0.0.1", "target@example.com", "guess"); });
+    // Each 401 is a password that was checked; a 429 was refused before its hash.
+    EXPECT_EQ(countStatus(guesses, 401), 5);
+    EXPECT_EQ(countStatus(guesses, 429), 35);
+
+    EXPECT_EQ(loginFrom("127.0.0.1", "target@example.com", "right-password").code(), "TooManyAttempts")
+        << "the guessing source waits, whatever it sends";
+    Reply owner = loginFrom("127.0.0.2", "target@example.com", "right-password");
+    EXPECT_EQ(owner.status, 200) << "the owner elsewhere is not locked out: " << owner.body.dump();
+    EXPECT_EQ(loginFrom("127.0.0.1", "target@example.com", "guess").code(), "TooManyAttempts")
+        << "the owner's login does not clear the stranger's count";
+}
+
+TEST_P(Accounts, LoginsAnsweredBusyAreGivenBackToTheBrake) {
+    options.fastHashing = false; // interactive limits, about 0.1 s a hash
+    options.hashWorkers = 1;
+    options.hashQueue = 0;
+    restart();
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    auto first = inParallel(5, [&] { return loginFrom("127.0.0.1", "target@example.com", "guess"); });
+    int checked = countStatus(first, 401), busy = countStatus(first, 503);
+    EXPECT_GE(busy, 1) << "one worker and no queue cannot take five hashes at once";
+    EXPECT_EQ(checked + busy, 5);
+    // Only the passwords checked count: the rest of the five free guesses remain.
+    int more = 0;
+    while (more < 10 && login("target@example.com", "guess").status == 401) ++more;
+    EXPECT_EQ(checked + more, 5);
+}
+
+TEST_P(Accounts, GuessesFromManySourcesMeetTheLooserCapOfTheAddress) {
+    ASSERT_EQ(registerUser("target@example.com", "right-password").status, 200);
+    // Six sources with five free guesses each use up the address's thirty per quarter hour.
+    for (int source = 2; source < 8; ++source)
+        for (int guess = 0; guess < 5; ++guess)
+            ASSERT_EQ(loginFrom("127.0.0." + std::to_string(source), "target@example.com", "guess").status,
+                      401)
+                << "source " << source << " guess " << guess;
+    Reply braked = loginFrom("127.0.0.9", "target@example.com", "right-password");
+    EXPECT_EQ(braked.code(), "TooManyAttempts") << "even a fresh source waits once the address is capped";
+    EXPECT_EQ(braked.retryAfter, "900");
+    EXPECT_EQ(loginFrom("127.0.0.9", "other@example.com", "guess").code(), "WrongCredentials")
+        << "other addresses unaffected";
+
+    advanceClock(900);
+    EXPECT_EQ(loginFrom("127.0.0.9", "target@example.com", "right-password").status, 200);
+}
+
+TEST_P(Accounts, RecoveryMailsAreLimitedPerAddressAndPerSource) {
+    ASSERT_EQ(registerUser("flooded@example.com", "old-secret").status, 200);
+    auto flood = inParallel(60, [&] { return askRecovery("flooded@example.com"); });
+    EXPECT_EQ(countStatus(flood, 200), 3);
+    EXPECT_EQ(countStatus(flood, 429), 57);
+    EXPECT_EQ(readTable("SELECT 1 FROM outbox").size(), 3u) << "one mail per admitted request";
+    Reply later = askRecovery("flooded@example.com", "127.0.0.2");
+    EXPECT_EQ(later.code(), "TooManyAttempts") << "the address's cap holds from any source";
+    EXPECT_EQ(later.retryAfter, "3600");
+
+    // One source asking for many addresses, known or not, is capped too; others are not.
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(askRecovery("nobody" + std::to_string(i) + "@example.com").status, 200) << i;
+    EXPECT_EQ(askRecovery("nobody-else@example.com").code(), "TooManyAttempts");
+    EXPECT_EQ(askRecovery("nobody-else@example.com", "127.0.0.3").status, 200);
+
+    advanceClock(3600);
+    EXPECT_EQ(askRecovery("flooded@example.com").status, 200) << "a new hour, a new allowance";
+    EXPECT_EQ(readTable("SELECT 1 FROM outbox").size(), 4u);
+}
+
+TEST_P(Accounts, KnownAndUnknownAddressesAskingForRecoveryDoTheSameWork) {
+    ASSERT_EQ(registerUser("known@example.com", "old-secret").status, 200);
+    Reply known = askRecovery("known@example.com");
+    Reply unknown = askRecovery("unknown@example.com");
+    EXPECT_EQ(known.status, 200);
+    EXPECT_EQ(unknown.status, known.status);
+    EXPECT_EQ(unknown.body, known.body);
+    // Both were counted in the same transaction as the mail would have been: the same write,
+    // and so the same disk sync, for either.
+    auto counted =
+        readTable("SELECT name, attempts FROM brake_counts WHERE name LIKE 'recovery%' ORDER BY name");
+    EXPECT_EQ(counted, (std::vector<std::vector<std::string>>{{"recovery known@example.com", "1"},
+                                                              {"recovery unknown@example.com", "1"},
+                                                              {"recovery-from 127.0.0.1", "2"}}));
+    EXPECT_EQ(readTable("SELECT address FROM outbox"),
+              (std::vector<std::vector<std::string>>{{"known@example.com"}}));
+}
+
+TEST_P(Accounts, ANewResetCodeVoidsTheOlderAndAResetVoidsAll) {
+    ASSERT_EQ(registerUser("twice@example.com", "old-secret").status, 200);
+    ASSERT_EQ(askRecovery("twice@example.com").status, 200);
+    std::string first = lastResetCode();
+    ASSERT_EQ(askRecovery("twice@example.com").status, 200);
+    std::string second = lastResetCode();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(readTable("SELECT 1 FROM reset_codes").size(), 1u) << "one live code per account";
+
+    EXPECT_EQ(post("/v1/account/reset", {{"Token", first}, {"Password", "first-secret"}}).code(),
+              "InvalidResetToken")
+        << "the newer mail voided the older code";
+    ASSERT_EQ(post("/v1/account/reset", {{"Token", second}, {"Password", "new-secret"}}).status, 200);
+    EXPECT_TRUE(readTable("SELECT 1 FROM reset_codes").empty()) << "the reset voided every code";
+    EXPECT_EQ(login("twice@example.com", "new-secret").status, 200);
+}
+
+TEST_P(Accounts, AResetLiftsTheBrakeOfItsSourceOnly) {
+    ASSERT_EQ(registerUser("forgot@example.com", "old-secret").status, 200);
+    for (const char* source : {"127.0.0.1", "127.0.0.2"})
+        for (int i = 0; i < 5; ++i) loginFrom(source, "forgot@example.com", "wrong-guess");
+    ASSERT_EQ(askRecovery("forgot@example.com").status, 200);
+    ASSERT_EQ(post("/v1/account/reset", {{"Token", lastResetCode()}, {"Password", "new-secret"}}).status,
+              200);
+    EXPECT_EQ(loginFrom("127.0.0.1", "forgot@example.com", "new-secret").status, 200);
+    EXPECT_EQ(loginFrom("127.0.0.2", "forgot@example.com", "new-secret").code(), "TooManyAttempts")
+        << "another source's failures stay";
 }
 
 TEST_P(Accounts, RecoveryMailUnlocksOneResetAndEndsOldTickets) {

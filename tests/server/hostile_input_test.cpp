@@ -140,6 +140,48 @@ TEST_P(HostileInput, HostileStringsAreStoredAsTextOrRefused) {
     expectStillServing("hostile strings");
 }
 
+TEST_P(HostileInput, NamesRefuseCharactersThatHideOrReorderText) {
+    // Control (Cc) and format (Cf) characters fake other names on the board; their neighbours
+    // in the code charts, and right-to-left letters themselves, are fine.
+    std::string ticket = deviceTicket("device-names");
+    struct Case {
+        const char* character;
+        bool accepted;
+        const char* what;
+    };
+    for (auto [character, accepted, what] : {
+             Case{"\xe2\x80\xae", false, "U+202E right-to-left override"},
+             {"\xe2\x81\xa6", false, "U+2066 left-to-right isolate"},
+             {"\xe2\x80\x8b", false, "U+200B zero-width space"},
+             {"\xe2\x80\x8d", false, "U+200D zero-width joiner"},
+             {"\xe2\x80\x8e", false, "U+200E left-to-right mark"},
+             {"\xef\xbb\xbf", false, "U+FEFF byte order mark"},
+             {"\xc2\xad", false, "U+00AD soft hyphen"},
+             {"\xd8\x9c", false, "U+061C Arabic letter mark"},
+             {"\xe2\x81\xa4", false, "U+2064 invisible plus"},
+             {"\xe2\x81\xaf", false, "U+206F nominal digit shapes"},
+             {"\xef\xbf\xbb", false, "U+FFFB interlinear annotation terminator"},
+             {"\xf0\x93\x90\xb9", false, "U+13439 Egyptian hieroglyph format control"},
+             {"\xf3\xa0\x81\x81", false, "U+E0041 tag letter A"},
+             {"\xf0\x9d\x85\xb3", false, "U+1D173 musical begin beam"},
+             {"\x07", false, "U+0007 bell"},
+             {"\x7f", false, "U+007F delete"},
+             {"\xc2\x9b", false, "U+009B control sequence introducer"},
+             {"\xc2\xa0", true, "U+00A0 no-break space"},
+             {"\xc2\xae", true, "U+00AE registered sign, next to the soft hyphen"},
+             {"\xe2\x80\x90", true, "U+2010 hyphen, next to the zero-width characters"},
+             {"\xe2\x81\xb0", true, "U+2070 superscript zero, past the invisible operators"},
+             {"\xef\xbf\xbc", true, "U+FFFC object replacement character"},
+             {"\xd7\x98", true, "U+05D8 Hebrew letter"},
+             {"\xd8\xb7", true, "U+0637 Arabic letter"},
+         }) {
+        std::string name = std::string("Ace") + character + "Pilot";
+        Reply reply = post("/v1/profile/display-name", {{"DisplayName", name}}, ticket);
+        EXPECT_EQ(reply.status, accepted ? 200 : 400) << what;
+        EXPECT_EQ(reply.code(), accepted ? "" : "InvalidDisplayName") << what;
+    }
+}
+
 TEST_P(HostileInput, UnknownPathsAndMethodsAreNotFound) {
     for (const char* path : {"/v1/nothing", "/", "/v1/leaderboard/../inventory"}) {
         Reply reply = post(path, json::object());

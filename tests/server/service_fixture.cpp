@@ -178,6 +178,15 @@ Reply ServiceTest::postTo(int port, const std::string& path, nlohmann::json body
     return toReply(client.Post(path.c_str(), headers, body.dump(), "application/json"));
 }
 
+Reply ServiceTest::postFrom(const std::string& source, const std::string& path, nlohmann::json body) {
+    if (body.is_object() && !body.contains("TitleId")) body["TitleId"] = title;
+    httplib::Client client("127.0.0.1", port_);
+    client.set_interface(source); // binds the connection to that address
+    client.set_tcp_nodelay(true);
+    client.set_read_timeout(30, 0);
+    return toReply(client.Post(path.c_str(), body.dump(), "application/json"));
+}
+
 void ServiceTest::stopDatabase() {
     ASSERT_EQ(GetParam(), StoreKind::postgres) << "only a PostgreSQL store can be stopped";
     Cluster::get().stop();
@@ -215,8 +224,29 @@ std::vector<std::string> ServiceTest::logLines() {
     return log_;
 }
 
+namespace {
+
+/// The database name at the end of a PostgreSQL address.
+std::string databaseName(const std::string& address) { return address.substr(address.rfind('/') + 1); }
+
+} // namespace
+
+void ServiceTest::writeDatabase(const std::string& database, const std::string& sql) {
+    if (GetParam() == StoreKind::postgres) {
+        Cluster::get().run(databaseName(database), sql);
+        return;
+    }
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    if (sqlite3_open(database.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+        ADD_FAILURE() << database << ": " << (error ? error : sqlite3_errmsg(db));
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
 std::vector<std::vector<std::string>> ServiceTest::readTable(const std::string& sql) {
-    if (GetParam() == StoreKind::postgres) return Cluster::get().run(databases_.front(), sql);
+    if (GetParam() == StoreKind::postgres) return Cluster::get().run(databaseName(options.databasePath), sql);
     std::vector<std::vector<std::string>> rows;
     const std::string& path = options.databasePath;
     sqlite3* db = nullptr;

@@ -76,12 +76,18 @@ protected:
     int startPeer(const server::ServiceOptions& peerOptions);
     /// POSTs like `post`, to the service on `port` over a connection of its own.
     Reply postTo(int port, const std::string& path, nlohmann::json body, const std::string& ticket = "");
+    /// POSTs like `post` over a connection of its own from the loopback address `source`
+    /// (127.0.0.2 and on: another machine, as the service sees it).
+    Reply postFrom(const std::string& source, const std::string& path, nlohmann::json body);
     /// Stops the PostgreSQL cluster under the running services (PostgreSQL tests only).
     void stopDatabase();
     /// Starts the stopped cluster again, on its old port and with its data.
     void startDatabase();
     /// The rows `sql` reads from the service's database, each a list of its columns as text.
     std::vector<std::vector<std::string>> readTable(const std::string& sql);
+    /// Runs the statements `sql` on `database` (a setting of `otherDatabase`), before a
+    /// service opens it.
+    void writeDatabase(const std::string& database, const std::string& sql);
 
 private:
     std::string dir_;

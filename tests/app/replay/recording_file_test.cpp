@@ -170,7 +170,14 @@ TEST(RecordingFile, DamageGivesOneLineNamingTheFile) {
              b[8] = uint8_t(kFormatVersion + 1);
              return b;
          },
-         "recording format version 2, this game reads version 1"},
+         "recording format version 3, this game reads version 2"},
+        {"the format before answers from outside were recorded",
+         [&] {
+             auto b = good;
+             b[8] = 1;
+             return b;
+         },
+         "recording format version 1, this game reads version 2 (it was made by another version"},
         {"an unknown record, checksum intact",
          [&] {
              auto b = good;
@@ -188,4 +195,48 @@ TEST(RecordingFile, DamageGivesOneLineNamingTheFile) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(r.next(), RecordingReader::Next::End) << c.what << ": a refused file plays nothing";
     }
+}
+
+TEST(RecordingFile, AnswersFromOutsideComeBackBetweenTheFramesTheyCameBefore) {
+    const double frame = 1.0 / 50;
+    const ServiceAnswer login{ServiceAnswer::Kind::Backend,
+                              0,
+                              "LoginWithCustomId",
+                              200,
+                              R"j({"PlayerId":"P1","SessionTicket":"(left out of recordings)"})j",
+                              ""};
+    const ServiceAnswer refused{ServiceAnswer::Kind::HttpGet, 3, "", 0, "", "Connection refused"};
+    const ServiceAnswer huge{ServiceAnswer::Kind::Backend,           1, "GetLeaderboard", 200,
+                             std::string(kMaxAnswerBytes + 10, 'x'), ""};
+    RecordingWriter w(sampleHeader());
+    for (int i = 0; i < 3; ++i) w.frame(frame, {}, {}); // in one run of quiet frames
+    w.answer(login);
+    w.answer(refused);
+    w.frame(frame, {}, {});
+    w.answer(huge);
+    w.frame(frame, {}, {});
+
+    RecordingReader r;
+    std::string error;
+    ASSERT_TRUE(r.open(w.finish(), "run.zvr", error)) << error;
+    using Next = RecordingReader::Next;
+    std::vector<ServiceAnswer> answers;
+    std::string order;
+    for (Next n; (n = r.next()) != Next::End;) {
+        order += n == Next::Frame ? 'F' : n == Next::Answer ? 'A' : 'S';
+        if (n == Next::Answer) answers.push_back(r.answer());
+    }
+    EXPECT_EQ(order, "FFFAAFAF");
+    ASSERT_EQ(answers.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        const ServiceAnswer& wanted = i == 0 ? login : refused;
+        EXPECT_EQ(answers[i].kind, wanted.kind) << i;
+        EXPECT_EQ(answers[i].request, wanted.request) << i;
+        EXPECT_EQ(answers[i].operation, wanted.operation) << i;
+        EXPECT_EQ(answers[i].status, wanted.status) << i;
+        EXPECT_EQ(answers[i].body, wanted.body) << i;
+        EXPECT_EQ(answers[i].error, wanted.error) << i;
+    }
+    EXPECT_EQ(answers[2].body.size(), kMaxAnswerBytes) << "a body longer than a recording holds is cut";
+    EXPECT_EQ(r.frames(), 5);
 }

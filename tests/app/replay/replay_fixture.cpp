@@ -88,7 +88,8 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> rewrite(const std::vector<uint8_t>& bytes,
-                             const std::function<void(int64_t frame, replay::RecordedFrame&)>& change) {
+                             const std::function<void(int64_t frame, replay::RecordedFrame&)>& change,
+                             const std::function<void(ServiceAnswer&)>& changeAnswer) {
     replay::RecordingReader in;
     std::string error;
     EXPECT_TRUE(in.open(bytes, "recording", error)) << error;
@@ -99,6 +100,12 @@ std::vector<uint8_t> rewrite(const std::vector<uint8_t>& bytes,
         if (next == replay::RecordingReader::Next::End) break;
         if (next == replay::RecordingReader::Next::Sample) {
             out.sample(in.sample());
+            continue;
+        }
+        if (next == replay::RecordingReader::Next::Answer) {
+            ServiceAnswer a = in.answer();
+            if (changeAnswer) changeAnswer(a);
+            out.answer(a);
             continue;
         }
         replay::RecordedFrame f = in.frame();

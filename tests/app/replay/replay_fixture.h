@@ -46,9 +46,11 @@ std::vector<uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 /// The recording in `bytes` written again, with `change` applied to each frame (numbered from 1)
-/// and its samples kept as they were: a sound file whose input says something else.
+/// and `changeAnswer` to each answer from outside, its samples kept as they were: a sound file
+/// whose input says something else.
 std::vector<uint8_t> rewrite(const std::vector<uint8_t>& bytes,
-                             const std::function<void(int64_t frame, replay::RecordedFrame&)>& change);
+                             const std::function<void(int64_t frame, replay::RecordedFrame&)>& change,
+                             const std::function<void(ServiceAnswer&)>& changeAnswer = {});
 
 /// The summary line without its wall-clock time, for comparing two runs.
 std::string withoutWallTime(const std::string& summary);
