@@ -26,6 +26,11 @@ RequestFields::RequestFields(const std::string& body) {
 
 std::string RequestFields::text(const char* name) const { return text(body_, "", name); }
 
+std::optional<std::string> RequestFields::optionalText(const char* name) const {
+    if (!body_.contains(name)) return std::nullopt;
+    return text(body_, "", name);
+}
+
 bool RequestFields::flag(const char* name, bool fallback) const { return flag(body_, "", name, fallback); }
 
 std::int64_t RequestFields::integer(const char* name, std::int64_t fallback, std::int64_t min,

@@ -32,7 +32,7 @@ bool BackendConnection::open(const std::string& address, const scenes::GameSetti
     options.hashWorkers = embeddedHashWorkers;
     options.logSink = [](std::string_view) {}; // the game's own service keeps quiet
     try {
-        auto service = std::make_unique<server::BackendService>();
+        auto service = std::make_shared<server::BackendService>();
         int port = service->start(options);
         service_ = std::move(service);
         address_ = "http://127.0.0.1:" + std::to_string(port);
