@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 namespace zv {
 
@@ -243,13 +244,16 @@ std::from_chars_result fromChars(const char* first, const char* last, float& val
 } // namespace portable
 
 int renameNoReplace(const char* from, const char* to) {
-#if defined(__GLIBC__) && defined(RENAME_NOREPLACE)
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#if defined(__EMSCRIPTEN__)
+    if (::access(to, F_OK) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename(from, to);
 #else
-    (void)from;
-    (void)to;
-    errno = EINVAL;
-    return -1;
+    int moved = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL && (moved = ::link(from, to)) == 0) ::unlink(from);
+    return moved;
 #endif
 }
 

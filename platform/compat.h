@@ -52,10 +52,9 @@ inline constexpr bool threadsAvailable = false;
 inline constexpr bool threadsAvailable = true;
 #endif
 
-/// Renames `from` to `to` unless `to` exists (renameat2 with RENAME_NOREPLACE): 0, or -1 with
-/// errno set, EEXIST when `to` exists. Where the system has no such rename (the web build's file
-/// system) it fails with EINVAL, as a file system that cannot do it would: callers then link and
-/// unlink, which refuse an existing name too.
+/// Renames `from` to `to` unless `to` exists: 0, or -1 with errno (EEXIST when `to` is there).
+/// Where the file system cannot refuse in the rename itself, a link and an unlink do it; the web
+/// build's file system has neither and runs one thread, so a look first is as good.
 int renameNoReplace(const char* from, const char* to);
 
 /// The bits of `from` read as a `To` of the same size (std::bit_cast).

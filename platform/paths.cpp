@@ -5,19 +5,39 @@
 
 namespace zv {
 
-std::string defaultDataDir() {
-    std::filesystem::path dir;
-    if (const char* v = std::getenv("ZELVORA_DATA_DIR"); v && *v)
-        dir = v;
-    else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-        dir = std::filesystem::path(x) / "zelvora";
-    else if (const char* h = std::getenv("HOME"); h && *h)
-        dir = std::filesystem::path(h) / ".local/share/zelvora";
-    else
-        dir = std::filesystem::temp_directory_path() / "zelvora";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return dir.string();
+namespace {
+
+const char* variable(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+/// One of the XDG folders: $`xdg`/zelvora, else ~/`underHome`/zelvora, and with no home either
+/// `homeless` in the temporary folder.
+struct XdgFolder {
+    const char* xdg;
+    const char* underHome;
+    const char* homeless;
+    std::string path() const {
+        if (const char* x = variable(xdg)) return (std::filesystem::path(x) / "zelvora").string();
+        if (const char* home = variable("HOME"))
+            return (std::filesystem::path(home) / underHome / "zelvora").string();
+        return (std::filesystem::temp_directory_path() / homeless).string();
+    }
+};
+
+constexpr XdgFolder kData{"XDG_DATA_HOME", ".local/share", "zelvora"};
+constexpr XdgFolder kConfig{"XDG_CONFIG_HOME", ".config", "zelvora"};
+constexpr XdgFolder kCache{"XDG_CACHE_HOME", ".cache", "zelvora/cache"};
+
+} // namespace
+
+UserFolders userFolders(const std::string& chosen) {
+    std::string one = chosen;
+    if (one.empty())
+        if (const char* v = variable("ZELVORA_DATA_DIR")) one = v;
+    if (!one.empty()) return {one, one, (std::filesystem::path(one) / "cache").string()};
+    return {kData.path(), kConfig.path(), kCache.path()};
 }
 
 std::string makeTempDir(const std::string& prefix) {

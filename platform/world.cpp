@@ -4,6 +4,7 @@
 #include "platform/clone_map.h"
 #include "platform/compat.h"
 #include "platform/collider_shape.h"
+#include "platform/compat.h"
 #include "platform/flight.h"
 #include "platform/physics2d.h"
 #include "platform/slot_pairs.h"
@@ -11,7 +12,6 @@
 #include "platform/update_run.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>

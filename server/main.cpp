@@ -58,7 +58,15 @@ int main(int argc, char** argv) {
     app.add_flag("--reuse-port", options.reusePort,
                  "Share --port with other zelvora-server processes on one PostgreSQL database; the "
                  "kernel spreads connections over them");
-    CLI11_PARSE(app, argc, argv);
+    app.set_version_flag("--version", "zelvora-server " ZV_VERSION, "Print the version and exit");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& done) { // --help, --version
+        return app.exit(done);
+    } catch (const CLI::ParseError& bad) {
+        app.exit(bad);
+        return 2; // bad options, whichever CLI11 found
+    }
 
     options.ticketLifetime = std::chrono::hours(ticketHours);
     options.titleIds.clear();

@@ -22,8 +22,8 @@ struct HeadlessDevice::GetsInFlight {
     int count = 0;
 };
 
-HeadlessDevice::HeadlessDevice(std::string dataDir)
-    : dataDir_(std::move(dataDir)), ads_(std::make_unique<LocalAdNetwork>()),
+HeadlessDevice::HeadlessDevice(std::string dataDir, std::string cacheDir)
+    : dataDir_(std::move(dataDir)), cacheDir_(std::move(cacheDir)), ads_(std::make_unique<LocalAdNetwork>()),
       gets_(std::make_shared<GetsInFlight>()), http_(std::make_shared<HttpAgent>()) {}
 
 HeadlessDevice::~HeadlessDevice() {
@@ -42,8 +42,9 @@ LocalDateTime HeadlessDevice::now() const {
 }
 
 std::string HeadlessDevice::cacheDir() const {
-    std::filesystem::path dir = dataDir_.empty() ? std::filesystem::temp_directory_path() / "zelvora-cache"
-                                                 : std::filesystem::path(dataDir_) / "cache";
+    std::filesystem::path dir = !cacheDir_.empty() ? std::filesystem::path(cacheDir_)
+                                : dataDir_.empty() ? std::filesystem::temp_directory_path() / "zelvora-cache"
+                                                   : std::filesystem::path(dataDir_) / "cache";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir.string();

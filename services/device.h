@@ -20,8 +20,9 @@ class BackendClient;
 /// under the run's data folder, links recorded instead of opened.
 class HeadlessDevice : public Device {
 public:
-    /// `dataDir` holds the device identifier file and the cache folder.
-    explicit HeadlessDevice(std::string dataDir);
+    /// `dataDir` holds the device identifier file; `cacheDir` is the cache folder (empty: the
+    /// data folder's "cache").
+    explicit HeadlessDevice(std::string dataDir, std::string cacheDir = {});
     /// Cancels the HTTP GETs on their way (they end at once, their answers dropped).
     ~HeadlessDevice() override;
 
@@ -65,6 +66,7 @@ public:
 
 protected:
     std::string dataDir_;
+    std::string cacheDir_;
     bool quit_ = false;
     std::unique_ptr<LocalAdNetwork> ads_;
 

@@ -1,5 +1,6 @@
 #include "services/prefs.h"
 
+#include "platform/compat.h"
 #include "platform/log.h"
 
 #include <algorithm>
@@ -349,12 +350,8 @@ std::string FilePreferences::setAside(const std::string& file, std::string& why)
     }
     for (unsigned long n = highest + 1;; ++n) {
         const std::string aside = path_ + ".damaged-" + std::to_string(n);
-        // Never over an existing name, even one made since the folder was read. A file system
-        // that cannot rename so gets a link and an unlink, which refuse an existing name too.
-        int moved = renameNoReplace(file.c_str(), aside.c_str());
-        if (moved != 0 && errno == EINVAL && (moved = ::link(file.c_str(), aside.c_str())) == 0)
-            ::unlink(file.c_str());
-        if (moved == 0) {
+        // Never over an existing name, even one made since the folder was read.
+        if (renameNoReplace(file.c_str(), aside.c_str()) == 0) {
             syncDirectory(path_);
             return aside;
         }

@@ -2,11 +2,13 @@
 # Installs the Debian 12 packages Zelvora builds with, when any is missing.
 #   deps.sh --play    also what playing uses at run time (opening links in the browser)
 #   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests,
-#                     Clang for the check that recordings verify between compilers, and the web
-#                     build's Emscripten, and Chromium driven over its DevTools protocol for the
-#                     page's test)
+#                     Clang for the check that recordings verify between compilers, the web
+#                     build's Emscripten, Chromium driven over its DevTools protocol for the
+#                     page's test, the desktop entry's and metainfo's validators for the
+#                     install test)
 #   deps.sh --web     also what the web build uses (tools/web-deps.sh): Emscripten, and dpkg-source
 #                     to unpack Debian's source packages of its libraries
+#   deps.sh --package also what building and checking the Debian packages uses
 set -euo pipefail
 # Exactly what the build and its tests use; a folder that needs another package adds it here.
 PACKAGES=(
@@ -28,10 +30,12 @@ case "${1:-}" in
   --tests) PACKAGES+=(postgresql      # tools/pg-cluster.sh starts a throwaway cluster from it
                       clang             # tools/cross-build-replays.sh builds the game with it too
                       emscripten dpkg-dev  # the web build (tools/web-deps.sh)
-                      chromium python3-websocket) ;;  # tests/web: the page in a headless browser
+                      chromium python3-websocket  # tests/web: the page in a headless browser
+                      desktop-file-utils appstream) ;;  # the install test validates the installed files
   --web) PACKAGES+=(emscripten dpkg-dev) ;;  # tools/web-deps.sh: the compiler, apt-get source
+  --package) PACKAGES+=(dpkg-dev file lintian) ;;  # dpkg-shlibdeps and dpkg-buildflags, CPack, checks
   "") ;;
-  *) echo "usage: deps.sh [--play|--tests|--web]" >&2; exit 2 ;;
+  *) echo "usage: deps.sh [--play|--tests|--web|--package]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${PACKAGES[@]}"; do

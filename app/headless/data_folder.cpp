@@ -20,15 +20,16 @@ DataFolder::~DataFolder() {
 }
 
 bool DataFolder::open(const std::string& asked, std::string& error) {
-    path_ = asked.empty() ? defaultDataDir() : asked;
+    folders_ = userFolders(asked);
+    const std::string& dir = folders_.data;
     std::error_code ec;
-    std::filesystem::create_directories(path_, ec);
-    if (!std::filesystem::is_directory(path_, ec)) {
-        error = "--data-dir: cannot use \"" + path_ + "\" as a folder";
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec)) {
+        error = "--data-dir: cannot use \"" + dir + "\" as a folder";
         return false;
     }
     // The kernel drops the lock with the process, so a game that was killed never blocks the next.
-    const std::string lockFile = (std::filesystem::path(path_) / "zelvora.lock").string();
+    const std::string lockFile = (std::filesystem::path(dir) / "zelvora.lock").string();
     lockFd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lockFd_ < 0) lockFd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
     // A folder that cannot even hold the lock file is read-only: nobody can write the store there,
@@ -40,19 +41,40 @@ bool DataFolder::open(const std::string& asked, std::string& error) {
         ::close(lockFd_);
         lockFd_ = -1;
         if (!taken) return true; // a file system without locks: as before, unguarded
-        error = "another Zelvora is using " + path_;
+        error = "another Zelvora is using " + dir;
         return false;
     }
     return true;
 }
 
+namespace {
+std::filesystem::path settingsIn(const std::string& folder) {
+    return std::filesystem::path(folder) / "settings.ini";
+}
+} // namespace
+
+// The data folder's first, so that setups from before the config folder keep working.
+std::string DataFolder::settingsPath() const {
+    std::error_code ec;
+    const auto own = settingsIn(folders_.data);
+    return (std::filesystem::exists(own, ec) ? own : settingsIn(folders_.config)).string();
+}
+
+std::string DataFolder::settingsNote() const {
+    if (folders_.config == folders_.data) return {};
+    std::error_code ec;
+    const std::string read = settingsPath(), config = settingsIn(folders_.config).string();
+    if (read == config || !std::filesystem::exists(config, ec)) return {};
+    return "reading " + read + "; " + config + " is not read while that one is there";
+}
+
 bool DataFolder::loadSettings(scenes::GameSettings& settings, std::string& error) const {
-    return loadSettingsFile((std::filesystem::path(path_) / "settings.ini").string(), settings, error);
+    return loadSettingsFile(settingsPath(), settings, error);
 }
 
 void DataFolder::openStore(World& world) const {
-    world.replacePrefs(
-        std::make_shared<FilePreferences>((std::filesystem::path(path_) / "prefs.dat").string(), &world.log()));
+    world.replacePrefs(std::make_shared<FilePreferences>(
+        (std::filesystem::path(folders_.data) / "prefs.dat").string(), &world.log()));
 }
 
 } // namespace zv::app

@@ -88,6 +88,7 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
     app.allow_extras(); // reported below in our own words
     app.add_flag("--headless")->disable_flag_override();
     app.add_flag("-h,--help", out.help)->disable_flag_override();
+    app.add_flag("--version", out.version)->disable_flag_override();
     app.add_flag("--autoplay", out.autoplay)->disable_flag_override();
     app.add_flag("--offline", out.offline)->disable_flag_override();
     addValue(app, "--scene", "a scene name", text(out.scene));
@@ -117,7 +118,7 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
         error = "unknown option " + excerpt(app.remaining().front()) + " (see --help)";
         return false;
     }
-    if (out.help) return true;
+    if (out.help || out.version) return true;
     if (!out.replayPath.empty()) {
         const char* with = out.verifyReplay ? "--verify-replay" : "--replay";
         const char* clash = !out.scriptPath.empty()   ? "--script"
@@ -148,6 +149,8 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
     return true;
 }
 
+const char* versionLine() { return "zelvora " ZV_VERSION; }
+
 const char* headlessUsage() {
     return R"(usage: zelvora --headless [options]
 
@@ -159,7 +162,10 @@ Runs the game without a window at a fixed frame time, deterministically under a 
   --fps F          frames per second; each frame lasts exactly 1/F s (default 60)
   --seed N         random seed (default 1); the same seed and script give the same run
   --data-dir DIR   folder for this run's store (DIR/prefs.dat), device identifier, cache and
-                   settings.ini (default: the user's data folder); one game at a time uses it
+                   settings.ini; one game at a time uses it. Default: $ZELVORA_DATA_DIR, else
+                   the player's folders: $XDG_DATA_HOME/zelvora (~/.local/share/zelvora), with
+                   settings.ini from $XDG_CONFIG_HOME/zelvora (~/.config/zelvora) unless the
+                   data folder has one, and the cache in $XDG_CACHE_HOME/zelvora (~/.cache/zelvora)
   --script FILE    timed actions, one JSON object a line, each run at the start of the first
                    frame whose time is at or after "at":
                      {"at":1.5,"do":"drag","dx":100,"dy":0}
@@ -190,6 +196,7 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                    that differs, naming the frame and the parts of the state
   --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text
+  --version        print the version (see also: man zelvora)
 
 At the end one JSON summary line is printed on standard output. Error-log lines of the run are
 also printed on standard error.

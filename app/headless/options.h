@@ -32,6 +32,7 @@ struct HeadlessOptions {
     bool autoplay = false;     ///< the bot steers and presses
     bool offline = false;      ///< the device reports the network unreachable
     bool help = false;         ///< print the usage and stop
+    bool version = false;      ///< print the version and stop
 
     /// Frames the run lasts when nothing ends it earlier.
     int64_t frames() const;
@@ -44,6 +45,9 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
 
 /// A command-line parse error in the words of the game's messages ("--seconds needs a value").
 std::string describeOptionError(const CLI::ParseError& e);
+
+/// What `--version` prints: "zelvora" and the game's version.
+const char* versionLine();
 
 /// The usage text printed by `--help`.
 const char* headlessUsage();

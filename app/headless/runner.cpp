@@ -277,18 +277,19 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
     if (!folder.open(options.dataDir, error)) return failed(error);
     scenes::GameSettings settings;
     if (!folder.loadSettings(settings, error)) return failed(error);
+    if (const std::string note = folder.settingsNote(); !note.empty()) printError(note);
     if (playback) playback->applySettings(settings);
 
     double runSeconds = 0;
     const int64_t clockStart = playback ? playback->header().startClock : kRunClockStart;
     WorldServices services;
-    auto device = std::make_shared<HeadlessDevice>(folder.path());
+    auto device = std::make_shared<HeadlessDevice>(folder.path(), folder.cacheDir());
     device->screen = deviceScreen;
     device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
     device->reachable = !options.offline;
     std::string adError;
     device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
-    if (!adError.empty()) return failed(folder.path() + "/settings.ini: " + adError);
+    if (!adError.empty()) return failed(folder.settingsPath() + ": " + adError);
     device->ads().options.seed = options.seed;
     services.device = device;
     services.prefs = std::make_shared<FilePreferences>(); // the data folder opens the real one
@@ -385,6 +386,10 @@ int runHeadless(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(headlessUsage(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", versionLine());
         return 0;
     }
     HeadlessResult result = runHeadless(options, SceneSet{scenes::registerAllWith, scenes::firstScene});

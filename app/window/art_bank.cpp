@@ -44,14 +44,21 @@ const ArtEntry& generic() {
     return *g;
 }
 
+// The entry that paints `name`, its variant, and `frame` brought into the entry's frames.
+Lookup painterFor(std::string_view name, int& frame) {
+    Lookup l = lookup(name);
+    if (!l.entry) l = {&generic(), 0};
+    if (frame < 0 || frame >= l.entry->frames) frame = 0;
+    return l;
+}
+
 } // namespace
 
 const ArtImage& artImage(std::string_view name, int frame) {
     static std::mutex mutex;
     static std::map<std::string, ArtImage, std::less<>> painted;
-    Lookup l = lookup(name);
-    const ArtEntry& e = l.entry ? *l.entry : generic();
-    if (frame < 0 || frame >= e.frames) frame = 0;
+    Lookup l = painterFor(name, frame);
+    const ArtEntry& e = *l.entry;
     std::string key = std::string(name) + '#' + std::to_string(frame);
     std::lock_guard lock(mutex);
     auto it = painted.find(key);
@@ -59,6 +66,11 @@ const ArtImage& artImage(std::string_view name, int frame) {
     ArtCanvas canvas(e.width, e.height);
     e.paint(canvas, l.variant, frame);
     return painted.emplace(key, ArtImage{e.width, e.height, canvas.rgba8()}).first->second;
+}
+
+void paintArt(std::string_view name, ArtCanvas& canvas, int frame) {
+    Lookup l = painterFor(name, frame);
+    l.entry->paint(canvas, l.variant, frame);
 }
 
 int artFrames(std::string_view name) {

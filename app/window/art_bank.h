@@ -31,6 +31,9 @@ struct ArtEntry {
 
 /// The picture for `name` (frame `frame` of animated art), painted once and kept.
 const ArtImage& artImage(std::string_view name, int frame = 0);
+/// Paints `name` (frame `frame`) onto `canvas`, whose units are the pixels of the game's own
+/// picture (`artImage`): a canvas of another scale gives the same picture larger or smaller.
+void paintArt(std::string_view name, ArtCanvas& canvas, int frame = 0);
 /// How many frames `name` has (1 for still pictures).
 int artFrames(std::string_view name);
 /// Whether `name` has art of its own (false: the generic shape is drawn).

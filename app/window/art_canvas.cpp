@@ -21,6 +21,11 @@ Rgba withAlpha(Rgba c, float a) { return Rgba{c.r, c.g, c.b, a}; }
 ArtCanvas::ArtCanvas(int width, int height)
     : w_(width), h_(height), px_(size_t(width) * size_t(height), Rgba{0, 0, 0, 0}) {}
 
+void ArtCanvas::place(float scale, Pt origin) {
+    scale_ = scale;
+    origin_ = origin;
+}
+
 void ArtCanvas::blend(int x, int y, Rgba c, float coverage) {
     if (wrap) {
         x = ((x % w_) + w_) % w_;
@@ -41,8 +46,9 @@ void ArtCanvas::blend(int x, int y, Rgba c, float coverage) {
 
 void ArtCanvas::coverageFill(float minX, float minY, float maxX, float maxY,
                              const std::function<bool(float, float)>& inside, const Shader& shader) {
-    int x0 = int(std::floor(minX)), y0 = int(std::floor(minY));
-    int x1 = int(std::ceil(maxX)), y1 = int(std::ceil(maxY));
+    const float k = scale_, ox = origin_.x, oy = origin_.y;
+    int x0 = int(std::floor(minX * k + ox)), y0 = int(std::floor(minY * k + oy));
+    int x1 = int(std::ceil(maxX * k + ox)), y1 = int(std::ceil(maxY * k + oy));
     if (!wrap) {
         x0 = std::max(x0, 0);
         y0 = std::max(y0, 0);
@@ -55,10 +61,46 @@ void ArtCanvas::coverageFill(float minX, float minY, float maxX, float maxY,
             int hits = 0;
             for (int sy = 0; sy < kSub; ++sy)
                 for (int sx = 0; sx < kSub; ++sx)
-                    if (inside(float(x) + (float(sx) + 0.5f) / kSub, float(y) + (float(sy) + 0.5f) / kSub))
+                    if (inside((float(x) + (float(sx) + 0.5f) / kSub - ox) / k,
+                               (float(y) + (float(sy) + 0.5f) / kSub - oy) / k))
                         ++hits;
-            if (hits) blend(x, y, shader(float(x) + 0.5f, float(y) + 0.5f), float(hits) / (kSub * kSub));
+            if (hits)
+                blend(x, y, shader((float(x) + 0.5f - ox) / k, (float(y) + 0.5f - oy) / k),
+                      float(hits) / (kSub * kSub));
         }
+}
+
+// Samples the fill along the box's direction in which it changes most (a flat fill: one colour).
+void ArtCanvas::keep(ArtShape shape, float minX, float minY, float maxX, float maxY, const Shader& shader) {
+    constexpr int kSamples = 9;
+    const float midX = (minX + maxX) / 2, midY = (minY + maxY) / 2;
+    auto along = [&](Pt from, Pt to) {
+        std::vector<Rgba> c;
+        for (int i = 0; i < kSamples; ++i) {
+            float t = float(i) / (kSamples - 1);
+            c.push_back(shader(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
+        }
+        return c;
+    };
+    auto spread = [](const std::vector<Rgba>& c) {
+        float s = 0;
+        for (const Rgba& v : c)
+            s = std::max({s, std::abs(v.r - c[0].r), std::abs(v.g - c[0].g), std::abs(v.b - c[0].b),
+                          std::abs(v.a - c[0].a)});
+        return s;
+    };
+    Pt left{minX, midY}, right{maxX, midY}, top{midX, minY}, bottom{midX, maxY};
+    std::vector<Rgba> across = along(left, right), down = along(top, bottom);
+    const bool vertical = spread(down) > spread(across);
+    auto pixel = [this](Pt p) { return Pt{p.x * scale_ + origin_.x, p.y * scale_ + origin_.y}; };
+    shape.from = pixel(vertical ? top : left);
+    shape.to = pixel(vertical ? bottom : right);
+    shape.colours = vertical ? std::move(down) : std::move(across);
+    if (spread(shape.colours) == 0) shape.colours.resize(1);
+    for (Pt& p : shape.outline) p = pixel(p);
+    shape.centre = pixel(shape.centre);
+    shape.radius = Pt{shape.radius.x * scale_, shape.radius.y * scale_};
+    shapes->push_back(std::move(shape));
 }
 
 void ArtCanvas::polygon(const std::vector<Pt>& pts, const Shader& shader) {
@@ -79,6 +121,7 @@ void ArtCanvas::polygon(const std::vector<Pt>& pts, const Shader& shader) {
         return in;
     };
     coverageFill(minX, minY, maxX, maxY, inside, shader);
+    if (shapes) keep(ArtShape{pts, {}, {}, {}, {}, {}}, minX, minY, maxX, maxY, shader);
 }
 
 void ArtCanvas::polygon(const std::vector<Pt>& pts, Rgba colour) {
@@ -98,6 +141,8 @@ void ArtCanvas::ellipse(float cx, float cy, float rx, float ry, const Shader& sh
         return dx * dx + dy * dy <= 1;
     };
     coverageFill(cx - rx, cy - ry, cx + rx, cy + ry, inside, shader);
+    if (shapes)
+        keep(ArtShape{{}, {cx, cy}, {rx, ry}, {}, {}, {}}, cx - rx, cy - ry, cx + rx, cy + ry, shader);
 }
 
 void ArtCanvas::ellipse(float cx, float cy, float rx, float ry, Rgba colour) {
@@ -119,7 +164,8 @@ void ArtCanvas::rect(float x, float y, float w, float h, Rgba colour) {
 void ArtCanvas::fill(const Shader& shader) {
     for (int y = 0; y < h_; ++y)
         for (int x = 0; x < w_; ++x)
-            px_[size_t(y) * size_t(w_) + size_t(x)] = shader(float(x) + 0.5f, float(y) + 0.5f);
+            px_[size_t(y) * size_t(w_) + size_t(x)] =
+                shader((float(x) + 0.5f - origin_.x) / scale_, (float(y) + 0.5f - origin_.y) / scale_);
 }
 
 void ArtCanvas::flipVertical() {

@@ -1,6 +1,7 @@
 #pragma once
 // A small RGBA painter for the art generated at start-up: anti-aliased polygons, ellipses and
-// strokes with flat or shaded fills. Coordinates are in pixels, origin top left, y down.
+// strokes with flat or shaded fills. Coordinates are in units, origin top left, y down; a unit is
+// a pixel unless `place` says otherwise (the icons paint the game's art larger and inset).
 
 #include <cstdint>
 #include <functional>
@@ -24,12 +25,23 @@ struct Pt {
     float x = 0, y = 0;
 };
 
+/// A filled shape as painted, in the canvas's pixels, for drawing the same picture as vectors
+/// (the SVG icon). A shaded fill is kept as colours sampled evenly from `from` to `to`.
+struct ArtShape {
+    std::vector<Pt> outline; ///< a polygon's points; empty for an ellipse
+    Pt centre, radius;       ///< an ellipse's
+    Pt from, to;             ///< the line the colours were sampled along
+    std::vector<Rgba> colours;
+};
+
 /// An RGBA picture that shapes are painted onto, over what is already there.
 class ArtCanvas {
 public:
     ArtCanvas(int width, int height);
     int width() const { return w_; }
     int height() const { return h_; }
+    /// From now on a point (x, y) in units lands on the pixel (x * scale + origin.x, y * scale + origin.y).
+    void place(float scale, Pt origin = {});
 
     /// A fill: the colour at a pixel centre (gradients, noise); a flat fill returns one colour.
     using Shader = std::function<Rgba(float x, float y)>;
@@ -46,12 +58,15 @@ public:
     void line(Pt a, Pt b, float w, Rgba colour);
     /// An axis-aligned rectangle.
     void rect(float x, float y, float w, float h, Rgba colour);
-    /// Blends `colour` over one pixel with `coverage` 0..1 (wraps around the edges when `wrap`).
+    /// Blends `colour` over one pixel (in pixels, not units) with `coverage` 0..1 (wraps around
+    /// the edges when `wrap`).
     void blend(int x, int y, Rgba colour, float coverage);
     /// Sets every pixel from `shader` (backgrounds).
     void fill(const Shader& shader);
     /// Wrap-around drawing for tileable textures: shapes crossing an edge reappear on the other side.
     bool wrap = false;
+    /// When set, every polygon and ellipse is also written here as it is painted.
+    std::vector<ArtShape>* shapes = nullptr;
 
     /// Turns the picture upside down (art drawn nose up, used nose down).
     void flipVertical();
@@ -62,7 +77,10 @@ public:
 private:
     void coverageFill(float minX, float minY, float maxX, float maxY,
                       const std::function<bool(float, float)>& inside, const Shader& shader);
+    void keep(ArtShape shape, float minX, float minY, float maxX, float maxY, const Shader& shader);
     int w_, h_;
+    float scale_ = 1;
+    Pt origin_;
     std::vector<Rgba> px_;
 };
 

@@ -10,6 +10,7 @@
 #include "app/replay/recorder.h"
 #include "app/replay/replay_folder.h"
 #include "app/replay/run_archive.h"
+#include "app/window/art_icon.h"
 #include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/replay_controls.h"
@@ -52,6 +53,7 @@ struct WindowOptions {
     std::string replayPath; ///< play this recording instead of the player
     uint64_t seed = 1;
     bool help = false;
+    bool version = false;
 };
 
 WindowOptions parseOptions(int argc, char** argv) {
@@ -60,6 +62,7 @@ WindowOptions parseOptions(int argc, char** argv) {
     app.set_help_flag();
     app.allow_extras(); // reported below in our own words
     app.add_flag("-h,--help", o.help)->disable_flag_override();
+    app.add_flag("--version", o.version)->disable_flag_override();
     app.add_option("--scene", o.scene)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--data-dir", o.dataDir)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--backend", o.backend)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -99,7 +102,12 @@ void printHelp() {
                 "Online accounts and the leaderboard use the service at --backend URL (or backendUrl in\n"
                 "settings.ini); with neither, the game runs its own on a loopback port.\n"
                 "Every session is recorded into the data folder's replays/ (the last ten and the\n"
-                "best-scoring one are kept); --record FILE writes it to FILE as well.\n");
+                "best-scoring one are kept); --record FILE writes it to FILE as well.\n\n"
+                "Files: the data folder (store, device identifier, replays) is $XDG_DATA_HOME/zelvora\n"
+                "(~/.local/share/zelvora); settings.ini is read from $XDG_CONFIG_HOME/zelvora\n"
+                "(~/.config/zelvora) unless the data folder has one; the cache is $XDG_CACHE_HOME/zelvora\n"
+                "(~/.cache/zelvora). --data-dir DIR or $ZELVORA_DATA_DIR keeps all of it in DIR.\n"
+                "--version prints the version; man zelvora has the rest.\n");
 }
 
 /// Links open in the desktop's browser; the rest is as on the headless device.
@@ -111,6 +119,19 @@ public:
         if (!openInBrowser(url)) std::fprintf(stderr, "zelvora: could not open %s\n", url.c_str());
     }
 };
+
+// The taskbar's and title bar's picture: the desktop icon's.
+void setWindowIcon(SDL_Window* window) {
+    ArtImage icon = iconImage(64);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                              icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        std::fprintf(stderr, "zelvora: no window icon (%s)\n", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
 
 int noDisplay(const char* what) {
     std::fprintf(stderr, "zelvora: cannot open a window (%s: %s); run zelvora --headless (see --help)\n",
@@ -365,7 +386,7 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
     if (std::string error; !playback && !backend.open(backendUrl, settings, folder.path(), error))
         std::fprintf(stderr, "zelvora: %s (playing offline)\n", error.c_str());
     WorldServices services;
-    auto device = std::make_shared<WindowDevice>(folder.path());
+    auto device = std::make_shared<WindowDevice>(folder.path(), folder.cacheDir());
     device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
     // The clock is the start plus the game's own seconds, so that a replay reads the same dates.
     const int64_t clockStart = playback ? playback->header().startClock : localNow();
@@ -375,7 +396,7 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
     std::string adError;
     device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
     if (!adError.empty())
-        std::fprintf(stderr, "zelvora: %s/settings.ini: %s (using the default)\n", folder.path().c_str(),
+        std::fprintf(stderr, "zelvora: %s: %s (using the default)\n", folder.settingsPath().c_str(),
                      adError.c_str());
     device->ads().options.seed = session.seed;
     services.device = device;
@@ -434,6 +455,10 @@ int runWindow(int argc, char** argv) {
         printHelp();
         return 0;
     }
+    if (options.version) {
+        std::printf("%s\n", versionLine());
+        return 0;
+    }
     if (!options.error.empty()) {
         std::fprintf(stderr, "zelvora: %s (see --help)\n", options.error.c_str());
         return 2;
@@ -459,6 +484,8 @@ int runWindow(int argc, char** argv) {
         std::fprintf(stderr, "zelvora: %s\n", error.c_str());
         return 2;
     }
+    if (const std::string note = folder.settingsNote(); !note.empty())
+        std::fprintf(stderr, "zelvora: %s\n", note.c_str());
     if (!displayNamed()) {
         std::fprintf(stderr,
                      "zelvora: no display to open a window on; run zelvora --headless (see --help)\n");
@@ -473,6 +500,7 @@ int runWindow(int argc, char** argv) {
                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window) return noDisplay("window");
     SDL_SetWindowMinimumSize(window, 180, 320);
+    setWindowIcon(window);
     SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl) {

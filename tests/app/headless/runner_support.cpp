@@ -37,6 +37,32 @@ bool RunnerTest::storeExists(const std::string& dataDir) {
     return false;
 }
 
+UserEnvironment::UserEnvironment(const std::string& home,
+                                 std::vector<std::pair<std::string, std::string>> set) {
+    auto keep = [this](const std::string& name) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    };
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZELVORA_DATA_DIR"}) {
+        keep(name);
+        unsetenv(name);
+    }
+    keep("HOME");
+    setenv("HOME", home.c_str(), 1);
+    for (const auto& [name, value] : set) {
+        keep(name);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+UserEnvironment::~UserEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+        if (it->second)
+            setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            unsetenv(it->first.c_str());
+}
+
 std::vector<std::string> Outcome::errLines() const {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -51,7 +77,8 @@ std::vector<std::string> Outcome::errLines() const {
 
 pid_t Zelvora::start(std::vector<std::string> args, const std::string& name) {
     std::string binary = std::string(ZV_BIN_DIR) + "/zelvora";
-    std::vector<std::string> all = {binary, "--headless", "--data-dir", dataDir()};
+    std::vector<std::string> all = {binary, "--headless"};
+    if (!userFolders) all.insert(all.end(), {"--data-dir", dataDir()});
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -28,6 +30,21 @@ protected:
     std::filesystem::path dir_;
 };
 
+/// A player's environment for one test: HOME as given, none of the XDG folders nor
+/// ZELVORA_DATA_DIR set, then `set` (name and value each); the old values come back afterwards.
+/// Child processes inherit it.
+class UserEnvironment {
+public:
+    explicit UserEnvironment(const std::string& home,
+                             std::vector<std::pair<std::string, std::string>> set = {});
+    ~UserEnvironment();
+    UserEnvironment(const UserEnvironment&) = delete;
+    UserEnvironment& operator=(const UserEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 /// How a child `zelvora` ended.
 struct Outcome {
     int status = -1; ///< exit status, or 128 + the signal that ended it
@@ -38,7 +55,7 @@ struct Outcome {
 };
 
 /// The real `zelvora --headless` as a child process, with the test folder's "data" as its data
-/// folder.
+/// folder (or, with `userFolders`, the folders its environment names).
 class Zelvora : public RunnerTest {
 protected:
     /// Runs `zelvora --headless --data-dir <folder>/data ARGS...` to its end.
@@ -49,6 +66,8 @@ protected:
     Outcome wait(pid_t child, const std::string& name);
     /// The data folder every run uses.
     std::string dataDir() const { return path("data"); }
+    /// Runs start without --data-dir.
+    bool userFolders = false;
     /// The summary a successful run printed: exactly one JSON line.
     app::JsonValue summary(const Outcome& o);
 };

@@ -35,6 +35,18 @@ public:
 
 std::shared_ptr<Renderer> makePainter(int w, int h) { return std::make_shared<FramePainter>(w, h); }
 
+/// The level with a button that shares the score, pressed by `share.jsonl` half a second in.
+app::SceneSet levelWithAShareButton() {
+    return app::SceneSet{[](World& w, const scenes::GameSettings& settings) {
+                             w.registerScene("Level", 0, [settings](World& world) {
+                                 scenes::level(world, settings);
+                                 GameManager* manager = world.find("GameManager")->get<GameManager>();
+                                 world.create("ShareNow").add<Button>().bind(*manager, "ShareScore");
+                             });
+                         },
+                         "Level"};
+}
+
 class RunnerScreenshot : public RunnerTest {
 protected:
     void TearDown() override {
@@ -80,14 +92,7 @@ TEST_F(RunnerScreenshot, TheScorePictureIsDrawnForTheFrameItIsTakenIn) {
     o.seconds = 1;
     o.dataDir = path("data");
     o.scriptPath = write("share.jsonl", R"({"at":0.5,"do":"press","object":"ShareNow"})");
-    auto levelWithAShareButton = [](World& w, const scenes::GameSettings& settings) {
-        w.registerScene("Level", 0, [settings](World& world) {
-            scenes::level(world, settings);
-            GameManager* manager = world.find("GameManager")->get<GameManager>();
-            world.create("ShareNow").add<Button>().bind(*manager, "ShareScore");
-        });
-    };
-    auto result = app::runHeadless(o, app::SceneSet{levelWithAShareButton, "Level"});
+    auto result = app::runHeadless(o, levelWithAShareButton());
     ASSERT_EQ(result.status, 0) << result.error;
     EXPECT_EQ(FramePainter::made, 1);
     EXPECT_EQ(FramePainter::drawn, 1);
@@ -96,6 +101,30 @@ TEST_F(RunnerScreenshot, TheScorePictureIsDrawnForTheFrameItIsTakenIn) {
     EXPECT_EQ(image.width, 1125);
     EXPECT_EQ(image.height, 2000);
     EXPECT_EQ(image.pixels[0], 30) << "the picture of the frame of the press";
+}
+
+// Without --data-dir the picture is a cache file of the player's: $XDG_CACHE_HOME/zelvora, else
+// ~/.cache/zelvora; never in the data folder.
+TEST_F(RunnerScreenshot, TheScorePictureGoesToThePlayersCacheFolder) {
+    app::setOffscreenRendererFactory(&makePainter);
+    struct Case {
+        const char* cacheHome; ///< XDG_CACHE_HOME under the test folder, or nullptr: unset
+        const char* picture;   ///< under the test folder
+    };
+    for (const Case c :
+         {Case{nullptr, "home/.cache/zelvora/Zelvora.png"}, Case{"xc", "xc/zelvora/Zelvora.png"}}) {
+        std::vector<std::pair<std::string, std::string>> env;
+        if (c.cacheHome) env.emplace_back("XDG_CACHE_HOME", path(c.cacheHome));
+        UserEnvironment user(path("home"), env);
+        app::HeadlessOptions o;
+        o.seconds = 1;
+        o.offline = true;
+        o.scriptPath = write("share.jsonl", R"({"at":0.5,"do":"press","object":"ShareNow"})");
+        auto result = app::runHeadless(o, levelWithAShareButton());
+        ASSERT_EQ(result.status, 0) << result.error;
+        EXPECT_TRUE(std::filesystem::exists(path(c.picture))) << c.picture;
+        EXPECT_FALSE(std::filesystem::exists(path("home/.local/share/zelvora/cache"))) << c.picture;
+    }
 }
 
 TEST_F(RunnerScreenshot, WithoutARendererTheScriptIsRefusedBeforeTheRun) {

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and tries what was installed, as a player and an admin
+# would: the file list, the desktop entry and metainfo, the icon sizes, the man pages against
+# each program's --help, --version, the installed service's health endpoint, and the installed
+# game run headless against that service with its settings.ini in the XDG config folder.
+#   install-test.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+root=$(mktemp -d "${TMPDIR:-/tmp}/zelvora-install-XXXXXX")
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$root"
+}
+trap cleanup EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+prefix=$root/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# --- the file list ---
+app=com.zelvora.game
+expected=(
+  etc/default/zelvora-server
+  games/zelvora
+  lib/systemd/system/zelvora-server.service
+  sbin/zelvora-server
+  share/applications/$app.desktop
+  share/doc/zelvora-server/changelog.gz
+  share/doc/zelvora-server/copyright
+  share/doc/zelvora/changelog.gz
+  share/doc/zelvora/copyright
+  share/icons/hicolor/scalable/apps/$app.svg
+  share/man/man6/zelvora.6.gz
+  share/man/man8/zelvora-server.8.gz
+  share/metainfo/$app.metainfo.xml
+)
+sizes=(16 22 24 32 48 64 128 256 512)
+for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/$app.png"); done
+diff -u <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) ||
+  fail "the installed files differ from the list above (- expected, + installed)"
+[ -x "$prefix/games/zelvora" ] && [ -x "$prefix/sbin/zelvora-server" ] || fail "the programs are not executable"
+grep -q "^ExecStart=$prefix/sbin/zelvora-server " "$prefix/lib/systemd/system/zelvora-server.service" ||
+  fail "the systemd unit does not start the installed zelvora-server"
+
+# --- the desktop entry, the metainfo and the icons ---
+desktop-file-validate "$prefix/share/applications/$app.desktop" || fail "desktop-file-validate refused the desktop entry"
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$app.metainfo.xml" >"$root/appstream.txt" ||
+  { cat "$root/appstream.txt" >&2; fail "appstreamcli refused the metainfo"; }
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$app.metainfo.xml" || fail "the metainfo's release is not $version"
+for size in "${sizes[@]}"; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$app.png
+  # The PNG signature, then IHDR's width and height as 32-bit big-endian numbers.
+  read -r w h < <(od -An -tu1 -j16 -N8 "$png" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
+  [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "the ${size}x${size} icon is $w x $h"
+done
+grep -q '<svg ' "$prefix/share/icons/hicolor/scalable/apps/$app.svg" || fail "the scalable icon is no SVG"
+
+# --- --version, and every option of --help in the man page ---
+for program in games/zelvora sbin/zelvora-server; do
+  name=$(basename "$program")
+  out=$("$prefix/$program" --version) || fail "$name --version failed"
+  [ "$out" = "$name $version" ] || fail "$name --version says \"$out\", not \"$name $version\""
+done
+[ "$("$prefix/games/zelvora" --headless --version)" = "zelvora $version" ] || fail "zelvora --headless --version"
+options_of() { grep -o -- '--[a-z][a-z-]*' | sort -u; }
+man_text() { gzip -dc "$1" | sed 's/\\-/-/g'; }
+check_man() { # PAGE HELP_TEXT...
+  local page=$1 option text
+  shift
+  text=$(man_text "$page")
+  for option in $(printf '%s\n' "$@" | options_of); do
+    grep -q -- "$option" <<<"$text" || fail "$(basename "$page") does not describe $option"
+  done
+}
+check_man "$prefix/share/man/man6/zelvora.6.gz" "$("$prefix/games/zelvora" --help)" \
+  "$("$prefix/games/zelvora" --headless --help)"
+check_man "$prefix/share/man/man8/zelvora-server.8.gz" "$("$prefix/sbin/zelvora-server" --help)"
+game_page=$(man_text "$prefix/share/man/man6/zelvora.6.gz")
+for word in settings.ini XDG_CONFIG_HOME XDG_CACHE_HOME "EXIT STATUS"; do
+  grep -q "$word" <<<"$game_page" || fail "zelvora.6 does not mention $word"
+done
+
+# --- the installed service ---
+"$prefix/sbin/zelvora-server" --port 0 --db "$root/server.db" --log-level debug >"$root/server.out" 2>"$root/server.err" &
+server_pid=$!
+for _ in $(seq 100); do
+  grep -q '^port ' "$root/server.out" && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$root/server.err" >&2; fail "zelvora-server did not start"; }
+  sleep 0.1
+done
+port=$(awk '/^port /{print $2}' "$root/server.out")
+[ -n "$port" ] || fail "zelvora-server printed no port"
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
+answer=$(cat <&3)
+exec 3<&-
+grep -q '^HTTP/1.1 200' <<<"$answer" && grep -q '"status": *"ok"' <<<"$answer" ||
+  fail "the health endpoint answered: $answer"
+
+# --- the installed game, headless, in the user's own folders ---
+home=$root/home
+mkdir -p "$home/.config/zelvora"
+printf 'backendUrl = http://127.0.0.1:%s\n' "$port" >"$home/.config/zelvora/settings.ini"
+summary=$(env -u ZELVORA_DATA_DIR -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home" \
+  "$prefix/games/zelvora" --headless --scene "Main Menu" --seconds 3 2>"$root/game.err") ||
+  { cat "$root/game.err" >&2; fail "the installed game's headless run failed"; }
+grep -q '"saved":true' <<<"$summary" || fail "the headless run did not save: $summary"
+[ -f "$home/.local/share/zelvora/prefs.dat" ] || fail "the store is not in ~/.local/share/zelvora"
+grep -q 'POST /v1/login/custom-id 200' "$root/server.err" ||
+  fail "the game did not log in at the service that ~/.config/zelvora/settings.ini names"
+echo "install test: the installed game and service work from $prefix"
