@@ -4,6 +4,7 @@
 #include "server/api_error.h"
 #include "server/log.h"
 #include "server/store_factory.h"
+#include "server/verifier_pool.h"
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -23,6 +24,15 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t maxBody = 16 * 1024;
+/// A submitted run's body: its recording in base64 and a few fields.
+size_t maxRunBody(const ServiceOptions& options) { return (options.maxRecordingBytes + 2) / 3 * 4 + 4096; }
+
+/// Runs re-played at once by the service itself: on SQLite two by default, on PostgreSQL none
+/// (zelvora-verifier processes share the database's queue).
+int ownVerifiers(const ServiceOptions& options) {
+    if (options.verifiers >= 0) return options.verifiers;
+    return StoreFactory::isPostgres(options.databasePath) ? 0 : 2;
+}
 constexpr int listenBacklog = 1024;
 constexpr size_t keepAliveRequests = 1000;
 constexpr time_t keepAliveSeconds = 5;
@@ -64,18 +74,30 @@ struct BackendService::Running {
     std::thread listener;
     int port = 0;
     std::atomic<std::int64_t> lastOutageLog{0};
+    std::optional<VerifierPool> verifiers; // last: stopped before the store and the API go
 
     explicit Running(const ServiceOptions& given)
         : options(given), log(given.logLevel, given.logSink),
-          store(StoreFactory::open(given.databasePath, workerThreads(given))), api(options, *store, log) {}
+          store(StoreFactory::open(given.databasePath, workerThreads(given) + ownVerifiers(given))),
+          api(options, *store, log) {
+        if (int count = ownVerifiers(options); count > 0) {
+            verifiers.emplace(
+                *store, api.verifier(), log, count, "service", [this] { return api.now(); },
+                [this] { api.boardChanged(); });
+            api.onRunQueued([this] { verifiers->wake(); });
+        }
+    }
 
     using Operation = std::string (Api::*)(const std::string&, const Caller&);
 
     /// Serves one operation: the answer, or the error answer of whatever it threw.
-    void route(const char* path, Operation operation) {
-        http.Post(path, [this, operation](const httplib::Request& req, httplib::Response& res) {
+    void route(const char* path, Operation operation, size_t bodyLimit = maxBody) {
+        http.Post(path, [this, operation, bodyLimit](const httplib::Request& req, httplib::Response& res) {
             auto started = std::chrono::steady_clock::now();
             try {
+                if (req.body.size() > bodyLimit)
+                    throw ApiError(413, "BodyTooLarge",
+                                   "the body is over " + std::to_string(bodyLimit / 1024) + " KiB");
                 res.set_content((api.*operation)(req.body, Caller{bearerTicket(req), req.remote_addr}),
                                 "application/json");
             } catch (const ApiError& refused) {
@@ -120,7 +142,7 @@ struct BackendService::Running {
         http.set_keep_alive_timeout(keepAliveSeconds);
         http.set_read_timeout(readTimeoutSeconds, 0);
         http.set_write_timeout(readTimeoutSeconds, 0);
-        http.set_payload_max_length(maxBody);
+        http.set_payload_max_length(std::max(maxBody, maxRunBody(options))); // each route holds its own
         http.set_socket_options([reusePort = options.reusePort](socket_t sock) {
             int on = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -142,13 +164,15 @@ struct BackendService::Running {
         route("/v1/inventory", &Api::inventory);
         route("/v1/statistics/update", &Api::updateStatistics);
         route("/v1/leaderboard", &Api::leaderboard);
+        route("/v1/runs/submit", &Api::submitRun, maxRunBody(options));
+        route("/v1/runs/status", &Api::runStatus);
 
         // Refusals made by the HTTP layer itself (unknown path, oversized body) get our body;
         // the operations' own refusals already have theirs.
         http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (!res.body.empty()) return;
             if (res.status == 413)
-                sendError(res, 413, "BodyTooLarge", "the body is over 16 KiB");
+                sendError(res, 413, "BodyTooLarge", "the body is over its limit");
             else if (res.status == 404 || res.status == 405)
                 sendError(res, 404, "NotFound", "no such endpoint");
             else
@@ -192,6 +216,7 @@ void BackendService::stop() {
     if (!running_) return;
     running_->http.stop();
     if (running_->listener.joinable()) running_->listener.join();
+    running_->verifiers.reset();
     running_.reset();
 }
 
