@@ -17,6 +17,7 @@ namespace {
 constexpr const char* highScore = "HighScore";
 constexpr int topCount = 10;
 constexpr float noticeSeconds = 3;
+constexpr float runCheckSeconds = 1; ///< between two questions after a submitted run
 
 /// The labels of a row whose objects are switched on, the row itself first, in hierarchy order.
 /// "Switched on" counts the objects' own flags inside the row, so a row laid out while its window
@@ -70,6 +71,54 @@ void BackendManager::SendLeaderboard(int score) {
                                               errorHandler());
 }
 
+void BackendManager::SubmitRun(int score, std::vector<uint8_t> recording, Ref<Text> status) {
+    if (Text* label = status.get()) label->text = "CHECKING YOUR RUN...";
+    auto say = [status](std::string text) {
+        if (Text* label = status.get()) label->text = std::move(text);
+    };
+    device().backend().submitRun(
+        RunSubmission{score, std::move(recording)},
+        [self = Ref<BackendManager>(*this), status](const RunQueuedResult& queued) {
+            if (BackendManager* m = self.get()) m->startSequence(m->WatchRun(queued.RunId, status));
+        },
+        [say](const BackendError& error) {
+            say(error.code == "NoRecording" ? "SCORE SENT, NO RUN TO CHECK" : "RUN NOT SENT: " + error.code);
+        });
+}
+
+Sequence BackendManager::WatchRun(int64_t runId, Ref<Text> status) {
+    auto say = [status](std::string text) {
+        if (Text* label = status.get()) label->text = std::move(text);
+    };
+    for (;;) {
+        co_await seconds(runCheckSeconds);
+        auto answer = std::make_shared<std::optional<RunStatusResult>>();
+        auto failed = std::make_shared<bool>(false);
+        device().backend().getRunStatus(
+            RunStatusRequest{runId}, [answer](const RunStatusResult& r) { *answer = r; },
+            [failed](const BackendError&) { *failed = true; });
+        // Plain pointers in the wait (see CheckNetworkConnection); the shared ones keep them alive.
+        const std::optional<RunStatusResult>* arrived = answer.get();
+        const bool* refused = failed.get();
+        co_await until([arrived, refused] { return arrived->has_value() || *refused; });
+        if (*failed) {
+            say("RUN NOT CHECKED");
+            co_return;
+        }
+        const RunStatusResult& run = **answer;
+        if (run.Status == "Queued") continue;
+        const std::string rank = run.Position ? std::to_string(*run.Position + 1) : std::string("-");
+        if (run.Status == "Verified") {
+            log().debug("Run verified: rank " + rank);
+            say("VERIFIED: RANK " + rank);
+        } else {
+            log().debug("Run refused: " + run.Code);
+            say("NOT VERIFIED: " + run.Code);
+        }
+        co_return;
+    }
+}
+
 void BackendManager::OnLeaderboardUpdate(const EmptyResult&) {
     log().debug("Leaderboard Updated Successfully");
 }
@@ -92,7 +141,10 @@ void BackendManager::OnLeaderboardGet(const LeaderboardResult& result) {
         GameObject& row =
             instantiate(templ, rows.transform().position(), templ.transform().rotation(), &rows);
         std::vector<Text*> labels = shownLabels(row);
-        const std::string texts[3] = {std::to_string(entry.Position + 1), entry.DisplayName.value_or(""),
+        // The player's own row says so.
+        const bool own = !entry.PlayerId.empty() && entry.PlayerId == device().backend().playerId();
+        const std::string texts[3] = {std::to_string(entry.Position + 1) + (own ? " >" : ""),
+                                      entry.DisplayName.value_or(""),
                                       std::to_string(entry.StatValue)};
         for (size_t k = 0; k < labels.size() && k < 3; ++k) labels[k]->text = texts[k];
         log().debug("Position: " + std::to_string(entry.Position) + " | Name: " + entry.PlayerId +

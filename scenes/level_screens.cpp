@@ -104,6 +104,7 @@ void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
     button(world, p, manager, "LeaderButton", "RANKS", {{0.5f, 1}, {0, -402}, {84, 42}}, buttonGrey);
     button(world, p, manager, "UpdateScoreBackend", "SUBMIT", {{0.5f, 1}, {88, -402}, {84, 42}}, buttonGrey);
     button(world, p, manager, "ReplayLastRun", "WATCH REPLAY", {{0.5f, 1}, {0, -456}, {260, 42}}, buttonGrey);
+    manager.runCheckText = label(world, p, "RunCheckText", "", {{0.5f, 1}, {0, -508}, {300, 30}}, 14);
     manager.gameOverPanel = p;
     p.setActive(false);
 }

@@ -152,7 +152,8 @@ TEST(LevelButtons, SubmitSendsTheRunsScoreAndRanksShowsItInTheTopTen) {
     run.settle(1);
 
     std::vector<std::string> third = rowTexts(run.manager().topPosParent->transform().child(3));
-    EXPECT_EQ(third, (std::vector<std::string>{"4", "", "950"})) << "after 1200, 1100 and 1000";
+    EXPECT_EQ(third, (std::vector<std::string>{"4 >", "", "950"}))
+        << "after 1200, 1100 and 1000, and marked as the player's own";
     ASSERT_TRUE(run.h.press("LeaderboardBackArrowButton"));
     EXPECT_FALSE(run.shown("LeaderboardWindow"));
 }
