@@ -65,7 +65,7 @@ public:
     Ref<AudioSource> arrowSound;      ///< hit sound of the arrow bullet look
     Ref<AudioSource> diamondSound;    ///< hit sound of the diamond bullet look
     Ref<GameObject> AdsDailyLimitExceededPanel; ///< shown for 2 s when the multiplier is refused
-    Ref<Text> runCheckText; ///< game-over panel: how the service's check of the submitted run goes
+    Ref<Text> runCheckText; ///< the SUBMIT caption: how the service's check of the submitted run goes
 
     void awake() override;
     void start() override;

@@ -72,7 +72,7 @@ void BackendManager::SendLeaderboard(int score) {
 }
 
 void BackendManager::SubmitRun(int score, std::vector<uint8_t> recording, Ref<Text> status) {
-    if (Text* label = status.get()) label->text = "CHECKING YOUR RUN...";
+    if (Text* label = status.get()) label->text = "CHECKING";
     auto say = [status](std::string text) {
         if (Text* label = status.get()) label->text = std::move(text);
     };
@@ -82,7 +82,8 @@ void BackendManager::SubmitRun(int score, std::vector<uint8_t> recording, Ref<Te
             if (BackendManager* m = self.get()) m->startSequence(m->WatchRun(queued.RunId, status));
         },
         [say](const BackendError& error) {
-            say(error.code == "NoRecording" ? "SCORE SENT, NO RUN TO CHECK" : "RUN NOT SENT: " + error.code);
+            // The claim went with the statistic update; without its run it stays off the board.
+            say(error.code == "NoRecording" ? "SENT" : "NOT SENT");
         });
 }
 
@@ -102,7 +103,7 @@ Sequence BackendManager::WatchRun(int64_t runId, Ref<Text> status) {
         const bool* refused = failed.get();
         co_await until([arrived, refused] { return arrived->has_value() || *refused; });
         if (*failed) {
-            say("RUN NOT CHECKED");
+            say("NOT SENT");
             co_return;
         }
         const RunStatusResult& run = **answer;
@@ -110,10 +111,10 @@ Sequence BackendManager::WatchRun(int64_t runId, Ref<Text> status) {
         const std::string rank = run.Position ? std::to_string(*run.Position + 1) : std::string("-");
         if (run.Status == "Verified") {
             log().debug("Run verified: rank " + rank);
-            say("VERIFIED: RANK " + rank);
+            say("RANK " + rank);
         } else {
             log().debug("Run refused: " + run.Code);
-            say("NOT VERIFIED: " + run.Code);
+            say("REFUSED");
         }
         co_return;
     }

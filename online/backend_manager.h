@@ -88,8 +88,8 @@ public:
     void LeaderboardButton();        ///< probes the network, then opens the leaderboard window
     void SendLeaderboard(int score); ///< submits `score` as "HighScore"
     /// Sends the run that made `score` (its recording; empty: only the claim above counts) for
-    /// the service to re-play, and tells `status` (when given) how the check goes: "CHECKING
-    /// YOUR RUN...", then the verified rank or why it was refused.
+    /// the service to re-play, and tells `status` (when given) how the check goes: "CHECKING",
+    /// then "RANK n" once verified, or "REFUSED" (the log says why).
     void SubmitRun(int score, std::vector<uint8_t> recording, Ref<Text> status = {});
     void GetLeaderboard();           ///< fetches the top ten; `OnLeaderboardGet` lays out the rows
     void OnLeaderboardUpdate(const EmptyResult& result);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +123,7 @@ Ending replayInProcess(const RunLimits& limits, const std::string& replayer, con
         setrlimit(RLIMIT_CPU, &cpu);
         setrlimit(RLIMIT_AS, &memory);
         setrlimit(RLIMIT_CORE, &noCore);
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // a re-play ends with the verifier that waits for it
         int null = ::open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);

@@ -42,7 +42,14 @@ std::int64_t VerifierPool::settled() const {
 }
 
 void VerifierPool::loop(std::string name) {
-    auto judge = [this](const QueuedRun& run) { return verifier_.judge(run); };
+    std::int64_t runId = 0;
+    std::string verdict;
+    auto judge = [&](const QueuedRun& run) {
+        runId = run.id;
+        RunVerdict found = verifier_.judge(run);
+        verdict = found.verified ? "verified, score " + std::to_string(found.score) : "refused, " + found.code;
+        return found;
+    };
     for (;;) {
         std::uint64_t seen;
         {
@@ -54,7 +61,11 @@ void VerifierPool::loop(std::string name) {
         auto pause = idleRound;
         try {
             found = store_.verifyNext(name, judge, clock_());
-            if (found && onSettled_) onSettled_();
+            if (found) {
+                // Written once the verdict is kept: a run of a verifier killed meanwhile has no line.
+                log_.write(LogLevel::info, "run " + std::to_string(runId) + " " + verdict + " by " + name);
+                if (onSettled_) onSettled_();
+            }
         } catch (const std::exception& failure) {
             log_.write(LogLevel::warning, "verifier " + name + ": " + failure.what());
             pause = failurePause;
