@@ -210,9 +210,7 @@ void BackendClient::getLeaderboard(const LeaderboardRequest& r, OnSuccess<Leader
          std::move(failed));
 }
 
-namespace {
-
-std::string base64(const std::vector<uint8_t>& bytes) {
+std::string BackendClient::base64(const std::vector<uint8_t>& bytes) {
     static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
@@ -227,6 +225,8 @@ std::string base64(const std::vector<uint8_t>& bytes) {
     }
     return out;
 }
+
+namespace {
 
 RunQueuedResult readRunQueued(const Json& j) { return RunQueuedResult{j.at("RunId").get<int64_t>()}; }
 

@@ -107,6 +107,8 @@ public:
     void getRunStatus(const RunStatusRequest& r, OnSuccess<RunStatusResult> ok, OnError failed);
     /// The player of the latest login; empty before one.
     std::string playerId() const;
+    /// `bytes` in base64 (RFC 4648, with padding): how a recording travels in a submission.
+    static std::string base64(const std::vector<uint8_t>& bytes);
 
     /// Blocks until every request sent so far has been answered and its handler handed over. For
     /// headless runs that step in lock with the service; the game's frames never call it.

@@ -5,6 +5,7 @@
 #include "app/replay/recording.h"
 #include "app/replay/recording_reader.h"
 #include "app/replay/recording_writer.h"
+#include "services/backend_client.h"
 
 #include <cmath>
 #include <chrono>
@@ -20,20 +21,7 @@ namespace {
 using nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
-std::string base64(const Bytes& bytes) {
-    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t group = uint32_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) group |= uint32_t(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) group |= bytes[i + 2];
-        out += digits[group >> 18];
-        out += digits[(group >> 12) & 63];
-        out += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? digits[group & 63] : '=';
-    }
-    return out;
-}
+std::string base64(const Bytes& bytes) { return BackendClient::base64(bytes); }
 
 Bytes fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
