@@ -1,5 +1,6 @@
 #pragma once
-// The menu's coin label beside the banner: shows the balance once, at start, and shows the banner.
+// The menu's coin label beside the banner: shows the balance from the frame it changes, and shows
+// the banner.
 
 #include "platform/component.h"
 
@@ -16,6 +17,8 @@ public:
 
     /// Finds the banner manager, reads "Coins", shows the banner and sets the label.
     void start() override;
+    /// Sets the label again whenever "Coins" changed.
+    void update() override;
     void fields(FieldVisitor& v) override;
 };
 

@@ -1,10 +1,13 @@
 #include "enemies/enemy.h"
 
+#include "enemies/explosion.h"
+
 #include "level/game_manager.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/physics2d.h"
 #include "platform/random.h"
+#include "platform/render.h"
 #include "platform/time.h"
 #include "platform/widgets.h"
 #include "player/player.h"
@@ -24,6 +27,12 @@ constexpr float onWaypoint = 9.9999994e-11f;
 Ref<AudioSource> Player::*const explosionSounds[] = {&Player::beginnerEnemySound, &Player::fighterSound,
                                                      &Player::helicopterSound, &Player::c130Sound};
 } // namespace
+
+void Explosion::awake() {
+    destroy(object(), lifetime);
+    if (Player::Instance && Player::Instance->reducedFlashing)
+        if (auto* sprite = object().get<SpriteRenderer>()) sprite->color.a = reducedAlpha;
+}
 
 void Enemy::Move() { flyStraight(speed); }
 

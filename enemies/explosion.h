@@ -12,9 +12,11 @@ class Explosion final : public ComponentOf<Explosion> {
 public:
     float lifetime = 0.6f; ///< game seconds from its appearance to its removal
 
-    /// Schedules the removal as soon as the explosion appears.
-    void awake() override { destroy(object(), lifetime); }
-    void fields(FieldVisitor& v) override { v("lifetime", lifetime); }
+    float reducedAlpha = 0.4f; ///< its sprite's alpha when the player asked for reduced flashing
+
+    /// Schedules the removal as soon as the explosion appears; softens it for reduced flashing.
+    void awake() override;
+    void fields(FieldVisitor& v) override { v("lifetime", lifetime)("reducedAlpha", reducedAlpha); }
 };
 
 } // namespace zv

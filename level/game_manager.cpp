@@ -53,6 +53,10 @@ void GameManager::update() {
     DisplayTime(timeValue);
     setLabel(coinScoreForGameOver, std::to_string(coins));
     setLabel(coinScoreForGameOverMultiply3, std::to_string(coins * 3));
+    if (gemScore != gemsShown) {
+        gemsShown = gemScore;
+        setLabel(gemText, "GEMS: " + std::to_string(gemScore));
+    }
 }
 
 void GameManager::ScoreDisplayAtLevel() { setLabel(scoreDisplayAtLevel, twoDigitLabel(score)); }
@@ -63,10 +67,9 @@ void GameManager::Coins() { setLabel(coinScoreForLevelOnly, twoDigitLabel(coins)
 void GameManager::DisplayTime(float timeToDisplay) {
     if (Player::runIsOver()) return;
     timeValue += time().deltaTime;
-    // Seconds only: the label starts again at "00" every full minute.
-    const int seconds = int(std::floor(std::fmod(timeToDisplay, 60.0f)));
+    const int total = int(std::floor(timeToDisplay));
     char text[16];
-    std::snprintf(text, sizeof text, "%02d", seconds);
+    std::snprintf(text, sizeof text, "%d:%02d", total / 60, total % 60);
     setLabel(timerText, text);
 }
 
@@ -122,6 +125,8 @@ void GameManager::fields(FieldVisitor& v) {
                                                                                         diamondSound);
     v("runCheckText", runCheckText);
     v("AdsDailyLimitExceededPanel", AdsDailyLimitExceededPanel)("storePageUrl", storePageUrl);
+    v("noGemsPanel", noGemsPanel)("grantPanel", grantPanel)("grantText", grantText);
+    v("shareNotice", shareNotice)("shareNoticeText", shareNoticeText);
 }
 
 Operations GameManager::operations() const {

@@ -41,7 +41,7 @@ public:
     int allcoins = 0;                       ///< coinsScore + coins + coinsAtButton, recomputed each frame
     Ref<GameObject> scoreDisplayAtLevel;    ///< Text: score during play
     Ref<GameObject> scoreDisplayatGameOver; ///< Text: score on the game-over panel
-    Ref<GameObject> gemText;                ///< read by no operation
+    Ref<GameObject> gemText;                ///< Text: the gems left for continues, on the game-over panel
     Ref<GameObject> coinScore;              ///< Text: the player's coin total
     Ref<GameObject> coinScoreForLevelOnly;  ///< Text: coins of this run, during play
     Ref<GameObject> coinScoreForGameOver;   ///< Text: coins of this run, game-over panel
@@ -55,7 +55,7 @@ public:
     Ref<Text> dateText;                            ///< date on the share panel
     Ref<GameObject> player;                        ///< the aircraft; hidden at game over, shown by continue
     float timeValue = 0;                           ///< seconds of play counted by the timer
-    Ref<GameObject> timerText;                     ///< Text: the timer, "00".."59"
+    Ref<GameObject> timerText;                     ///< Text: the timer, minutes and seconds ("1:05")
     Ref<AudioSource> playerDestroySound;           ///< played when the run ends
     Ref<AudioSource> hitOnEnemySound; ///< enemies play it on a non-lethal hit; one of the three below
     Ref<GameObject> rateBox;          ///< rating prompt
@@ -65,6 +65,11 @@ public:
     Ref<AudioSource> arrowSound;      ///< hit sound of the arrow bullet look
     Ref<AudioSource> diamondSound;    ///< hit sound of the diamond bullet look
     Ref<GameObject> AdsDailyLimitExceededPanel; ///< shown for 2 s when the multiplier is refused
+    Ref<GameObject> noGemsPanel;                ///< shown for 2 s when continue finds no gem
+    Ref<GameObject> grantPanel;                 ///< what the multiplier paid, until the menu loads
+    Ref<Text> grantText;                        ///< "+21 COINS"
+    Ref<GameObject> shareNotice;                ///< where the score picture went, for a few seconds
+    Ref<Text> shareNoticeText;
     Ref<Text> runCheckText; ///< the SUBMIT caption: how the service's check of the submitted run goes
 
     void awake() override;
@@ -114,14 +119,17 @@ private:
 
     Sequence GameisOver();
     Sequence restart();
-    Sequence Mainmenu();
+    Sequence Mainmenu(float delay);
     Sequence AdsLimiTPanel();
+    /// Shows `panel` for `seconds`, then hides it.
+    Sequence showFor(Ref<GameObject> panel, float seconds);
     Sequence TakeScreenshotAndShare();
 
     static void show(const Ref<GameObject>& object, bool visible);
     static void setLabel(const Ref<GameObject>& object, const std::string& text);
 
-    int showAds = 0;          ///< multiplier uses in this visit of the level
+    int showAds = 0;          ///< multiplier uses in this visit of the level (the store counts them all)
+    int gemsShown = -1;       ///< the gem count the label shows
     int coinsAtButton = 0;    ///< coins granted by the multiplier
     bool coinsThrice = false; ///< raised and lowered inside DoubleCoins; read by no operation
 };

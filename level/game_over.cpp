@@ -9,6 +9,7 @@
 #include "progress/prefs_keys.h"
 
 #include <charconv>
+#include <string>
 
 namespace zv {
 
@@ -18,6 +19,8 @@ constexpr int continueLives = 3;
 constexpr float panelDelay = 0.25f; ///< from the end of the run to its panel
 constexpr float leaveDelay = 0.5f;  ///< from a leaving button to the scene load
 constexpr float limitPanelSeconds = 2;
+constexpr float ratePromptDelay = 2; ///< the results stay in view this long before a rating prompt
+constexpr float grantSeconds = 1.5f; ///< the multiplier's grant is shown this long before the menu
 } // namespace
 
 void GameManager::PlayerDestroyedandGameOver() { startSequence(GameisOver()); }
@@ -28,20 +31,28 @@ Sequence GameManager::GameisOver() {
     show(pauseButton, false);
     show(player, false);
     co_await seconds(panelDelay);
-    // One run end in four asks for a rating first; answering it shows the game-over panel.
-    show(random().range(0, 4) == 1 ? rateBox : gameOverPanel, true);
+    show(gameOverPanel, true);
+    // One run end in four asks for a rating, once the results have been seen, over them, and
+    // only while the player is still looking at them.
+    if (random().range(0, 4) != 1) co_return;
+    co_await seconds(ratePromptDelay);
+    if (gameOverPanel->activeSelf() && !leaderboardPanel->activeSelf() && Player::runIsOver())
+        show(rateBox, true);
 }
 
 void GameManager::Continue01GemButton() {
+    clickSound->play();
+    if (gemScore <= 0) {
+        // The run stays as it is: the panel says what continuing costs.
+        startSequence(showFor(noGemsPanel, limitPanelSeconds));
+        return;
+    }
     Player& p = *Player::Instance;
     p.gameOver = false;
     p.liveScoreValue = continueLives;
+    Slider& health = *p.playerHealth->get<Slider>();
+    health.setValue(health.maxValue);
     p.CancelInvokes();
-    clickSound->play();
-    if (gemScore <= 0) {
-        world().loadScene("Shop");
-        return;
-    }
     gemScore -= 1;
     show(player, true);
     gameMusic->unPause();
@@ -63,17 +74,21 @@ void GameManager::DoubleCoins() {
     std::from_chars(offer.data(), offer.data() + offer.size(), shown);
     coinsAtButton = shown;
     showAds += 1;
-    prefs().setInt(limitKey, showAds); // this visit's uses replace the stored count
+    prefs().setInt(limitKey, stored + 1); // every use ever made counts, whichever visit it was
     // The count runs straight into the date and time, with no separator.
     log().debug("Bool " + std::to_string(stored) + device().now().toString());
     coinsThrice = false;
-    startSequence(Mainmenu());
+    grantText->text = "+" + std::to_string(coinsAtButton) + " COINS";
+    show(grantPanel, true);
+    startSequence(Mainmenu(grantSeconds));
 }
 
-Sequence GameManager::AdsLimiTPanel() {
-    show(AdsDailyLimitExceededPanel, true);
-    co_await seconds(limitPanelSeconds);
-    show(AdsDailyLimitExceededPanel, false);
+Sequence GameManager::AdsLimiTPanel() { return showFor(AdsDailyLimitExceededPanel, limitPanelSeconds); }
+
+Sequence GameManager::showFor(Ref<GameObject> panel, float shownSeconds) {
+    show(panel, true);
+    co_await seconds(shownSeconds);
+    show(panel, false);
 }
 
 void GameManager::Restart() {
@@ -90,7 +105,7 @@ Sequence GameManager::restart() {
 
 void GameManager::MainMenuGameOverPanel() {
     isPaused = false;
-    startSequence(Mainmenu());
+    startSequence(Mainmenu(leaveDelay));
 }
 
 void GameManager::ReplayLastRun() {
@@ -98,8 +113,8 @@ void GameManager::ReplayLastRun() {
     device().replayLastRun();
 }
 
-Sequence GameManager::Mainmenu() {
-    co_await seconds(leaveDelay);
+Sequence GameManager::Mainmenu(float delay) {
+    co_await seconds(delay);
     clickSound->play();
     world().setTimeScale(1);
     world().loadScene("Main Menu");

@@ -23,25 +23,36 @@ void GameManager::ShareScore() {
     startSequence(TakeScreenshotAndShare());
 }
 
+namespace {
+constexpr float shareNoticeSeconds = 4;
+}
+
 Sequence GameManager::TakeScreenshotAndShare() {
     co_await endOfFrame(); // the drawn frame shows the share panel
+    const std::string file = (std::filesystem::path(device().cacheDir()) / "Zelvora.png").string();
+    std::string says = "Saved to " + file;
     if (Renderer* renderer = world().renderer()) {
         const Vec2 screen = device().screenSize();
         RgbImage image;
         image.resize(int(screen.x), int(screen.y));
-        const std::string file = (std::filesystem::path(device().cacheDir()) / "Zelvora.png").string();
-        if (!renderer->readPixels(0, 0, image.width, image.height, image))
+        if (!renderer->readPixels(0, 0, image.width, image.height, image)) {
             log().error("The score picture was not taken: the screen's pixels could not be read");
-        else if (!writePng(image, file))
+            says = "The picture could not be taken";
+        } else if (!writePng(image, file)) {
             log().error("The score picture could not be written: no Zelvora.png in the cache folder");
+            says = "The picture could not be saved in " + device().cacheDir();
+        }
+    } else {
+        says = "No screen here to take a picture of";
     }
     show(scoreSharePanel, false);
+    shareNoticeText->text = says;
+    startSequence(showFor(shareNotice, shareNoticeSeconds));
 }
 
 void GameManager::RateNow() {
     device().openUrl(storePageUrl);
-    show(rateBox, false);
-    show(gameOverPanel, true);
+    Later();
 }
 
 void GameManager::Later() {

@@ -1,6 +1,6 @@
 #pragma once
-// The link buttons: quitting, and the maker's page, another game's page and the privacy policy,
-// whose addresses are settings.
+// The link buttons: quitting (after asking), and the maker's page, the game's own store page and
+// the privacy policy, whose addresses are settings.
 
 #include "platform/component.h"
 
@@ -11,20 +11,22 @@ namespace zv {
 class Backfun final : public ComponentOf<Backfun> {
 public:
     std::string makerPageUrl;     ///< the maker's page of games in the store
-    std::string otherGameUrl;     ///< another of the maker's games
+    std::string storePageUrl;     ///< the game's own page in the store, where it is rated
     std::string privacyPolicyUrl; ///< the privacy policy
+    Ref<GameObject> quitQuestion; ///< asks before quitting; without it the game quits at once
 
-    /// Quits the application.
+    /// Asks whether to quit (or quits, without a question to ask).
     void exitgame();
     /// The maker's page of games in the store.
     void moregames();
-    /// The store page of another of the maker's games.
+    /// The game's own store page.
     void rategames();
     /// The privacy policy.
     void privacy();
     Operations operations() const override;
     void fields(FieldVisitor& v) override {
-        v("makerPageUrl", makerPageUrl)("otherGameUrl", otherGameUrl)("privacyPolicyUrl", privacyPolicyUrl);
+        v("makerPageUrl", makerPageUrl)("storePageUrl", storePageUrl)("privacyPolicyUrl", privacyPolicyUrl);
+        v("quitQuestion", quitQuestion);
     }
 
 private:

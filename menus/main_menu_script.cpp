@@ -60,6 +60,10 @@ void MainMenuScript::start() {
     CoinsScore();
 }
 
+void MainMenuScript::update() {
+    if (prefs().getInt(coinsKey) != coinsScore) CoinsScore();
+}
+
 void MainMenuScript::PlayBGM() { BGM->play(); }
 
 void MainMenuScript::FreeCoins() {
@@ -148,7 +152,17 @@ void MainMenuScript::SkinSettingsOffButton() {
 
 void MainMenuScript::ExitGame() {
     clickSound->play();
+    quitQuestion->setActive(true);
+}
+
+void MainMenuScript::QuitGame() {
+    clickSound->play();
     device().quit();
+}
+
+void MainMenuScript::CancelQuit() {
+    clickSound->play();
+    quitQuestion->setActive(false);
 }
 
 void MainMenuScript::RewardedAd() {
@@ -158,7 +172,7 @@ void MainMenuScript::RewardedAd() {
         return;
     }
     showAds += 1;
-    prefs().setInt(limitKey, showAds); // this menu's grants replace the stored count
+    prefs().setInt(limitKey, stored + 1); // every use ever made counts, whichever visit it was
     log().debug("Bool " + std::to_string(stored) + device().now().toString());
     prefs().setInt(coinsKey, prefs().getInt(coinsKey) + grantCoins);
 }
@@ -195,6 +209,8 @@ Operations MainMenuScript::operations() const {
                                     ZV_OP(MainMenuScript, Settings),
                                     ZV_OP(MainMenuScript, SkinSettingsOffButton),
                                     ZV_OP(MainMenuScript, ExitGame),
+                                    ZV_OP(MainMenuScript, QuitGame),
+                                    ZV_OP(MainMenuScript, CancelQuit),
                                     ZV_OP(MainMenuScript, RewardedAd),
                                     ZV_OP(MainMenuScript, LeaderboardBackArrowButton),
                                     ZV_OP(MainMenuScript, UpdateScoreBackend),
@@ -211,7 +227,8 @@ void MainMenuScript::fields(FieldVisitor& v) {
     v("nameWindow", nameWindow)("settings", settings)("maps", maps)("playerSkins", playerSkins)("score",
                                                                                                 score);
     v("player", player)("playButton", playButton)("skinsSettingsOffButton", skinsSettingsOffButton);
-    v("showAds", showAds)("AdsDailyLimitExceededPanel", AdsDailyLimitExceededPanel);
+    v("showAds", showAds)("AdsDailyLimitExceededPanel", AdsDailyLimitExceededPanel)("quitQuestion",
+                                                                                    quitQuestion);
 }
 
 } // namespace zv

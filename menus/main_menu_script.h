@@ -24,20 +24,23 @@ public:
     int coinsScore = 0;            ///< the balance read for the label
     Ref<GameObject> coinsScoreDisplay;
     Ref<GameObject> skinsPanel, mapsPanel, shopPanel, volumePanel, leaderboardPanel, nameWindow;
-    bool settings = false;                      ///< the volume panel was opened last by its button
-    bool maps = false;                          ///< the maps panel was opened last by its button
-    bool playerSkins = false;                   ///< the skins panel was opened last by its button
-    int score = 0;                              ///< the latest run's score, read at start
-    Ref<PlayerMainMenu> player;                 ///< the demonstration plane
-    Ref<GameObject> playButton;                 ///< hidden while a side panel is open
-    Ref<GameObject> skinsSettingsOffButton;     ///< the close-all button, shown while a side panel is open
-    int showAds = 0;                            ///< grants taken through this menu
+    bool settings = false;                  ///< the volume panel was opened last by its button
+    bool maps = false;                      ///< the maps panel was opened last by its button
+    bool playerSkins = false;               ///< the skins panel was opened last by its button
+    int score = 0;                          ///< the latest run's score, read at start
+    Ref<PlayerMainMenu> player;             ///< the demonstration plane
+    Ref<GameObject> playButton;             ///< hidden while a side panel is open
+    Ref<GameObject> skinsSettingsOffButton; ///< the close-all button, shown while a side panel is open
+    int showAds = 0;                        ///< grants taken through this menu (the store counts them all)
     Ref<GameObject> AdsDailyLimitExceededPanel; ///< "Limit reached"
+    Ref<GameObject> quitQuestion;               ///< "Quit Zelvora?" with YES and NO
 
     /// Claims the class reference and shows the backend where the stored score is.
     void awake() override;
     /// Music, the stored score, the first-run coins and the coin label.
     void start() override;
+    /// The coin label follows the store from the frame the balance changes (grants, purchases).
+    void update() override;
 
     /// Asks for the background load of scene 1 and, in the same step, for "Level".
     void PlayGame();
@@ -49,8 +52,13 @@ public:
     void Settings();
     /// Closes every side panel and stores the volume; leaves the flags as they are.
     void SkinSettingsOffButton();
+    /// Asks whether to quit.
     void ExitGame();
-    /// The free-coins grant, at most five under "AdsLimit".
+    /// YES of the quit question: quits the application.
+    void QuitGame();
+    /// NO of the quit question: closes it.
+    void CancelQuit();
+    /// The free-coins grant, at most five in all: "AdsLimit" counts every use ever made.
     void RewardedAd();
     void LeaderboardBackArrowButton();
     /// Submits the stored score to the leaderboard.

@@ -45,8 +45,12 @@ void VolumeSaveController::DoneButton() {
 }
 
 void VolumeSaveController::VolumeSlider(float volume) {
+    // Shown as a share of the slider's range, 0 to 100, whatever the range is.
+    const Slider& s = *volumeSlider;
+    const float span = s.maxValue - s.minValue;
+    const float share = span != 0 ? (volume - s.minValue) / span : 0;
     char label[16];
-    std::snprintf(label, sizeof label, "%02ld", std::lround(volume));
+    std::snprintf(label, sizeof label, "%ld", std::lround(share * 100));
     volumeTextUI->text = label;
 }
 
@@ -72,9 +76,14 @@ Operations SwitchHandler::operations() const {
     return ops;
 }
 
-void Backfun::exitgame() { device().quit(); }
+void Backfun::exitgame() {
+    if (quitQuestion)
+        quitQuestion->setActive(true);
+    else
+        device().quit();
+}
 void Backfun::moregames() { open(makerPageUrl); }
-void Backfun::rategames() { open(otherGameUrl); }
+void Backfun::rategames() { open(storePageUrl); }
 void Backfun::privacy() { open(privacyPolicyUrl); }
 
 void Backfun::open(const std::string& address) {

@@ -8,6 +8,8 @@ namespace zv {
 void SwitchKnob::update() {
     const float x = transform().localPosition().x;
     if (auto* w = object().get<Widget>()) w->offset.x = mirrored ? -x : x;
+    if (GameObject* track = transform().parent())
+        if (auto* b = track->get<Button>()) b->color = x < 0 ? onColor : offColor;
 }
 
 } // namespace zv

@@ -17,6 +17,8 @@ namespace {
 constexpr const char* highScore = "HighScore";
 constexpr int topCount = 10;
 constexpr float noticeSeconds = 3;
+/// The tint of the logged-in player's own row.
+constexpr Color ownRowColor{1.0f, 0.82f, 0.25f, 0.35f};
 constexpr float runCheckSeconds = 1; ///< between two questions after a submitted run
 
 /// The labels of a row whose objects are switched on, the row itself first, in hierarchy order.
@@ -62,6 +64,7 @@ Sequence BackendManager::CheckNetworkConnection() {
         co_return;
     }
     leaderboardWindow->setActive(true);
+    GetLeaderboard(); // a window that opens shows the board as it is now
 }
 
 void BackendManager::SendLeaderboard(int score) {
@@ -135,6 +138,7 @@ void BackendManager::GetLeaderboard() {
 void BackendManager::OnLeaderboardGet(const LeaderboardResult& result) {
     GameObject& rows = *topPosParent;
     for (GameObject* old : rows.transform().children()) destroy(*old);
+    const std::string me = device().backend().playerId();
     int i = 0;
     for (const LeaderboardEntry& entry : result.Leaderboard) {
         if (i == topCount) break; // the board asked for ten; anything more is ignored
@@ -142,12 +146,11 @@ void BackendManager::OnLeaderboardGet(const LeaderboardResult& result) {
         GameObject& row =
             instantiate(templ, rows.transform().position(), templ.transform().rotation(), &rows);
         std::vector<Text*> labels = shownLabels(row);
-        // The player's own row says so.
-        const bool own = !entry.PlayerId.empty() && entry.PlayerId == device().backend().playerId();
-        const std::string texts[3] = {std::to_string(entry.Position + 1) + (own ? " >" : ""),
-                                      entry.DisplayName.value_or(""),
+        const std::string texts[3] = {std::to_string(entry.Position + 1), entry.DisplayName.value_or(""),
                                       std::to_string(entry.StatValue)};
         for (size_t k = 0; k < labels.size() && k < 3; ++k) labels[k]->text = texts[k];
+        if (Panel* strip = row.get<Panel>(); strip && !me.empty() && entry.PlayerId == me)
+            strip->color = ownRowColor;
         log().debug("Position: " + std::to_string(entry.Position) + " | Name: " + entry.PlayerId +
                     " | Score: " + std::to_string(entry.StatValue));
         ++i;

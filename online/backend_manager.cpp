@@ -16,6 +16,21 @@ namespace {
 /// Passwords this short are not sent for registration; the service asks for at least six.
 constexpr size_t longestRefusedPassword = 5;
 
+/// What the account window says for each refusal the player can do something about.
+struct AccountRefusal {
+    const char* code;
+    const char* says;
+};
+constexpr AccountRefusal accountRefusals[] = {
+    {"WrongCredentials", "Wrong e-mail or password"},
+    {"InvalidEmail", "That is not an e-mail address"},
+    {"InvalidPassword", "Passwords have 6 to 128 characters"},
+    {"EmailTaken", "That e-mail already has an account"},
+    {"TooManyAttempts", "Too many tries: wait a little"},
+    {"NoAnswer", "No connection: try again later"},
+};
+constexpr const char* otherRefusal = "That did not work: try again later";
+
 /// Characters, not bytes: each UTF-8 sequence counts once.
 size_t characterCount(const std::string& text) {
     size_t n = 0;
@@ -35,7 +50,8 @@ void BackendManager::start() {
 
 void BackendManager::fields(FieldVisitor& v) {
     v("nameWindow", nameWindow)("messageText", messageText)("nameInput", nameInput)("emailInput", emailInput);
-    v("passwordInput", passwordInput)("loginOnStart", loginOnStart)("backendTitleId", backendTitleId);
+    v("nameMessage", nameMessage)("passwordInput", passwordInput)("loginOnStart", loginOnStart)(
+        "backendTitleId", backendTitleId);
     v("recoveryTitleId", recoveryTitleId)("connectivityProbeUrl", connectivityProbeUrl);
     v("leaderboardWindow", leaderboardWindow)("networkErrorPanel", networkErrorPanel);
     v("topPosParent", topPosParent);
@@ -92,8 +108,21 @@ void BackendManager::OnGetUserInventorySuccess(const InventoryResult& result) {
 }
 
 void BackendManager::SubmitNameButton() {
-    device().backend().updateDisplayName(DisplayNameRequest{nameInput->text},
-                                         handler(&BackendManager::OnDisplayNameUpdate), errorHandler());
+    const std::string& name = nameInput->text;
+    if (name.find_first_not_of(' ') == std::string::npos) {
+        nameMessage->text = "Type a name first";
+        return;
+    }
+    nameMessage->text.clear();
+    device().backend().updateDisplayName(DisplayNameRequest{name},
+                                         handler(&BackendManager::OnDisplayNameUpdate),
+                                         handler(&BackendManager::OnNameError));
+}
+
+void BackendManager::OnNameError(const BackendError& error) {
+    nameMessage->text =
+        error.code == "InvalidDisplayName" ? "Names have 1 to 32 letters, no symbols" : otherRefusal;
+    OnError(error);
 }
 
 void BackendManager::OnDisplayNameUpdate(const DisplayNameResult&) {
@@ -110,7 +139,10 @@ void BackendManager::RegisterButton() {
     request.Email = emailInput->text;
     request.Password = passwordInput->text;
     request.RequireBothUsernameAndEmail = false;
-    device().backend().registerUser(request, handler(&BackendManager::OnRegisterSuccess), errorHandler());
+    // Logged in as this device: the device comes along to the account, so it stays one player.
+    if (device().backend().deviceSession()) request.CustomId = device().uniqueId();
+    device().backend().registerUser(request, handler(&BackendManager::OnRegisterSuccess),
+                                    handler(&BackendManager::OnAccountError));
 }
 
 void BackendManager::OnRegisterSuccess(const LoginResult&) {
@@ -121,7 +153,9 @@ void BackendManager::LoginButton() {
     EmailLoginRequest request;
     request.Email = emailInput->text;
     request.Password = passwordInput->text;
-    device().backend().loginWithEmail(request, handler(&BackendManager::OnLoginSuccess), errorHandler());
+    if (device().backend().deviceSession()) request.CustomId = device().uniqueId();
+    device().backend().loginWithEmail(request, handler(&BackendManager::OnLoginSuccess),
+                                      handler(&BackendManager::OnAccountError));
 }
 
 void BackendManager::OnLoginSuccess(const LoginResult&) {
@@ -134,10 +168,18 @@ void BackendManager::ResetPasswordButton() {
     request.Email = emailInput->text;
     request.TitleId = recoveryTitleId;
     device().backend().sendAccountRecoveryEmail(request, handler(&BackendManager::OnPasswordReset),
-                                                errorHandler());
+                                                handler(&BackendManager::OnAccountError));
 }
 
 void BackendManager::OnPasswordReset(const EmptyResult&) { messageText->text = "Password reset mail sent"; }
+
+void BackendManager::OnAccountError(const BackendError& error) {
+    const char* says = otherRefusal;
+    for (const AccountRefusal& r : accountRefusals)
+        if (error.code == r.code) says = r.says;
+    messageText->text = says;
+    OnError(error);
+}
 
 void BackendManager::OnError(const BackendError& error) {
     log().debug("Error while logging In/Creating account");

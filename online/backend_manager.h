@@ -37,6 +37,7 @@ public:
     // --- accounts (scene data) ---
     Ref<GameObject> nameWindow;    ///< asks for a display name; opened by a device login without one
     Ref<Text> messageText;         ///< status line of the account window
+    Ref<Text> nameMessage;         ///< why the name window did not take a name
     Ref<InputField> nameInput;     ///< display name entry
     Ref<InputField> emailInput;    ///< e-mail entry
     Ref<InputField> passwordInput; ///< password entry
@@ -83,6 +84,10 @@ public:
     void OnPasswordReset(const EmptyResult& result);
     /// Shared by every request: "Error while logging In/Creating account", then the error's report.
     void OnError(const BackendError& error);
+    /// The account window's requests: says on its message line what went wrong, then `OnError`.
+    void OnAccountError(const BackendError& error);
+    /// The display name: says on the name window what went wrong, then `OnError`.
+    void OnNameError(const BackendError& error);
 
     // --- leaderboard (backend_leaderboard.cpp) ---
     void LeaderboardButton();        ///< probes the network, then opens the leaderboard window

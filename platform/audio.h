@@ -20,6 +20,9 @@ public:
     virtual void stop(const AudioSource& source) = 0;
     /// The global listener volume, 0 (silent) to 1.
     virtual void setMasterVolume(float volume) = 0;
+    /// The volumes of the two sound groups, 0 to 1, under the listener volume: music (the clips
+    /// named "music...") and every other clip. An output that mixes no groups ignores them.
+    virtual void setGroupVolumes(float /*music*/, float /*effects*/) {}
 };
 
 /// Plays nothing; the default everywhere but the window.
@@ -48,6 +51,8 @@ public:
     void unPause();
     void stop();
     bool isPlaying() const { return playing_; }
+    /// Whether the clip belongs to the music group (the rest are effects).
+    bool isMusic() const { return clip.starts_with("music"); }
     bool isPaused() const { return paused_; }
     /// How many times `play` was called (for tests and traces).
     int playCount() const { return playCount_; }

@@ -39,6 +39,9 @@ public:
     virtual bool readOnly() const = 0;
     /// Whether the last write failed (cheap; the window polls it every frame).
     virtual bool writeFailed() const = 0;
+    /// Whether the newest copy on disk could not be loaded (it was damaged), so that the store
+    /// began from an older copy or from nothing.
+    virtual bool newestLost() const = 0;
     /// Where the store is kept ("" for memory only).
     virtual const std::string& path() const = 0;
     /// Every value, by key.

@@ -18,7 +18,8 @@
 //   `until(condition)` (tested once per frame, in the sequence phase). A resumed sequence is not
 //   examined a second time in the same phase.
 
-#include <coroutine>
+#include "platform/compat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,10 +41,10 @@ public:
     struct promise_type {
         Wait wait;
         Sequence get_return_object() {
-            return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)};
+            return Sequence{coro::coroutine_handle<promise_type>::from_promise(*this)};
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
         // Coroutine frames come from a small free list, so starting sequences does not hit the heap
@@ -51,7 +52,7 @@ public:
         static void* operator new(std::size_t size);
         static void operator delete(void* p, std::size_t size);
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Sequence() = default;
     explicit Sequence(Handle h) : handle_(h) {}

@@ -65,7 +65,8 @@ void Panel::fields(FieldVisitor& v) {
 
 void Button::fields(FieldVisitor& v) {
     Widget::fields(v);
-    v("interactable", interactable)("onClick", onClick)("color", color)("icon", icon);
+    v("interactable", interactable)("onClick", onClick)("color", color)("icon", icon)("firstFocus",
+                                                                                      firstFocus);
 }
 
 float Slider::clamp(float v) const {
@@ -105,10 +106,14 @@ void InputField::submit(std::string value) {
     for (const Binding& b : calls) callBinding(b, OpArg{0, text}, log());
 }
 
+void InputField::enter() {
+    if (Button* ok = enterPresses.get()) ok->press();
+}
+
 void InputField::fields(FieldVisitor& v) {
     Widget::fields(v);
     v("text", text)("placeholder", placeholder)("interactable", interactable)("password", password);
-    v("onEndEdit", onEndEdit);
+    v("onEndEdit", onEndEdit)("enterPresses", enterPresses);
 }
 
 } // namespace zv

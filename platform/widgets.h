@@ -86,6 +86,8 @@ public:
     std::vector<Binding> onClick;
     Color color{0.16f, 0.45f, 0.85f, 1};
     Sprite icon; ///< optional picture drawn on the button
+    /// The keyboard focus starts here when it comes to this button's panel (or screen) afresh.
+    bool firstFocus = false;
     /// Adds a binding to an operation of `target`.
     Button& bind(Component& target, std::string operation) {
         onClick.push_back(Binding{Ref<Component>(target), std::move(operation)});
@@ -140,8 +142,12 @@ public:
     bool focused = false; ///< set by the front end while typing
     /// Called with the text when editing ends (Enter or focus lost).
     std::vector<Binding> onEndEdit;
+    /// Pressed after onEndEdit when the typing ends with Enter: the window's OK.
+    Ref<Button> enterPresses;
     /// Sets the text (cut to the limit) and fires onEndEdit.
     void submit(std::string value);
+    /// Presses `enterPresses`, if any (after `submit`, when Enter ended the typing).
+    void enter();
     bool interactive() const override { return interactable; }
     void fields(FieldVisitor& v) override;
 };

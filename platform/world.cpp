@@ -390,6 +390,12 @@ void World::setListenerVolume(float v) {
     audio().setMasterVolume(listenerVolume_);
 }
 
+void World::setGroupVolumes(float music, float effects) {
+    musicVolume_ = std::clamp(music, 0.0f, 1.0f);
+    effectsVolume_ = std::clamp(effects, 0.0f, 1.0f);
+    audio().setGroupVolumes(musicVolume_, effectsVolume_);
+}
+
 void World::post(std::function<void()> task) {
     std::lock_guard lock(impl_->mailbox_->mutex);
     impl_->mailbox_->tasks.push_back(std::move(task));

@@ -162,6 +162,10 @@ public:
     /// The global listener volume, 0 to 1.
     float listenerVolume() const { return listenerVolume_; }
     void setListenerVolume(float v);
+    /// The music and effects groups' volumes, 0 to 1 each, under the listener volume.
+    float musicVolume() const { return musicVolume_; }
+    float effectsVolume() const { return effectsVolume_; }
+    void setGroupVolumes(float music, float effects);
     /// Runs `task` on the main thread at the start of the next frame (safe from any thread).
     void post(std::function<void()> task);
 
@@ -238,6 +242,7 @@ private:
     Camera camera_;
     Time time_;
     float listenerVolume_ = 1;
+    float musicVolume_ = 1, effectsVolume_ = 1;
 
     std::vector<Scene> scenes_;
     std::string sceneName_;

@@ -1,12 +1,18 @@
 // The aircraft's lifecycle and its drag steering inside the box.
 #include "player/player.h"
 
+#include "platform/device.h"
+#include "platform/log.h"
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/render.h"
 #include "platform/world.h"
 #include "player/run_host.h"
 #include "progress/catalogue.h"
+#include "progress/player_settings.h"
+
+#include <cmath>
+#include <string>
 
 namespace zv {
 
@@ -15,6 +21,13 @@ bool Player::runIsOver() { return Instance && Instance->gameOver; }
 void Player::awake() { Instance.claim(*this); }
 
 void Player::start() {
+    std::string problems;
+    const PlayerSettings settings = PlayerSettings::load(prefs(), problems);
+    if (!problems.empty()) log().error("Settings: " + problems);
+    dragFactor = settings.dragSensitivity;
+    steerTowardFinger = settings.steerTowardFinger;
+    reducedFlashing = settings.reducedFlashing;
+    applySoundSettings(world(), settings);
     rend = object().get<SpriteRenderer>();
     if (rend) {
         color = rend->color;
@@ -37,10 +50,28 @@ void Player::update() {
 void Player::TouchInput() {
     if ((RunHost::current && RunHost::current->runPaused()) || input().touchCount() == 0) return;
     touch = input().touch(0);
-    if (touch.phase != TouchPhase::Moved) return;
     Vec3 p = transform().position();
-    transform().setPosition(
-        {p.x + touch.deltaPosition.x * sensitivity, p.y + touch.deltaPosition.y * sensitivity, p.z});
+    if (steerTowardFinger) {
+        // The finger's point in the world, the camera's view filling the screen's height.
+        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled) return;
+        const Vec2 screen = device().screenSize();
+        if (screen.y <= 0) return;
+        const Camera& view = world().camera();
+        const float unitsPerPixel = 2 * view.halfHeight / screen.y;
+        const Vec2 target{view.center.x + (touch.position.x - screen.x / 2) * unitsPerPixel,
+                          view.center.y + (touch.position.y - screen.y / 2) * unitsPerPixel + towardLead};
+        const Vec2 to{target.x - p.x, target.y - p.y};
+        const float distance = std::sqrt(to.x * to.x + to.y * to.y);
+        const float step = towardSpeed * dragFactor * time().deltaTime;
+        if (distance <= step || distance <= 0)
+            transform().setPosition({target.x, target.y, p.z});
+        else
+            transform().setPosition({p.x + to.x / distance * step, p.y + to.y / distance * step, p.z});
+        return;
+    }
+    if (touch.phase != TouchPhase::Moved) return;
+    const float k = sensitivity * dragFactor;
+    transform().setPosition({p.x + touch.deltaPosition.x * k, p.y + touch.deltaPosition.y * k, p.z});
 }
 
 namespace {
@@ -63,7 +94,9 @@ void Player::ZAxisRange() { clampAxis(transform(), 2, -zRange, zRange); }
 
 void Player::fields(FieldVisitor& v) {
     v("rb", rb)("xRange", xRange)("upperYRange", upperYRange)("lowerYRange", lowerYRange)("zRange", zRange);
-    v("sensitivity", sensitivity)("fireBullets", fireBullets);
+    v("sensitivity", sensitivity)("dragFactor", dragFactor)("steerTowardFinger", steerTowardFinger);
+    v("reducedFlashing", reducedFlashing)("towardSpeed", towardSpeed)("towardLead", towardLead);
+    v("fireBullets", fireBullets);
     v("attackPoint01", attackPoint01)("attackPoint02", attackPoint02)("attackPoint03", attackPoint03);
     v("attackPoint04", attackPoint04)("attackPoint05", attackPoint05)("attackPoint06", attackPoint06);
     v("attackPoint07", attackPoint07)("attackPoint08", attackPoint08)("attackPoint09", attackPoint09);

@@ -43,6 +43,15 @@ public:
     float zRange = 0;           ///< depth limit; 0 holds the aircraft at depth 0
     Touch touch;                ///< copy of the last first-finger touch read
     float sensitivity = 0.005f; ///< world units per screen pixel of finger movement
+    /// The player's settings as the run found them (start() reads the store): the drag factor
+    /// (1: one to one), flying toward the finger instead of with it, and the gentle blink.
+    float dragFactor = 1;
+    bool steerTowardFinger = false;
+    bool reducedFlashing = false;
+    /// World units per second the aircraft flies toward the finger (times `dragFactor`).
+    float towardSpeed = 9;
+    /// Where the aircraft heads above the finger, in world units, so the finger does not hide it.
+    float towardLead = 0.8f;
 
     // --- weapons (player_weapons.cpp) ---
     Ref<GameObject> fireBullets; ///< the player bullet template; its sprite is the bullet look

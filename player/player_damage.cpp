@@ -52,6 +52,7 @@ constexpr int maxLives = 3;
 constexpr float blinkStep = 0.25f; ///< seconds per phase of the blink
 constexpr int blinkPhases = 10;    ///< phases between the first dim and the final bright
 constexpr float dimAlpha = 0.2f;
+constexpr float steadyAlpha = 0.55f; ///< the whole blink's alpha with reduced flashing
 } // namespace
 
 Slider* Player::healthSlider() const { return playerHealth->get<Slider>(); }
@@ -148,10 +149,11 @@ void Player::setAlpha(float alpha) {
 
 Sequence Player::RespawnOnSingleLive() {
     isRespawning = true;
-    setAlpha(dimAlpha);
+    // Reduced flashing holds one soft dim for the whole blink instead of flickering.
+    setAlpha(reducedFlashing ? steadyAlpha : dimAlpha);
     for (int phase = 0; phase < blinkPhases; ++phase) {
         co_await seconds(blinkStep);
-        setAlpha(phase % 2 == 0 ? 1.0f : dimAlpha);
+        if (!reducedFlashing) setAlpha(phase % 2 == 0 ? 1.0f : dimAlpha);
     }
     co_await seconds(blinkStep);
     setAlpha(1);

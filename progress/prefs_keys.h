@@ -23,6 +23,29 @@ inline constexpr Key<float> VolumeValue{"VolumeValue", 0.0f}; ///< the global so
 inline constexpr Key<int> SelectedSkin{"SelectedSkin", 0};    ///< index of the selected plane skin
 inline constexpr Key<int> SelectedMapsSkin{"SelectedMapsSkin", 0}; ///< index of the selected map
 
+inline constexpr Key<int> BestScore{"BestScore", 0}; ///< the best level score ever reached
+
+// The player's settings (read and written by progress/player_settings.h).
+inline constexpr Key<float> DragSensitivity{"DragSensitivity", 1.0f}; ///< 0.5 to 2; 1 is one to one
+inline constexpr Key<int> SteerTowardFinger{"SteerTowardFinger", 0}; ///< 1: the plane flies toward the finger
+inline constexpr Key<float> MusicVolume{"MusicVolume", 1.0f};        ///< 0 to 1, times the global volume
+inline constexpr Key<float> EffectsVolume{"EffectsVolume", 1.0f};    ///< 0 to 1, times the global volume
+inline constexpr Key<int> Muted{"Muted", 0};                         ///< 1: no sound at all
+inline constexpr Key<int> HighContrast{"HighContrast", 0};       ///< 1: the colour-blind-safe bullet palette
+inline constexpr Key<int> ReducedFlashing{"ReducedFlashing", 0}; ///< 1: a gentle hit blink and explosions
+inline constexpr Key<int> HintShown{"HintShown", 0};             ///< 1: the first-run steering hint was taken
+
+// The desktop window's placement, kept by the window front end.
+inline constexpr Key<int> WindowWidth{"WindowWidth", 0}; ///< the windowed size; 0: none kept
+inline constexpr Key<int> WindowHeight{"WindowHeight", 0};
+inline constexpr Key<int> WindowFullscreen{"WindowFullscreen", 0}; ///< 1: the window fills the display
+
+/// Bindings: prefix + action name ("Key_Left", "Key2_Pause", "Pad_Up"); the value is a place in
+/// the table of bindable keys or pad buttons (progress/player_settings.h).
+inline constexpr std::string_view KeyPrefix = "Key_";
+inline constexpr std::string_view SecondKeyPrefix = "Key2_";
+inline constexpr std::string_view PadPrefix = "Pad_";
+
 /// Unlock flags: prefix + catalogue index in plain decimal ("Skin_0", "MapsSkin_12"); 1 means unlocked.
 inline constexpr std::string_view SkinPrefix = "Skin_";
 inline constexpr std::string_view MapsSkinPrefix = "MapsSkin_";

@@ -35,11 +35,18 @@ template <> struct Tile<MapsSkinShopItem> {
     static void dress(MapsSkinShopItem& t, Image& image) { image.material = t.mapsSkin.material; }
 };
 
+/// Whether the player has the tile's item: bought, or free (the default plane and map are owned
+/// from the first start).
+template <class T> bool owned(T& tile) {
+    using Of = Tile<T>;
+    return Of::cost(tile) == 0 || Of::catalogue(tile).IsUnlocked(tile.prefs(), Of::index(tile));
+}
+
 template <class T> void fill(T& tile) {
     using Of = Tile<T>;
     Of::take(tile);
     if (Image* image = tile.object().template get<Image>()) Of::dress(tile, *image);
-    if (Of::catalogue(tile).IsUnlocked(tile.prefs(), Of::index(tile))) {
+    if (owned(tile)) {
         tile.buyButton->object().setActive(false);
         return;
     }
@@ -53,15 +60,13 @@ template <class T> void showState(T& tile) {
     using Of = Tile<T>;
     const auto& catalogue = Of::catalogue(tile);
     const char* state = "";
-    if (catalogue.IsUnlocked(tile.prefs(), Of::index(tile)))
-        state = catalogue.keys().selected(tile.prefs()) == Of::index(tile) ? "IN USE" : "OWNED";
+    if (owned(tile)) state = catalogue.keys().selected(tile.prefs()) == Of::index(tile) ? "IN USE" : "OWNED";
     if (tile.stateText->text != state) tile.stateText->text = state;
 }
 
 template <class T> void press(T& tile) {
     using Of = Tile<T>;
-    if (Of::catalogue(tile).IsUnlocked(tile.prefs(), Of::index(tile)))
-        Of::catalogue(tile).SelectSkin(tile.prefs(), Of::index(tile));
+    if (owned(tile)) Of::catalogue(tile).SelectSkin(tile.prefs(), Of::index(tile));
 }
 
 template <class T> void buy(T& tile) {
@@ -71,12 +76,11 @@ template <class T> void buy(T& tile) {
     const int index = Of::index(tile);
     const int cost = Of::cost(tile);
     const int balance = tile.prefs().getInt(coinsKey, 0);
-    const bool owned = catalogue.IsUnlocked(tile.prefs(), index);
-    if (balance < cost || owned) {
+    const bool has = owned(tile);
+    if (balance < cost || has) {
         tile.log().debug("Not enough coins!");
         if (tile.notice)
-            tile.notice->show(owned
-                                  ? std::string("You own this one already")
+            tile.notice->show(has ? std::string("You own this one already")
                                   : "Not enough coins: " + std::to_string(int64_t(cost) - balance) + " more");
         return;
     }

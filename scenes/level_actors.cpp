@@ -3,7 +3,9 @@
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/render.h"
+#include "platform/widgets.h"
 #include "platform/world.h"
+#include "player/first_run_hint.h"
 #include "player/player.h"
 #include "progress/tags.h"
 #include "projectiles/bullet.h"
@@ -81,6 +83,15 @@ void addAircraft(World& world, Player& player) {
         point.transform().setLocalPosition({muzzleLayout[i].x, muzzleLayout[i].y, 0});
         player.muzzle(int(i) + 1) = point;
     }
+    // Hangs under the aircraft, so it is drawn above it wherever it flies.
+    GameObject& hint = world.create("FirstRunHint", &aircraft);
+    Text& text = hint.add<Text>();
+    text.text = "Drag anywhere to fly";
+    text.fontSize = 18;
+    text.bold = true;
+    text.offset = {0, 56};
+    text.size = {220, 24};
+    hint.add<FirstRunHint>();
 }
 
 void addPlayerBullet(World& world, Player& player) {

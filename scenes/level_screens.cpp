@@ -39,7 +39,7 @@ void addPlayScreen(World& world, GameObject& canvas, GameManager& manager, Playe
         label(world, top, "ScoreDisplayAtLevel", "00", {{0, 0.5f}, {50, -8}, {90, 28}}, 24, barWhite)
             .object();
     manager.timerText =
-        label(world, top, "TimerText", "00", {{0.5f, 0.5f}, {0, 0}, {70, 36}}, 30, barTimer).object();
+        label(world, top, "TimerText", "0:00", {{0.5f, 0.5f}, {0, 0}, {70, 36}}, 30, barTimer).object();
     label(world, top, "CoinLabel", "COINS", {{1, 0.5f}, {-90, 14}, {80, 20}}, 14, barGold);
     manager.coinScoreForLevelOnly =
         label(world, top, "CoinScoreForLevelOnly", "00", {{1, 0.5f}, {-90, -8}, {80, 28}}, 24, barWhite)
@@ -88,6 +88,7 @@ void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
     label(world, p, "ScoreLabel", "SCORE", {{0.5f, 1}, {0, -88}, {200, 22}}, 16);
     manager.scoreDisplayatGameOver =
         label(world, p, "ScoreDisplayatGameOver", "00", {{0.5f, 1}, {0, -118}, {200, 36}}, 32).object();
+    bestScoreLine(world, p, {{1, 1}, {-52, -88}, {96, 20}}, 13);
     label(world, p, "CoinsLabel", "COINS", {{0.5f, 1}, {-70, -160}, {120, 22}}, 16);
     manager.coinScoreForGameOver =
         label(world, p, "CoinScoreForGameOver", "0", {{0.5f, 1}, {-70, -188}, {120, 30}}, 26, gold).object();
@@ -107,6 +108,8 @@ void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
         button(world, p, manager, "UpdateScoreBackend", "SUBMIT", {{0.5f, 1}, {88, -402}, {84, 42}}, buttonGrey);
     manager.runCheckText = *submit.object().getInChildren<Text>();
     button(world, p, manager, "ReplayLastRun", "WATCH REPLAY", {{0.5f, 1}, {0, -456}, {260, 42}}, buttonGrey);
+    manager.gemText =
+        label(world, p, "GemText", "GEMS: 0", {{0.5f, 1}, {0, -500}, {260, 22}}, 16, gold).object();
     manager.gameOverPanel = p;
     p.setActive(false);
 }
@@ -131,14 +134,37 @@ void addSharePanel(World& world, GameObject& canvas, GameManager& manager) {
     p.setActive(false);
 }
 
-void addLimitPanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "AdsDailyLimitExceededPanel", {{0.5f, 0.5f}, {0, 0}, {300, 140}},
-                          {0.4f, 0.08f, 0.08f, 0.95f})
-                        .object();
-    // The use counter is never reset, so the panel says no more than that: no "try tomorrow".
-    label(world, p, "Message", "Limit reached", {{0.5f, 0.5f}, {0, 0}, {280, 30}}, 24);
-    manager.AdsDailyLimitExceededPanel = p;
+constexpr Color noticeRed{0.4f, 0.08f, 0.08f, 1};
+
+/// A hidden notice: a panel with one label.
+struct Notice {
+    GameObject& panel;
+    Text& message;
+};
+Notice notice(World& world, GameObject& canvas, const char* name, const char* says, Place at, float fontSize,
+              Color color = noticeRed) {
+    GameObject& p = panel(world, canvas, name, at, color).object();
+    Text& message =
+        label(world, p, "Message", says, {{0.5f, 0.5f}, {0, 0}, {at.size.x - 20, at.size.y - 10}}, fontSize);
     p.setActive(false);
+    return {p, message};
+}
+
+void addNotices(World& world, GameObject& canvas, GameManager& manager) {
+    constexpr Place middle{{0.5f, 0.5f}, {0, 0}, {300, 140}};
+    // The use counter is never reset, so the panel says no more than that: no "try tomorrow".
+    manager.AdsDailyLimitExceededPanel =
+        notice(world, canvas, "AdsDailyLimitExceededPanel", "Limit reached", middle, 24).panel;
+    manager.noGemsPanel =
+        notice(world, canvas, "NoGemsPanel", "Continuing costs 1 gem: you have none", middle, 15).panel;
+    Notice grant = notice(world, canvas, "GrantPanel", "", middle, 34, {0.35f, 0.25f, 0.02f, 1});
+    grant.message.color = gold;
+    manager.grantPanel = grant.panel;
+    manager.grantText = grant.message;
+    Notice shared = notice(world, canvas, "ShareNotice", "", {{0.5f, 0}, {0, 110}, {340, 64}}, 13,
+                           {0.05f, 0.08f, 0.15f, 1});
+    manager.shareNotice = shared.panel;
+    manager.shareNoticeText = shared.message;
 }
 
 /// The online windows; the leaderboard window is the level's leaderboard panel.
@@ -167,7 +193,7 @@ void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTe
     addGameOverPanel(world, canvas, manager);
     addRatePanel(world, canvas, manager);
     addSharePanel(world, canvas, manager);
-    addLimitPanel(world, canvas, manager);
+    addNotices(world, canvas, manager);
     addLeaderboardPanel(world, canvas, manager, settings);
     levelAds(world, canvas, settings);
 }

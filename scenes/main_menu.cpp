@@ -8,6 +8,7 @@
 #include "menus/level_loader.h"
 #include "menus/main_menu_script.h"
 #include "menus/player_main_menu.h"
+#include "menus/player_settings_panel.h"
 #include "menus/switch_handler.h"
 #include "menus/volume_save_controller.h"
 #include "platform/audio.h"
@@ -59,7 +60,8 @@ PlayerMainMenu& addPlane(World& world) {
     auto& shotSprite = shot.add<SpriteRenderer>();
     shotSprite.sprite.name = "bullet_fire";
     shotSprite.size = {0.16f, 0.32f};
-    shot.add<PlayerBulletMainMenu>();
+    // The shots end below the title and the best score line, wherever the plane flies.
+    shot.add<PlayerBulletMainMenu>().yRange = 1.9f;
 
     GameObject& plane = world.create("PlayerMainMenu");
     plane.transform().setPosition({0, -2.3f, 0});
@@ -110,25 +112,44 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
     menu.coinsScoreDisplay = coins.object();
     Button& freeCoins = button(world, root, "RewardedAd", menu, "RewardedAd", "FREE COINS",
                                {{0, 1}, {72, -74}, {124, 32}}, buttonGold);
-    iconButton(world, root, "ExitGame", menu, "ExitGame", "icon_close", {{1, 1}, {-30, -30}, {40, 40}},
+    // Low on the right, beside LEADERBOARD: far from the top corner where a full-screen ad has
+    // its own close button, so a second tap on that one never lands here.
+    iconButton(world, root, "ExitGame", menu, "ExitGame", "icon_close", {{1, 0}, {-30, 160}, {40, 40}},
                buttonGrey);
 
     label(world, root, "Title", "ZELVORA", {{0.5f, 1}, {0, -125}, {320, 60}}, 46, white).bold = true;
+    bestScoreLine(world, root, {{0.5f, 1}, {0, -166}, {200, 24}}, 17);
 
     Panel& limit = panel(world, root, "AdsDailyLimitExceededPanel", {{0, 1}, {100, -112}, {170, 36}},
-                         {0.6f, 0.12f, 0.1f, 0.95f});
+                         {0.6f, 0.12f, 0.1f, 1});
     label(world, limit.object(), "Message", "Limit reached", {{0.5f, 0.5f}, {0, 0}, {160, 30}}, 16);
     limit.object().setActive(false);
     menu.AdsDailyLimitExceededPanel = limit.object();
 
-    menu.playButton = button(world, root, "PlayGame", menu, "PlayGame", "PLAY",
-                             {{0.5f, 0.5f}, {0, 0}, {200, 60}}, buttonGreen)
-                          .object();
+    Button& play = button(world, root, "PlayGame", menu, "PlayGame", "PLAY",
+                          {{0.5f, 0.5f}, {0, 0}, {200, 60}}, buttonGreen);
+    play.firstFocus = true; // the keyboard starts here, not on the corner buttons
+    menu.playButton = play.object();
     Button& close = button(world, root, "ClosePanels", menu, "SkinSettingsOffButton", "CLOSE",
                            {{0.5f, 0.5f}, {0, 115}, {140, 36}}, buttonGrey);
     close.object().setActive(false);
     menu.skinsSettingsOffButton = close.object();
     return freeCoins;
+}
+
+/// The question before quitting (hidden), over everything else; the keyboard starts on NO.
+GameObject& addQuitQuestion(World& world, GameObject& root, MainMenuScript& menu) {
+    Panel& p = panel(world, root, "QuitPanel", {{0.5f, 0.5f}, {0, 0}, {280, 170}}, {0.05f, 0.08f, 0.15f, 1});
+    label(world, p.object(), "Question", "Quit Zelvora?", {{0.5f, 1}, {0, -44}, {250, 36}}, 26, white).bold =
+        true;
+    button(world, p.object(), "QuitGame", menu, "QuitGame", "YES", {{0.5f, 0}, {-66, 44}, {110, 46}},
+           buttonGrey);
+    button(world, p.object(), "CancelQuit", menu, "CancelQuit", "NO", {{0.5f, 0}, {66, 44}, {110, 46}},
+           buttonGreen)
+        .firstFocus = true;
+    p.object().setActive(false);
+    menu.quitQuestion = p.object();
+    return p.object();
 }
 
 /// The row of panel buttons above the banner's room.
@@ -161,8 +182,9 @@ void mainMenu(World& world, const GameSettings& settings) {
     auto& volume = root.add<VolumeSaveController>();
     auto& sw = root.add<SwitchHandler>();
     auto& links = root.add<Backfun>();
+    auto& settingsPage = root.add<PlayerSettingsPanel>();
     links.makerPageUrl = settings.makerPageUrl;
-    links.otherGameUrl = settings.otherGameUrl;
+    links.storePageUrl = settings.storePageUrl;
     links.privacyPolicyUrl = settings.privacyPolicyUrl;
     addSounds(world, menu);
 
@@ -173,9 +195,11 @@ void mainMenu(World& world, const GameSettings& settings) {
     // The banner, the ads' coin label and the rewarded ad in front of the free-coins grant. The
     // panels come after, so the full-screen ones cover the coin label in the corner.
     menuAds(world, root, settings, &freeCoins);
-    addSidePanels(world, root, menu, volume, sw, links);
+    addSidePanels(world, root, menu, volume, sw, links, settingsPage);
     addShopPanel(world, root, menu);
+    addPlayerSettingsPage(world, root, settingsPage);
     addMenuOnlineWindows(world, root, menu, leaderboard, settings);
+    links.quitQuestion = addQuitQuestion(world, root, menu);
     addLoadingScreen(world, root, loader);
 }
 

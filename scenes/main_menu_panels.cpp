@@ -2,6 +2,7 @@
 // (the demonstration plane moves up to make room); the shop panel covers the whole screen.
 #include "menus/backfun.h"
 #include "menus/main_menu_script.h"
+#include "menus/player_settings_panel.h"
 #include "menus/switch_handler.h"
 #include "menus/switch_knob.h"
 #include "menus/volume_save_controller.h"
@@ -44,7 +45,7 @@ void addMapsPanel(World& world, GameObject& root, MainMenuScript& menu) {
 }
 
 void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, VolumeSaveController& volume,
-                    SwitchHandler& sw, Backfun& links) {
+                    SwitchHandler& sw, Backfun& links, PlayerSettingsPanel& settingsPage) {
     GameObject& p = sidePanel(world, root, "VolumePanel", "SETTINGS", 204);
     label(world, p, "VolumeLabel", "VOLUME", {{0, 1}, {52, -48}, {80, 20}}, 14);
     Slider& slider = widget<Slider>(world, p, "VolumeSlider", {{0.5f, 1}, {20, -48}, {170, 14}});
@@ -53,7 +54,11 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
     slider.onValueChanged.push_back(Binding{Ref<Component>(volume), "VolumeSlider", 0, true});
     volume.volumeSlider = slider;
     volume.volumeTextUI = label(world, p, "VolumeText", "00", {{1, 1}, {-30, -48}, {40, 20}}, 16, gold);
-    button(world, p, "DoneButton", volume, "DoneButton", "DONE", {{1, 1}, {-52, -86}, {80, 30}}, buttonGreen);
+    // DONE keeps the volume, then closes the panel as its own button in the row below would.
+    button(world, p, "DoneButton", volume, "DoneButton", "DONE", {{1, 1}, {-52, -86}, {80, 30}}, buttonGreen)
+        .bind(menu, "Settings");
+    button(world, p, "MoreSettings", settingsPage, "OpenPlayerSettings", "MORE SETTINGS",
+           {{0.5f, 1}, {0, -126}, {200, 30}}, buttonBlue, 15);
 
     // The switch: the track is the button, the knob's local x (47 or -47) its state; -47 locks
     // the slider. The knob is drawn mirrored, so the lock reads on with the knob on the right.
@@ -87,15 +92,14 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
 } // namespace
 
 void addSidePanels(World& world, GameObject& root, MainMenuScript& menu, VolumeSaveController& volume,
-                   SwitchHandler& sw, Backfun& links) {
+                   SwitchHandler& sw, Backfun& links, PlayerSettingsPanel& settingsPage) {
     addSkinsPanel(world, root, menu);
     addMapsPanel(world, root, menu);
-    addVolumePanel(world, root, menu, volume, sw, links);
+    addVolumePanel(world, root, menu, volume, sw, links, settingsPage);
 }
 
 void addShopPanel(World& world, GameObject& root, MainMenuScript& menu) {
-    Panel& p =
-        panel(world, root, "ShopPanel", {{0.5f, 0.5f}, {0, 0}, {360, 640}}, {0.03f, 0.05f, 0.1f, 0.97f});
+    Panel& p = panel(world, root, "ShopPanel", {{0.5f, 0.5f}, {0, 0}, {360, 640}}, {0.03f, 0.05f, 0.1f, 1});
     p.cornerRadius = 0;
     iconButton(world, p.object(), "ShopCrossButton", menu, "ShopCrossButton", "icon_cross",
                {{0, 1}, {32, -35}, {46, 46}}, buttonGrey);

@@ -15,7 +15,8 @@ namespace zv::scenes {
 using namespace ui;
 
 Button& addLeaderboardButton(World& world, GameObject& canvas) {
-    Button& open = widget<Button>(world, canvas, "LeaderboardButton", {{0.5f, 0}, {0, 160}, {160, 34}});
+    // Between the demonstration plane at rest and PLAY, so that it covers neither.
+    Button& open = widget<Button>(world, canvas, "LeaderboardButton", {{0.5f, 0}, {0, 250}, {160, 34}});
     open.color = buttonGrey;
     label(world, open.object(), "Caption", "LEADERBOARD", {{0.5f, 0.5f}, {0, 0}, open.size}, 18).bold = true;
     return open;

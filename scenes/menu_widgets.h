@@ -22,7 +22,7 @@ namespace zv::scenes::ui {
 
 inline constexpr Color white{1, 1, 1, 1};
 inline constexpr Color gold{1.0f, 0.82f, 0.25f, 1};
-inline constexpr Color panelBlue{0.05f, 0.08f, 0.15f, 0.92f};
+inline constexpr Color panelBlue{0.05f, 0.08f, 0.15f, 1};
 inline constexpr Color buttonBlue{0.16f, 0.45f, 0.85f, 1};
 inline constexpr Color buttonGreen{0.2f, 0.65f, 0.3f, 1};
 inline constexpr Color buttonGold{0.85f, 0.6f, 0.1f, 1};
@@ -62,6 +62,8 @@ InputField& inputField(World& world, GameObject& parent, const std::string& name
                        const std::string& placeholder, Place at);
 /// An audio source playing `clip`, on a new object named after it under `bank`.
 AudioSource& sound(World& world, GameObject& bank, const char* clip, bool loop = false);
+/// The best score line ("Best 2,340"), called "BestScore"; it keeps the record in the store.
+Text& bestScoreLine(World& world, GameObject& parent, Place at, float fontSize);
 /// A full-screen root for a scene's widgets, without a backdrop of its own.
 GameObject& canvas(World& world, const std::string& name);
 

@@ -18,7 +18,7 @@ namespace {
 using namespace ui;
 
 // The online windows are a touch less see-through than the menus' panels.
-constexpr Color windowBlue{0.05f, 0.08f, 0.15f, 0.95f};
+constexpr Color windowBlue{0.05f, 0.08f, 0.15f, 1};
 
 /// A window's backdrop: a panel called `name` under `parent`.
 GameObject& window(World& world, GameObject& parent, const std::string& name, Place at) {
@@ -99,8 +99,11 @@ GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& mana
     GameObject& w = window(world, parent, "NameWindow", {{0.5f, 0.5f}, {0, 40}, {300, 210}});
     label(world, w, "Title", "CHOOSE A NAME", {{0.5f, 1}, {0, -34}, {260, 30}}, 24, gold);
     label(world, w, "Hint", "It is shown on the leaderboard", {{0.5f, 1}, {0, -64}, {260, 20}}, 14);
-    manager.nameInput = inputField(world, w, "NameInput", "Display name", {{0.5f, 0.5f}, {0, -6}, {240, 40}});
-    button(world, w, manager, "SubmitNameButton", "OK", {{0.5f, 0}, {0, 34}, {140, 42}}, buttonGreen);
+    InputField& name = inputField(world, w, "NameInput", "Display name", {{0.5f, 0.5f}, {0, -6}, {240, 40}});
+    manager.nameInput = name;
+    manager.nameMessage = label(world, w, "NameMessage", "", {{0.5f, 0}, {0, 67}, {280, 18}}, 14, gold);
+    name.enterPresses =
+        button(world, w, manager, "SubmitNameButton", "OK", {{0.5f, 0}, {0, 34}, {140, 42}}, buttonGreen);
     manager.nameWindow = w;
     w.setActive(false);
     return w;
@@ -116,7 +119,10 @@ GameObject& addAccountWindow(World& world, GameObject& parent, BackendManager& m
     manager.passwordInput = password;
     manager.messageText = label(world, w, "MessageText", "", {{0.5f, 1}, {0, -172}, {280, 22}}, 15);
     button(world, w, manager, "RegisterButton", "REGISTER", {{0.5f, 1}, {-68, -214}, {124, 42}}, buttonGreen);
-    button(world, w, manager, "LoginButton", "LOG IN", {{0.5f, 1}, {68, -214}, {124, 42}});
+    Button& login = button(world, w, manager, "LoginButton", "LOG IN", {{0.5f, 1}, {68, -214}, {124, 42}});
+    // Enter in either field logs in.
+    manager.emailInput->enterPresses = login;
+    password.enterPresses = login;
     button(world, w, manager, "ResetPasswordButton", "RESET PASSWORD", {{0.5f, 1}, {0, -266}, {260, 42}},
            buttonGrey);
     button(world, w, manager, "Login", "PLAY AS THIS DEVICE", {{0.5f, 1}, {0, -318}, {260, 42}}, buttonGrey);
@@ -142,9 +148,9 @@ GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManage
 }
 
 GameObject& addNetworkErrorPanel(World& world, GameObject& parent, BackendManager& manager) {
-    GameObject& p = panel(world, parent, "NetworkErrorPanel", {{0.5f, 0.5f}, {0, 0}, {300, 130}},
-                          {0.4f, 0.08f, 0.08f, 0.95f})
-                        .object();
+    GameObject& p =
+        panel(world, parent, "NetworkErrorPanel", {{0.5f, 0.5f}, {0, 0}, {300, 130}}, {0.4f, 0.08f, 0.08f, 1})
+            .object();
     label(world, p, "Message", "No connection", {{0.5f, 0.5f}, {0, 16}, {280, 30}}, 22);
     label(world, p, "Hint", "Check your network and try again", {{0.5f, 0.5f}, {0, -18}, {280, 22}}, 15);
     manager.networkErrorPanel = p;

@@ -83,7 +83,7 @@ void addMapTiles(World& world, GameObject& parent, TileGrid grid, TimedNotice& n
 TimedNotice& addShopNotice(World& world, GameObject& parent, Vec2 offset) {
     GameObject& holder = world.create("ShopNoticeHolder", &parent);
     TimedNotice& notice = holder.add<TimedNotice>();
-    Panel& p = panel(world, parent, "ShopNotice", {{0.5f, 0}, offset, {320, 40}}, {0.55f, 0.1f, 0.1f, 0.95f});
+    Panel& p = panel(world, parent, "ShopNotice", {{0.5f, 0}, offset, {320, 40}}, {0.55f, 0.1f, 0.1f, 1});
     notice.panel = p.object();
     notice.label = label(world, p.object(), "Message", "", {{0.5f, 0.5f}, {0, 0}, {310, 36}}, 16);
     p.object().setActive(false);

@@ -58,6 +58,24 @@ json Api::openSession(const std::string& playerId) {
     return {{"PlayerId", playerId}, {"SessionTicket", ticket}, {"TicketExpiresAt", expiresAt}};
 }
 
+std::optional<Api::DeviceMove> Api::deviceToMove(const RequestFields& fields, const std::string& ticket) {
+    std::optional<std::string> customId = fields.optionalText("CustomId");
+    if (!customId) return std::nullopt;
+    std::string deviceHash = Secrets::digest(TextRules::customId(*customId));
+    std::string player = playerOf(ticket);
+    auto device = store_.deviceLogin(deviceHash, false, now());
+    if (!device || device->playerId != player)
+        throw ApiError(403, "DeviceNotYours", "CustomId: the ticket is not this device's session");
+    return DeviceMove{std::move(deviceHash), std::move(player)};
+}
+
+void Api::moveDevice(const std::optional<DeviceMove>& move, const std::string& playerId, json& answer) {
+    if (!move) return;
+    bool linked = store_.linkDevice(move->deviceHash, move->fromPlayer, playerId);
+    if (linked) boards_.changed();
+    answer["DeviceLinked"] = linked;
+}
+
 void Api::checkStatistic(const std::string& name) {
     if (name != highScore)
         throw ApiError(400, "UnknownStatistic", "StatisticName: the service keeps only HighScore");
@@ -86,18 +104,21 @@ std::string Api::loginWithCustomId(const std::string& body, const Caller&) {
     return answer(result);
 }
 
-std::string Api::registerUser(const std::string& body, const Caller&) {
+std::string Api::registerUser(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
     if (fields.flag("RequireBothUsernameAndEmail", false))
         RequestFields::invalid("RequireBothUsernameAndEmail", "the service has no user names; send false");
     std::string address = TextRules::email(fields.text("Email"));
     std::string password = TextRules::password(fields.text("Password"));
+    std::optional<DeviceMove> move = deviceToMove(fields, caller.ticket);
     auto taken = [] { return ApiError(409, "EmailTaken", "Email: this address already has an account"); };
     if (store_.emailAccount(address)) throw taken(); // spares a hash; the create checks again
     auto playerId = store_.createEmailAccount(address, hasher_.hash(password), now());
     if (!playerId) throw taken();
-    return answer(openSession(*playerId));
+    json result = openSession(*playerId);
+    moveDevice(move, *playerId, result);
+    return answer(result);
 }
 
 std::string Api::loginWithEmail(const std::string& body, const Caller& caller) {
@@ -107,6 +128,7 @@ std::string Api::loginWithEmail(const std::string& body, const Caller& caller) {
     std::string password = fields.text("Password");
     if (password.size() > 4 * TextRules::maxPassword)
         throw ApiError(400, "InvalidPassword", "Password: must be 6 to 128 characters");
+    std::optional<DeviceMove> move = deviceToMove(fields, caller.ticket);
     std::string source = Brakes::source(caller.source);
     if (std::int64_t wait = throttle_.admit(address, source, now()); wait > 0)
         throw ApiError(429, "TooManyAttempts", "too many failed logins for this address; wait and try again",
@@ -131,7 +153,9 @@ std::string Api::loginWithEmail(const std::string& body, const Caller& caller) {
     }
     if (!matches) throw ApiError(401, "WrongCredentials", "the e-mail address or the password is wrong");
     throttle_.matched(address, source, now());
-    return answer(openSession(account->playerId));
+    json result = openSession(account->playerId);
+    moveDevice(move, account->playerId, result);
+    return answer(result);
 }
 
 std::string Api::sendRecoveryMail(const std::string& body, const Caller& caller) {

@@ -67,6 +67,16 @@ private:
     void checkTitle(const RequestFields& fields) const;
     std::string playerOf(const std::string& ticket);
     nlohmann::json openSession(const std::string& playerId);
+    /// The device an e-mail login or registration asks to bring along (its `CustomId`), checked
+    /// against the request's ticket: only the device's own session may move it.
+    struct DeviceMove {
+        std::string deviceHash;
+        std::string fromPlayer;
+    };
+    std::optional<DeviceMove> deviceToMove(const RequestFields& fields, const std::string& ticket);
+    /// Moves the device to `playerId` and notes the outcome in the login's answer.
+    void moveDevice(const std::optional<DeviceMove>& move, const std::string& playerId,
+                    nlohmann::json& answer);
     static void checkStatistic(const std::string& name);
 
     const ServiceOptions& options_;

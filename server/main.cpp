@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -37,6 +39,19 @@ int main(int argc, char** argv) {
     app.add_option("--threads", options.threads, "Request worker threads; 0 = four per core, at least 8")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    app.add_option(
+           "--io-threads", options.ioThreads,
+           "Threads reading and writing connections; 0 = one per core the process may run on, at most 8")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--max-connections", options.maxConnections,
+                   "Open connections in all; more are refused (503)")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--max-connections-per-address", options.maxConnectionsPerAddress,
+                   "Open connections from one client address; more are refused (503)")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     app.add_flag("--reuse-port", options.reusePort,
                  "Share --port with other zelvora-server processes on one PostgreSQL database; the "
                  "kernel spreads connections over them");
@@ -66,6 +81,13 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // Every connection is an open file: take all the process may have.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     zv::server::BackendService service;
     try {

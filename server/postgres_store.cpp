@@ -34,6 +34,17 @@ constexpr Statement statements[] = {
     {"email_find", "SELECT player_id, password_hash FROM email_logins WHERE address = $1"},
     {"email_add", "INSERT INTO email_logins (address, player_id, password_hash) VALUES ($1, $2, $3) "
                   "ON CONFLICT (address) DO NOTHING RETURNING player_id"},
+    {"device_link", "UPDATE device_logins SET player_id = $3 WHERE device_hash = $1 AND player_id = $2 "
+                    "RETURNING player_id"},
+    {"player_logins", "SELECT 1 FROM device_logins WHERE player_id = $1 "
+                      "UNION ALL SELECT 1 FROM email_logins WHERE player_id = $1 LIMIT 1"},
+    {"statistics_hand_over", "INSERT INTO statistics (player_id, name, value, reached) "
+                             "SELECT $2, name, value, reached FROM statistics WHERE player_id = $1 "
+                             "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                             "reached = excluded.reached WHERE excluded.value > statistics.value"},
+    {"statistics_drop", "DELETE FROM statistics WHERE player_id = $1"},
+    {"name_hand_over", "UPDATE players SET display_name = (SELECT display_name FROM players WHERE id = $1) "
+                       "WHERE id = $2 AND display_name IS NULL"},
     {"profile", "SELECT display_name FROM players WHERE id = $1"},
     {"name_set", "UPDATE players SET display_name = $2 WHERE id = $1"},
     {"currencies", "SELECT code, balance FROM currencies WHERE player_id = $1"},
@@ -315,6 +326,20 @@ std::optional<EmailAccount> PostgresStore::emailAccount(const std::string& addre
         Result found = db.run("email_find", {address});
         if (rows(found) == 0) return std::nullopt;
         return EmailAccount{*field(found, 0, 0), *field(found, 0, 1)};
+    });
+}
+
+bool PostgresStore::linkDevice(const std::string& deviceHash, const std::string& fromPlayer,
+                               const std::string& toPlayer) {
+    return with(true, [&](Connection& db) {
+        if (rows(db.run("device_link", {deviceHash, fromPlayer, toPlayer})) == 0) return false;
+        if (fromPlayer == toPlayer) return true;
+        if (rows(db.run("player_logins", {fromPlayer})) > 0) return true; // still played from elsewhere
+        // Nothing logs in as the old player any more: what it reached goes with the device.
+        db.run("statistics_hand_over", {fromPlayer, toPlayer});
+        db.run("statistics_drop", {fromPlayer});
+        db.run("name_hand_over", {fromPlayer, toPlayer});
+        return true;
     });
 }
 

@@ -26,6 +26,8 @@ public:
     std::optional<std::string> createEmailAccount(const std::string& address, const std::string& passwordHash,
                                                   std::int64_t now) override;
     std::optional<EmailAccount> emailAccount(const std::string& address) override;
+    bool linkDevice(const std::string& deviceHash, const std::string& fromPlayer,
+                    const std::string& toPlayer) override;
     PlayerProfile profile(const std::string& playerId) override;
     void setDisplayName(const std::string& playerId, const std::string& name) override;
     std::map<std::string, std::int64_t> currencies(const std::string& playerId) override;

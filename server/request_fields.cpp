@@ -19,12 +19,20 @@ void RequestFields::invalid(const std::string& field, const std::string& problem
 }
 
 RequestFields::RequestFields(const std::string& body) {
+    // The JSON reader takes a NUL for the end of its input and would ignore whatever follows it;
+    // JSON text never holds a raw NUL, so a body with one is refused whole.
+    if (body.find('\0') != std::string::npos) throw ApiError(400, "BadRequest", "the body is not valid JSON");
     body_ = nlohmann::json::parse(body, nullptr, false);
     if (body_.is_discarded()) throw ApiError(400, "BadRequest", "the body is not valid JSON");
     if (!body_.is_object()) throw ApiError(400, "BadRequest", "the body must be a JSON object");
 }
 
 std::string RequestFields::text(const char* name) const { return text(body_, "", name); }
+
+std::optional<std::string> RequestFields::optionalText(const char* name) const {
+    if (!body_.contains(name)) return std::nullopt;
+    return text(body_, "", name);
+}
 
 bool RequestFields::flag(const char* name, bool fallback) const { return flag(body_, "", name, fallback); }
 

@@ -17,6 +17,8 @@ public:
 
     /// A required string field.
     std::string text(const char* name) const;
+    /// A string field that may be left out.
+    std::optional<std::string> optionalText(const char* name) const;
     /// A boolean field; `fallback` when absent.
     bool flag(const char* name, bool fallback) const;
     /// An integer field within [min, max]; `fallback` when absent.

@@ -23,8 +23,14 @@ struct ServiceOptions {
     LogLevel logLevel = LogLevel::info;                              ///< debug logs one line per request
     std::chrono::seconds ticketLifetime = std::chrono::hours(24);    ///< session ticket lifetime
     std::chrono::seconds resetTokenLifetime = std::chrono::hours(1); ///< recovery token lifetime
-    int threads = 0;          ///< request worker threads; 0 = four per core, at least 8
-    int hashWorkers = 2;      ///< password hashes computed at once
+    int threads = 0;   ///< request worker threads; 0 = four per core, at least 8
+    int ioThreads = 0; ///< threads reading and writing connections; 0 = one per usable core, at most 8
+    size_t requestQueue = 4096;         ///< requests that may wait for a worker thread before Busy
+    int maxConnections = 16'384;        ///< open connections in all; more are refused (503)
+    int maxConnectionsPerAddress = 256; ///< open connections of one client address; more are refused
+    std::chrono::milliseconds requestDeadline{10'000}; ///< a request's head and body, from its first byte
+    std::chrono::milliseconds idleTimeout{5'000};      ///< a kept-alive connection without a request
+    int hashWorkers = 2;                               ///< password hashes computed at once
     int hashQueue = 16;       ///< requests that may wait for a hash worker before Busy
     bool reusePort = false;   ///< share the port with other processes (SO_REUSEPORT); needs a fixed port
     bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive

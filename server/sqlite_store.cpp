@@ -141,6 +141,39 @@ std::optional<EmailAccount> SqliteStore::emailAccount(const std::string& address
     });
 }
 
+bool SqliteStore::linkDevice(const std::string& deviceHash, const std::string& fromPlayer,
+                             const std::string& toPlayer) {
+    return write([&] {
+        writer_.query("UPDATE device_logins SET player_id = ? WHERE device_hash = ? AND player_id = ?")
+            .bind(1, toPlayer)
+            .bind(2, deviceHash)
+            .bind(3, fromPlayer)
+            .run();
+        if (writer_.changes() == 0) return false;
+        if (fromPlayer == toPlayer) return true;
+        auto logins = writer_.query("SELECT 1 FROM device_logins WHERE player_id = ?1 "
+                                    "UNION ALL SELECT 1 FROM email_logins WHERE player_id = ?1");
+        if (logins.bind(1, fromPlayer).step()) return true; // still played from elsewhere: kept apart
+        // Nothing logs in as the old player any more: what it reached goes with the device.
+        writer_
+            .query("INSERT INTO statistics (player_id, name, value, reached) "
+                   "SELECT ?, name, value, reached FROM statistics WHERE player_id = ? "
+                   "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                   "reached = excluded.reached WHERE excluded.value > statistics.value")
+            .bind(1, toPlayer)
+            .bind(2, fromPlayer)
+            .run();
+        writer_.query("DELETE FROM statistics WHERE player_id = ?").bind(1, fromPlayer).run();
+        writer_
+            .query("UPDATE players SET display_name = (SELECT display_name FROM players WHERE id = ?) "
+                   "WHERE id = ? AND display_name IS NULL")
+            .bind(1, fromPlayer)
+            .bind(2, toPlayer)
+            .run();
+        return true;
+    });
+}
+
 PlayerProfile SqliteStore::profile(const std::string& playerId) {
     return read([&](SqliteConnection& db) {
         auto q = db.query("SELECT display_name FROM players WHERE id = ?");

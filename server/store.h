@@ -123,6 +123,13 @@ public:
     /// The account of a normalised address, if any.
     virtual std::optional<EmailAccount> emailAccount(const std::string& address) = 0;
 
+    /// Moves the device's login from `fromPlayer` to `toPlayer`; false when the device does not
+    /// log in as `fromPlayer` (any more). A `fromPlayer` left with no login at all hands over its
+    /// best statistics (each kept where better) and, to a player without one, its display name,
+    /// and leaves the boards.
+    virtual bool linkDevice(const std::string& deviceHash, const std::string& fromPlayer,
+                            const std::string& toPlayer) = 0;
+
     /// The profile of an existing player.
     virtual PlayerProfile profile(const std::string& playerId) = 0;
     /// Sets the player's display name.

@@ -1,5 +1,6 @@
 #include "services/ad_network.h"
 
+#include "platform/compat.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -7,7 +8,6 @@
 #include "services/device.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace zv {
@@ -60,7 +60,7 @@ AdNetworkOptions AdNetworkOptions::fromSettings(const std::string& rate, const s
                                                 std::string* error) {
     AdNetworkOptions o;
     float fill = 0;
-    auto [end, ec] = std::from_chars(rate.data(), rate.data() + rate.size(), fill);
+    auto [end, ec] = fromChars(rate.data(), rate.data() + rate.size(), fill);
     if (ec == std::errc() && end == rate.data() + rate.size() && fill >= 0 && fill <= 1)
         o.fillRate = fill;
     else if (error)
@@ -279,8 +279,8 @@ void LocalAdNetwork::runDue() {
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         if (it->due <= t.unscaledTime + dueSlack && t.frameCount >= it->notBeforeFrame)
             due_.push_back(std::move(*it));
-        else
-            *keep++ = std::move(*it);
+        else if (keep++ != it)
+            *std::prev(keep) = std::move(*it); // never onto itself: a self-moved handler may be left empty
     }
     pending_.erase(keep, pending_.end());
     for (Pending& p : due_)

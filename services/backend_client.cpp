@@ -1,7 +1,8 @@
 #include "services/backend_client.h"
 
+#include "platform/compat.h"
+
 #include <algorithm>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace zv {
@@ -11,8 +12,6 @@ using Json = nlohmann::json;
 namespace {
 
 constexpr int workerCount = 2; ///< requests are not serialised: a slow one does not hold up the rest
-constexpr time_t connectSeconds = 3;
-constexpr time_t answerSeconds = 10;
 
 bool succeeded(int status) { return status >= 200 && status < 300; }
 
@@ -83,26 +82,6 @@ std::string BackendError::report() const {
     return r;
 }
 
-BackendTransport httpBackendTransport(std::string address) {
-    return [address = std::move(address)](const BackendExchange& e) {
-        httplib::Client client(address);
-        client.set_tcp_nodelay(true); // a body written apart from its header would wait for a delayed ack
-        client.set_connection_timeout(connectSeconds, 0);
-        client.set_read_timeout(answerSeconds, 0);
-        client.set_write_timeout(answerSeconds, 0);
-        httplib::Headers headers;
-        if (!e.ticket.empty()) headers.emplace("Authorization", "Bearer " + e.ticket);
-        BackendAnswer answer;
-        if (auto res = client.Post(e.path.c_str(), headers, e.body, "application/json")) {
-            answer.status = res->status;
-            answer.body = res->body;
-        } else {
-            answer.error = httplib::to_string(res.error());
-        }
-        return answer;
-    };
-}
-
 struct BackendClient::Job {
     uint32_t request = 0;
     std::string operation;
@@ -114,7 +93,10 @@ struct BackendClient::Job {
 
 BackendClient::BackendClient(std::string address, Poster toMainThread, BackendTransport transport)
     : address_(std::move(address)), toMainThread_(std::move(toMainThread)), transport_(std::move(transport)) {
-    if (!transport_ && !address_.empty()) transport_ = httpBackendTransport(address_);
+    if (!transport_ && !address_.empty()) {
+        agent_ = std::make_shared<HttpAgent>();
+        transport_ = httpBackendTransport(address_, agent_);
+    }
     if (!toMainThread_) toMainThread_ = [](std::function<void()>) {}; // no world to answer to: dropped
 }
 
@@ -123,6 +105,7 @@ BackendClient::~BackendClient() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    if (agent_) agent_->cancel(); // a game that quits never waits for the network
     wake_.notify_all();
     for (auto& w : workers_) w.join();
 }
@@ -141,6 +124,16 @@ std::string BackendClient::titleId() const {
     return titleId_;
 }
 
+std::string BackendClient::playerId() const {
+    std::lock_guard lock(mutex_);
+    return playerId_;
+}
+
+bool BackendClient::deviceSession() const {
+    std::lock_guard lock(mutex_);
+    return deviceSession_;
+}
+
 bool BackendClient::loggedIn() const {
     std::lock_guard lock(mutex_);
     return !ticket_.empty();
@@ -156,6 +149,7 @@ void BackendClient::loginWithCustomId(const CustomIdLoginRequest& r, OnSuccess<L
 
 void BackendClient::loginWithEmail(const EmailLoginRequest& r, OnSuccess<LoginResult> ok, OnError failed) {
     Json body{{"TitleId", titleId()}, {"Email", r.Email}, {"Password", r.Password}};
+    if (r.CustomId) body["CustomId"] = *r.CustomId;
     if (r.InfoRequestParameters) body["InfoRequestParameters"] = infoRequest(r.InfoRequestParameters);
     send("LoginWithEmailAddress", "/v1/login/email", body.dump(), true, decoder(std::move(ok), readLogin),
          std::move(failed));
@@ -166,6 +160,7 @@ void BackendClient::registerUser(const RegisterRequest& r, OnSuccess<LoginResult
               {"Email", r.Email},
               {"Password", r.Password},
               {"RequireBothUsernameAndEmail", r.RequireBothUsernameAndEmail}};
+    if (r.CustomId) body["CustomId"] = *r.CustomId;
     send("RegisterUser", "/v1/register", body.dump(), true, decoder(std::move(ok), readLogin),
          std::move(failed));
 }
@@ -260,11 +255,6 @@ void BackendClient::getRunStatus(const RunStatusRequest& r, OnSuccess<RunStatusR
          std::move(failed));
 }
 
-std::string BackendClient::playerId() const {
-    std::lock_guard lock(mutex_);
-    return playerId_;
-}
-
 void BackendClient::send(std::string operation, std::string path, std::string body, bool keepsTicket,
                          std::function<std::function<void()>(const Json&)> decode, OnError failed) {
     auto job = std::make_unique<Job>();
@@ -288,6 +278,12 @@ void BackendClient::send(std::string operation, std::string path, std::string bo
         deliver(*job, BackendAnswer{0, {}, noRecording}); // a submission with nothing to submit
         return;
     }
+    if (!threadsAvailable) {
+        // No workers: the exchange happens now; its handler still runs on a later frame.
+        job->exchange.ticket = ticket_;
+        deliver(*job, transport_(job->exchange));
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         job->exchange.ticket = ticket_;
@@ -308,7 +304,12 @@ void BackendClient::work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        deliver(*job, transport_(job->exchange));
+        const BackendAnswer answer = transport_(job->exchange);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return; // the client is going: nobody is left to hand the answer to
+        }
+        deliver(*job, answer);
         {
             std::lock_guard lock(mutex_);
             --pending_;
@@ -348,9 +349,12 @@ void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
             std::function<void()> deliver = job.decode(body);
             if (job.keepsTicket) {
                 std::string ticket = body.at("SessionTicket").get<std::string>();
+                std::string player = body.at("PlayerId").get<std::string>();
+                const bool device = job.operation == "LoginWithCustomId" || body.value("DeviceLinked", false);
                 std::lock_guard lock(mutex_);
                 ticket_ = std::move(ticket);
-                playerId_ = body.value("PlayerId", std::string());
+                playerId_ = std::move(player);
+                deviceSession_ = device;
             }
             toMainThread_(tell(std::move(deliver)));
             return;

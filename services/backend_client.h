@@ -15,6 +15,7 @@
 
 #include "platform/device.h"
 #include "services/backend_requests.h"
+#include "services/http_agent.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -58,8 +59,11 @@ struct BackendAnswer {
 /// several at once.
 using BackendTransport = std::function<BackendAnswer(const BackendExchange&)>;
 
-/// The HTTP transport to the service at `address` ("http://127.0.0.1:8631").
-BackendTransport httpBackendTransport(std::string address);
+/// The HTTP transport to the service at `address` ("http://127.0.0.1:8631"), through `agent`:
+/// each exchange ends within the agent's deadline (10 s in all), answers over 1 MiB are refused,
+/// and connections are kept for the next exchange.
+BackendTransport httpBackendTransport(std::string address,
+                                      std::shared_ptr<HttpAgent> agent = std::make_shared<HttpAgent>());
 
 class BackendClient {
 public:
@@ -71,7 +75,8 @@ public:
     /// A client of the service at `address`; empty: offline, every request fails. `transport`
     /// replaces the HTTP one (tests slow it down or cut it).
     BackendClient(std::string address, Poster toMainThread, BackendTransport transport = {});
-    /// Waits for the exchanges on the way; their handlers are dropped.
+    /// Cancels the HTTP exchanges on the way (they end at once) and drops their handlers; waits
+    /// only for a replaced transport to return.
     ~BackendClient();
     BackendClient(const BackendClient&) = delete;
     BackendClient& operator=(const BackendClient&) = delete;
@@ -83,6 +88,11 @@ public:
     std::string titleId() const;
     /// Whether a login has left a ticket.
     bool loggedIn() const;
+    /// The player the latest login answered ("" before one): the leaderboard marks its row.
+    std::string playerId() const;
+    /// Whether the ticket is this device's own: from the device login, or from an e-mail login
+    /// that brought the device along. Only such a ticket can bring the device to an account.
+    bool deviceSession() const;
 
     /// Logs in with the game's own identifier; keeps the ticket.
     void loginWithCustomId(const CustomIdLoginRequest& r, OnSuccess<LoginResult> ok, OnError failed);
@@ -105,8 +115,6 @@ public:
     void submitRun(const RunSubmission& r, OnSuccess<RunQueuedResult> ok, OnError failed);
     /// Asks where a submitted run stands.
     void getRunStatus(const RunStatusRequest& r, OnSuccess<RunStatusResult> ok, OnError failed);
-    /// The player of the latest login; empty before one.
-    std::string playerId() const;
     /// `bytes` in base64 (RFC 4648, with padding): how a recording travels in a submission.
     static std::string base64(const std::vector<uint8_t>& bytes);
 
@@ -134,6 +142,7 @@ private:
 
     std::string address_;
     Poster toMainThread_;
+    std::shared_ptr<HttpAgent> agent_; ///< the HTTP transport's, cancelled when the client goes
     BackendTransport transport_;
 
     mutable std::mutex mutex_;
@@ -143,6 +152,7 @@ private:
     std::string titleId_;
     std::string ticket_;
     std::string playerId_;
+    bool deviceSession_ = false;
     int pending_ = 0;
     bool stopping_ = false;
     // Main thread only:

@@ -26,6 +26,9 @@ struct CustomIdLoginRequest {
 struct EmailLoginRequest {
     std::string Email;
     std::string Password;
+    /// The device to bring along: from then on its own login answers this account. Needs the
+    /// device's session (its ticket is sent with the request).
+    std::optional<std::string> CustomId;
     std::optional<CombinedInfoRequest> InfoRequestParameters;
 };
 
@@ -34,6 +37,8 @@ struct RegisterRequest {
     std::string Email;
     std::string Password;
     bool RequireBothUsernameAndEmail = false;
+    /// The device to bring along to the new account, as for an e-mail login.
+    std::optional<std::string> CustomId;
 };
 
 /// Ask for an account-recovery mail. It names its title itself.

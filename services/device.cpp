@@ -1,8 +1,7 @@
 #include "services/device.h"
 
+#include "platform/compat.h"
 #include "services/backend_client.h"
-
-#include <httplib.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -25,9 +24,14 @@ struct HeadlessDevice::GetsInFlight {
 
 HeadlessDevice::HeadlessDevice(std::string dataDir)
     : dataDir_(std::move(dataDir)), ads_(std::make_unique<LocalAdNetwork>()),
-      gets_(std::make_shared<GetsInFlight>()) {}
+      gets_(std::make_shared<GetsInFlight>()), http_(std::make_shared<HttpAgent>()) {}
 
-HeadlessDevice::~HeadlessDevice() = default;
+HeadlessDevice::~HeadlessDevice() {
+    // The GETs on their way end at once; their answers are dropped.
+    http_->cancel();
+    std::unique_lock lock(gets_->mutex);
+    gets_->done.wait(lock, [this] { return gets_->count == 0; });
+}
 
 LocalDateTime HeadlessDevice::now() const {
     if (clock) return clock();
@@ -88,9 +92,9 @@ void HeadlessDevice::httpGet(const std::string& url, std::function<void(HttpResp
         return;
     }
     auto post = postToMainThread;
-    if (!reachable) {
+    if (!reachable || !threadsAvailable) {
         HttpResponse none;
-        none.error = "the network is unreachable";
+        none.error = reachable ? "this build makes no HTTP requests (it has no threads)" : "the network is unreachable";
         if (post) post(toldGetAnswer(observer_, request, std::move(done), std::move(none)));
         return;
     }
@@ -98,8 +102,9 @@ void HeadlessDevice::httpGet(const std::string& url, std::function<void(HttpResp
         std::lock_guard lock(gets_->mutex);
         ++gets_->count;
     }
-    std::thread([url, request, done = std::move(done), post, gets = gets_, observer = observer_]() mutable {
-        HttpResponse r = httpGetBlocking(url);
+    std::thread([url, request, done = std::move(done), post, gets = gets_, observer = observer_,
+                 http = http_]() mutable {
+        HttpResponse r = http->exchange(HttpRequest{url, false, {}, {}});
         if (post) post(toldGetAnswer(std::move(observer), request, std::move(done), std::move(r)));
         std::lock_guard lock(gets->mutex);
         --gets->count;
@@ -144,51 +149,6 @@ void HeadlessDevice::waitForAnswers() {
 BackendClient& HeadlessDevice::backend() {
     if (!backendClient) backendClient = std::make_shared<BackendClient>("", postToMainThread);
     return *backendClient;
-}
-
-HttpResponse httpGetBlocking(const std::string& url, double timeoutSeconds) {
-    constexpr size_t largestAnswer = 16u << 20;
-    HttpResponse r;
-    const std::string scheme = "http://";
-    if (url.rfind(scheme, 0) != 0) {
-        r.error = "only http:// addresses are supported";
-        return r;
-    }
-    std::string rest = url.substr(scheme.size());
-    size_t slash = rest.find('/');
-    std::string hostPort = rest.substr(0, slash);
-    std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
-    if (hostPort.empty()) {
-        r.error = "no host in " + url;
-        return r;
-    }
-    httplib::Client client(scheme + hostPort);
-    const time_t whole = time_t(timeoutSeconds);
-    const time_t micros = time_t((timeoutSeconds - double(whole)) * 1e6);
-    client.set_connection_timeout(whole, micros);
-    client.set_read_timeout(whole, micros);
-    client.set_write_timeout(whole, micros);
-    std::string body;
-    bool tooLarge = false;
-    auto res = client.Get(path, [&](const char* data, size_t length) {
-        if (body.size() + length > largestAnswer) {
-            tooLarge = true;
-            return false;
-        }
-        body.append(data, length);
-        return true;
-    });
-    if (tooLarge) {
-        r.error = "the answer from " + hostPort + " is larger than 16 MiB";
-        return r;
-    }
-    if (!res) {
-        r.error = "no HTTP answer from " + hostPort + ": " + httplib::to_string(res.error());
-        return r;
-    }
-    r.status = res->status;
-    r.body = std::move(body);
-    return r;
 }
 
 } // namespace zv

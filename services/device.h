@@ -4,6 +4,7 @@
 
 #include "platform/device.h"
 #include "services/ad_network.h"
+#include "services/http_agent.h"
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ class HeadlessDevice : public Device {
 public:
     /// `dataDir` holds the device identifier file and the cache folder.
     explicit HeadlessDevice(std::string dataDir);
+    /// Cancels the HTTP GETs on their way (they end at once, their answers dropped).
     ~HeadlessDevice() override;
 
     LocalDateTime now() const override;
@@ -36,6 +38,7 @@ public:
     std::vector<uint8_t> keptRecording(int score) override {
         return keptRun ? keptRun(score) : std::vector<uint8_t>{};
     }
+    /// A GET of `url` on a worker thread, through the device's agent (10 s in all, at most 1 MiB).
     void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
     /// `backendClient`, or an offline client (every request fails) when none was given.
     BackendClient& backend() override;
@@ -75,6 +78,7 @@ protected:
 private:
     struct GetsInFlight;
     std::shared_ptr<GetsInFlight> gets_;
+    std::shared_ptr<HttpAgent> http_; ///< keeps connections between GETs
     // Main thread only:
     uint32_t getsMade_ = 0; ///< the next GET's number
     bool holding_ = false;
@@ -82,9 +86,9 @@ private:
     std::shared_ptr<AnswerObserver> observer_ = std::make_shared<AnswerObserver>();
 };
 
-/// Blocking HTTP/1.1 GET of an "http://host[:port]/path" address (no TLS); used by the devices on
-/// a worker thread. Connecting, sending and each wait for the answer time out after
-/// `timeoutSeconds`; an answer over 16 MiB is refused.
+/// Blocking HTTP/1.1 GET of an "http://host[:port]/path" (or https://) address on a connection of
+/// its own. The whole exchange must be over within `timeoutSeconds`; an answer over 1 MiB is
+/// refused.
 HttpResponse httpGetBlocking(const std::string& url, double timeoutSeconds = 10);
 
 } // namespace zv

@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -72,6 +73,17 @@ uint64_t generationOf(const std::string& text) {
     size_t at = text.find("\ngeneration ");
     if (at != std::string::npos) std::sscanf(text.c_str() + at + 12, "%llu", &g);
     return g;
+}
+
+/// Whether `text` is what a save leaves when it is cut off while writing: nothing, part of the
+/// header, or a file without its whole closing line. The writer puts a copy in place only once it
+/// is complete, so such a ".tmp" held nothing that was ever saved.
+bool unfinishedWrite(const std::string& text) {
+    const std::string_view header = "zelvora-prefs 1\n";
+    if (text.size() < header.size()) return header.starts_with(text);
+    if (!text.starts_with(header)) return false;
+    const size_t endAt = text.rfind("\nend ");
+    return endAt == std::string::npos || !text.ends_with('\n');
 }
 
 /// What reading one copy of the store found.
@@ -226,13 +238,13 @@ bool FilePreferences::parse(const std::string& text, std::map<std::string, Value
     return true;
 }
 
-FilePreferences::FilePreferences(std::string path, Log* log, FaultHook fault)
-    : path_(std::move(path)), log_(log), fault_(std::move(fault)) {
+FilePreferences::FilePreferences(std::string path, Log* log, FaultHook fault, Writer writer)
+    : path_(std::move(path)), log_(log), fault_(std::move(fault)), writerKind_(writer) {
     if (path_.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
     load();
-    writer_ = std::thread([this] { writerLoop(); });
+    if (writerKind_ == Writer::Thread) writer_ = std::thread([this] { writerLoop(); });
 }
 
 void FilePreferences::load() {
@@ -241,12 +253,20 @@ void FilePreferences::load() {
         std::string file;
         std::map<std::string, Value> values;
         uint64_t generation = 0;
+        int age = -1;
         bool ok = false;
     };
+    struct Damaged {
+        std::string file, why;
+        int age; ///< -1: a save that never finished, older than anything
+    };
     Candidate best;
-    bool mainValid = false, mainDamaged = false;
-    std::vector<std::pair<std::string, std::string>> damaged, unreadable; // file, why
-    for (const std::string& file : {path_, path_ + ".tmp", path_ + ".bak"}) {
+    bool mainValid = false;
+    std::vector<Damaged> damaged;
+    std::vector<std::pair<std::string, std::string>> unreadable; // file, why
+    // Ages: the backup is the oldest copy, a ".tmp" the newest (a write not yet in place).
+    const std::pair<std::string, int> copies[] = {{path_, 1}, {path_ + ".tmp", 2}, {path_ + ".bak", 0}};
+    for (const auto& [file, age] : copies) {
         std::string text, why;
         const Copy copy = readCopy(file, text, why);
         if (copy == Copy::Absent) continue;
@@ -256,32 +276,89 @@ void FilePreferences::load() {
         }
         Candidate c;
         c.file = file;
+        c.age = age;
         c.ok = parse(text, c.values, why);
         if (!c.ok) {
-            damaged.emplace_back(file, why);
-            if (file == path_) mainDamaged = true;
+            // A save cut off while writing its ".tmp" loses nothing that was saved.
+            const bool unfinished = age == 2 && unfinishedWrite(text);
+            damaged.push_back(
+                {file, unfinished ? why + ": a save that never finished" : why, unfinished ? -1 : age});
             continue;
         }
         if (file == path_) mainValid = true;
         c.generation = generationOf(text);
         if (!best.ok || c.generation > best.generation) best = std::move(c);
     }
-    const std::string outcome = best.ok ? "using the last good copy" : "no good copy left, starting empty";
-    if (log_) {
-        for (const auto& [file, why] : damaged)
-            log_->error("Preferences file " + file + " is damaged (" + why + "); " + outcome);
+    readOnly_ = !unreadable.empty();
+    for (const Damaged& d : damaged) newestLost_ = newestLost_ || d.age > best.age;
+    const std::string outcome = !best.ok ? "no good copy left, starting empty: the newest progress is lost"
+                                : newestLost_ ? "using the last good copy, " + best.file +
+                                                    ", which is older: the newest progress is lost"
+                                              : "using the last good copy";
+    // Damaged copies go aside before anything is written, so that no write can ever replace one.
+    for (const Damaged& d : damaged) {
+        std::string where, why;
+        if (!readOnly_) where = setAside(d.file, why);
+        if (readOnly_ || !where.empty()) {
+            if (log_)
+                log_->error("Preferences file " + d.file + " is damaged (" + d.why + "); " +
+                            (where.empty() ? std::string() : "kept as " + where + "; ") + outcome);
+            continue;
+        }
+        readOnly_ = true;
+        if (log_)
+            log_->error("Preferences file " + d.file + " is damaged (" + d.why +
+                        ") and could not be moved aside (" + why + "); " + outcome +
+                        "; progress will not be saved in this run, so that nothing is lost");
+    }
+    if (log_)
         for (const auto& [file, why] : unreadable)
             log_->error("Preferences file " + file + " cannot be read (" + why +
                         "); progress will not be saved in this run, so that nothing is lost");
-    }
-    readOnly_ = !unreadable.empty();
     if (best.ok) {
         values_ = std::move(best.values);
         durableGeneration_ = writtenGeneration_ = handedGeneration_ = best.generation;
     }
-    // A damaged file is not worth keeping as the backup: the next write leaves the backup alone.
-    mainGood_ = !mainDamaged;
     if (best.ok && best.file == path_ + ".tmp" && !readOnly_) recoverNewCopy(mainValid);
+}
+
+std::string FilePreferences::setAside(const std::string& file, std::string& why) {
+    // One above the highest number already there: a name once used is never used again.
+    const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
+    const std::string prefix = std::filesystem::path(path_).filename().string() + ".damaged-";
+    unsigned long highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 9)
+            continue;
+        if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) continue;
+        highest = std::max(highest, std::stoul(name.substr(prefix.size())));
+    }
+    if (ec) {
+        why = ec.message();
+        return {};
+    }
+    if (fault_ && !fault_("aside")) {
+        why = "the disk refused";
+        return {};
+    }
+    for (unsigned long n = highest + 1;; ++n) {
+        const std::string aside = path_ + ".damaged-" + std::to_string(n);
+        // Never over an existing name, even one made since the folder was read. A file system
+        // that cannot rename so gets a link and an unlink, which refuse an existing name too.
+        int moved = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL && (moved = ::link(file.c_str(), aside.c_str())) == 0)
+            ::unlink(file.c_str());
+        if (moved == 0) {
+            syncDirectory(path_);
+            return aside;
+        }
+        if (errno != EEXIST) {
+            why = std::strerror(errno);
+            return {};
+        }
+    }
 }
 
 void FilePreferences::recoverNewCopy(bool mainValid) {
@@ -293,7 +370,6 @@ void FilePreferences::recoverNewCopy(bool mainValid) {
     if (ok) ok = ::rename(tmp.c_str(), path_.c_str()) == 0;
     if (ok) {
         syncDirectory(path_);
-        mainGood_ = true;
         return;
     }
     readOnly_ = true;
@@ -311,7 +387,7 @@ FilePreferences::~FilePreferences() {
         stop_ = true;
     }
     wake_.notify_all();
-    writer_.join();
+    if (writer_.joinable()) writer_.join();
 }
 
 int FilePreferences::getInt(const std::string& key, int fallback) const {
@@ -355,12 +431,16 @@ void FilePreferences::save() {
     retry_.store(false, std::memory_order_relaxed);
     if (path_.empty() || readOnly_) return;
     std::string snapshot = serialize(values_);
-    {
-        std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    reportWriteFailure();
+    pending_ = std::move(snapshot);
+    pendingGeneration_ = ++handedGeneration_;
+    if (writerKind_ == Writer::InFrame) {
+        writePending(lock);
         reportWriteFailure();
-        pending_ = std::move(snapshot);
-        pendingGeneration_ = ++handedGeneration_;
+        return;
     }
+    lock.unlock();
     wake_.notify_one();
 }
 
@@ -403,47 +483,51 @@ void FilePreferences::writerLoop() {
         }
         // Gather changes for a moment unless someone waits for them.
         wake_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stop_ || flushing_; });
-        std::string text = std::move(pending_);
-        uint64_t generation = pendingGeneration_;
-        lock.unlock();
-
-        size_t at = text.find("\ngeneration 0\n");
-        if (at != std::string::npos)
-            text.replace(at, 14, "\ngeneration " + std::to_string(generation) + "\n");
-        size_t entries = 0;
-        for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
-            if (i + 2 < text.size() && (text[i + 1] == 'i' || text[i + 1] == 'f') && text[i + 2] == ' ')
-                ++entries;
-        char closing[64];
-        std::snprintf(closing, sizeof closing, "end %zu %08x\n", entries, checksum(text));
-        text += closing;
-
-        const std::string tmp = path_ + ".tmp", bak = path_ + ".bak";
-        bool ok = writeDurably(tmp, text, fault_);
-        if (ok) {
-            // Until the new copy is in place, a kill leaves the old file (or, between the two
-            // renames, the backup and the complete new copy): loading picks the newest valid one.
-            std::error_code ec;
-            if (mainGood_ && std::filesystem::exists(path_, ec) && (!fault_ || fault_("backup")))
-                std::filesystem::rename(path_, bak, ec);
-            ok = (!fault_ || fault_("rename")) && ::rename(tmp.c_str(), path_.c_str()) == 0;
-            syncDirectory(path_);
-        }
-        lock.lock();
-        // A failed write is not durable; flush does not wait for it, and the next save tries again
-        // with everything (and says so in the log).
-        writtenGeneration_ = generation;
-        if (ok) {
-            durableGeneration_ = generation;
-            mainGood_ = true;
-            failed_.store(false, std::memory_order_relaxed);
-            failureReported_ = false;
-        } else {
-            failed_.store(true, std::memory_order_relaxed);
-            retry_.store(true, std::memory_order_relaxed);
-        }
-        written_.notify_all();
+        writePending(lock);
     }
+}
+
+void FilePreferences::writePending(std::unique_lock<std::mutex>& lock) {
+    std::string text = std::move(pending_);
+    uint64_t generation = pendingGeneration_;
+    lock.unlock();
+
+    size_t at = text.find("\ngeneration 0\n");
+    if (at != std::string::npos)
+        text.replace(at, 14, "\ngeneration " + std::to_string(generation) + "\n");
+    size_t entries = 0;
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
+        if (i + 2 < text.size() && (text[i + 1] == 'i' || text[i + 1] == 'f') && text[i + 2] == ' ')
+            ++entries;
+    char closing[64];
+    std::snprintf(closing, sizeof closing, "end %zu %08x\n", entries, checksum(text));
+    text += closing;
+
+    const std::string tmp = path_ + ".tmp", bak = path_ + ".bak";
+    bool ok = writeDurably(tmp, text, fault_);
+    if (ok) {
+        // Until the new copy is in place, a kill leaves the old file (or, between the two
+        // renames, the backup and the complete new copy): loading picks the newest valid one.
+        // The file is valid: a damaged one was moved aside on load.
+        std::error_code ec;
+        if (std::filesystem::exists(path_, ec) && (!fault_ || fault_("backup")))
+            std::filesystem::rename(path_, bak, ec);
+        ok = (!fault_ || fault_("rename")) && ::rename(tmp.c_str(), path_.c_str()) == 0;
+        syncDirectory(path_);
+    }
+    lock.lock();
+    // A failed write is not durable; flush does not wait for it, and the next save tries again
+    // with everything (and says so in the log).
+    writtenGeneration_ = generation;
+    if (ok) {
+        durableGeneration_ = generation;
+        failed_.store(false, std::memory_order_relaxed);
+        failureReported_ = false;
+    } else {
+        failed_.store(true, std::memory_order_relaxed);
+        retry_.store(true, std::memory_order_relaxed);
+    }
+    written_.notify_all();
 }
 
 } // namespace zv

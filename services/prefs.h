@@ -9,17 +9,26 @@
 //   and renames it over the old one. A changed save is thus on disk within about 0.15 s
 //   (100 ms plus the write), and always within 0.5 s.
 // - `flush()` waits until everything written so far is on disk; leaving a scene and quitting call it.
+// - A build without threads (the web build) writes in the frame instead: `save()` after a change
+//   writes, syncs and renames before it returns, in the same format and by the same steps.
 // - The world saves at the end of every frame, so a change nobody saved is on disk as soon as a
 //   saved one would be.
 // - A kill at any instant leaves either the old or the new file: never a mix.
 // - The previous good file is kept as "<file>.bak". On load the newest valid of the file, "<file>.tmp"
-//   and the backup wins. Every damaged copy is reported in the error log, naming the file; only when
-//   none is valid does the store start empty (and says so).
+//   and the backup wins. By age the backup is older than the file, and the file older than a
+//   ".tmp" (a write not yet put in place).
+// - A damaged copy is never overwritten or deleted: on load it is moved aside, before anything is
+//   written, to "<file>.damaged-N" (N one above the highest already there, so a name is never
+//   reused), and the error log names both. When a damaged copy is newer than the one that loaded
+//   (or none loaded), the newest progress is lost: `newestLost()` says so, and so does the log.
+//   A ".tmp" cut short is a save that never finished (a kill while writing it): it is kept aside
+//   too, but held nothing that was saved, so it loses nothing.
 // - A newest copy found in "<file>.tmp" is renamed into place before anything else is written, so
 //   the next write (which truncates ".tmp" first) can never lose it.
 // - A copy that exists but cannot be read (permissions, an I/O error, a folder in its place) is
 //   never overwritten or moved: the store stays read-only for the run and says so in the error log.
 
+#include "platform/compat.h"
 #include "platform/prefs.h"
 
 #include <atomic>
@@ -40,13 +49,18 @@ class Log;
 class FilePreferences final : public Preferences {
 public:
     /// Test hook on the steps that touch the disk: "write" (after ".tmp" was opened and truncated),
-    /// "backup" (moving the file to ".bak"), "rename" (putting ".tmp" in place) and "recover"
-    /// (moving a newest ".tmp" into place on load). Returning false makes the step fail as a full
-    /// disk would. Runs on the writer thread, except "recover".
+    /// "backup" (moving the file to ".bak"), "rename" (putting ".tmp" in place), "recover"
+    /// (moving a newest ".tmp" into place on load) and "aside" (moving a damaged copy aside on
+    /// load). Returning false makes the step fail as a full disk would. Runs on the writer thread,
+    /// except "recover" and "aside".
     using FaultHook = std::function<bool(std::string_view step)>;
+    /// Who writes the file: the writer thread, or `save()` itself, in the caller's frame.
+    enum class Writer { Thread, InFrame };
+    static constexpr Writer defaultWriter = threadsAvailable ? Writer::Thread : Writer::InFrame;
 
     /// A store kept in `path` (empty: memory only). Loads what is there.
-    explicit FilePreferences(std::string path = {}, Log* log = nullptr, FaultHook fault = {});
+    explicit FilePreferences(std::string path = {}, Log* log = nullptr, FaultHook fault = {},
+                             Writer writer = defaultWriter);
     ~FilePreferences() override;
     FilePreferences(const FilePreferences&) = delete;
     FilePreferences& operator=(const FilePreferences&) = delete;
@@ -73,6 +87,8 @@ public:
     bool readOnly() const override { return readOnly_; }
     /// Whether the last write failed (cheap; the window polls it every frame).
     bool writeFailed() const override { return failed_.load(std::memory_order_relaxed); }
+    /// Whether the newest copy on disk was damaged, so that an older one (or nothing) loaded.
+    bool newestLost() const override { return newestLost_; }
     const std::string& path() const override { return path_; }
 
     const std::map<std::string, Value>& values() const override { return values_; }
@@ -83,8 +99,13 @@ public:
 
 private:
     void writerLoop();
+    /// Writes the pending snapshot: unlocks `lock` for the disk's steps and locks it again.
+    void writePending(std::unique_lock<std::mutex>& lock);
     void load();
     void recoverNewCopy(bool mainValid);
+    /// Moves the damaged `file` to the next free "<path>.damaged-N"; returns that name, or "" (with
+    /// `why` set) when it could not be moved.
+    std::string setAside(const std::string& file, std::string& why);
     void set(const std::string& key, Value v);
     /// Logs a failed write once, until a write succeeds again; called with the lock held.
     void reportWriteFailure();
@@ -92,8 +113,10 @@ private:
     std::string path_;
     Log* log_;
     FaultHook fault_;
-    bool readOnly_ = false; ///< a copy could not be read: nothing is written this run
-    bool changed_ = false;  ///< any value changed since the store was opened
+    Writer writerKind_;
+    bool readOnly_ = false;   ///< a copy could not be read: nothing is written this run
+    bool newestLost_ = false; ///< a damaged copy was newer than the one that loaded
+    bool changed_ = false;    ///< any value changed since the store was opened
     std::map<std::string, Value> values_;
     bool dirty_ = false; ///< changed since the last snapshot was handed to the writer
 
@@ -104,7 +127,6 @@ private:
     uint64_t handedGeneration_ = 0;
     uint64_t durableGeneration_ = 0;
     uint64_t writtenGeneration_ = 0; ///< last generation the writer finished with, written or not
-    bool mainGood_ = true;           ///< the file on disk is valid, so it may become the backup
     std::atomic<bool> retry_{false}; ///< the last write failed: the next save writes again
     bool stop_ = false;
     bool flushing_ = false;

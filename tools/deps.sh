@@ -2,7 +2,10 @@
 # Installs the Debian 12 packages Zelvora builds with, when any is missing.
 #   deps.sh --play    also what playing uses at run time (opening links in the browser)
 #   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests,
-#                     Clang for the check that recordings verify between compilers)
+#                     Clang for the check that recordings verify between compilers, and the web
+#                     build's Emscripten)
+#   deps.sh --web     also what the web build uses (tools/web-deps.sh): Emscripten, and dpkg-source
+#                     to unpack Debian's source packages of its libraries
 set -euo pipefail
 # Exactly what the build and its tests use; a folder that needs another package adds it here.
 PACKAGES=(
@@ -14,15 +17,19 @@ PACKAGES=(
   libbenchmark-dev         # bench/
   pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev  # app/window: window, text, sound
   fonts-dejavu-core        # the window's font, read at run time (and by the window tests)
-  libcpp-httplib-dev libsodium-dev libsqlite3-dev  # server/: HTTP, password hashing, the embedded store
+  libcpp-httplib-dev libsodium-dev libsqlite3-dev  # tests' and the load run's HTTP servers; server/: password hashing, the embedded store
+  libcurl4-gnutls-dev      # services/: the game's HTTP requests (deadlines, caps, kept connections)
   libpq-dev                # server/: the PostgreSQL store
+  libboost-dev             # server/: HTTP on asynchronous sockets (Beast, Asio; header-only)
 )
 case "${1:-}" in
   --play) PACKAGES+=(xdg-utils) ;;    # links open with xdg-open
   --tests) PACKAGES+=(postgresql      # tools/pg-cluster.sh starts a throwaway cluster from it
-                      clang) ;;       # tools/cross-build-replays.sh builds the game with it too
+                      clang             # tools/cross-build-replays.sh builds the game with it too
+                      emscripten dpkg-dev) ;;  # the web build (tools/web-deps.sh)
+  --web) PACKAGES+=(emscripten dpkg-dev) ;;  # tools/web-deps.sh: the compiler, apt-get source
   "") ;;
-  *) echo "usage: deps.sh [--play|--tests]" >&2; exit 2 ;;
+  *) echo "usage: deps.sh [--play|--tests|--web]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${PACKAGES[@]}"; do

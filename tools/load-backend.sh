@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Load run of the backend service on this machine's loopback only: each service process is held
-# to two cores of its own (process 1 on cores 0-1, process 2 on 2-3, ...), wrk runs on the next
-# two. Top-ten reads, then durable score writes, each for a fixed time
-# over a fixed number of connections: once flat out, once paced (each connection pauses between
-# requests) near the rates we aim at, 20,000 reads/s and 5,000 writes/s. Prints requests per
-# second, p50/p99/p99.9 latency and the error count of each run.
+# Load run of the backend service on this machine's loopback only. Every part has cores of its
+# own (taskset): service process 1 on cores 0-1 (process 2 on 2-3, ...), then wrk on two cores,
+# the connection crowd on one, the health probe on one, and with postgresql the database's
+# cluster on two more. Runs, side by side in one go:
 #
-#   tools/load-backend.sh [build-dir] [seconds] [sqlite|postgresql] [processes] [faults]
-#   (defaults: build, 10, sqlite, 1)
+#   - the yardstick: a bare thread-per-connection server (zelvora-reference-http, cpp-httplib)
+#     answering a fixed top-ten body, with the service's thread settings on the service's two
+#     cores: top-ten reads flat out and paced;
+#   - the service: top-ten reads, then durable score writes, each flat out and paced (each
+#     connection pauses between requests) near the rates we aim at, 20,000 reads/s and 5,000
+#     writes/s;
+#   - the service under a crowd: the same flat-out reads while zelvora-hold-connections keeps
+#     10,000 idle and 1,000 slow-header connections open, with a health probe (one connection,
+#     a request every 10 ms) beside them.
 #
-# With postgresql, a throwaway cluster from tools/pg-cluster.sh holds the data (it is not
-# pinned), and `processes` service processes share one port (--reuse-port) in front of it.
+# Each run prints requests per second, p50/p99/p99.9 latency, the error count, and the cores
+# the service and PostgreSQL used meanwhile (CPU seconds over the run's seconds).
+#
+#   [ROUNDS=N] tools/load-backend.sh [build-dir] [seconds] [sqlite|postgresql] [processes] [faults]
+#   (defaults: build, 10, sqlite, 1; ROUNDS repeats the yardstick's turns, default 1)
+#
+# With postgresql, a throwaway cluster from tools/pg-cluster.sh holds the data, on its own two
+# cores, and `processes` service processes share one port (--reuse-port) in front of it.
 # "faults" then adds the fault runs: account creations under load while the database is stopped
 # and started again, and while one service process is killed with SIGKILL; each prints the
 # creations the service acknowledged and the accounts found in the database afterwards.
 #
-# Needs wrk, curl and taskset (Debian: wrk, curl, util-linux) and a built zelvora-server; psql
+# Needs wrk, curl and taskset (Debian: wrk, curl, util-linux) and a build with ZV_BENCH (the
+# zelvora-server, zelvora-reference-http and zelvora-hold-connections targets); psql
 # (postgresql-client) for the fault runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,19 +41,32 @@ if [ "$STORE" != postgresql ] && { ((PROCESSES > 1)) || [ -n "$FAULTS" ]; }; the
   exit 2
 fi
 CONNECTIONS=32
+THREADS=$((CONNECTIONS * 2))
+IDLE=10000
+SLOW=1000
 SERVER="$BUILD/bin/zelvora-server"
-[ -x "$SERVER" ] || { echo "no $SERVER: build the zelvora-server target first" >&2; exit 1; }
+REFERENCE="$BUILD/bin/zelvora-reference-http"
+CROWD="$BUILD/bin/zelvora-hold-connections"
+for program in "$SERVER" "$REFERENCE" "$CROWD"; do
+  [ -x "$program" ] || { echo "no $program: build with -DZV_BENCH=ON first" >&2; exit 1; }
+done
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
 CORES="$(nproc)"
-if ((CORES < 2 * PROCESSES + 2)); then
-  echo "needs $((2 * PROCESSES + 2)) cores (2 per service process, 2 for wrk)" >&2
+NEEDED=$((2 * PROCESSES + 4))
+[ "$STORE" = postgresql ] && NEEDED=$((NEEDED + 2))
+if ((CORES < NEEDED)); then
+  echo "needs $NEEDED cores (2 per service process, 2 for wrk, 1 crowd, 1 probe, 2 for PostgreSQL)" >&2
   exit 1
 fi
+WRK_CORES="$((2 * PROCESSES)),$((2 * PROCESSES + 1))"
+CROWD_CORE="$((2 * PROCESSES + 2))"
+PROBE_CORE="$((2 * PROCESSES + 3))"
+export PG_CORES="$((2 * PROCESSES + 4)),$((2 * PROCESSES + 5))" # read by tools/pg-cluster.sh
 
 WORK="$(mktemp -d -t zv-load-XXXXXX)"
 PIDS=()
 cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}" ${REFERENCE_PID:-}; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   if [ "$STORE" = postgresql ]; then bash tools/pg-cluster.sh stop "$WORK/cluster" || true; fi
   rm -rf "$WORK"
 }
@@ -58,7 +83,7 @@ fi
 start_server() {
   local share=()
   ((PROCESSES > 1)) && share=(--reuse-port)
-  taskset -c "$((2 * $1 - 2)),$((2 * $1 - 1))" "$SERVER" --listen 127.0.0.1 --port "$2" --db "$DB" --threads $((CONNECTIONS * 2)) \
+  taskset -c "$((2 * $1 - 2)),$((2 * $1 - 1))" "$SERVER" --listen 127.0.0.1 --port "$2" --db "$DB" --threads "$THREADS" \
     --log-level warning "${share[@]}" >"$WORK/server-$1.out" 2>"$WORK/server-$1.err" &
   PIDS+=($!)
   for _ in $(seq 100); do grep -q '^port ' "$WORK/server-$1.out" 2>/dev/null && return; sleep 0.1; done
@@ -82,6 +107,14 @@ for i in $(seq 200); do
   post /v1/statistics/update "{\"TitleId\":\"ZELVO\",\"Statistics\":[{\"StatisticName\":\"HighScore\",\"Value\":$((i * 7))}]}" "$t" >/dev/null
   echo "$t" >>"$WORK/tickets"
 done
+READ_BODY='{"TitleId":"ZELVO","StatisticName":"HighScore","StartPosition":0,"MaxResultsCount":10}'
+post /v1/leaderboard "$READ_BODY" "$(head -1 "$WORK/tickets")" >"$WORK/top-ten.json"
+
+# The yardstick, on the first service process's cores with its thread settings.
+taskset -c 0,1 "$REFERENCE" --threads "$THREADS" --body "$WORK/top-ten.json" >"$WORK/reference.out" &
+REFERENCE_PID=$!
+for _ in $(seq 100); do grep -q '^port ' "$WORK/reference.out" 2>/dev/null && break; sleep 0.1; done
+REFERENCE_URL="http://127.0.0.1:$(awk '/^port /{print $2}' "$WORK/reference.out")"
 
 cat >"$WORK/report.lua" <<'LUA'
 done = function(summary, latency, requests)
@@ -103,7 +136,13 @@ wrk.method = "POST"
 wrk.path = "/v1/leaderboard"
 wrk.headers["Content-Type"] = "application/json"
 wrk.headers["Authorization"] = "Bearer $(head -1 "$WORK/tickets")"
-wrk.body = '{"TitleId":"ZELVO","StatisticName":"HighScore","StartPosition":0,"MaxResultsCount":10}'
+wrk.body = '$READ_BODY'
+dofile("$WORK/report.lua")
+LUA
+
+cat >"$WORK/health.lua" <<LUA
+wrk.path = "/v1/health"
+delay = function() return 10 end
 dofile("$WORK/report.lua")
 LUA
 
@@ -123,22 +162,72 @@ end
 dofile("$WORK/report.lua")
 LUA
 
-WRK_CORES="$((2 * PROCESSES)),$((2 * PROCESSES + 1))"
-# run TITLE SCRIPT CONNECTIONS PAUSE_MS
+# CPU clock ticks used so far by the processes given and their reaped children.
+ticks() {
+  local total=0 pid fields
+  for pid in "$@"; do
+    [ -r "/proc/$pid/stat" ] || continue
+    fields="$(sed 's/^.*) //' "/proc/$pid/stat")"
+    total=$((total + $(echo "$fields" | awk '{print $12 + $13 + $14 + $15}')))
+  done
+  echo "$total"
+}
+# The PostgreSQL cluster's processes: the postmaster and its children.
+database_pids() {
+  [ "$STORE" = postgresql ] || return 0
+  local postmaster
+  postmaster="$(head -1 "$WORK/cluster/data/postmaster.pid" 2>/dev/null)" || return 0
+  echo "$postmaster" $(pgrep -P "$postmaster" || true)
+}
+# run TITLE SCRIPT CONNECTIONS PAUSE_MS [URL [SERVICE_PIDS]]: one wrk run and the cores used.
 run() {
-  local script="$2"
+  local script="$2" url="${5:-$URL}" service="${6:-${PIDS[*]}}" hz before_s before_d after_s after_d
   if (($4 > 0)); then
     script="$WORK/paced-$(basename "$2")"
     { cat "$2"; echo "delay = function() return $4 end"; } >"$script"
   fi
-  echo "$1 ($3 connections, pause ${4} ms, ${SECONDS_EACH} s, $STORE store, $PROCESSES service process(es), 2 cores each):"
+  echo "$1 ($3 connections, pause ${4} ms, ${SECONDS_EACH} s, $STORE store, 2 cores each):"
+  hz="$(getconf CLK_TCK)"
+  before_s="$(ticks $service)"
+  before_d="$(ticks $(database_pids))"
   timeout $((SECONDS_EACH + 30)) taskset -c "$WRK_CORES" wrk -t2 -c"$3" -d"${SECONDS_EACH}s" \
-    -s "$script" "$URL" | sed -n '/requests in .* s:/,$p'
+    -s "$script" "$url" | sed -n '/requests in .* s:/,$p'
+  after_s="$(ticks $service)"
+  after_d="$(ticks $(database_pids))"
+  awk -v s=$((after_s - before_s)) -v d=$((after_d - before_d)) -v hz="$hz" -v t="$SECONDS_EACH" -v pg="$STORE" \
+    'BEGIN { printf "  cores used: server %.2f", s / hz / t; if (pg == "postgresql") printf ", PostgreSQL %.2f (cores %s)", d / hz / t, ENVIRON["PG_CORES"]; print "" }'
 }
-run "top-ten reads, flat out" "$WORK/read.lua" 16 0
-run "top-ten reads, paced" "$WORK/read.lua" 32 1
+# The yardstick and the service take turns, so that both meet the same moment of a shared machine.
+echo "the yardstick: zelvora-reference-http, a fixed top-ten body, --threads $THREADS, cores 0-1;"
+echo "the service: $PROCESSES zelvora-server process(es), --threads $THREADS"
+# On a busy machine one turn says little: ROUNDS=N takes N turns of each.
+for round in $(seq "${ROUNDS:-1}"); do
+  ((${ROUNDS:-1} > 1)) && echo "round $round of $ROUNDS"
+  run "reference: top-ten reads, flat out" "$WORK/read.lua" 16 0 "$REFERENCE_URL" "$REFERENCE_PID"
+  run "top-ten reads, flat out" "$WORK/read.lua" 16 0
+  run "reference: top-ten reads, paced" "$WORK/read.lua" 32 1 "$REFERENCE_URL" "$REFERENCE_PID"
+  run "top-ten reads, paced" "$WORK/read.lua" 32 1
+done
+kill "$REFERENCE_PID"
+wait "$REFERENCE_PID" 2>/dev/null || true
+REFERENCE_PID=""
 run "score writes, flat out" "$WORK/write.lua" "$CONNECTIONS" 0
 run "score writes, paced" "$WORK/write.lua" 16 2
+
+echo "the service while $IDLE idle and $SLOW slow-header connections are held open (crowd on core $CROWD_CORE):"
+taskset -c "$CROWD_CORE" "$CROWD" --port "$PORT" --idle "$IDLE" --slow "$SLOW" --seconds $((SECONDS_EACH + 6)) \
+  >"$WORK/crowd.out" &
+CROWD_PID=$!
+sleep 4 # the crowd connects
+timeout $((SECONDS_EACH + 30)) taskset -c "$PROBE_CORE" wrk -t1 -c1 -d"${SECONDS_EACH}s" -s "$WORK/health.lua" "$URL" \
+  >"$WORK/probe.out" &
+PROBE_PID=$!
+run "top-ten reads, flat out, under the crowd" "$WORK/read.lua" 16 0
+wait "$PROBE_PID"
+echo "health probe beside them (1 connection, one request every 10 ms, core $PROBE_CORE):"
+sed -n '/requests in .* s:/,$p' "$WORK/probe.out"
+wait "$CROWD_PID"
+cat "$WORK/crowd.out"
 
 [ -n "$FAULTS" ] || exit 0
 

@@ -34,6 +34,11 @@ free_port() {
   exit 1
 }
 
+# PG_CORES (a taskset core list, e.g. "6,7") holds the cluster, every backend included, to those
+# cores: load runs count and pin the database's cores apart from the service's.
+PIN=()
+if [ -n "${PG_CORES:-}" ]; then PIN=(taskset -c "$PG_CORES"); fi
+
 # Small memory, so that many test processes can each run a cluster at once; PG_MAX_CONNECTIONS
 # raises the connection limit for load runs of several service processes (32 connections each).
 settings() {
@@ -48,7 +53,7 @@ start)
   [ "$(id -u)" -eq 0 ] && chown nobody "$DIR"
   if [ -f "$DIR/address" ] && [ -d "$DIR/data" ]; then
     PORT="$(sed 's|.*:\([0-9]*\)/.*|\1|' "$DIR/address")"
-    as_owner "$(tool pg_ctl)" -D "$DIR/data" -l "$DIR/server.log" -w -t 30 \
+    as_owner "${PIN[@]}" "$(tool pg_ctl)" -D "$DIR/data" -l "$DIR/server.log" -w -t 30 \
       -o "-p $PORT $(settings)" \
       start >/dev/null || { cat "$DIR/server.log" >&2; exit 1; }
     cat "$DIR/address"
@@ -60,7 +65,7 @@ start)
   # start tries another.
   for _ in 1 2 3 4 5; do
     PORT="$(free_port)"
-    if as_owner "$(tool pg_ctl)" -D "$DIR/data" -l "$DIR/server.log" -w -t 30 \
+    if as_owner "${PIN[@]}" "$(tool pg_ctl)" -D "$DIR/data" -l "$DIR/server.log" -w -t 30 \
       -o "-p $PORT $(settings)" \
       start >/dev/null; then
       echo "postgresql://zelvora@127.0.0.1:$PORT/postgres" | tee "$DIR/address"

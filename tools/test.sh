@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test, checks that recordings verify
 # between the GCC and a Clang build, then runs the build without the window (Release, its own
-# tests), then everything again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# tests), then the web build (its golden recordings under node), then everything again under
+# AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh --tests
@@ -18,6 +19,13 @@ cmake -S . -B build-nowindow -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON 
   -DZV_BENCH=OFF >/dev/null
 cmake --build build-nowindow -j "$JOBS"
 ctest --test-dir build-nowindow --output-on-failure -j "$JOBS"
+
+# The web build: its libraries once (tools/web-deps.sh stamps them), then the headless runner
+# under node plays the golden recordings bit for bit.
+JOBS="$JOBS" bash tools/web-deps.sh build-web
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WEB=ON -DZV_WERROR=ON >/dev/null
+cmake --build build-web -j "$JOBS"
+ctest --test-dir build-web --output-on-failure -j "$JOBS"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_WERROR=ON -DZV_SANITIZE=ON -DZV_TESTS=ON -DZV_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"

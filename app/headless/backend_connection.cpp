@@ -13,6 +13,7 @@ namespace zv::app {
 namespace {
 /// One player's service needs few threads; the machine's cores belong to the game.
 constexpr int embeddedThreads = 4;
+constexpr int embeddedIoThreads = 1;
 constexpr int embeddedHashWorkers = 1;
 } // namespace
 
@@ -29,10 +30,11 @@ bool BackendConnection::open(const std::string& address, const scenes::GameSetti
     options.databasePath = (std::filesystem::path(dataDir) / "backend.db").string();
     options.titleIds = {settings.backendTitleId, settings.recoveryTitleId};
     options.threads = embeddedThreads;
+    options.ioThreads = embeddedIoThreads;
     options.hashWorkers = embeddedHashWorkers;
     options.logSink = [](std::string_view) {}; // the game's own service keeps quiet
     try {
-        auto service = std::make_unique<server::BackendService>();
+        auto service = std::make_shared<server::BackendService>();
         int port = service->start(options);
         service_ = std::move(service);
         address_ = "http://127.0.0.1:" + std::to_string(port);

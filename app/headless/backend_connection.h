@@ -2,6 +2,9 @@
 // Where a front end's backend client goes: the address the settings (or --backend) name, or,
 // when none is set, the game's own service, started on a loopback port with its database in the
 // data folder. The service stops when the connection goes.
+//
+// The web build (backend_connection_web.cpp) has neither: its runner has no service of its own
+// and no HTTP client, so it plays offline, and an address it is given is refused out loud.
 
 #include <memory>
 #include <string>
@@ -37,7 +40,7 @@ public:
 
 private:
     std::string address_;
-    std::unique_ptr<server::BackendService> service_;
+    std::shared_ptr<server::BackendService> service_; ///< shared: the web build never completes the type
 };
 
 } // namespace zv::app

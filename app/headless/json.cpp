@@ -1,6 +1,7 @@
 #include "app/headless/json.h"
 
-#include <charconv>
+#include "platform/compat.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -134,7 +135,7 @@ template <class T> void appendShortest(std::string& out, T value) {
         return;
     }
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    auto [end, ec] = toChars(buf, buf + sizeof buf, value);
     if (ec != std::errc()) {
         out += "null";
         return;
@@ -260,7 +261,7 @@ JsonObject& JsonObject::add(std::string_view k, float value) {
     appendShortest(digits, value);
     if (digits == "null") return addNull(k);
     double d = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), d);
+    fromChars(digits.data(), digits.data() + digits.size(), d);
     value_[std::string(k)] = d;
     return *this;
 }

@@ -1,6 +1,7 @@
 #include "app/headless/options.h"
 
 #include "app/headless/json.h"
+#include "platform/compat.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,7 +19,7 @@ namespace {
 constexpr double maxFrames = 1e9;
 
 bool readDouble(std::string_view text, double& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    auto [end, ec] = fromChars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
@@ -201,6 +202,9 @@ Exit status:
      store is not touched
   3  the run ended but its progress could not be saved (a store that cannot be written or
      read): the summary says "saved":false
+  4  the run ended but the newest saved progress could not be loaded: the newest copy of
+     the store was damaged, is kept as DIR/prefs.dat.damaged-N, and the run went on from an
+     older copy or from nothing (this status wins over 3; the error line tells both)
 )";
 }
 

@@ -12,6 +12,9 @@ namespace zv::app {
 
 /// Exit status of a run that ended but whose progress could not be saved.
 inline constexpr int kExitNotSaved = 3;
+/// Exit status of a run that ended but could not load the newest saved progress (a damaged copy,
+/// kept aside): it went on from an older copy or from nothing.
+inline constexpr int kExitNewestLost = 4;
 
 /// What one headless run does; the defaults are those of a bare `zelvora --headless`.
 struct HeadlessOptions {

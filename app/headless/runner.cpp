@@ -359,6 +359,13 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
                 result.status = kExitNotSaved;
                 result.error = "progress could not be saved to " + world.prefs().path();
             }
+            // The graver of the two wins the status; the line tells both.
+            if (world.prefs().newestLost()) {
+                result.status = kExitNewestLost;
+                result.error = "the newest progress in " + world.prefs().path() +
+                               " could not be loaded (its damaged copy is kept beside it)" +
+                               (result.error.empty() ? "" : "; " + result.error);
+            }
         }
         if (ok && playback && playback->drift()) {
             if (options.verifyReplay) result.status = 1;

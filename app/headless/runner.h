@@ -22,8 +22,9 @@ struct SceneSet {
     std::string firstScene; ///< opened when no --scene is given
 };
 
-/// How a run ended: status 0 with the summary line; status 2 with one error line; or
-/// `kExitNotSaved` with both, when the run ended but its store could not be made durable. A
+/// How a run ended: status 0 with the summary line; status 2 with one error line;
+/// `kExitNotSaved` with both, when the run ended but its store could not be made durable; or
+/// `kExitNewestLost` with both, when the run ended but the newest copy of its store was damaged. A
 /// verified replay that left its recording ends with status 1 and the line naming the frame and
 /// the parts; a plain replay tells the same line with status 0.
 struct HeadlessResult {

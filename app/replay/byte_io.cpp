@@ -1,6 +1,7 @@
 #include "app/replay/byte_io.h"
 
-#include <bit>
+#include "platform/compat.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +26,8 @@ void ByteWriter::u64(uint64_t v) {
     for (int i = 0; i < 8; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
 }
 
-void ByteWriter::f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
-void ByteWriter::f64(double v) { u64(std::bit_cast<uint64_t>(v)); }
+void ByteWriter::f32(float v) { u32(bitCast<uint32_t>(v)); }
+void ByteWriter::f64(double v) { u64(bitCast<uint64_t>(v)); }
 
 void ByteWriter::text(std::string_view s) {
     varint(s.size());
@@ -64,8 +65,8 @@ uint64_t ByteReader::u64() {
     return v;
 }
 
-float ByteReader::f32() { return std::bit_cast<float>(u32()); }
-double ByteReader::f64() { return std::bit_cast<double>(u64()); }
+float ByteReader::f32() { return bitCast<float>(u32()); }
+double ByteReader::f64() { return bitCast<double>(u64()); }
 
 std::string ByteReader::text(size_t limit) {
     uint64_t n = varint();

@@ -1,10 +1,10 @@
 #include "app/replay/state_sample.h"
 
 #include "level/game_manager.h"
+#include "platform/compat.h"
 #include "platform/world.h"
 #include "player/player.h"
 
-#include <bit>
 #include <cstdio>
 
 namespace zv::replay {
@@ -62,7 +62,7 @@ StateSample takeSample(World& world, int64_t frame) {
 uint64_t StateSample::hash() const {
     Fnv f;
     f.add(random).add(score).add(coins).add(lives).add(weaponLevel);
-    f.add(std::bit_cast<uint32_t>(x)).add(std::bit_cast<uint32_t>(y)).add(objects).add(objectNames);
+    f.add(bitCast<uint32_t>(x)).add(bitCast<uint32_t>(y)).add(objects).add(objectNames);
     return f.h;
 }
 

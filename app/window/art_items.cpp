@@ -52,26 +52,46 @@ void paintDiamondBullet(ArtCanvas& c, int, int) {
     c.polygon({{16, 10}, {20, 24}, {12, 24}}, Rgba{1, 1, 1, 0.8f});
 }
 
-// Enemy rounds: glowing orbs (32 x 32) and slugs (32 x 48) in each kind's colour.
-const Rgba kEnemyBulletColours[5] = {rgb(255, 70, 50), rgb(255, 200, 40), rgb(90, 255, 120),
-                                     rgb(190, 90, 255), rgb(255, 110, 200)};
+// Enemy rounds: orbs (32 x 32), slugs (32 x 48) and tracers (32 x 64), each kind in its colour
+// with a dark rim, so a round reads over the brightest map and never as one of the player's own
+// (orange, cyan and magenta, with a glow and no rim). The high-contrast palette paints every enemy
+// round yellow on a thick black rim and the player's shots blue: a pair that stays apart for
+// every kind of colour blindness.
+enum class RoundShape { Orb, Slug, Tracer };
 
-void paintEnemyOrb(ArtCanvas& c, int variant, int) {
-    Rgba col = kEnemyBulletColours[std::clamp(variant, 0, 4)];
-    glow(c, 16, 16, 16, 16, withAlpha(col, 0.8f));
-    c.ellipse(16, 16, 8, 8, radial(14, 14, 9, rgb(255, 255, 255), col));
+const Rgba kEnemyBulletColours[5] = {rgb(255, 60, 60), rgb(255, 220, 30), rgb(70, 255, 110),
+                                     rgb(255, 255, 255), rgb(200, 255, 0)};
+constexpr Rgba kEnemyRim = rgb(30, 8, 40);
+constexpr Rgba kContrastEnemy = rgb(240, 228, 66);
+constexpr Rgba kContrastRim = rgb(0, 0, 0);
+constexpr Rgba kContrastPlayer = rgb(86, 180, 233);
+constexpr Rgba kContrastPlayerDeep = rgb(0, 114, 178);
+
+template <RoundShape Shape, int Colour, bool Contrast> void paintEnemyRound(ArtCanvas& c, int, int) {
+    const Rgba col = Contrast ? kContrastEnemy : kEnemyBulletColours[Colour];
+    const Rgba rim = Contrast ? kContrastRim : kEnemyRim;
+    const float rimWidth = Contrast ? 4.0f : 2.5f;
+    float cy = 16, rx = 8, ry = 8;
+    if (Shape == RoundShape::Slug) cy = 24, ry = 14;
+    if (Shape == RoundShape::Tracer) cy = 32, rx = 6, ry = 20;
+    if (!Contrast) glow(c, 16, cy, 16, cy, withAlpha(col, 0.55f));
+    c.ellipse(16, cy, rx + rimWidth, ry + rimWidth, rim);
+    c.ellipse(16, cy, rx, ry, radial(15, cy - ry * 0.3f, std::max(rx, ry), rgb(255, 255, 255), col));
 }
 
-void paintEnemySlug(ArtCanvas& c, int variant, int) {
-    Rgba col = kEnemyBulletColours[std::clamp(variant, 0, 4)];
-    glow(c, 16, 24, 16, 24, withAlpha(col, 0.8f));
-    c.ellipse(16, 24, 8, 14, radial(14, 20, 14, rgb(255, 255, 255), col));
-}
-
-void paintEnemyTracer(ArtCanvas& c, int variant, int) {
-    Rgba col = kEnemyBulletColours[std::clamp(variant, 0, 4)];
-    glow(c, 16, 32, 14, 30, withAlpha(col, 0.7f));
-    c.ellipse(16, 32, 5, 20, radial(16, 40, 20, rgb(255, 255, 240), col));
+/// The player's three shots in the high-contrast palette: the usual shapes in blue on a black
+/// rim, with a white heart, so they read on the sea's blue as well.
+void paintContrastShot(ArtCanvas& c, int shape, int) {
+    static const std::vector<Pt> shapes[3] = {
+        {{16, 2}, {24, 28}, {25, 42}, {16, 58}, {7, 42}, {8, 28}},
+        {{16, 2}, {27, 22}, {19, 20}, {19, 60}, {13, 60}, {13, 20}, {5, 22}},
+        {{16, 4}, {28, 26}, {16, 60}, {4, 26}}};
+    const std::vector<Pt>& body = shapes[std::clamp(shape, 0, 2)];
+    std::vector<Pt> rim;
+    for (const Pt& p : body) rim.push_back({16 + (p.x - 16) * 1.3f, 32 + (p.y - 32) * 1.08f});
+    c.polygon(rim, kContrastRim);
+    c.polygon(body, radial(16, 30, 22, kContrastPlayer, kContrastPlayerDeep));
+    c.ellipse(16, 30, 4, 9, rgb(255, 255, 255));
 }
 
 // --- coins and pickups: 64 x 64 ---
@@ -308,21 +328,33 @@ std::vector<ArtEntry> itemArt() {
         {"bullet_fire", false, 32, 64, 1, paintFireBullet},
         {"bullet_arrow", false, 32, 64, 1, paintArrowBullet},
         {"bullet_diamond", false, 32, 64, 1, paintDiamondBullet},
-        {"bullet_beginner", false, 32, 48, 1, [](ArtCanvas& c, int, int f) { paintEnemySlug(c, 0, f); }},
-        {"bullet_fighter", false, 32, 64, 1, [](ArtCanvas& c, int, int f) { paintEnemyTracer(c, 1, f); }},
-        {"bullet_helicopter", false, 32, 32, 1, [](ArtCanvas& c, int, int f) { paintEnemyOrb(c, 2, f); }},
-        {"bullet_c130", false, 32, 48, 1, [](ArtCanvas& c, int, int f) { paintEnemySlug(c, 3, f); }},
-        {"bullet_heli", false, 32, 32, 1, [](ArtCanvas& c, int, int f) { paintEnemyOrb(c, 2, f); }},
-        {"bullet_ring", false, 32, 32, 1, [](ArtCanvas& c, int, int f) { paintEnemyOrb(c, 4, f); }},
-        {"bullet_enemy_beginner", false, 32, 48, 1,
-         [](ArtCanvas& c, int, int f) { paintEnemySlug(c, 0, f); }},
-        {"bullet_enemy_fighter", false, 32, 64, 1,
-         [](ArtCanvas& c, int, int f) { paintEnemyTracer(c, 1, f); }},
-        {"bullet_enemy_helicopter", false, 32, 32, 1,
-         [](ArtCanvas& c, int, int f) { paintEnemyOrb(c, 2, f); }},
-        {"bullet_enemy_c130", false, 32, 48, 1, [](ArtCanvas& c, int, int f) { paintEnemySlug(c, 3, f); }},
-        {"bullet_enemy_ring", false, 32, 32, 1, [](ArtCanvas& c, int, int f) { paintEnemyOrb(c, 4, f); }},
-        {"bullet_enemy", false, 32, 48, 1, [](ArtCanvas& c, int, int f) { paintEnemySlug(c, 0, f); }},
+        {"bullet_beginner", false, 32, 48, 1, paintEnemyRound<RoundShape::Slug, 0, false>},
+        {"hc_bullet_beginner", false, 32, 48, 1, paintEnemyRound<RoundShape::Slug, 0, true>},
+        {"bullet_fighter", false, 32, 64, 1, paintEnemyRound<RoundShape::Tracer, 1, false>},
+        {"hc_bullet_fighter", false, 32, 64, 1, paintEnemyRound<RoundShape::Tracer, 1, true>},
+        {"bullet_helicopter", false, 32, 32, 1, paintEnemyRound<RoundShape::Orb, 2, false>},
+        {"hc_bullet_helicopter", false, 32, 32, 1, paintEnemyRound<RoundShape::Orb, 2, true>},
+        {"bullet_c130", false, 32, 48, 1, paintEnemyRound<RoundShape::Slug, 3, false>},
+        {"hc_bullet_c130", false, 32, 48, 1, paintEnemyRound<RoundShape::Slug, 3, true>},
+        {"bullet_heli", false, 32, 32, 1, paintEnemyRound<RoundShape::Orb, 2, false>},
+        {"hc_bullet_heli", false, 32, 32, 1, paintEnemyRound<RoundShape::Orb, 2, true>},
+        {"bullet_ring", false, 32, 32, 1, paintEnemyRound<RoundShape::Orb, 4, false>},
+        {"hc_bullet_ring", false, 32, 32, 1, paintEnemyRound<RoundShape::Orb, 4, true>},
+        {"bullet_enemy_beginner", false, 32, 48, 1, paintEnemyRound<RoundShape::Slug, 0, false>},
+        {"hc_bullet_enemy_beginner", false, 32, 48, 1, paintEnemyRound<RoundShape::Slug, 0, true>},
+        {"bullet_enemy_fighter", false, 32, 64, 1, paintEnemyRound<RoundShape::Tracer, 1, false>},
+        {"hc_bullet_enemy_fighter", false, 32, 64, 1, paintEnemyRound<RoundShape::Tracer, 1, true>},
+        {"bullet_enemy_helicopter", false, 32, 32, 1, paintEnemyRound<RoundShape::Orb, 2, false>},
+        {"hc_bullet_enemy_helicopter", false, 32, 32, 1, paintEnemyRound<RoundShape::Orb, 2, true>},
+        {"bullet_enemy_c130", false, 32, 48, 1, paintEnemyRound<RoundShape::Slug, 3, false>},
+        {"hc_bullet_enemy_c130", false, 32, 48, 1, paintEnemyRound<RoundShape::Slug, 3, true>},
+        {"bullet_enemy_ring", false, 32, 32, 1, paintEnemyRound<RoundShape::Orb, 4, false>},
+        {"hc_bullet_enemy_ring", false, 32, 32, 1, paintEnemyRound<RoundShape::Orb, 4, true>},
+        {"bullet_enemy", false, 32, 48, 1, paintEnemyRound<RoundShape::Slug, 0, false>},
+        {"hc_bullet_enemy", false, 32, 48, 1, paintEnemyRound<RoundShape::Slug, 0, true>},
+        {"hc_bullet_fire", false, 32, 64, 1, [](ArtCanvas& c, int, int f) { paintContrastShot(c, 0, f); }},
+        {"hc_bullet_arrow", false, 32, 64, 1, [](ArtCanvas& c, int, int f) { paintContrastShot(c, 1, f); }},
+        {"hc_bullet_diamond", false, 32, 64, 1, [](ArtCanvas& c, int, int f) { paintContrastShot(c, 2, f); }},
         {"icon_pause", false, 64, 64, 1, paintPauseIcon},
         {"icon_play", false, 64, 64, 1, paintPlayIcon},
         {"icon_home", false, 64, 64, 1, paintHomeIcon},

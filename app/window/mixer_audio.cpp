@@ -23,7 +23,8 @@ std::shared_ptr<MixerAudio> MixerAudio::open() {
     return audio;
 }
 
-MixerAudio::MixerAudio(int rate, int channels) : rate_(rate), channels_(channels), owner_(kChannels, 0) {}
+MixerAudio::MixerAudio(int rate, int channels)
+    : rate_(rate), channels_(channels), owner_(kChannels, 0), level_(kChannels) {}
 
 MixerAudio::~MixerAudio() {
     Mix_HaltChannel(-1);
@@ -60,7 +61,8 @@ void MixerAudio::play(const AudioSource& source) {
     if (!c) return;
     int ch = Mix_PlayChannel(-1, c, source.loop ? -1 : 0);
     if (ch < 0 || ch >= kChannels) return; // every channel busy: this one goes unheard
-    Mix_Volume(ch, int(std::lround(std::clamp(source.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    level_[size_t(ch)] = ChannelLevel{std::clamp(source.volume, 0.0f, 1.0f), source.isMusic()};
+    applyLevel(ch);
     owner_[size_t(ch)] = source.id().packed();
     channel_[source.id().packed()] = ch;
 }
@@ -83,6 +85,23 @@ void MixerAudio::stop(const AudioSource& source) {
 
 void MixerAudio::setMasterVolume(float volume) {
     Mix_MasterVolume(int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+}
+
+void MixerAudio::applyLevel(int channel) {
+    const ChannelLevel& l = level_[size_t(channel)];
+    Mix_Volume(channel, int(std::lround(l.volume * (l.music ? music_ : effects_) * MIX_MAX_VOLUME)));
+}
+
+void MixerAudio::setGroupVolumes(float music, float effects) {
+    music_ = std::clamp(music, 0.0f, 1.0f);
+    effects_ = std::clamp(effects, 0.0f, 1.0f);
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (owner_[size_t(ch)] != 0) applyLevel(ch);
+}
+
+float MixerAudio::level(const AudioSource& source) const {
+    const int ch = channelOf(source);
+    return ch < 0 ? -1 : float(Mix_Volume(ch, -1)) / float(MIX_MAX_VOLUME);
 }
 
 bool MixerAudio::sounding(const AudioSource& source) const {

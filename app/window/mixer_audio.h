@@ -29,7 +29,11 @@ public:
     void resume(const AudioSource& source) override;
     void stop(const AudioSource& source) override;
     void setMasterVolume(float volume) override;
+    /// Sets the groups' volumes; sources already sounding follow at once.
+    void setGroupVolumes(float music, float effects) override;
 
+    /// The volume `source` sounds at, 0 to 1, its group's volume included (-1: not sounding).
+    float level(const AudioSource& source) const;
     /// Whether `source` is sounding now (not paused, not finished).
     bool sounding(const AudioSource& source) const;
     /// The clips made so far, by name.
@@ -47,6 +51,13 @@ private:
     int rate_, channels_;
     std::map<std::string, Clip> chunks_;
     std::vector<uint64_t> owner_; ///< the source playing on each channel (0: none)
+    struct ChannelLevel {
+        float volume = 1; ///< the source's own volume
+        bool music = false;
+    };
+    std::vector<ChannelLevel> level_; ///< what each channel plays at, before the group's volume
+    float music_ = 1, effects_ = 1;
+    void applyLevel(int channel);
     std::unordered_map<uint64_t, int> channel_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
+#include "progress/prefs_keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +127,8 @@ void SdlRenderer::render(const World& world) {
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     layout_ = ScreenLayout::fit(ow, oh);
     deviceScreen_ = const_cast<World&>(world).device().screenSize();
+    static const std::string contrastKey{keys::HighContrast.name};
+    highContrast_ = const_cast<World&>(world).prefs().getInt(contrastKey, keys::HighContrast.fallback) != 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_Rect screen{layout_.x, layout_.y, layout_.width, layout_.height};
@@ -172,6 +175,11 @@ void SdlRenderer::render(const World& world) {
 
     collectWidgets(world, widgets_);
     for (const PlacedWidget& w : widgets_) drawWidget(w);
+    if (!banner_.empty()) {
+        const Rect strip{0, canvasSize.y - 34, canvasSize.x, 34};
+        fillRounded(toPixels(strip), 0, Color{0, 0, 0, 0.72f});
+        drawString(banner_, 15, true, Color{1, 0.82f, 0.25f, 1}, toPixels(strip), TextAlign::Center, true);
+    }
     SDL_RenderSetClipRect(renderer_, nullptr);
 
     if (frame_ % 120 == 0) {
@@ -190,8 +198,19 @@ float SdlRenderer::animationAge(const SpriteRenderer& s, double now) {
     return float(now - a.start);
 }
 
+const std::string& SdlRenderer::pictureName(const std::string& name) {
+    if (!highContrast_ || !name.starts_with("bullet_")) return name;
+    auto it = contrastNames_.find(name);
+    if (it == contrastNames_.end()) {
+        std::string contrast = "hc_" + name;
+        it = contrastNames_.emplace(name, artKnows(contrast) ? contrast : name).first;
+    }
+    return it->second;
+}
+
 void SdlRenderer::drawSprite(const World& world, const SpriteRenderer& s) {
     if (s.sprite.empty() || s.color.a <= 0) return;
+    const std::string& name = pictureName(s.sprite.name);
     const Transform& t = s.object().transform();
     Vec3 p = t.position(), scale = t.lossyScale();
     float ppu = layout_.pixelsPerUnit(world.camera());
@@ -201,7 +220,7 @@ void SdlRenderer::drawSprite(const World& world, const SpriteRenderer& s) {
     if (c.x + reach < float(layout_.x) || c.x - reach > float(layout_.x + layout_.width) ||
         c.y + reach < float(layout_.y) || c.y - reach > float(layout_.y + layout_.height))
         return;
-    Art& picture = art(s.sprite.name);
+    Art& picture = art(name);
     int frame = 0;
     if (picture.frames > 1)
         frame = std::min(picture.frames - 1, int(animationAge(s, world.time().time) / artFrameSeconds));
@@ -214,7 +233,7 @@ void SdlRenderer::drawSprite(const World& world, const SpriteRenderer& s) {
     if (software_ && std::abs(quarters - std::round(quarters)) < 0.001f && iw > 0 && ih > 0 && iw <= 1024 &&
         ih <= 1024) {
         int q = int(std::lround(quarters));
-        if (const Fitted* f = fitted(s.sprite.name, frame, iw, ih, flip, q)) {
+        if (const Fitted* f = fitted(name, frame, iw, ih, flip, q)) {
             SDL_Texture* tex = f->texture;
             tint(tex, s.color);
             int fw = q % 2 ? ih : iw, fh = q % 2 ? iw : ih;
@@ -225,7 +244,7 @@ void SdlRenderer::drawSprite(const World& world, const SpriteRenderer& s) {
             return;
         }
     }
-    SDL_Texture* tex = texture(picture, s.sprite.name, frame);
+    SDL_Texture* tex = texture(picture, name, frame);
     if (!tex) return;
     tint(tex, s.color);
     SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
@@ -426,11 +445,15 @@ void SdlRenderer::drawString(const std::string& s, float canvasFontSize, bool bo
                                           : rect.x + (rect.w - float(r.width)) / 2;
     float y = rect.y + (rect.h - float(r.height)) / 2;
     float luma = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
-    if (luma > 0.45f) { // light text gets a soft shadow so it reads over any background
-        float d = std::max(1.0f, layout_.canvasScale() * 1.2f);
-        tint(r.texture, Color{0, 0, 0, c.a * 0.55f});
-        SDL_FRect shadow{std::round(x + d), std::round(y + d), float(r.width), float(r.height)};
-        SDL_RenderCopyF(renderer_, r.texture, nullptr, &shadow);
+    if (luma > 0.45f) { // light text gets a dark outline so it reads over any background
+        const float d = std::max(1.0f, std::round(layout_.canvasScale() * 1.1f));
+        tint(r.texture, Color{0, 0, 0, c.a * 0.75f});
+        static constexpr float around[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+        for (const auto& o : around) {
+            SDL_FRect edge{std::round(x) + o[0] * d, std::round(y) + o[1] * d, float(r.width),
+                           float(r.height)};
+            SDL_RenderCopyF(renderer_, r.texture, nullptr, &edge);
+        }
     }
     tint(r.texture, c);
     SDL_FRect dst{std::round(x), std::round(y), float(r.width), float(r.height)};

@@ -34,6 +34,9 @@ public:
 
     /// The widget that has the keyboard focus (drawn with an outline); an empty id for none.
     void setFocus(Id widget) { focus_ = widget; }
+    /// A line drawn over the top of the game screen, above everything (a replay's state); "" for
+    /// none.
+    void setBanner(std::string text) { banner_ = std::move(text); }
     /// Where the game screen was in the output in the last frame.
     const ScreenLayout& layout() const { return layout_; }
     /// The widgets as laid out in the last frame, in drawing order.
@@ -101,6 +104,11 @@ private:
     void outlineRounded(SDL_FRect r, float radius, float thickness, Color c);
     SDL_FRect toPixels(const Rect& canvasRect) const;
     float animationAge(const SpriteRenderer& s, double now);
+    /// The picture drawn for sprite `name`: its high-contrast version while that palette is on.
+    const std::string& pictureName(const std::string& name);
+    bool highContrast_ = false; ///< the stored setting, read each frame
+    std::string banner_;
+    std::unordered_map<std::string, std::string> contrastNames_;
 
     SDL_Renderer* renderer_;
     TextCache text_;

@@ -1,5 +1,7 @@
 #include "app/window/touch_mapper.h"
 
+#include "app/window/key_bindings.h"
+
 #include <cmath>
 
 namespace zv::app {
@@ -7,42 +9,30 @@ namespace {
 
 constexpr float kStickDeadZone = 0.2f;
 
-// Which steering direction a key stands for: 0 left, 1 right, 2 down, 3 up, -1 none.
-int keyDirection(SDL_Keycode k) {
-    switch (k) {
-    case SDLK_LEFT:
-    case SDLK_a:
-        return 0;
-    case SDLK_RIGHT:
-    case SDLK_d:
-        return 1;
-    case SDLK_DOWN:
-    case SDLK_s:
-        return 2;
-    case SDLK_UP:
-    case SDLK_w:
-        return 3;
-    default:
-        return -1;
-    }
-}
-
-int padDirection(Uint8 button) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        return 0;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-        return 1;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        return 2;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        return 3;
-    default:
-        return -1;
-    }
-}
-
 } // namespace
+
+int TouchMapper::keyDirection(SDL_Keycode k) const {
+    for (int d = 0; d < 4; ++d)
+        for (SDL_Keycode bound : steerKeys_[size_t(d)])
+            if (bound != SDLK_UNKNOWN && bound == k) return d;
+    return -1;
+}
+
+int TouchMapper::padDirection(Uint8 button) const {
+    for (int d = 0; d < 4; ++d)
+        if (steerPad_[size_t(d)] >= 0 && steerPad_[size_t(d)] == int(button)) return d;
+    return -1;
+}
+
+void TouchMapper::setBindings(const PlayerSettings& settings) {
+    // The directions' order here is the settings' order of the first four actions.
+    for (int d = 0; d < 4; ++d) {
+        for (int slot = 0; slot < 2; ++slot)
+            steerKeys_[size_t(d)][size_t(slot)] = boundKey(settings.keys[size_t(d)][size_t(slot)]);
+        steerPad_[size_t(d)] = boundPadButton(settings.pad[size_t(d)]);
+    }
+    for (int& k : keys_) k = 0;
+}
 
 void TouchMapper::setScreen(const ScreenLayout& windowLayout, Vec2 deviceScreen) {
     layout_ = windowLayout;

@@ -10,22 +10,28 @@
 
 #include "app/window/screen_layout.h"
 #include "platform/input.h"
+#include "progress/player_settings.h"
 
 #include <SDL.h>
 
+#include <array>
 #include <vector>
 
 namespace zv::app {
 
 class TouchMapper {
 public:
+    TouchMapper() { setBindings(PlayerSettings{}); }
     /// Device pixels per second that a held key or a full stick drags the finger.
     float keyDragSpeed = 600;
 
     /// Where the game screen lies in event (window) pixels, and the device screen size.
     void setScreen(const ScreenLayout& windowLayout, Vec2 deviceScreen);
-    /// Whether arrow keys, WASD and the d-pad steer now (the widget input takes them otherwise).
+    /// Whether the steering keys and pad buttons steer now (the widget input takes them otherwise).
     void setKeysSteer(bool steer);
+    /// The keys and pad buttons that steer (the stored settings; the arrows, WASD and the d-pad
+    /// until told otherwise).
+    void setBindings(const PlayerSettings& settings);
     /// Takes one event; returns whether it was a pointer, key or pad event used here.
     bool handle(const SDL_Event& e);
     /// Drops the finger (a widget took the press, or the window lost the pointer).
@@ -37,6 +43,11 @@ public:
 
 private:
     Vec2 toDevice(float windowX, float windowY) const;
+    int keyDirection(SDL_Keycode key) const;
+    int padDirection(Uint8 button) const;
+    /// Steering keys by direction (left, right, down, up), two each; SDLK_UNKNOWN for none.
+    std::array<std::array<SDL_Keycode, 2>, 4> steerKeys_{};
+    std::array<int, 4> steerPad_{}; ///< SDL_GameControllerButton by direction; -1 for none
     ScreenLayout layout_;
     Vec2 device_{360, 640};
     float scale_ = 1;

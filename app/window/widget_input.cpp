@@ -1,6 +1,8 @@
 #include "app/window/widget_input.h"
 
 #include "app/replay/recorder.h"
+#include "app/window/key_bindings.h"
+#include "menus/player_settings_panel.h"
 #include "platform/object.h"
 #include "platform/world.h"
 
@@ -47,6 +49,7 @@ bool bindsPause(const Button& b) {
 void WidgetInput::refresh(const World& world) {
     collectWidgets(world, widgets_);
     if (!focus_.id().empty() && !usable(focus_.get())) restoreFocus();
+    focusOpenedPanel();
     if (InputField* f = editing_.get(); f && !usable(f)) editing_ = nullptr;
     if (Button* b = pressed_.get(); b && !usable(b)) {
         b->held = false;
@@ -90,6 +93,14 @@ void WidgetInput::endEditing() {
     if (recorder) recorder->typed(*f, text);
 }
 
+void WidgetInput::beginEditing(InputField& f) {
+    if (editing_.get() == &f) return;
+    endEditing();
+    editing_ = f;
+    f.focused = true;
+    SDL_StartTextInput();
+}
+
 namespace {
 // Whether `w` lies on `panel`'s object or below it.
 bool under(const Widget& w, const GameObject& panel) {
@@ -119,6 +130,8 @@ void WidgetInput::setFocus(Widget* w) {
         earlierFocus_.back() = focus_;
     }
     focus_ = w;
+    // A text field that takes the focus takes the typing too.
+    if (auto* f = dynamic_cast<InputField*>(w)) beginEditing(*f);
 }
 
 // The focused widget went (its panel closed, its scene was replaced): the newest earlier one that
@@ -134,6 +147,25 @@ void WidgetInput::restoreFocus() {
         }
     }
     earlierFocus_.fill(Ref<Widget>{});
+}
+
+void WidgetInput::focusOpenedPanel() {
+    const GameObject* top = nullptr;
+    for (auto it = widgets_.rbegin(); it != widgets_.rend() && !top; ++it) {
+        auto* panel = dynamic_cast<const Panel*>(it->widget);
+        if (!panel || !holdsFocus(*panel)) continue;
+        for (const PlacedWidget& p : widgets_)
+            if (!p.followsObject && usable(p.widget) && under(*p.widget, panel->object())) {
+                top = &panel->object();
+                break;
+            }
+    }
+    const Id id = top ? top->id() : Id{};
+    if (id == topPanel_) return;
+    topPanel_ = id;
+    if (!top || !keyboard_ || (focus_.get() && under(*focus_.get(), *top))) return;
+    std::vector<Widget*> all = focusables();
+    if (!all.empty()) setFocus(all.front());
 }
 
 std::vector<Widget*> WidgetInput::focusables() const {
@@ -170,7 +202,11 @@ void WidgetInput::moveFocus(int dx, int dy, int step) {
     Widget* current = focus_.get();
     auto at = std::find(all.begin(), all.end(), current);
     if (!current || at == all.end()) {
-        setFocus(all.front());
+        auto first = std::find_if(all.begin(), all.end(), [](Widget* w) {
+            auto* b = dynamic_cast<Button*>(w);
+            return b && b->firstFocus;
+        });
+        setFocus(first != all.end() ? *first : all.front());
         return;
     }
     if (step != 0) {
@@ -219,14 +255,10 @@ void WidgetInput::activate(World&) {
     if (auto* b = dynamic_cast<Button*>(w)) {
         b->press();
     } else if (auto* f = dynamic_cast<InputField*>(w)) {
-        if (editing_.get() == f) {
+        if (editing_.get() == f)
             endEditing();
-        } else {
-            endEditing();
-            editing_ = f;
-            f->focused = true;
-            SDL_StartTextInput();
-        }
+        else
+            beginEditing(*f);
     }
 }
 
@@ -243,6 +275,29 @@ bool WidgetInput::pressBack(World&) {
         }
     }
     return best && best->press();
+}
+
+void WidgetInput::setBindings(const PlayerSettings& settings) {
+    const auto& pause = settings.keys[size_t(SteerAction::Pause)];
+    pauseKeys_ = {boundKey(pause[0]), boundKey(pause[1])};
+    pausePad_ = boundPadButton(settings.pad[size_t(SteerAction::Pause)]);
+}
+
+// A settings page waiting for a key or pad button takes the next one; Escape gives up. Keys that
+// cannot be bound (Tab, Enter) go on to move and press as ever.
+bool WidgetInput::takeBinding(const SDL_Event& e) {
+    PlayerSettingsPanel* page = PlayerSettingsPanel::Instance.get();
+    if (!page || page->listening() < 0 || !page->object().activeInHierarchy()) return false;
+    if (e.type == SDL_KEYDOWN) {
+        if (e.key.keysym.sym == SDLK_ESCAPE) {
+            page->cancelListening();
+            return true;
+        }
+        return page->takeKey(keyName(e.key.keysym.sym));
+    }
+    if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button != SDL_CONTROLLER_BUTTON_A)
+        return page->takePadButton(padButtonName(e.cbutton.button)) || page->listeningForPad();
+    return false;
 }
 
 void WidgetInput::focusLost(World& world) {
@@ -267,6 +322,7 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
     switch (e.type) {
     case SDL_MOUSEBUTTONDOWN: {
         if (e.button.button != SDL_BUTTON_LEFT) return false;
+        keyboard_ = false;
         Vec2 p = layout_.pixelToCanvas(Vec2{float(e.button.x), float(e.button.y)});
         Widget* w = hit(p, false);
         if (editing_.get() && w != editing_.get()) endEditing();
@@ -278,10 +334,8 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
         } else if (auto* s = dynamic_cast<Slider*>(w); s && usable(s)) {
             dragging_ = s;
             slideTo(*s, p.x);
-        } else if (auto* f = dynamic_cast<InputField*>(w); f && usable(f) && editing_.get() != f) {
-            editing_ = f;
-            f->focused = true;
-            SDL_StartTextInput();
+        } else if (auto* f = dynamic_cast<InputField*>(w); f && usable(f)) {
+            beginEditing(*f);
         }
         return true;
     }
@@ -313,6 +367,8 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
     }
     case SDL_KEYDOWN: {
         SDL_Keycode k = e.key.keysym.sym;
+        keyboard_ = true;
+        if (!editing_.get() && takeBinding(e)) return true;
         if (InputField* f = editing_.get()) {
             if (k == SDLK_BACKSPACE && !f->text.empty()) {
                 size_t cut = f->text.size() - 1; // drop one whole UTF-8 character
@@ -321,6 +377,12 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
             } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE || k == SDLK_TAB) {
                 endEditing();
                 if (k == SDLK_TAB) moveFocus(0, 0, (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+                if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && f->enterPresses) {
+                    f->enter(); // the window's OK
+                    // A window that stays up (its OK refused, or waiting for an answer) keeps
+                    // the typing in the field, so what comes next is not taken for keys.
+                    if (usable(f)) beginEditing(*f);
+                }
             }
             return true; // typing keys never steer
         }
@@ -332,7 +394,7 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
             activate(world);
             return true;
         }
-        if (k == SDLK_ESCAPE) {
+        if (k == SDLK_ESCAPE || k == pauseKeys_[0] || k == pauseKeys_[1]) {
             pressBack(world);
             return true;
         }
@@ -354,12 +416,13 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
     }
     case SDL_CONTROLLERBUTTONDOWN: {
         Uint8 b = e.cbutton.button;
+        keyboard_ = true;
+        if (takeBinding(e)) return true;
         if (b == SDL_CONTROLLER_BUTTON_A) {
             activate(world);
             return true;
         }
-        if (b == SDL_CONTROLLER_BUTTON_B || b == SDL_CONTROLLER_BUTTON_START ||
-            b == SDL_CONTROLLER_BUTTON_BACK) {
+        if (b == SDL_CONTROLLER_BUTTON_B || b == SDL_CONTROLLER_BUTTON_BACK || int(b) == pausePad_) {
             pressBack(world);
             return true;
         }

@@ -11,6 +11,7 @@
 #include "app/window/widget_tree.h"
 #include "platform/handle.h"
 #include "platform/widgets.h"
+#include "progress/player_settings.h"
 
 #include <SDL.h>
 
@@ -46,6 +47,9 @@ public:
     Id focus() const { return focus_.id(); }
     /// Presses the visible pause or back button; returns whether one was pressed.
     bool pressBack(World& world);
+    /// The keys and pad button that pause (besides Escape, which always goes back), from the
+    /// stored settings.
+    void setBindings(const PlayerSettings& settings);
 
 private:
     Widget* hit(Vec2 canvasPoint, bool interactiveOnly) const;
@@ -55,8 +59,12 @@ private:
     void restoreFocus();
     void activate(World& world);
     void endEditing();
+    void beginEditing(InputField& f);
     void slideTo(Slider& s, float canvasX) const;
     Rect rectOf(const Widget& w) const;
+    bool takeBinding(const SDL_Event& e);
+    /// A panel that came up since the last frame takes the focus while the keys are in use.
+    void focusOpenedPanel();
 
     ScreenLayout layout_;
     std::vector<PlacedWidget> widgets_;
@@ -68,6 +76,10 @@ private:
     /// focus, it goes back to where it was before it went into the panel (the panel's opener).
     std::array<Ref<Widget>, 8> earlierFocus_{};
     bool captured_ = false; ///< the mouse press went to a widget or a panel
+    Id topPanel_;           ///< the topmost solid panel holding widgets, last frame
+    bool keyboard_ = false; ///< the last press came from the keys or a pad, not the mouse
+    std::array<SDL_Keycode, 2> pauseKeys_{SDLK_ESCAPE, SDLK_UNKNOWN};
+    int pausePad_ = SDL_CONTROLLER_BUTTON_START;
 };
 
 } // namespace zv::app

@@ -27,6 +27,8 @@ public:
 
 private:
     TouchMapper touches_;
+    uint64_t settingsRevision_ = ~uint64_t(0); ///< the settings' revision the bindings come from
+    const void* settingsStore_ = nullptr;
     WidgetInput widgets_;
 };
 

@@ -15,6 +15,7 @@
 #include "app/window/replay_controls.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
+#include "app/window/window_placement.h"
 #include "level/game_manager.h"
 #include "menus/main_menu_script.h"
 #include "platform/world.h"
@@ -93,7 +94,8 @@ void printHelp() {
                 "       zelvora --headless ...   (no window; see zelvora --headless --help)\n\n"
                 "Play with the mouse as your finger: press and drag to fly. Arrow keys or WASD steer too,\n"
                 "Tab and the arrows move between buttons, Enter presses, Escape pauses or goes back,\n"
-                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n\n"
+                "F11 switches full screen. A gamepad steers with the left stick and presses with A.\n"
+                "Settings > MORE SETTINGS remaps the steering and pause keys and pad buttons.\n\n"
                 "Online accounts and the leaderboard use the service at --backend URL (or backendUrl in\n"
                 "settings.ini); with neither, the game runs its own on a loopback port.\n"
                 "Every session is recorded into the data folder's replays/ (the last ten and the\n"
@@ -160,10 +162,20 @@ int levelScore(const World& world) {
     return m && &m->world() == &world ? m->score : -1;
 }
 
-/// Tells the player, once, that progress cannot be saved (the error log says why on the console).
+/// Tells the player, once each, that the newest progress could not be loaded and that progress
+/// cannot be saved (the error log says why on the console).
 class SaveNotice {
 public:
     void check(const Preferences& store, SDL_Window* window) {
+        if (!lossShown_ && store.newestLost()) {
+            lossShown_ = true;
+            SDL_ShowSimpleMessageBox(
+                SDL_MESSAGEBOX_WARNING, "Zelvora",
+                "Your newest progress could not be loaded: its saved copy was damaged. The game goes "
+                "on from an older copy, or from the start. The damaged copy is kept in the data "
+                "folder as prefs.dat.damaged-N.",
+                window);
+        }
         if (shown_ || !(store.readOnly() || store.writeFailed())) return;
         shown_ = true;
         SDL_SetWindowTitle(window, "Zelvora (progress is not being saved)");
@@ -176,6 +188,7 @@ public:
 
 private:
     bool shown_ = false;
+    bool lossShown_ = false;
 };
 
 void openPads() {
@@ -184,10 +197,9 @@ void openPads() {
 }
 
 /// F11 and pads plugged in while running; returns whether the event was one of them.
-bool windowEvent(const SDL_Event& e, SDL_Window* window) {
+bool windowEvent(const SDL_Event& e, WindowPlacement& placement) {
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
-        bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        placement.toggleFullscreen();
         return true;
     }
     if (e.type == SDL_CONTROLLERDEVICEADDED) {
@@ -207,8 +219,8 @@ double frameTime(Uint64& last) {
 
 /// The game played by the player until the window closes or the game quits, recorded. Returns
 /// the best score a level reached.
-int playLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, SdlRenderer& renderer, WindowDevice& device,
-             replay::Recorder& recorder, double& runSeconds) {
+int playLoop(World& world, SDL_Window* window, WindowPlacement& placement, SDL_Renderer* sdl,
+             SdlRenderer& renderer, WindowDevice& device, replay::Recorder& recorder, double& runSeconds) {
     WindowInput input;
     input.widgets().recorder = &recorder;
     SaveNotice notice;
@@ -223,7 +235,7 @@ int playLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, SdlRenderer& r
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT)
                 running = false;
-            else if (!windowEvent(e, window))
+            else if (!windowEvent(e, placement))
                 input.handle(e, world);
         }
         const double dt = frameTime(last);
@@ -256,8 +268,8 @@ void catchUp(World& world, replay::Playback& playback, int64_t frames, double& r
 
 /// A recording played until Escape (the last picture stays once it is over). Returns false when
 /// the window was closed.
-bool replayLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, replay::Playback& playback,
-                double& runSeconds) {
+bool replayLoop(World& world, SDL_Window* window, WindowPlacement& placement, SDL_Renderer* sdl,
+                SdlRenderer& renderer, replay::Playback& playback, double& runSeconds) {
     ReplayControls controls(playback);
     Uint64 last = SDL_GetPerformanceCounter();
     std::string shownTitle;
@@ -266,9 +278,15 @@ bool replayLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, replay::Pla
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) open = false;
-            if (!windowEvent(e, window)) controls.handle(e);
+            if (!windowEvent(e, placement)) controls.handle(e);
         }
-        const bool drawn = controls.advance(world, frameTime(last), runSeconds) > 0;
+        // The state shows on the game screen too, not only in a title bar that may not be there.
+        const char* banner = controls.over()     ? "REPLAY OVER - Escape ends it"
+                             : controls.paused() ? "REPLAY PAUSED - Space resumes"
+                             : controls.fast()   ? "REPLAY FAST - F: normal speed"
+                                                 : "REPLAY - Space: pause, F: fast";
+        renderer.setBanner(banner);
+        bool drawn = controls.advance(world, frameTime(last), runSeconds) > 0;
         const char* title = controls.over()     ? "Zelvora - replay over (Escape ends it)"
                             : controls.paused() ? "Zelvora - replay paused (Space resumes)"
                             : controls.fast()   ? "Zelvora - replay, fast-forward (F: normal speed)"
@@ -276,6 +294,10 @@ bool replayLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, replay::Pla
         if (shownTitle != title) {
             shownTitle = title;
             SDL_SetWindowTitle(window, title);
+            if (!drawn) { // paused or over: no new frame, so the banner is drawn on the last one
+                renderer.render(world);
+                drawn = true;
+            }
         }
         if (drawn)
             SDL_RenderPresent(sdl);
@@ -283,6 +305,7 @@ bool replayLoop(World& world, SDL_Window* window, SDL_Renderer* sdl, replay::Pla
             SDL_Delay(5); // nothing new to show: the last picture stays
     }
     SDL_SetWindowTitle(window, "Zelvora");
+    renderer.setBanner("");
     if (playback.drift()) std::fprintf(stderr, "zelvora: replay: %s\n", playback.drift()->message.c_str());
     return open;
 }
@@ -319,7 +342,8 @@ struct SessionEnd {
     int64_t lastRunStart = 0;   ///< frames of that recording before the last level began
 };
 
-SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* window, SDL_Renderer* sdl,
+SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* window,
+                      WindowPlacement& placement, SDL_Renderer* sdl,
                       const std::shared_ptr<SdlRenderer>& renderer, const std::shared_ptr<AudioOutput>& audio,
                       const std::string& backendUrl) {
     std::optional<replay::Playback>& playback = session.playback;
@@ -368,6 +392,12 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
         backend.attach(*device);
     world.log().echo = true;
     folder.openStore(world);
+    // The player's own window size and full-screen state, once, from the player's own store.
+    if (!playback && !placement.restored) {
+        placement.restored = true;
+        placement.restore(world.prefs());
+    }
+    SDL_ShowWindow(window);
     scenes::registerAllWith(world, settings);
     const std::string scene = session.scene.empty() ? scenes::firstScene : session.scene;
     if (!world.hasScene(scene)) {
@@ -379,7 +409,7 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
         MainMenuScript::initDone = false;
         world.loadSceneNow(scene);
         catchUp(world, *playback, session.unseenFrames, runSeconds, renderer, audio);
-        end.closed = !replayLoop(world, window, sdl, *playback, runSeconds);
+        end.closed = !replayLoop(world, window, placement, sdl, *renderer, *playback, runSeconds);
     } else {
         replay::RecordingHeader header = replay::Recorder::headerFor(
             world, settings, session.seed, kNominalFps, scene, replay::FrontEnd::Window, clockStart);
@@ -390,7 +420,8 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
         device->keptRun = [dataDir = folder.path()](int score) {
             return replay::RunArchive(dataDir).recordingOf(score);
         };
-        int best = playLoop(world, window, sdl, *renderer, *device, recorder, runSeconds);
+        int best = playLoop(world, window, placement, sdl, *renderer, *device, recorder, runSeconds);
+        placement.remember(world.prefs());
         device->recording = nullptr;
         end.recording = keepRecording(recorder, folder.path(), clockStart, best, session.recordPath);
         end.lastRunStart = recorder.lastLoadOf("Level");
@@ -443,8 +474,9 @@ int runWindow(int argc, char** argv) {
         return noDisplay("no display");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Point size = windowSize();
-    SDL_Window* window = SDL_CreateWindow("Zelvora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
-                                          size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window =
+        SDL_CreateWindow("Zelvora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window) return noDisplay("window");
     SDL_SetWindowMinimumSize(window, 180, 320);
     SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -462,10 +494,12 @@ int runWindow(int argc, char** argv) {
     }
     openPads();
 
+    WindowPlacement placement(window);
     Session session{options.scene, options.seed, options.recordPath, std::move(playback), 0, false};
     int status = 0;
     for (;;) {
-        SessionEnd end = runSession(session, folder, window, sdl, renderer, audio, options.backend);
+        SessionEnd end =
+            runSession(session, folder, window, placement, sdl, renderer, audio, options.backend);
         status = end.status;
         if (end.closed || status != 0) break;
         if (session.playback) {

@@ -50,7 +50,7 @@ TEST(Banner, AnEmptyAnswerLeavesTheViewEmpty) {
     EXPECT_EQ(h->log().count(Log::Level::Error), 0u) << "the banner reports nothing to the game";
 }
 
-TEST(MyGameManager, LabelShowsTheBalanceReadAtStartOnly) {
+TEST(MyGameManager, LabelShowsTheBalanceAndFollowsItFromTheFrameItChanges) {
     struct Case {
         int coins; ///< < 0: "Coins" never written
         const char* shown;
@@ -62,8 +62,8 @@ TEST(MyGameManager, LabelShowsTheBalanceReadAtStartOnly) {
         EXPECT_EQ(label(*h), shown);
         EXPECT_EQ(h->find("MyGameManager")->get<MyGameManager>()->PlayerCoins, std::max(coins, 0));
         h->store().setInt("Coins", 99);
-        h->step(3);
-        EXPECT_EQ(label(*h), shown) << "set once, at start";
+        h->step();
+        EXPECT_EQ(label(*h), ": 99") << "the next frame shows the new balance";
     }
 }
 

@@ -22,7 +22,7 @@ const std::string& coinLabel(Harness& h) {
 }
 } // namespace
 
-TEST(MenuReward, WatchedAdRaisesTheBalanceAtTheNextMenuStart) {
+TEST(MenuReward, WatchedAdRaisesTheBalanceOnTheLabelAtOnce) {
     Harness h{scenes::registerAll, "Main Menu"};
     h.step();
     EXPECT_EQ(coinLabel(h), ": 10") << "a fresh install's first menu start grants 10";
@@ -33,7 +33,8 @@ TEST(MenuReward, WatchedAdRaisesTheBalanceAtTheNextMenuStart) {
     ASSERT_TRUE(h.press("AdClose"));
     // The control's own grant (10000) and the watched ad's reward (10000) on top of the first 10.
     EXPECT_EQ(h.store().getInt("Coins"), 20010);
-    EXPECT_EQ(coinLabel(h), ": 10") << "the label is not refreshed by the reward";
+    h.step();
+    EXPECT_EQ(coinLabel(h), ": 20010") << "the label follows the reward";
 
     // Into a run and straight back through the pause panel: the level keeps the balance.
     ASSERT_TRUE(h.press("PlayGame"));

@@ -73,13 +73,18 @@ TEST(GameManagerStore, ScoreIsTheRunsEvenWhenLowerThanBefore) {
     EXPECT_EQ(run.h.store().getInt("Score"), 0);
 }
 
-TEST(GameManagerTimer, ShowsWholeSecondsOfTheCurrentMinute) {
+TEST(GameManagerTimer, ShowsMinutesAndSecondsWithoutWrappingAtAMinute) {
     struct Case {
         float value;
         const char* shown;
     };
     LevelRun run;
-    for (auto [value, shown] : {Case{0, "00"}, {59.9f, "59"}, {60.0f, "00"}, {125, "05"}, {9.99f, "09"}}) {
+    for (auto [value, shown] : {Case{0, "0:00"},
+                                {9.99f, "0:09"},
+                                {59.9f, "0:59"},
+                                {60.0f, "1:00"},
+                                {125, "2:05"},
+                                {3725, "62:05"}}) {
         run.gm().timeValue = value;
         run.h.step();
         EXPECT_EQ(run.text("TimerText"), shown) << "value " << value;

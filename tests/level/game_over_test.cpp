@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace zv;
 using zv::testing::LevelRun;
@@ -37,7 +38,7 @@ bool debugLine(LevelRun& run, const std::string& text) {
 }
 } // namespace
 
-TEST(GameOver, TheAircraftGoesAtOnceAndAPanelComesAQuarterSecondLater) {
+TEST(GameOver, TheAircraftGoesAtOnceAndTheResultsComeAQuarterSecondLater) {
     Ended run;
     EXPECT_FALSE(run.aircraft().activeSelf());
     EXPECT_FALSE(run.shown("Paused"));
@@ -47,15 +48,19 @@ TEST(GameOver, TheAircraftGoesAtOnceAndAPanelComesAQuarterSecondLater) {
     run.h.stepSeconds(0.2);
     EXPECT_FALSE(run.shown("GameOverPanel") || run.shown("RateBox"));
     run.h.stepSeconds(0.1);
-    EXPECT_NE(run.shown("GameOverPanel"), run.shown("RateBox")) << "exactly one of the two";
+    EXPECT_TRUE(run.shown("GameOverPanel")) << "the results come first, every time";
+    EXPECT_FALSE(run.shown("RateBox"));
 }
 
-TEST(GameOver, AboutOneRunEndInFourAsksForARatingAndEitherAnswerShowsTheGameOverPanel) {
+TEST(GameOver, AboutOneRunEndInFourAsksForARatingOverTheResultsAndEitherAnswerLeavesThem) {
     int prompts = 0;
     for (uint64_t seed = 1; seed <= 40; ++seed) {
         HarnessOptions options;
         options.seed = seed;
         Ended run{options};
+        run.h.stepSeconds(2.1);
+        EXPECT_TRUE(run.shown("GameOverPanel"));
+        EXPECT_FALSE(run.shown("RateBox")) << "the results stay in view for 2 s first";
         run.h.stepSeconds(0.3);
         if (!run.shown("RateBox")) continue;
         ++prompts;
@@ -72,6 +77,36 @@ TEST(GameOver, AboutOneRunEndInFourAsksForARatingAndEitherAnswerShowsTheGameOver
     }
     EXPECT_GE(prompts, 4);
     EXPECT_LE(prompts, 18);
+}
+
+TEST(GameOver, ARatingPromptIsNotShownOnceThePlayerMovedOn) {
+    // The seeds that draw a prompt show none once the player went on.
+    struct Case {
+        const char* what;
+        std::function<void(Ended&)> act;
+    };
+    const Case cases[] = {
+        {"nothing (some of these seeds ask)", [](Ended&) {}},
+        {"a continue", [](Ended& r) { ASSERT_TRUE(r.h.press("Continue01GemButton")); }},
+        {"the top ten open over the results", [](Ended& r) { r.gm().leaderboardPanel->setActive(true); }},
+    };
+    for (const Case& c : cases) {
+        int prompts = 0;
+        for (uint64_t seed = 1; seed <= 12; ++seed) {
+            HarnessOptions options;
+            options.seed = seed;
+            Ended run{options};
+            run.gm().gemScore = 1;
+            run.h.stepSeconds(0.5);
+            c.act(run);
+            run.h.stepSeconds(2.5);
+            prompts += run.shown("RateBox");
+        }
+        if (&c == &cases[0])
+            EXPECT_GT(prompts, 0) << "these seeds do draw prompts";
+        else
+            EXPECT_EQ(prompts, 0) << "after " << c.what;
+    }
 }
 
 TEST(GameOverContinue, WithGemsResumesTheRunAtLevelOneWithThreeLives) {
@@ -91,19 +126,34 @@ TEST(GameOverContinue, WithGemsResumesTheRunAtLevelOneWithThreeLives) {
     EXPECT_EQ(run.player().liveScoreValue, 3);
     EXPECT_EQ(run.text("LiveScore"), "03");
     EXPECT_EQ(run.gm().score, 120);
-    EXPECT_EQ(run.health(), 0) << "a continue does not refill health";
+    EXPECT_EQ(run.health(), 100) << "a continue comes back with full health";
     run.hit("BeginnerEnemyPlanesBullet");
-    EXPECT_EQ(run.player().liveScoreValue, 2) << "so the first enemy bullet costs a life";
+    EXPECT_EQ(run.player().liveScoreValue, 3) << "so the first enemy bullet only costs health";
+    EXPECT_LT(run.health(), 100);
+    run.h.stepSeconds(2);
+    EXPECT_EQ(run.text("LiveScore"), "03") << "three lives, two seconds after CONTINUE";
 }
 
-TEST(GameOverContinue, WithoutGemsGoesToTheShop) {
+TEST(GameOverContinue, ThePanelShowsTheGemsAndWithoutOneSaysWhatContinuingCostsAndKeepsTheRun) {
     Ended run;
-    run.gm().gemScore = 0;
+    run.gm().gemScore = 1;
     run.toGameOverPanel();
+    EXPECT_EQ(run.text("GemText"), "GEMS: 1");
+    EXPECT_EQ(findByPath(run.world(), "Continue01GemButton/Caption")->get<Text>()->text, "CONTINUE (1 GEM)");
+    run.gm().gemScore = 0;
+    run.h.step();
+    EXPECT_EQ(run.text("GemText"), "GEMS: 0");
+
     ASSERT_TRUE(run.h.press("Continue01GemButton"));
     EXPECT_EQ(run.gm().clickSound->playCount(), 1);
-    run.h.step();
-    EXPECT_EQ(run.world().sceneName(), "Shop");
+    ASSERT_TRUE(run.shown("NoGemsPanel"));
+    EXPECT_EQ(run.h.find("NoGemsPanel")->getInChildren<Text>()->text,
+              "Continuing costs 1 gem: you have none");
+    run.h.stepSeconds(2.1);
+    EXPECT_FALSE(run.shown("NoGemsPanel"));
+    EXPECT_EQ(run.world().sceneName(), "Level") << "the run is not dropped";
+    EXPECT_TRUE(run.player().gameOver);
+    EXPECT_TRUE(run.shown("GameOverPanel"));
 }
 
 TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndGoesToTheMenu) {
@@ -121,13 +171,16 @@ TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndGoesToTheMenu) {
     EXPECT_EQ(run.gm().coinScoreForGameOverMultiply3->get<Text>()->text, "21");
     if (run.shown("RateBox")) run.h.press("Later");
     ASSERT_TRUE(run.h.press("DoubleCoins"));
-    EXPECT_EQ(run.h.store().getInt("AdsLimit"), 1) << "this visit's first use replaces the stored 4";
+    EXPECT_EQ(run.h.store().getInt("AdsLimit"), 5) << "the stored count plus this use";
     const std::string when = LocalDateTime{2025, 3, 7, 14, 5, 9}.toString();
     EXPECT_TRUE(debugLine(run, "Bool 4" + when)) << "the count runs straight into the date";
+    ASSERT_TRUE(run.shown("GrantPanel")) << "what the multiplier paid shows before the menu";
+    EXPECT_EQ(run.h.find("GrantPanel")->getInChildren<Text>()->text, "+21 COINS");
     run.h.step();
     EXPECT_EQ(run.h.store().getInt("Coins"), 128);
-    run.h.stepSeconds(0.45);
+    run.h.stepSeconds(1.45);
     EXPECT_EQ(run.world().sceneName(), "Level");
+    EXPECT_TRUE(run.shown("GrantPanel"));
     EXPECT_EQ(run.gm().clickSound->playCount(), 0);
     run.h.stepSeconds(0.1);
     EXPECT_EQ(run.world().sceneName(), "Main Menu");
@@ -284,7 +337,11 @@ TEST(ShareScore, ThePictureShowsTheSharePanelForOneDrawnFrameAndReplacesTheLastO
         EXPECT_EQ(picture.width, 360);
         EXPECT_EQ(picture.height, 640);
         EXPECT_EQ(picture.pixels[0], 200) << "the picture was taken with the panel up";
+        ASSERT_TRUE(run.shown("ShareNotice"));
+        EXPECT_EQ(run.gm().shareNoticeText->text, "Saved to " + file.string()) << "says where it went";
     }
+    run.h.stepSeconds(4.1);
+    EXPECT_FALSE(run.shown("ShareNotice"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
 }
 
@@ -312,5 +369,8 @@ TEST(ShareScore, APictureThatCannotBeReadOrWrittenIsOneErrorLine) {
         EXPECT_FALSE(std::filesystem::is_regular_file(file));
         EXPECT_FALSE(run.shown("ScoreSharePanel"));
         EXPECT_TRUE(run.shown("GameOverPanel"));
+        ASSERT_TRUE(run.shown("ShareNotice"));
+        EXPECT_EQ(run.gm().shareNoticeText->text.rfind("The picture could not be", 0), 0u)
+            << run.gm().shareNoticeText->text;
     }
 }

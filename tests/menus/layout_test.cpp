@@ -88,17 +88,22 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST(MenuLayout, EveryPanelOfTheMainMenuShowsItsButtonsWholeAndUncovered) {
     struct Case {
         const char* opener; ///< the button that opens the panel (none for the menu itself)
+        const char* then;   ///< a button on that panel that opens the one to check (or none)
         const char* panel;
     };
-    for (auto [opener, panelName] : {Case{"", "Main Menu"},
-                                     {"PlayerSkins", "SkinsPanel"},
-                                     {"Maps", "MapsPanel"},
-                                     {"Settings", "VolumePanel"},
-                                     {"Shop", "ShopPanel"}}) {
+    for (auto [opener, then, panelName] : {Case{"", "", "Main Menu"},
+                                           {"PlayerSkins", "", "SkinsPanel"},
+                                           {"Maps", "", "MapsPanel"},
+                                           {"Settings", "", "VolumePanel"},
+                                           {"Settings", "MoreSettings", "PlayerSettingsPanel"},
+                                           {"Shop", "", "ShopPanel"},
+                                           {"ExitGame", "", "QuitPanel"}}) {
         MenuRun run;
         run.h.stepSeconds(1); // the banner and the ads' coin label are in place
         if (*opener) run.press(opener);
         run.h.stepSeconds(1);
+        if (*then) run.press(then);
+        run.h.step();
         std::vector<std::string> faults = buttonFaults(run.world(), panelName);
         EXPECT_TRUE(faults.empty()) << panelName << ":\n" << joined(faults);
     }
@@ -122,7 +127,7 @@ TEST(MenuLayout, TheLevelsPauseAndEndOfRunPanelsShowTheirButtonsWholeAndUncovere
         faults.insert(faults.end(), paused.begin(), paused.end());
         EXPECT_TRUE(faults.empty()) << joined(faults);
     }
-    // The run ends with a rating prompt or the game-over panel; seeds give both.
+    // The run ends with the game-over panel, and some seeds ask for a rating over it later.
     bool sawPanel[2] = {false, false};
     for (int seed = 1; seed <= 12 && !(sawPanel[0] && sawPanel[1]); ++seed) {
         HarnessOptions options;
@@ -130,8 +135,8 @@ TEST(MenuLayout, TheLevelsPauseAndEndOfRunPanelsShowTheirButtonsWholeAndUncovere
         MenuRun run("Level", {}, options);
         run.h.stepSeconds(1);
         Player::Instance->liveScoreValue = 0;
-        run.h.stepSeconds(1);
         for (int i = 0; i < 2; ++i) {
+            run.h.stepSeconds(i == 0 ? 1.0 : 1.5);
             const char* name = i == 0 ? "GameOverPanel" : "RateBox";
             if (!run.shown(name)) continue;
             sawPanel[i] = true;
@@ -140,5 +145,5 @@ TEST(MenuLayout, TheLevelsPauseAndEndOfRunPanelsShowTheirButtonsWholeAndUncovere
         }
     }
     EXPECT_TRUE(sawPanel[0] && sawPanel[1])
-        << "a run end that shows the game-over panel and one that asks for a rating";
+        << "a run end that shows the game-over panel and one that then asks for a rating";
 }

@@ -33,6 +33,19 @@ TEST(MainMenuStart, AFreshInstallGetsTenCoinsOnceAndTheLabelShowsThem) {
     EXPECT_EQ(run.menu().score, 420);
 }
 
+TEST(MainMenuStart, TheDefaultPlaneAndMapAreOwnedAndInUseOnAFreshInstall) {
+    MenuRun run;
+    run.h.step();
+    run.press("Shop"); // the shop panel holds both catalogues
+
+    run.h.step(2);
+    EXPECT_EQ(run.text("SkinTile0/State"), "IN USE");
+    EXPECT_EQ(run.text("MapTile0/State"), "IN USE");
+    EXPECT_EQ(findButton(run.world(), "SkinTile0/Buy"), nullptr) << "no price 0 to pay";
+    EXPECT_EQ(findButton(run.world(), "MapTile0/Buy"), nullptr);
+    EXPECT_NE(findButton(run.world(), "SkinTile1/Buy"), nullptr);
+}
+
 TEST(MainMenuStart, TheCoinLabelFollowsTheTwoDigitRule) {
     struct Case {
         int coins;
@@ -172,20 +185,64 @@ TEST(MainMenuShopAndLeaderboard, CrossAndBackArrowHideTheirWindows) {
     EXPECT_EQ(run.menu().clickSound->playCount(), 3);
 }
 
-TEST(FreeCoins, AStoredFourStillGrantsAndTheCountRestartsFromThisMenu) {
+TEST(FreeCoins, AStoredCountLoadsAsItIsAndEveryGrantAddsOneToIt) {
     MenuRun run("Main Menu", [](Harness& h) {
         h.store().setInt("init", 1);
         h.store().setInt("Coins", 50);
-        h.store().setInt("AdsLimit", 4);
+        h.store().setInt("AdsLimit", 3); // written by an earlier version of the game: kept as it is
         h.device().clock = [] { return LocalDateTime{2026, 12, 24, 9, 5, 7}; };
     });
     run.h.step();
     run.press("RewardedAd");
-    EXPECT_EQ(run.store().getInt("AdsLimit"), 1) << "this menu's grants, not the stored count plus one";
+    EXPECT_EQ(run.store().getInt("AdsLimit"), 4) << "the stored count plus one";
     EXPECT_EQ(run.store().getInt("Coins"), 10050);
-    EXPECT_TRUE(run.logged("Bool 4" + LocalDateTime{2026, 12, 24, 9, 5, 7}.toString()));
-    EXPECT_EQ(run.text("CoinsScoreDisplay"), "50") << "the label waits for the next menu start";
+    EXPECT_TRUE(run.logged("Bool 3" + LocalDateTime{2026, 12, 24, 9, 5, 7}.toString()));
     EXPECT_FALSE(run.active("AdsDailyLimitExceededPanel"));
+    run.press("RewardedAd");
+    EXPECT_EQ(run.store().getInt("AdsLimit"), 5);
+    run.press("RewardedAd");
+    EXPECT_EQ(run.store().getInt("Coins"), 20050) << "the sixth use ever is refused";
+    EXPECT_TRUE(run.active("AdsDailyLimitExceededPanel"));
+}
+
+TEST(FreeCoins, LeavingTheMenuAndComingBackDoesNotStartTheCountAgain) {
+    MenuRun run;
+    run.h.step();
+    for (int visit = 0; visit < 4; ++visit) {
+        run.press("RewardedAd");
+        run.press("RewardedAd");
+        run.world().loadScene(visit % 2 == 0 ? "Main Menu" : "Shop"); // away and back again
+        run.h.step(2);
+        if (run.world().sceneName() != "Main Menu") {
+            run.world().loadScene("Main Menu");
+            run.h.step(2);
+        }
+    }
+    EXPECT_EQ(run.store().getInt("AdsLimit"), 5);
+    EXPECT_EQ(run.store().getInt("Coins"), 10 + 5 * 10000) << "five grants in all, not two a visit";
+}
+
+TEST(MenuCoinLabels, BothCountersFollowTheStoreFromTheFrameItChanges) {
+    MenuRun run;
+    run.h.step();
+    EXPECT_EQ(run.text("CoinsScoreDisplay"), "10");
+    EXPECT_EQ(run.text("PlayerCoinsDisplay"), ": 10");
+    run.press("RewardedAd"); // the free coins
+    run.h.step();
+    EXPECT_EQ(run.text("CoinsScoreDisplay"), "10010");
+    EXPECT_EQ(run.text("PlayerCoinsDisplay"), ": 10010");
+    // A purchase in the shop panel spends from the same balance.
+    run.press("Shop");
+    run.h.step();
+    run.press("SkinTile2/Buy");
+    run.h.step();
+    EXPECT_EQ(run.text("CoinsScoreDisplay"), "9260");
+    EXPECT_EQ(run.text("PlayerCoinsDisplay"), ": 9260");
+    // Whatever writes the balance (here the store itself), the labels show it the next frame.
+    run.store().setInt("Coins", 7);
+    run.h.step();
+    EXPECT_EQ(run.text("CoinsScoreDisplay"), "07");
+    EXPECT_EQ(run.text("PlayerCoinsDisplay"), ": 7");
 }
 
 TEST(FreeCoins, FiveGrantsInOneVisitReachTheLimitAndLaterPressesOnlyShowTheNotice) {

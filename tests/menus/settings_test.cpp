@@ -38,7 +38,7 @@ TEST(Volume, TheFirstStartStoresFiveLimitedToTheSlidersRange) {
         float listener; ///< the global volume ends at 1
         const char* label;
     };
-    for (auto [top, stored, listener, label] : {Case{1, 1, 1, "01"}, {10, 5, 1, "05"}}) {
+    for (auto [top, stored, listener, label] : {Case{1, 1, 1, "100"}, {10, 5, 1, "50"}}) {
         Harness h{settingsScene(top)};
         h.step();
         EXPECT_FLOAT_EQ(h.store().getFloat("init1"), 1.0f) << "range 0.." << top;
@@ -74,16 +74,23 @@ TEST(Volume, LaterStartsApplyTheStoredValueAndAnUndoneMoveIsForgotten) {
     EXPECT_FLOAT_EQ(first.world().listenerVolume(), 0.7f);
 }
 
-TEST(Volume, TheLabelShowsTheValueRoundedWithTwoDigits) {
-    Harness h{settingsScene(20)};
-    h.step();
+TEST(Volume, TheLabelShowsTheValueAsZeroToAHundredOfTheSlidersRange) {
     struct Case {
-        float value;
+        float top, value;
         const char* shown;
     };
-    for (auto [value, shown] : {Case{7.4f, "07"}, {0, "00"}, {12, "12"}, {9.6f, "10"}}) {
+    for (auto [top, value, shown] : {Case{20, 7.4f, "37"},
+                                     {20, 0, "0"},
+                                     {20, 12, "60"},
+                                     {20, 9.6f, "48"},
+                                     {20, 20, "100"},
+                                     {1, 0.5f, "50"},
+                                     {1, 0.004f, "0"},
+                                     {1, 1, "100"}}) {
+        Harness h{settingsScene(top)};
+        h.step();
         slider().setValue(value);
-        EXPECT_EQ(volume().volumeTextUI->text, shown) << "value " << value;
+        EXPECT_EQ(volume().volumeTextUI->text, shown) << "value " << value << " of 0.." << top;
     }
 }
 
@@ -134,7 +141,7 @@ TEST(SoundSwitch, OnTheMenuTheLockReadsOnWithTheKnobRightExactlyWhileTheSliderIs
     EXPECT_FALSE(knobOnTheRight());
 }
 
-TEST(Links, EachButtonOpensItsConfiguredAddressAndQuitEnds) {
+TEST(Links, EachButtonOpensItsConfiguredAddressAndQuitAsksFirst) {
     MenuRun run;
     run.h.step();
     run.press("Settings");
@@ -145,7 +152,7 @@ TEST(Links, EachButtonOpensItsConfiguredAddressAndQuitEnds) {
         std::string address;
     };
     for (const auto& [button, address] : {Case{"moregames", s.makerPageUrl},
-                                          {"rategames", s.otherGameUrl},
+                                          {"rategames", s.storePageUrl}, // the game's own page
                                           {"privacy", s.privacyPolicyUrl}}) {
         run.press(button);
         ASSERT_FALSE(run.h.device().openedUrls.empty());
@@ -154,5 +161,8 @@ TEST(Links, EachButtonOpensItsConfiguredAddressAndQuitEnds) {
     }
     EXPECT_FALSE(run.h.device().quitRequested());
     run.press("exitgame");
+    EXPECT_FALSE(run.h.device().quitRequested()) << "QUIT asks first";
+    EXPECT_TRUE(run.active("QuitPanel"));
+    run.press("QuitGame");
     EXPECT_TRUE(run.h.device().quitRequested());
 }

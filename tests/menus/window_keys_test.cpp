@@ -3,48 +3,24 @@
 // the focus inside an open panel; Enter and A press the focused button.
 #include "app/window/window_input.h"
 #include "tests/menus/menus_fixture.h"
+#include "tests/menus/window_events.h"
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace zv;
 using namespace zv::app;
 using zv::testing::MenuRun;
+using zv::testing::frame;
+using zv::testing::key;
+using zv::testing::pad;
+using zv::testing::startSdl;
 
 namespace {
-void startSdl() {
-    static bool started = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    }();
-    ASSERT_TRUE(started) << SDL_GetError();
-}
-
-SDL_Event key(SDL_Keycode k) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
-    return e;
-}
-
-SDL_Event pad(Uint8 button) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERBUTTONDOWN;
-    e.cbutton.button = button;
-    return e;
-}
-
-/// One frame of the window's loop: these events, then a step.
-void frame(MenuRun& run, WindowInput& input, const std::vector<SDL_Event>& events) {
-    input.beginFrame(run.world(), ScreenLayout::fit(360, 640));
-    for (const SDL_Event& e : events) input.handle(e, run.world());
-    run.h.touches(input.endFrame(run.h.frameTime));
-    run.h.step();
-}
-
 /// Whether the focused widget lies under the object called `panel`.
 bool focusInside(MenuRun& run, WindowInput& input, const char* panel) {
     const Id focus = input.widgets().focus();
@@ -88,15 +64,17 @@ TEST(MenuKeys, EnterAndThePadsAPressTheFocusedButton) {
     frame(run, input, {});
     run.press("PlayerSkins");
     run.h.stepSeconds(0.2);
-    // The first button in reading order inside the panel is the first tile; below it its price.
-    frame(run, input, {key(SDLK_TAB)});
-    frame(run, input, {pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN)});
-    frame(run, input, {key(SDLK_RETURN)});
-    EXPECT_EQ(run.store().getInt("Skin_0"), 1) << "the free first plane is bought";
+    // The first button in reading order inside the panel is the first tile, the free plane that
+    // is owned from the start; the next tile has its price below it.
     run.store().setInt("SelectedSkin", 5);
-    frame(run, input, {pad(SDL_CONTROLLER_BUTTON_DPAD_UP)}); // the price is gone: back to the tile
-    frame(run, input, {pad(SDL_CONTROLLER_BUTTON_A)});
+    frame(run, input, {key(SDLK_TAB)});
+    frame(run, input, {key(SDLK_RETURN)});
     EXPECT_EQ(run.store().getInt("SelectedSkin"), 0) << "pressing the owned tile flies it";
+    frame(run, input, {pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)});
+    frame(run, input, {pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN)});
+    frame(run, input, {pad(SDL_CONTROLLER_BUTTON_A)});
+    EXPECT_TRUE(run.logged("Not enough coins!")) << "the second plane's price was pressed";
+    EXPECT_EQ(run.store().getInt("Coins"), 10);
 }
 
 TEST(MenuKeys, ClosingAPanelGivesTheFocusBackToTheButtonThatOpenedIt) {
@@ -117,7 +95,7 @@ TEST(MenuKeys, ClosingAPanelGivesTheFocusBackToTheButtonThatOpenedIt) {
     ASSERT_FALSE(run.active("VolumePanel"));
     EXPECT_EQ(input.widgets().focus(), settings);
 
-    // Enter now works the settings button instead of whatever comes first (the quit button). The
+    // Enter now works the settings button instead of where the focus starts (PLAY). The
     // close-all button that Escape pressed leaves the panel's flag set, so the first press takes
     // the closing path and the second opens the panel.
     frame(run, input, {key(SDLK_RETURN)});
@@ -125,4 +103,89 @@ TEST(MenuKeys, ClosingAPanelGivesTheFocusBackToTheButtonThatOpenedIt) {
     run.h.stepSeconds(0.2);
     EXPECT_TRUE(run.active("VolumePanel"));
     EXPECT_FALSE(run.h.device().quitRequested());
+}
+
+namespace {
+SDL_Event typed(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    return e;
+}
+
+std::string fieldText(MenuRun& run, const char* field) {
+    return run.world().findIncludingInactive(field)->get<InputField>()->text;
+}
+
+std::string focusedName(MenuRun& run, WindowInput& input) {
+    const Id focus = input.widgets().focus();
+    for (GameObject* o : run.world().sceneObjects())
+        for (const auto& c : o->components())
+            if (c->id() == focus) return o->name();
+    return "<nothing>";
+}
+} // namespace
+
+TEST(MenuKeys, TheFocusStartsOnPlayAndQuittingAsksFirstWithNoInFocus) {
+    startSdl();
+    MenuRun run;
+    WindowInput input;
+    frame(run, input, {});
+    frame(run, input, {key(SDLK_TAB)});
+    EXPECT_EQ(focusedName(run, input), "PlayGame") << "not the quit button in the corner";
+
+    run.press("ExitGame");
+    frame(run, input, {});
+    ASSERT_TRUE(run.active("QuitPanel"));
+    EXPECT_EQ(run.text("QuitPanel"), "Quit Zelvora?");
+    EXPECT_FALSE(run.h.device().quitRequested());
+    frame(run, input, {key(SDLK_TAB)});
+    EXPECT_EQ(focusedName(run, input), "CancelQuit");
+    frame(run, input, {key(SDLK_RETURN)});
+    EXPECT_FALSE(run.active("QuitPanel")) << "NO closes the question";
+    EXPECT_FALSE(run.h.device().quitRequested());
+
+    run.press("ExitGame");
+    frame(run, input, {});
+    frame(run, input, {key(SDLK_ESCAPE)});
+    EXPECT_FALSE(run.active("QuitPanel")) << "Escape answers NO";
+
+    run.press("ExitGame");
+    frame(run, input, {});
+    frame(run, input, {key(SDLK_TAB)});
+    frame(run, input, {key(SDLK_LEFT)}); // over to YES
+    EXPECT_EQ(focusedName(run, input), "QuitGame");
+    frame(run, input, {key(SDLK_RETURN)});
+    EXPECT_TRUE(run.h.device().quitRequested());
+}
+
+TEST(MenuKeys, TabIntoATextFieldTypesThereAndEnterPressesTheWindowsOk) {
+    startSdl();
+    MenuRun run;
+    WindowInput input;
+    frame(run, input, {});
+    run.world().findIncludingInactive("NameWindow")->setActive(true);
+    frame(run, input, {});
+    frame(run, input, {key(SDLK_TAB)});
+    EXPECT_EQ(focusedName(run, input), "NameInput");
+    frame(run, input, {key(SDLK_RETURN)});
+    EXPECT_EQ(run.text("NameMessage"), "Type a name first") << "Enter pressed OK on an empty name";
+    frame(run, input, {typed("A")});
+    EXPECT_EQ(fieldText(run, "NameInput"), "A") << "the window stayed up: the typing stays in the field";
+    frame(run, input, {key(SDLK_TAB), key(SDLK_TAB)}); // round the window and back into the field
+    frame(run, input, {typed("ce")});
+    EXPECT_EQ(fieldText(run, "NameInput"), "Ace") << "what is typed after a Tab lands in the field";
+
+    // The account window: Tab from field to field, Enter logs in.
+    run.world().findIncludingInactive("NameWindow")->setActive(false);
+    run.world().findIncludingInactive("AccountWindow")->setActive(true);
+    frame(run, input, {}); // the keys are in use: the window that came up takes the focus itself
+    ASSERT_EQ(focusedName(run, input), "EmailInput");
+    frame(run, input, {typed("ace@zelvora.example"), key(SDLK_TAB), typed("runway42")});
+    EXPECT_EQ(fieldText(run, "EmailInput"), "ace@zelvora.example");
+    EXPECT_EQ(fieldText(run, "PasswordInput"), "runway42");
+    frame(run, input, {key(SDLK_RETURN)});
+    run.h.device().waitForAnswers();
+    run.h.step(2);
+    EXPECT_EQ(run.text("MessageText"), "No connection: try again later") << "LOG IN was pressed (offline)";
 }

@@ -137,7 +137,11 @@ TEST(BackendErrors, EveryFailureWritesTheTwoLinesAndChangesNothingOnScreen) {
         const char* code; ///< in the report line
     };
     const Case cases[] = {
-        {"display name before a login", [](OnlineRun& r) { r.manager().SubmitNameButton(); },
+        {"display name before a login",
+         [](OnlineRun& r) {
+             r.type("NameInput", "Ace");
+             r.manager().SubmitNameButton();
+         },
          "TicketRequired"},
         {"score before a login", [](OnlineRun& r) { r.manager().SendLeaderboard(10); }, "TicketRequired"},
         {"board before a login", [](OnlineRun& r) { r.manager().GetLeaderboard(); }, "TicketRequired"},
@@ -149,18 +153,11 @@ TEST(BackendErrors, EveryFailureWritesTheTwoLinesAndChangesNothingOnScreen) {
              r.manager().ResetPasswordButton();
          },
          "InvalidEmail"},
-        {"e-mail login with a wrong password",
-         [](OnlineRun& r) {
-             r.type("EmailInput", "nobody@zelvora.example");
-             r.type("PasswordInput", "wrong-password");
-             r.manager().LoginButton();
-         },
-         "WrongCredentials"},
-        {"an empty display name",
+        {"a display name the service refuses",
          [](OnlineRun& r) {
              r.manager().Login();
              r.settle();
-             r.type("NameInput", "");
+             r.type("NameInput", std::string(40, 'x'));
              r.manager().SubmitNameButton();
          },
          "InvalidDisplayName"},
@@ -175,11 +172,114 @@ TEST(BackendErrors, EveryFailureWritesTheTwoLinesAndChangesNothingOnScreen) {
         ASSERT_NE(at, lines.end()) << c.what;
         ASSERT_NE(at + 1, lines.end()) << c.what;
         EXPECT_NE((at + 1)->find(c.code), std::string::npos) << c.what << ": " << *(at + 1);
-        EXPECT_EQ(run.manager().messageText->text, "as it was") << c.what;
         if (std::string(c.code) == "InvalidDisplayName") {
             EXPECT_TRUE(run.shown("NameWindow")) << "the name window waits for a name the service takes";
+            EXPECT_EQ(run.manager().nameMessage->text, "Names have 1 to 32 letters, no symbols");
+        } else if (std::string(c.code) != "InvalidEmail") {
+            EXPECT_EQ(run.manager().messageText->text, "as it was") << c.what;
         }
     }
+}
+
+TEST(AccountWindow, EveryRefusalOfTheAccountWindowSaysWhyOnItsMessageLine) {
+    TestService service;
+    OtherPlayer(service.address, "someone");
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* button;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"nobody@zelvora.example", "wrong-password", "LoginButton", "Wrong e-mail or password"},
+        {"not an address", "runway42", "LoginButton", "That is not an e-mail address"},
+        {"taken@zelvora.example", "runway42", "RegisterButton", "That e-mail already has an account"},
+        {"not an address", "", "ResetPasswordButton", "That is not an e-mail address"},
+    };
+    OnlineRun run(service.address, nullptr, quietScene, "Account");
+    run.h.world().findIncludingInactive("AccountWindow")->setActive(true);
+    run.type("EmailInput", "taken@zelvora.example");
+    run.type("PasswordInput", "runway42");
+    ASSERT_TRUE(run.h.press("RegisterButton"));
+    run.settle();
+    ASSERT_EQ(run.manager().messageText->text, "Registered & Logged in Successfully");
+    for (const Case& c : cases) {
+        run.type("EmailInput", c.email);
+        run.type("PasswordInput", c.password);
+        ASSERT_TRUE(run.h.press(c.button));
+        run.settle();
+        EXPECT_EQ(run.manager().messageText->text, c.says) << c.email << " " << c.button;
+        EXPECT_TRUE(run.logged("Error while logging In/Creating account")) << "the log still has it";
+    }
+    // A success after a refusal replaces the message.
+    run.type("EmailInput", "taken@zelvora.example");
+    run.type("PasswordInput", "runway42");
+    ASSERT_TRUE(run.h.press("LoginButton"));
+    run.settle();
+    EXPECT_EQ(run.manager().messageText->text, "Logged in Success");
+}
+
+TEST(NameWindow, ABlankNameIsNotSentAndTheWindowSaysWhy) {
+    TestService service;
+    Wire wire(service.address);
+    OnlineRun run(service.address, &wire, quietScene, "Account");
+    run.manager().Login();
+    run.settle();
+    ASSERT_TRUE(run.shown("NameWindow"));
+    for (const char* blank : {"", "   "}) {
+        run.type("NameInput", blank);
+        ASSERT_TRUE(run.h.press("SubmitNameButton"));
+        run.settle(1);
+        EXPECT_EQ(run.manager().nameMessage->text, "Type a name first") << "'" << blank << "'";
+        EXPECT_TRUE(run.shown("NameWindow"));
+    }
+    EXPECT_TRUE(wire.sentTo("/v1/profile/display-name").empty());
+    run.type("NameInput", "Ace");
+    ASSERT_TRUE(run.h.press("SubmitNameButton"));
+    run.settle();
+    EXPECT_FALSE(run.shown("NameWindow"));
+}
+
+TEST(AccountLink, AnEmailLoginOnThisDeviceMakesTheDeviceThatPlayerSoTheBoardHasOneRow) {
+    TestService service;
+    Wire wire(service.address);
+    HarnessOptions sameDevice;
+    sameDevice.dataDir = makeTempDir("zelvora-device");
+    {
+        OnlineRun made(service.address, nullptr, quietScene, "Account");
+        made.type("EmailInput", "ace@zelvora.example");
+        made.type("PasswordInput", "runway42");
+        made.manager().RegisterButton();
+        made.settle();
+        ASSERT_EQ(made.manager().messageText->text, "Registered & Logged in Successfully");
+    }
+    {
+        // This device: a menu start logs it in and sends 1,370 under its own name.
+        OnlineRun first(service.address, &wire, menuWithScore(1370), "Main Menu", sameDevice);
+        first.settle();
+        first.type("NameInput", "Ace");
+        ASSERT_TRUE(first.h.press("SubmitNameButton"));
+        first.settle();
+        // Then the player logs in with the e-mail account from the account window.
+        first.type("EmailInput", "ace@zelvora.example");
+        first.type("PasswordInput", "runway42");
+        first.manager().LoginButton();
+        first.settle();
+        EXPECT_EQ(first.manager().messageText->text, "Logged in Success");
+        EXPECT_EQ(wire.sentTo("/v1/login/email").at(0)["CustomId"], first.h.device().uniqueId());
+        first.manager().SendLeaderboard(1370); // the game-over SUBMIT
+        first.settle();
+    }
+    // The next menu start of this device logs in as the e-mail account and sends the run again.
+    OnlineRun again(service.address, &wire, menuWithScore(1370), "Main Menu", sameDevice);
+    again.settle();
+    EXPECT_FALSE(again.shown("NameWindow")) << "the account took the device's name";
+    std::vector<LeaderboardEntry> top = OtherPlayer(service.address, "onlooker").top();
+    ASSERT_EQ(top.size(), 1u) << "one player, one row";
+    EXPECT_EQ(top[0].StatValue, 1370);
+    EXPECT_EQ(top[0].DisplayName.value_or("<none>"), "Ace");
+    EXPECT_EQ(top[0].PlayerId, again.h.device().backend().playerId());
+    std::filesystem::remove_all(sameDevice.dataDir);
 }
 
 TEST(BackendErrors, WithoutAServiceEveryRequestFailsInALaterFrame) {

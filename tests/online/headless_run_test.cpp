@@ -135,7 +135,8 @@ TEST(HeadlessRun, FromTheMenuThroughALoginARunSubmitAndRanksTheTraceShowsTheTopT
     std::vector<std::string> top;
     for (const std::string& l : logged)
         if (l.starts_with("Position: ")) top.push_back(l);
-    ASSERT_EQ(top.size(), 10u);
+    ASSERT_EQ(top.size(), 20u) << "RANKS fetches the board as it opens, then REFRESH again";
+    top.erase(top.begin(), top.begin() + 10);
     for (size_t i = 0; i < top.size(); ++i)
         EXPECT_TRUE(top[i].starts_with("Position: " + std::to_string(i) + " | ")) << top[i];
     EXPECT_TRUE(top[0].ends_with("| Score: 100000")) << top[0];

@@ -111,20 +111,25 @@ TEST(Probe, AFailingProbeShowsTheNoticeForThreeSecondsAndNeverTheWindow) {
     }
 }
 
-TEST(Probe, AnAnsweringProbeOpensTheWindowWithTheRowsOfTheLastFetch) {
+TEST(Probe, OpeningTheWindowFetchesTheBoardAndMarksThePlayersOwnRow) {
     TestService service;
     OtherPlayer(service.address, "leader").name("Ace").score(900);
     OnlineRun run(service.address, nullptr, boardScene, "Board");
     run.manager().Login();
     run.settle();
-    run.manager().LeaderboardButton();
+    run.manager().SendLeaderboard(400);
     run.settle(1);
+    run.manager().LeaderboardButton();
+    run.settle(2);
     EXPECT_TRUE(run.shown("LeaderboardWindow"));
     EXPECT_FALSE(run.shown("NetworkErrorPanel"));
-    EXPECT_EQ(run.manager().topPosParent->transform().childCount(), 0u) << "the probe does not fetch";
-    ASSERT_TRUE(run.h.press("GetLeaderboard"));
-    run.settle(1);
-    EXPECT_EQ(run.manager().topPosParent->transform().childCount(), 1u);
+    GameObject& rows = *run.manager().topPosParent;
+    ASSERT_EQ(rows.transform().childCount(), 2u) << "the window shows the board without a REFRESH";
+    const Color others = rows.transform().child(0).get<Panel>()->color;
+    const Color mine = rows.transform().child(1).get<Panel>()->color;
+    EXPECT_EQ(rowTexts(rows.transform().child(1))[2], "400");
+    EXPECT_GT(mine.a, others.a + 0.1f) << "the player's own row stands out";
+    EXPECT_GT(mine.r, mine.b) << "in gold";
 }
 
 TEST(LevelButtons, SubmitSendsTheRunsScoreAndRanksShowsItInTheTopTen) {
@@ -152,8 +157,7 @@ TEST(LevelButtons, SubmitSendsTheRunsScoreAndRanksShowsItInTheTopTen) {
     run.settle(1);
 
     std::vector<std::string> third = rowTexts(run.manager().topPosParent->transform().child(3));
-    EXPECT_EQ(third, (std::vector<std::string>{"4 >", "", "950"}))
-        << "after 1200, 1100 and 1000, and marked as the player's own";
+    EXPECT_EQ(third, (std::vector<std::string>{"4", "", "950"})) << "after 1200, 1100 and 1000";
     ASSERT_TRUE(run.h.press("LeaderboardBackArrowButton"));
     EXPECT_FALSE(run.shown("LeaderboardWindow"));
 }

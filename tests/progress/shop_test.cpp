@@ -50,8 +50,7 @@ TEST(ShopTile, WritesThePriceShortenedToKMOrB) {
         int cost;
         const char* label;
     };
-    for (auto [cost, label] : {Case{0, "0"},
-                               {750, "750"},
+    for (auto [cost, label] : {Case{750, "750"},
                                {999, "999"},
                                {1000, "1K"},
                                {1999, "1K"},
@@ -111,11 +110,21 @@ TEST(ShopTile, ANegativeCostBuysByAddingCoins) {
 }
 
 TEST(ShopTile, PressingSelectsOnlyAnOwnedItem) {
-    OneTile t(0, 0);
+    OneTile t(750, 0);
     t.h->store().setInt("SelectedSkin", 3);
     t.item().OnSkinPressed();
-    EXPECT_EQ(t.h->store().getInt("SelectedSkin"), 3) << "item 0 on a fresh install is locked";
-    t.buy(); // free
+    EXPECT_EQ(t.h->store().getInt("SelectedSkin"), 3) << "a locked item is not taken";
+    t.h->store().setInt("Coins", 750);
+    t.buy();
+    t.h->store().setInt("SelectedSkin", 3);
+    t.item().OnSkinPressed();
+    EXPECT_EQ(t.h->store().getInt("SelectedSkin"), 0);
+}
+
+TEST(ShopTile, AFreeItemIsOwnedFromTheStartWithNoPriceToBuy) {
+    OneTile t(0, 0);
+    EXPECT_FALSE(t.buyShown()) << "no price \"0\" on a fresh install";
+    EXPECT_EQ(t.item().costText->text, "");
     t.h->store().setInt("SelectedSkin", 3);
     t.item().OnSkinPressed();
     EXPECT_EQ(t.h->store().getInt("SelectedSkin"), 0);
@@ -139,7 +148,7 @@ TEST(ShopScene, APurchaseShowsInTheBalanceThePreviewAndTheTileStateInTheNextFram
     EXPECT_EQ(run.text("MapsCoinsText"), "3000");
     run.press("SkinTile4/Buy"); // 2500
     run.press("MapTile1/Buy");  // 500
-    run.press("SkinTile0/Buy"); // free
+    run.press("SkinTile0");     // free: owned from the start
     run.h.step();
     EXPECT_EQ(run.text("CoinsText"), "0");
     EXPECT_EQ(findByPath(run.world(), "SelectedSkin")->get<Image>()->sprite.name, "player_skin_0");

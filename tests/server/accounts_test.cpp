@@ -359,6 +359,85 @@ TEST_P(Accounts, NoSecretReachesTheLog) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
+TEST_P(Accounts, AnEmailLoginFromADeviceBringsTheDeviceAndItsBestAlong) {
+    // A player on a device: named, with a best of 1,370.
+    std::string device = deviceTicket("phone-1");
+    ASSERT_EQ(post("/v1/profile/display-name", {{"DisplayName", "Ace"}}, device).status, 200);
+    sendScore(device, 1370);
+    ASSERT_EQ(registerUser("ace@example.com", "secret-1").status, 200);
+
+    // Only the device's own session moves it; the login itself is then refused, not half done.
+    std::string stranger = deviceTicket("phone-2");
+    Reply foreign =
+        post("/v1/login/email",
+             {{"Email", "ace@example.com"}, {"Password", "secret-1"}, {"CustomId", "phone-1"}}, stranger);
+    EXPECT_EQ(foreign.status, 403) << foreign.body.dump();
+    EXPECT_EQ(foreign.code(), "DeviceNotYours");
+    Reply anonymous = post("/v1/login/email",
+                           {{"Email", "ace@example.com"}, {"Password", "secret-1"}, {"CustomId", "phone-1"}});
+    EXPECT_EQ(anonymous.code(), "TicketRequired");
+    Reply wrong =
+        post("/v1/login/email",
+             {{"Email", "ace@example.com"}, {"Password", "wrong-one"}, {"CustomId", "phone-1"}}, device);
+    EXPECT_EQ(wrong.code(), "WrongCredentials");
+
+    Reply linked =
+        post("/v1/login/email",
+             {{"Email", "ace@example.com"}, {"Password", "secret-1"}, {"CustomId", "phone-1"}}, device);
+    ASSERT_EQ(linked.status, 200) << linked.body.dump();
+    EXPECT_TRUE(linked.body["DeviceLinked"].get<bool>());
+    const json account = linked.body["PlayerId"];
+
+    // The device now logs in as the e-mail account, which took the name and the best score: one row.
+    Reply again = post("/v1/login/custom-id",
+                       {{"CustomId", "phone-1"}, {"InfoRequestParameters", {{"GetPlayerProfile", true}}}});
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(again.body["PlayerId"], account);
+    EXPECT_EQ(again.body["InfoResultPayload"]["PlayerProfile"]["DisplayName"], "Ace");
+    const std::string deviceAgain = again.body["SessionTicket"].get<std::string>();
+    sendScore(deviceAgain, 1370);
+    json rows = board(deviceAgain);
+    ASSERT_EQ(rows.size(), 1u) << rows.dump();
+    EXPECT_EQ(rows[0]["PlayerId"], account);
+    EXPECT_EQ(rows[0]["StatValue"], 1370);
+    EXPECT_EQ(rows[0]["DisplayName"], "Ace");
+
+    // A login without a device moves nothing and says nothing of it.
+    Reply plain = login("ace@example.com", "secret-1");
+    EXPECT_FALSE(plain.body.contains("DeviceLinked"));
+}
+
+TEST_P(Accounts, RegisteringFromADeviceLinksItAndAnOwnedAccountKeepsItsBetterScore) {
+    std::string device = deviceTicket("phone-1");
+    sendScore(device, 500);
+    Reply made =
+        post("/v1/register",
+             {{"Email", "new@example.com"}, {"Password", "secret-1"}, {"CustomId", "phone-1"}}, device);
+    ASSERT_EQ(made.status, 200) << made.body.dump();
+    EXPECT_TRUE(made.body["DeviceLinked"].get<bool>());
+    const std::string account = made.body["SessionTicket"].get<std::string>();
+    json rows = board(account);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["PlayerId"], made.body["PlayerId"]);
+    EXPECT_EQ(rows[0]["StatValue"], 500);
+    EXPECT_FALSE(rows[0].contains("DisplayName"));
+
+    // A second e-mail account on the same device: the first keeps its login and its row.
+    sendScore(account, 900);
+    ASSERT_EQ(registerUser("other@example.com", "secret-2").status, 200);
+    const std::string deviceNow =
+        post("/v1/login/custom-id", {{"CustomId", "phone-1"}}).body["SessionTicket"].get<std::string>();
+    Reply moved =
+        post("/v1/login/email",
+             {{"Email", "other@example.com"}, {"Password", "secret-2"}, {"CustomId", "phone-1"}}, deviceNow);
+    ASSERT_EQ(moved.status, 200) << moved.body.dump();
+    sendScore(moved.body["SessionTicket"].get<std::string>(), 100);
+    rows = board(account);
+    ASSERT_EQ(rows.size(), 2u) << "two accounts that can both log in are two players";
+    EXPECT_EQ(rows[0]["StatValue"], 900);
+    EXPECT_EQ(rows[1]["PlayerId"], moved.body["PlayerId"]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Accounts, bothStores, storeName);
 
 } // namespace

@@ -25,6 +25,7 @@ TEST_P(HostileInput, MalformedBodiesAreBadRequests) {
                                              "\"text\"",
                                              R"({"TitleId":"ZELVO",})",
                                              R"({"TitleId":"ZELVO"} trailing)",
+                                             std::string("{\"TitleId\":\"ZELVO\"}\0\x01garbage", 28),
                                              std::string("{\"TitleId\":\"ZE\0LVO\"}", 20),
                                              std::string("{\"TitleId\":\"\xff\xfe\"}"),
                                              std::string(5000, '[')};

@@ -150,8 +150,8 @@ TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForger
         for (int i = 0; i < 60 * 60 * 90; ++i) writer.frame(1.0 / 60, {}, {});
         endless = writer.finish();
     }
-    Bytes huge = real;
-    huge.resize(3 << 20, 0x7F);
+    Bytes huge = real; // a byte over the limit, in a body the service reads whole
+    huge.resize(options.maxRecordingBytes + 1, 0x7F);
     // A frame whose time is not a number: refused before a re-play is spent on it.
     auto crafted = rewritten(real, {.frame = [](int64_t frame, replay::RecordedFrame& f) {
                                         if (frame == 300) f.frameSeconds = std::nan("");
@@ -174,7 +174,7 @@ TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForger
         {"a truncated recording", pilot, &truncated, run.score, 400, "InvalidRecording"},
         {"another player's recording", stranger, &real, run.score, 403, "NotYourRecording"},
         {"another game version", pilot, &ofAnotherVersion, run.score, 400, "UnsupportedVersion"},
-        {"a huge recording", pilot, &huge, run.score, 413, "BodyTooLarge"},
+        {"a huge recording", pilot, &huge, run.score, 413, "RecordingTooLarge"},
         {"an endless recording", pilot, &endless, run.score, 400, "RecordingTooLong"},
         {"a frame of no time", pilot, &crafted, run.score, 400, "InvalidRecording"},
     };

@@ -46,7 +46,7 @@ TEST(Device, LinksAndQuitAreRecorded) {
 
 namespace {
 
-/// A local HTTP server with a plain, a chunked, an oversized and a missing page.
+/// A local HTTP server with a plain, a chunked, an oversized (1 MiB and a byte) and a missing page.
 struct PageServer {
     httplib::Server server;
     std::thread thread;
@@ -67,7 +67,7 @@ struct PageServer {
             });
         });
         server.Get("/huge", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content(std::string((16u << 20) + 1, 'x'), "text/plain");
+            r.set_content(std::string((1u << 20) + 1, 'x'), "text/plain");
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
@@ -97,8 +97,8 @@ TEST(Device, HttpGetAnswersWithTheStatusAndTheWholeBodyOrSaysWhyNot) {
         {pages.url("/plain"), 200, "health ok", ""},
         {pages.url("/chunked"), 200, "partpartpart", ""},
         {pages.url("/missing"), 404, "", ""},
-        {pages.url("/huge"), 0, "", "larger than 16 MiB"},
-        {"https://127.0.0.1/plain", 0, "", "only http://"},
+        {pages.url("/huge"), 0, "", "larger than 1 MiB"},
+        {"ftp://127.0.0.1/plain", 0, "", "only http:// and https://"},
         {"http:///plain", 0, "", "no host"},
         {"http://127.0.0.1:" + std::to_string(closedPort) + "/plain", 0, "", "no HTTP answer"},
     };

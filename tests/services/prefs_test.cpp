@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <climits>
@@ -447,9 +448,9 @@ int largestDurable(const std::string& text, int best) {
     return best;
 }
 
-} // namespace
-
-TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
+/// Runs prefs_stress (`writer`: "thread" or "in-frame") and kills it at random instants.
+void survivesBeingKilledAtRandomInstants(const char* writer) {
+    SCOPED_TRACE(std::string("writer ") + writer);
     const std::string tool = std::string(ZV_BIN_DIR) + "/prefs_stress";
     ASSERT_TRUE(fs::exists(tool)) << tool;
     TempDir dir;
@@ -466,7 +467,7 @@ TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execl(tool.c_str(), tool.c_str(), file.c_str(), static_cast<char*>(nullptr));
+            execl(tool.c_str(), tool.c_str(), file.c_str(), writer, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -511,6 +512,53 @@ TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
     EXPECT_GT(lastDurable, firstDurable) << "the writer should have made progress across the rounds";
 }
 
+} // namespace
+
+TEST(StoreDurability, SurvivesBeingKilledAtRandomInstants) {
+    survivesBeingKilledAtRandomInstants("thread");
+    survivesBeingKilledAtRandomInstants("in-frame"); // the web build's writer
+}
+
+TEST(StoreInFrame, ASaveIsOnDiskWhenItReturnsWithTheBackupBesideIt) {
+    TempDir dir;
+    const std::string file = dir.file("prefs.dat");
+    FilePreferences p(file, nullptr, {}, FilePreferences::Writer::InFrame);
+    for (int coins = 1; coins <= 3; ++coins) {
+        p.setInt("Coins", coins);
+        p.save();
+        EXPECT_EQ(p.durableGeneration(), uint64_t(coins)) << "no flush needed";
+        EXPECT_TRUE(p.allSaved());
+        FilePreferences reader(file);
+        EXPECT_EQ(reader.getInt("Coins"), coins);
+    }
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    FilePreferences backup(file + ".bak");
+    EXPECT_EQ(backup.getInt("Coins"), 2);
+}
+
+TEST(StoreInFrame, AFailedStepIsReportedAtOnceAndTheNextSaveWritesAgain) {
+    for (const char* step : {"write", "backup", "rename"}) {
+        TempDir dir;
+        const std::string file = dir.file("prefs.dat");
+        twoGenerations(file);
+        Log log;
+        bool refuse = true;
+        FilePreferences p(file, &log, [&](std::string_view at) { return !(refuse && at == step); },
+                          FilePreferences::Writer::InFrame);
+        p.setInt("A", 3);
+        p.save();
+        const bool backupOnly = std::string_view(step) == "backup"; // skipped, not fatal: the rename goes on
+        EXPECT_EQ(p.writeFailed(), !backupOnly) << step;
+        EXPECT_EQ(log.contains("could not be written", Log::Level::Error), !backupOnly) << step;
+        refuse = false;
+        p.save(); // nothing changed, but the failed write is owed
+        EXPECT_FALSE(p.writeFailed()) << step;
+        EXPECT_TRUE(p.allSaved()) << step;
+        FilePreferences reader(file);
+        EXPECT_EQ(reader.getInt("A"), 3) << step;
+    }
+}
+
 TEST(Store, AWriteNobodySavesReachesTheDiskByItself) {
     class Purchase final : public ComponentOf<Purchase> {
     public:
@@ -528,4 +576,185 @@ TEST(Store, AWriteNobodySavesReachesTheDiskByItself) {
     EXPECT_GT(h.store().durableGeneration(), before);
     FilePreferences onDisk(h.dataDir() + "/prefs.dat");
     EXPECT_EQ(onDisk.getInt("Skin_3"), 1);
+}
+
+// ---------------------------------------------------------------- damaged copies are kept
+
+namespace {
+
+/// The "<file>.damaged-N" copies in the store's folder, by name, with their contents.
+std::map<std::string, std::string> setAside(const std::string& file) {
+    std::map<std::string, std::string> kept;
+    const std::string prefix = fs::path(file).filename().string() + ".damaged-";
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            kept[entry.path().string()] = readFile(entry.path().string());
+    return kept;
+}
+
+/// The texts of three saves of "A" = 1, 2, 3 (generations 1 to 3), as the store wrote them.
+std::vector<std::string> threeGoodTexts() {
+    TempDir dir;
+    const std::string file = dir.file("prefs.dat");
+    FilePreferences p(file);
+    std::vector<std::string> texts;
+    for (int a = 1; a <= 3; ++a) {
+        p.setInt("A", a);
+        p.save();
+        p.flush();
+        texts.push_back(readFile(file));
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(Store, EveryLayoutOfDamagedCopiesKeepsThemAsideAndTellsALostNewestCopy) {
+    // Each copy missing, good or damaged: the backup holds A = 1, the file A = 2, the new copy
+    // A = 3, as a kill at some instant of a save leaves them. The newest good copy loads; every
+    // damaged one is moved aside, byte for byte, and no later write touches it; the newest
+    // progress is lost when a damaged copy is newer than the one that loaded.
+    const std::vector<std::string> good = threeGoodTexts();
+    enum State { Missing, Good, Damaged };
+    const char* suffixes[] = {".bak", "", ".tmp"}; // oldest first
+    for (int layout = 0; layout < 27; ++layout) {
+        const State states[3] = {State(layout % 3), State(layout / 3 % 3), State(layout / 9)};
+        std::string name;
+        for (int age = 0; age < 3; ++age)
+            name += std::string(age ? ", " : "") + "prefs.dat" + suffixes[age] + " " +
+                    (states[age] == Missing ? "missing"
+                     : states[age] == Good  ? "good"
+                                            : "damaged");
+        TempDir dir;
+        const std::string file = dir.file("prefs.dat");
+        int loaded = 0, damagedCount = 0;
+        bool lost = false;
+        std::vector<std::string> damagedTexts, texts(3);
+        for (int age = 0; age < 3; ++age) {
+            if (states[age] == Missing) continue;
+            std::string text = good[size_t(age)];
+            if (states[age] == Damaged) {
+                // One digit changed (the checksum no longer matches), or the copy cut short.
+                text =
+                    age == 1 ? text.substr(0, text.size() / 2) : text.replace(text.find("i A ") + 4, 1, "9");
+                damagedTexts.push_back(text);
+                ++damagedCount;
+                lost = true; // newer than anything good so far
+            } else {
+                loaded = age + 1;
+                lost = false;
+            }
+            writeFile(file + suffixes[age], text);
+            texts[size_t(age)] = text;
+        }
+        {
+            Log log;
+            FilePreferences p(file, &log);
+            EXPECT_FALSE(p.readOnly()) << name;
+            EXPECT_EQ(p.hasKey("A") ? p.getInt("A") : 0, loaded) << name;
+            EXPECT_EQ(p.newestLost(), lost) << name;
+            EXPECT_EQ(log.count(Log::Level::Error), size_t(damagedCount)) << name;
+            EXPECT_EQ(log.contains("newest progress is lost", Log::Level::Error), lost) << name;
+            for (int age = 0; age < 3; ++age)
+                if (states[age] == Damaged) {
+                    EXPECT_TRUE(log.contains(file + suffixes[age] + " is damaged (", Log::Level::Error))
+                        << name;
+                    EXPECT_FALSE(fs::exists(file + suffixes[age]) &&
+                                 readFile(file + suffixes[age]) == texts[size_t(age)])
+                        << name << ": not moved aside";
+                }
+            EXPECT_TRUE(log.contains("kept as " + file + ".damaged-1", Log::Level::Error) ==
+                        (damagedCount > 0))
+                << name;
+            p.setInt("B", layout);
+            p.save();
+            p.flush();
+            EXPECT_TRUE(p.allSaved()) << name;
+        }
+        std::map<std::string, std::string> kept = setAside(file);
+        ASSERT_EQ(kept.size(), size_t(damagedCount)) << name;
+        std::vector<std::string> keptTexts;
+        for (const auto& [aside, text] : kept) keptTexts.push_back(text);
+        std::sort(keptTexts.begin(), keptTexts.end());
+        std::sort(damagedTexts.begin(), damagedTexts.end());
+        EXPECT_EQ(keptTexts, damagedTexts) << name << ": a damaged copy was changed";
+        Log log;
+        FilePreferences again(file, &log);
+        EXPECT_EQ(log.count(Log::Level::Error), 0u) << name;
+        EXPECT_FALSE(again.newestLost()) << name;
+        EXPECT_EQ(again.getInt("B", -1), layout) << name;
+        EXPECT_EQ(again.hasKey("A") ? again.getInt("A") : 0, loaded) << name;
+    }
+}
+
+TEST(Store, ANameForADamagedCopyIsNeverUsedTwice) {
+    TempDir dir;
+    const std::string file = dir.file("prefs.dat");
+    writeFile(file + ".damaged-7", "kept by an earlier run");
+    writeFile(file + ".damaged-x", "not one of ours");
+    for (const char* damage : {"first", "second"}) {
+        writeFile(file, damage);
+        FilePreferences p(file);
+        EXPECT_TRUE(p.newestLost()) << damage;
+    }
+    EXPECT_EQ(readFile(file + ".damaged-7"), "kept by an earlier run");
+    EXPECT_EQ(readFile(file + ".damaged-8"), "first");
+    EXPECT_EQ(readFile(file + ".damaged-9"), "second");
+    EXPECT_EQ(readFile(file + ".damaged-x"), "not one of ours");
+    fs::remove(file + ".damaged-9");
+    writeFile(file, "third");
+    { FilePreferences p(file); }
+    EXPECT_EQ(readFile(file + ".damaged-9"), "third") << "the highest number there, plus one";
+}
+
+TEST(Store, ADamagedCopyThatCannotBeMovedAsideIsLeftAndNothingIsWritten) {
+    TempDir dir;
+    const std::string file = dir.file("prefs.dat");
+    twoGenerations(file); // the file holds 2, the backup 1
+    writeFile(file, "damaged");
+    {
+        Log log;
+        FilePreferences p(file, &log, [](std::string_view step) { return step != "aside"; });
+        EXPECT_TRUE(p.readOnly());
+        EXPECT_TRUE(p.newestLost());
+        EXPECT_EQ(p.getInt("A"), 1);
+        EXPECT_TRUE(log.contains("could not be moved aside", Log::Level::Error));
+        p.setInt("A", 5);
+        p.save();
+        p.flush();
+        EXPECT_FALSE(p.allSaved());
+    }
+    EXPECT_EQ(readFile(file), "damaged");
+    EXPECT_TRUE(setAside(file).empty());
+}
+
+TEST(Store, ANewCopyCutShortIsASaveThatNeverFinishedAndLosesNothingSaved) {
+    // What a kill while writing ".tmp" leaves: nothing, part of the header, part of the entries,
+    // everything but the end of the closing line.
+    const std::string whole = threeGoodTexts()[2];
+    struct Case {
+        const char* what;
+        std::string tmp;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"part of the header", whole.substr(0, 8), false},
+        {"part of the entries", whole.substr(0, whole.find("i A ")), false},
+        {"the closing line cut", whole.substr(0, whole.size() - 3), false},
+        {"whole but one digit changed", std::string(whole).replace(whole.find("i A ") + 4, 1, "9"), true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.file("prefs.dat");
+        twoGenerations(file);
+        writeFile(file + ".tmp", c.tmp);
+        Log log;
+        FilePreferences p(file, &log);
+        EXPECT_EQ(p.getInt("A"), 2) << c.what;
+        EXPECT_EQ(p.newestLost(), c.lost) << c.what;
+        EXPECT_EQ(log.contains("never finished", Log::Level::Error), !c.lost) << c.what;
+        EXPECT_EQ(readFile(file + ".damaged-1"), c.tmp) << c.what << ": kept all the same";
+        EXPECT_FALSE(fs::exists(file + ".tmp")) << c.what;
+    }
 }

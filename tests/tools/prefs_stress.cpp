@@ -1,5 +1,6 @@
 // Writes a counter into the store in a loop and reports on standard output each value it has seen
 // become durable. The store test kills this process at random instants and reopens the store.
+//   prefs_stress FILE [in-frame]   in-frame: the store writes in save() itself, as the web build's
 //
 // Every save changes "Counter", "Half" (Counter / 2) and a hundred "Fill_<k>" keys (all equal to
 // Counter), so that a file is a few kilobytes and a store made of two different saves would show.
@@ -12,7 +13,9 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
-    zv::FilePreferences prefs(argv[1]);
+    const bool inFrame = argc > 2 && std::string(argv[2]) == "in-frame";
+    zv::FilePreferences prefs(argv[1], nullptr, {},
+                              inFrame ? zv::FilePreferences::Writer::InFrame : zv::FilePreferences::Writer::Thread);
     std::vector<std::string> fill;
     for (int k = 0; k < 100; ++k) fill.push_back("Fill_" + std::to_string(k));
     const int start = prefs.getInt("Counter", 0);

@@ -141,3 +141,58 @@ TEST_F(Zelvora, CoinsNeverFallWhenTheGameIsKilledAtRandomInstants) {
     EXPECT_GT(highest, 0) << "the bot never collected a coin: the loop proved nothing";
     EXPECT_GE(kills, 20);
 }
+
+TEST_F(Zelvora, ADamagedNewestCopyIsKeptAsideAndTheRunSaysItLostTheNewestProgress) {
+    // Two saves through the store: the file holds Coins 20, the backup Coins 10.
+    auto twoSaves = [this] {
+        std::filesystem::remove_all(dataDir());
+        FilePreferences p(dataDir() + "/prefs.dat");
+        for (int coins : {10, 20}) {
+            p.setInt("Coins", coins);
+            p.save();
+            p.flush();
+        }
+    };
+    const std::string file = dataDir() + "/prefs.dat";
+    struct Case {
+        const char* layout;
+        const char* damaged; ///< the copy spoilt (suffix)
+        bool keepBackup;
+        int status;
+        double coins; ///< what the run went on from
+    };
+    const Case cases[] = {
+        {"the file damaged, no other copy", "", false, 4, 0},
+        {"the file damaged, the backup good", "", true, 4, 10},
+        {"the backup damaged, the file good", ".bak", true, 0, 20},
+    };
+    for (const Case& c : cases) {
+        twoSaves();
+        if (!c.keepBackup) std::filesystem::remove(file + ".bak");
+        const std::string spoilt = file + c.damaged;
+        std::string text = readFile(spoilt);
+        text.resize(text.size() - 4); // cut short
+        write("spoilt", text);
+        std::filesystem::copy_file(path("spoilt"), spoilt, std::filesystem::copy_options::overwrite_existing);
+        Outcome o = run({"--scene", "Level", "--seconds", "1"});
+        EXPECT_EQ(o.status, c.status) << c.layout << ": " << o.err;
+        JsonValue s = parse(o.out.substr(0, o.out.find('\n')));
+        EXPECT_EQ(number(s, "storeCoins"), c.coins) << c.layout;
+        EXPECT_TRUE(s.find("saved") && s.find("saved")->boolean) << c.layout;
+        EXPECT_NE(o.err.find(spoilt + " is damaged"), std::string::npos) << c.layout << ": " << o.err;
+        EXPECT_NE(o.err.find("kept as " + file + ".damaged-1"), std::string::npos)
+            << c.layout << ": " << o.err;
+        EXPECT_EQ(readFile(file + ".damaged-1"), text) << c.layout << ": the damaged copy is kept as it was";
+        EXPECT_EQ(o.err.find("the newest progress in " + file + " could not be loaded") != std::string::npos,
+                  c.status == 4)
+            << c.layout << ": " << o.err;
+        // The next run finds a good store and says nothing.
+        Outcome next = run({"--scene", "Level", "--seconds", "1"});
+        EXPECT_EQ(next.status, 0) << c.layout << ": " << next.err;
+        EXPECT_TRUE(next.err.empty()) << c.layout << ": " << next.err;
+        EXPECT_EQ(readFile(file + ".damaged-1"), text) << c.layout;
+    }
+    Outcome help = run({"--help"});
+    EXPECT_NE(help.out.find("  4  the run ended but the newest saved progress could not be loaded"),
+              std::string::npos);
+}

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -71,7 +72,9 @@ Outcome Zelvora::wait(pid_t child, const std::string& name) {
     Outcome o;
     if (child < 0) return o;
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    o.peakKiB = usage.ru_maxrss;
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     o.out = readFile(path(name + ".out"));
     o.err = readFile(path(name + ".err"));

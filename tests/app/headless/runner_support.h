@@ -32,6 +32,7 @@ protected:
 struct Outcome {
     int status = -1; ///< exit status, or 128 + the signal that ended it
     std::string out, err;
+    long peakKiB = 0; ///< the child's peak resident memory
     /// The lines written to standard error.
     std::vector<std::string> errLines() const;
 };

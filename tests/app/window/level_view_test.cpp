@@ -54,7 +54,8 @@ TEST(LevelView, AnEnemyComingInUnderTheScoreBarIsSeen) {
         const long open = enemyContrast(level, {0, 1, 0}, c.sprite, c.size);
         const long underBar = enemyContrast(level, {0, 5 - c.size.y / 2, 0}, c.sprite, c.size); // all of it
         ASSERT_GT(open, 1000) << "the enemy is drawn at all";
-        EXPECT_GT(double(underBar), 0.8 * double(open))
+        // The outlined m:ss timer covers a little of it: three quarters of its contrast stays.
+        EXPECT_GT(double(underBar), 0.75 * double(open))
             << "under the bar " << underBar << ", in the open " << open;
     }
 }

@@ -1,0 +1,286 @@
+// The HTTP layer under clients that misbehave: slow, idle, pipelining, too many, with doubtful
+// framing, or with a path made to forge a log line. Raw sockets over loopback, so that the test
+// sends exactly the bytes it means.
+#include "tests/server/service_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace zv::test {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+/// One parsed answer off the wire.
+struct Answer {
+    int status = 0;
+    std::string head;
+    std::string body;
+    std::string code() const {
+        auto parsed = json::parse(body, nullptr, false);
+        return parsed.is_object() ? parsed.value("code", "") : "";
+    }
+};
+
+/// A TCP connection to the service that sends and reads raw bytes, from a chosen loopback
+/// address (all of 127/8 reaches the service on 127.0.0.1).
+class RawClient {
+public:
+    RawClient(int port, const char* from = "127.0.0.1") : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        int on = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &local.sin_addr);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << from;
+        sockaddr_in service{};
+        service.sin_family = AF_INET;
+        service.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &service.sin_addr);
+        EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&service), sizeof service), 0);
+    }
+    ~RawClient() { close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    void send(std::string_view bytes) {
+        EXPECT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+
+    /// Reads until `count` whole answers came, the connection closed or `limit` passed.
+    std::vector<Answer> answers(size_t count, Ms limit = 2000ms) {
+        std::vector<Answer> got;
+        auto until = Clock::now() + limit;
+        while (got.size() < count) {
+            if (!takeAnswer(got) && !readSome(until)) break;
+        }
+        return got;
+    }
+    Answer answer(Ms limit = 2000ms) {
+        auto got = answers(1, limit);
+        return got.empty() ? Answer{} : got.front();
+    }
+
+    /// How long until the service closed the connection (reading and dropping what it sends);
+    /// `limit` when it did not.
+    Ms untilClosed(Ms limit) {
+        auto started = Clock::now();
+        while (readSome(started + limit)) {
+        }
+        return std::chrono::duration_cast<Ms>(Clock::now() - started);
+    }
+    bool closed() const { return closed_; }
+
+private:
+    /// False at the limit or when the peer closed.
+    bool readSome(Clock::time_point until) {
+        auto left = std::chrono::duration_cast<Ms>(until - Clock::now()).count();
+        if (left <= 0 || closed_) return false;
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+        char chunk[4096];
+        ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            closed_ = true;
+            return false;
+        }
+        pending_.append(chunk, static_cast<size_t>(n));
+        return true;
+    }
+    bool takeAnswer(std::vector<Answer>& got) {
+        size_t end = pending_.find("\r\n\r\n");
+        if (end == std::string::npos) return false;
+        std::string head = pending_.substr(0, end + 4);
+        size_t length = 0;
+        if (size_t at = head.find("Content-Length: "); at != std::string::npos)
+            length = std::stoul(head.substr(at + 16));
+        if (pending_.size() < end + 4 + length) return false;
+        Answer answer;
+        answer.status = std::stoi(head.substr(9, 3));
+        answer.head = head;
+        answer.body = pending_.substr(end + 4, length);
+        pending_.erase(0, end + 4 + length);
+        got.push_back(std::move(answer));
+        return true;
+    }
+
+    int fd_;
+    std::string pending_;
+    bool closed_ = false;
+};
+
+constexpr const char* healthRequest = "GET /v1/health HTTP/1.1\r\nHost: t\r\n\r\n";
+
+class HttpLayer : public ServiceTest {
+protected:
+    /// A health probe on a new connection: its time to a full answer, or the limit.
+    Ms probe(Ms limit = 3000ms) {
+        auto started = Clock::now();
+        RawClient client(port());
+        client.send(healthRequest);
+        Answer answer = client.answer(limit);
+        EXPECT_EQ(answer.status, 200) << "the health probe was not answered";
+        return std::chrono::duration_cast<Ms>(Clock::now() - started);
+    }
+};
+
+TEST_P(HttpLayer, SlowAndIdleClientsDoNotHoldTheService) {
+    options.threads = 4; // the game's own service: once, each open connection took one of these
+    restart();
+    std::string ticket = deviceTicket("device-s");
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 80; ++i) {
+        held.push_back(std::make_unique<RawClient>(port(), "127.0.0.2"));
+        held.back()->send("POST /v1/inventory HTTP/1.1\r\n"); // and never the rest
+    }
+    for (int i = 0; i < 200; ++i) held.push_back(std::make_unique<RawClient>(port(), "127.0.0.3"));
+    std::this_thread::sleep_for(100ms); // every one accepted and waiting
+
+    EXPECT_LT(probe().count(), 500);
+    EXPECT_EQ(post("/v1/inventory", json::object(), ticket).status, 200) << "the workers are free too";
+    // The service stops with them still open (the fixture's teardown).
+}
+
+TEST_P(HttpLayer, PipelinedRequestsAreAnsweredInOrderAtOnce) {
+    RawClient client(port());
+    auto started = Clock::now();
+    client.send(
+        std::string(healthRequest) +
+        "POST /v1/inventory HTTP/1.1\r\nHost: t\r\nContent-Length: 19\r\n\r\n{\"TitleId\":\"ZELVO\"}" +
+        "POST /v1/nothing HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}" + healthRequest);
+    std::vector<Answer> got = client.answers(4);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_LT(std::chrono::duration_cast<Ms>(Clock::now() - started).count(), 1000);
+    EXPECT_EQ(got[0].status, 200);
+    EXPECT_EQ(got[1].code(), "TicketRequired");
+    EXPECT_EQ(got[2].code(), "NotFound");
+    EXPECT_EQ(got[3].status, 200);
+}
+
+TEST_P(HttpLayer, ABodyAfterOneHundredContinue) {
+    RawClient client(port());
+    std::string body = json{{"TitleId", title}, {"CustomId", "device-c"}, {"CreateAccount", true}}.dump();
+    client.send("POST /v1/login/custom-id HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n");
+    EXPECT_EQ(client.answer().status, 100);
+    client.send(body);
+    EXPECT_EQ(client.answer().status, 200);
+}
+
+TEST_P(HttpLayer, OneDeadlineForAWholeRequestAndAnIdleTimeout) {
+    options.requestDeadline = 600ms;
+    options.idleTimeout = 300ms;
+    restart();
+    struct Case {
+        const char* name;
+        std::string first;   // sent at once
+        const char* trickle; // then one byte of it every 100 ms, each read well within the deadline
+        int atLeast, atMost; // when the service closes, in ms
+    };
+    const std::vector<Case> cases = {
+        {"a head that never ends", "POST /v1/inventory HTTP/1.1\r\n", "X-Slow: aaaaaaaaaaaaaaaaaaaaaaaa", 500,
+         1200},
+        {"a body that never ends", "POST /v1/inventory HTTP/1.1\r\nContent-Length: 50\r\n\r\n",
+         "{\"TitleId\":\"ZELVO\"                     ", 500, 1200},
+        {"a kept-alive connection without a next request", healthRequest, "", 250, 900},
+    };
+    for (const Case& c : cases) {
+        RawClient client(port());
+        auto started = Clock::now();
+        client.send(c.first);
+        for (const char* byte = c.trickle; *byte && !client.closed(); ++byte) {
+            client.untilClosed(100ms);
+            if (!client.closed()) client.send(std::string_view(byte, 1));
+        }
+        client.untilClosed(3000ms);
+        auto took = std::chrono::duration_cast<Ms>(Clock::now() - started).count();
+        EXPECT_TRUE(client.closed()) << c.name;
+        EXPECT_GE(took, c.atLeast) << c.name;
+        EXPECT_LE(took, c.atMost) << c.name;
+    }
+    EXPECT_LT(probe().count(), 500);
+}
+
+TEST_P(HttpLayer, ConnectionsBeyondTheCapsAreRefusedSayingSo) {
+    options.maxConnections = 6;
+    options.maxConnectionsPerAddress = 4;
+    restart();
+    auto open = [&](const char* from) {
+        auto client = std::make_unique<RawClient>(port(), from);
+        client->send(healthRequest);
+        Answer answer = client->answer();
+        return std::pair{std::move(client), answer};
+    };
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        auto [client, answer] = open("127.0.0.1");
+        EXPECT_EQ(answer.status, 200) << "connection " << i;
+        held.push_back(std::move(client));
+    }
+    auto [fifth, refused] = open("127.0.0.1");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.code(), "TooManyConnections");
+    EXPECT_NE(refused.head.find("Retry-After: 1"), std::string::npos) << refused.head;
+    EXPECT_LT(fifth->untilClosed(2000ms).count(), 2000) << "a refused connection is closed";
+
+    for (int i = 0; i < 2; ++i) {
+        auto [client, answer] = open("127.0.0.2");
+        EXPECT_EQ(answer.status, 200) << "another address, connection " << i;
+        held.push_back(std::move(client));
+    }
+    EXPECT_EQ(open("127.0.0.3").second.code(), "TooManyConnections") << "six in all";
+
+    held.erase(held.begin()); // one of the first address leaves
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(open("127.0.0.1").second.status, 200) << "its place is free again";
+}
+
+TEST_P(HttpLayer, RequestsWhoseLengthReadsTwoWaysAreRefused) {
+    const std::string body = R"({"TitleId":"ZELVO"})";
+    const std::string length = std::to_string(body.size());
+    const std::vector<std::string> heads = {
+        "Content-Length: " + length + "\r\nContent-Length: " + length,
+        "Content-Length: " + length + ", " + length,
+        "Content-Length: " + length + "\r\nTransfer-Encoding: chunked",
+        "Transfer-Encoding: chunked\r\nContent-Length: " + length,
+        "Transfer-Encoding: gzip\r\nContent-Length: " + length,
+    };
+    for (const std::string& head : heads) {
+        RawClient client(port());
+        client.send("POST /v1/inventory HTTP/1.1\r\nHost: t\r\n" + head + "\r\n\r\n" + body);
+        Answer answer = client.answer();
+        EXPECT_EQ(answer.status, 400) << head;
+        EXPECT_EQ(answer.code(), "BadRequest") << head;
+        EXPECT_LT(client.untilClosed(2000ms).count(), 2000) << "and the connection is closed: " << head;
+    }
+    EXPECT_LT(probe().count(), 500);
+}
+
+TEST_P(HttpLayer, RequestedPathsCannotForgeLogLines) {
+    RawClient client(port());
+    client.send("GET /v1/x%0Azelvora-server%20error:%20FORGED%0D HTTP/1.1\r\nHost: t\r\n\r\n");
+    EXPECT_EQ(client.answer().code(), "NotFound");
+    bool logged = false;
+    for (const std::string& line : logLines()) {
+        for (char c : line)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << "a control character in: " << line;
+        logged = logged || line.find("/v1/x\\x0azelvora-server error: FORGED\\x0d 404") != std::string::npos;
+    }
+    EXPECT_TRUE(logged) << "the request's own line shows the path, escaped";
+}
+
+// The layer does not depend on the store.
+INSTANTIATE_TEST_SUITE_P(Stores, HttpLayer, ::testing::Values(StoreKind::sqlite), storeName);
+
+} // namespace
+} // namespace zv::test
