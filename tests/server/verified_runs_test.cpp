@@ -7,12 +7,19 @@
 #include "app/replay/recording_writer.h"
 #include "services/backend_client.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <thread>
 
 namespace zv::test {
@@ -263,6 +270,66 @@ TEST_P(VerifiedRuns, AReplayThatCrashesTakesOnlyItsOwnProcess) {
     EXPECT_EQ(verdict["Code"], "VerificationFailed") << verdict.dump();
     EXPECT_EQ(get("/v1/health").status, 200);
     EXPECT_EQ(board(pilot).size(), 0u);
+}
+
+/// A zelvora-verifier process on `database`, its log in `log`.
+pid_t startVerifier(const std::string& database, const std::string& name, const std::string& log) {
+    std::vector<std::string> args = {std::string(ZV_BIN_DIR) + "/zelvora-verifier", "--db", database, "--name", name};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
+/// The runs each verdict line of the logs names, in the order written.
+std::vector<std::string> settledRuns(const std::vector<std::string>& logs) {
+    std::vector<std::string> runs;
+    for (const std::string& log : logs) {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (auto at = line.find("run "); at != std::string::npos && line.find(" by ") != std::string::npos)
+                runs.push_back(line.substr(at + 4, line.find(' ', at + 4) - at - 4));
+    }
+    return runs;
+}
+
+TEST_P(VerifiedRuns, VerifierProcessesShareOneQueueAndOneKilledMidRunLosesNothing) {
+    if (GetParam() != StoreKind::postgres) GTEST_SKIP() << "the queue is shared through PostgreSQL";
+    options.verifiers = 0; // the service re-plays nothing: only the verifier programs do
+    restart();
+    constexpr int count = 6;
+    std::vector<std::pair<std::string, std::int64_t>> submitted;
+    for (int i = 0; i < count; ++i) {
+        RecordedRun run = record("queued-" + std::to_string(i), 300, i + 1);
+        std::string ticket = deviceTicket(run.customId);
+        Reply sent = submit(ticket, run.recording, run.score);
+        ASSERT_EQ(sent.status, 200) << sent.body.dump();
+        submitted.emplace_back(ticket, sent.body["RunId"].get<std::int64_t>());
+    }
+    const std::vector<std::string> logs = {dir() + "/v1.log", dir() + "/v2.log"};
+    pid_t first = startVerifier(options.databasePath, "v1", logs[0]);
+    pid_t second = startVerifier(options.databasePath, "v2", logs[1]);
+    // Once the first verdict is kept, the first verifier is most likely in the middle of its next.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (settledRuns(logs).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    for (const auto& [ticket, id] : submitted) EXPECT_EQ(settled(ticket, id).value("Status", ""), "Verified");
+    kill(second, SIGTERM);
+    waitpid(second, nullptr, 0);
+    std::vector<std::string> runs = settledRuns(logs);
+    std::set<std::string> distinct(runs.begin(), runs.end());
+    EXPECT_EQ(runs.size(), size_t(count)) << "no run verified twice";
+    EXPECT_EQ(distinct.size(), size_t(count)) << "no run lost";
+    EXPECT_EQ(board(submitted[0].first).size(), size_t(count));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, VerifiedRuns, bothStores, storeName);
