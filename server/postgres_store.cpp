@@ -53,8 +53,9 @@ constexpr Statement statements[] = {
                        "VALUES ($1, $2, $3, nextval('statistics_reached')) ON CONFLICT (player_id, name) "
                        "DO UPDATE SET value = excluded.value, reached = excluded.reached "
                        "WHERE excluded.value > statistics.value"},
-    {"claim_best", "INSERT INTO claims (player_id, name, value) VALUES ($1, $2, $3) "
-                   "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value "
+    {"claim_best", "INSERT INTO claims (player_id, name, value, reached) "
+                   "VALUES ($1, $2, $3, nextval('statistics_reached')) ON CONFLICT (player_id, name) "
+                   "DO UPDATE SET value = excluded.value, reached = excluded.reached "
                    "WHERE excluded.value > claims.value"},
     {"board_place", "SELECT (SELECT COUNT(*) FROM statistics AS o WHERE o.name = s.name AND "
                     "(o.value > s.value OR (o.value = s.value AND o.reached < s.reached))) "

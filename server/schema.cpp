@@ -100,8 +100,9 @@ CREATE TABLE claims (
     player_id TEXT NOT NULL,
     name TEXT NOT NULL,
     value INTEGER NOT NULL,
+    reached BIGINT NOT NULL,
     PRIMARY KEY (player_id, name));
-INSERT INTO claims (player_id, name, value) SELECT player_id, name, value FROM statistics;
+INSERT INTO claims (player_id, name, value, reached) SELECT player_id, name, value, reached FROM statistics;
 DELETE FROM statistics;
 CREATE TABLE runs (
     id {numbered key},

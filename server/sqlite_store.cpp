@@ -26,7 +26,9 @@ SqliteStore::SqliteStore(const std::string& path, int readers) : writer_(path) {
                          return versions;
                      }});
     {
-        auto q = writer_.query("SELECT COALESCE(MAX(reached), 0) FROM statistics");
+        // Claims and the board share the order reached.
+        auto q = writer_.query("SELECT MAX((SELECT COALESCE(MAX(reached), 0) FROM statistics), "
+                               "(SELECT COALESCE(MAX(reached), 0) FROM claims))");
         if (q.step()) nextReached_ = q.integer(0);
     }
     for (int i = 0; i < (readers < 1 ? 1 : readers); ++i)
@@ -203,30 +205,23 @@ std::map<std::string, std::int64_t> SqliteStore::currencies(const std::string& p
 
 void SqliteStore::keepBest(const char* table, const std::string& playerId,
                            const std::vector<StatisticUpdate>& updates) {
-    const bool board = std::string_view(table) == "statistics";
+    // Only a better value replaces the stored one, and only then is it stamped as reached. The
+    // statements are cached by their text's address: one literal for each table.
+    const char* sql = std::string_view(table) == "statistics"
+                          ? "INSERT INTO statistics (player_id, name, value, reached) VALUES (?, ?, ?, ?) "
+                            "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                            "reached = excluded.reached WHERE excluded.value > statistics.value"
+                          : "INSERT INTO claims (player_id, name, value, reached) VALUES (?, ?, ?, ?) "
+                            "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                            "reached = excluded.reached WHERE excluded.value > claims.value";
     for (const StatisticUpdate& update : updates) {
-        // Only a better value replaces the stored one, and only then is it stamped as reached.
-        if (board) {
-            writer_
-                .query("INSERT INTO statistics (player_id, name, value, reached) VALUES (?, ?, ?, ?) "
-                       "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                       "reached = excluded.reached WHERE excluded.value > statistics.value")
-                .bind(1, playerId)
-                .bind(2, update.name)
-                .bind(3, std::int64_t{update.value})
-                .bind(4, nextReached_ + 1)
-                .run();
-            if (writer_.changes() > 0) ++nextReached_;
-        } else {
-            writer_
-                .query("INSERT INTO claims (player_id, name, value) VALUES (?, ?, ?) "
-                       "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value "
-                       "WHERE excluded.value > claims.value")
-                .bind(1, playerId)
-                .bind(2, update.name)
-                .bind(3, std::int64_t{update.value})
-                .run();
-        }
+        writer_.query(sql)
+            .bind(1, playerId)
+            .bind(2, update.name)
+            .bind(3, std::int64_t{update.value})
+            .bind(4, nextReached_ + 1)
+            .run();
+        if (writer_.changes() > 0) ++nextReached_;
     }
 }
 
