@@ -1,8 +1,11 @@
 // Per-frame cost of a level full of bullets: pooled ring bullets and straight enemy bullets (ten
 // to one) with their contacts against the aircraft, run through the real level scene, against the
-// same moves and overlap tests done by a tight loop over plain arrays. The ratio of the two is
-// what the engine's objects, components and broadphase cost on top of the bare arithmetic. Every
-// bullet is active in every measured frame; the benchmark stops with an error if one is not.
+// same moves and overlap tests done by two references over plain arrays: a tight loop over an
+// array of small structs, and a structure of arrays in passes the compiler vectorises (move, cull,
+// overlap), the nearer of the two to what the machine can do. The ratios are what the engine's
+// objects, components and broadphase cost on top of the bare arithmetic. Every bullet is active in
+// every measured frame; the benchmark stops with an error if one is not. Only the frames are
+// measured, on every side: putting the bullets back for the next volley is not.
 //
 //     <release build>/bin/zelvora_bench --benchmark_filter=Ratio
 //     bench/ratio_instructions.sh <release build>/bin/zelvora_bench    (the same in instructions)
@@ -21,6 +24,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -150,6 +155,84 @@ struct ArrayLevel {
     }
 };
 
+/// The same bullets as a structure of arrays, each pass one loop the compiler vectorises: move,
+/// cull (a straight bullet below the play area's bottom edge is let go, as the level's are), then
+/// the overlap with the aircraft's box, noting which overlaps are new this frame.
+struct VectorLevel {
+    BulletCount count;
+    std::vector<float> x, y, dx, dy, floor, halfX, halfY;
+    std::vector<uint8_t> touching, live;
+    Random layout{7};
+    float planeX = 0, planeY = -3, planeHalf = 0.35f;
+    int enters = 0;
+
+    explicit VectorLevel(BulletCount n) : count(n) {
+        for (auto* v : {&x, &y, &dx, &dy, &floor, &halfX, &halfY}) v->resize(size_t(count.total));
+        touching.resize(size_t(count.total));
+        live.resize(size_t(count.total));
+        volley();
+    }
+    int activeBullets() const {
+        int active = 0;
+        for (uint8_t l : live) active += l;
+        return active;
+    }
+    void volley() {
+        for (int i = 0; i < count.total; ++i) {
+            const size_t k = size_t(i);
+            if (i < count.pooled()) {
+                x[k] = layout.range(-2.5f, 2.5f);
+                y[k] = layout.range(-4.0f, 4.0f);
+                const float a = layout.range(0.0f, 6.2831853f);
+                dx[k] = std::sin(a) * 3.5f;
+                dy[k] = std::cos(a) * 3.5f;
+                floor[k] = -std::numeric_limits<float>::infinity(); // leaves by its timer
+            } else {
+                x[k] = layout.range(-2.5f, 2.5f);
+                y[k] = layout.range(0.5f, 5.0f);
+                dx[k] = 0;
+                dy[k] = -5;
+                floor[k] = -5;
+            }
+            halfX[k] = planeHalf + 0.07f;
+            halfY[k] = planeHalf + 0.11f;
+            touching[k] = 0;
+            live[k] = 1;
+        }
+    }
+    [[gnu::noinline]] void frames(int n) {
+        const float dt = float(frameTime);
+        const size_t total = x.size();
+        float* __restrict px = x.data();
+        float* __restrict py = y.data();
+        const float* __restrict vx = dx.data();
+        const float* __restrict vy = dy.data();
+        const float* __restrict low = floor.data();
+        const float* __restrict hx = halfX.data();
+        const float* __restrict hy = halfY.data();
+        uint8_t* __restrict touch = touching.data();
+        uint8_t* __restrict alive = live.data();
+        for (int f = 0; f < n; ++f) {
+            for (size_t i = 0; i < total; ++i) {
+                px[i] += vx[i] * dt;
+                py[i] += vy[i] * dt;
+            }
+            for (size_t i = 0; i < total; ++i)
+                alive[i] &= uint8_t(py[i] >= low[i]);
+            int entered = 0;
+            for (size_t i = 0; i < total; ++i) {
+                const uint8_t now = uint8_t(alive[i] & (std::fabs(px[i] - planeX) <= hx[i]) &
+                                            (std::fabs(py[i] - planeY) <= hy[i]));
+                entered += now & ~touch[i] & 1;
+                touch[i] = now;
+            }
+            enters += entered;
+            benchmark::DoNotOptimize(px);
+            benchmark::DoNotOptimize(alive);
+        }
+    }
+};
+
 /// Stops the benchmark with an error unless every bullet is active.
 template <class Level> bool allActive(benchmark::State& state, const Level& level) {
     if (level.activeBullets() == level.count.total) return true;
@@ -162,7 +245,9 @@ template <class Level> bool allActive(benchmark::State& state, const Level& leve
 template <class Level> void runFrames(benchmark::State& state) {
     Level level(BulletCount{int(state.range(0))});
     for (auto _ : state) {
+        state.PauseTiming(); // the frames are measured, not the bullets put back for them
         level.volley();
+        state.ResumeTiming();
         level.frames(framesPerVolley);
         if (!allActive(state, level)) break;
     }
@@ -175,35 +260,42 @@ template <class Level> void runFrames(benchmark::State& state) {
 
 void BM_LevelFrameWithBullets(benchmark::State& state) { runFrames<BusyLevel>(state); }
 void BM_ArrayFrameWithBullets(benchmark::State& state) { runFrames<ArrayLevel>(state); }
+void BM_VectorFrameWithBullets(benchmark::State& state) { runFrames<VectorLevel>(state); }
 
-/// Both in one run, alternating, so the ratio is taken under the same machine load.
+/// The seconds `level`'s frames of one volley take; the volley before them is not counted.
+template <class Level> double timedVolley(Level& level) {
+    using Clock = std::chrono::steady_clock;
+    level.volley();
+    const auto t0 = Clock::now();
+    level.frames(framesPerVolley);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+/// The three in one run, alternating, so the ratios are taken under the same machine load.
 void BM_LevelVersusArrayRatio(benchmark::State& state) {
     const BulletCount count{int(state.range(0))};
     BusyLevel level(count);
     ArrayLevel array(count);
-    using Clock = std::chrono::steady_clock;
-    double levelSeconds = 0, arraySeconds = 0;
+    VectorLevel vector(count);
+    double levelSeconds = 0, arraySeconds = 0, vectorSeconds = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        level.volley();
-        level.frames(framesPerVolley);
-        auto t1 = Clock::now();
-        array.volley();
-        array.frames(framesPerVolley);
-        auto t2 = Clock::now();
-        levelSeconds += std::chrono::duration<double>(t1 - t0).count();
-        arraySeconds += std::chrono::duration<double>(t2 - t1).count();
-        if (!allActive(state, level)) break;
+        levelSeconds += timedVolley(level);
+        arraySeconds += timedVolley(array);
+        vectorSeconds += timedVolley(vector);
+        if (!allActive(state, level) || !allActive(state, vector)) break;
     }
     const double frames = double(state.iterations()) * framesPerVolley;
     state.counters["bullets"] = double(count.total);
     state.counters["level_us"] = levelSeconds / frames * 1e6;
     state.counters["array_us"] = arraySeconds / frames * 1e6;
+    state.counters["vector_us"] = vectorSeconds / frames * 1e6;
     state.counters["ratio"] = levelSeconds / arraySeconds;
+    state.counters["ratio_vector"] = levelSeconds / vectorSeconds;
 }
 
 } // namespace
 
 BENCHMARK(BM_LevelFrameWithBullets)->Arg(2200)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayFrameWithBullets)->Arg(2200)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorFrameWithBullets)->Arg(2200)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelVersusArrayRatio)->Arg(2200)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The level-versus-array ratio in instructions: counts what the level's frames and the tight
-# loop's frames execute under callgrind (nothing else of the run is counted) and divides by the
-# frames each ran. Takes about a minute; needs valgrind.
+# The level against both references in instructions: counts what the level's frames, the tight
+# loop's frames and the vectorised loop's frames execute under callgrind (nothing else of the run
+# is counted, the volleys that put the bullets back included) and divides by the frames each ran.
+# Takes about a minute; needs valgrind.
 #
 #     bench/ratio_instructions.sh <release build>/bin/zelvora_bench [BULLETS...]   (default: 2200 10000)
 set -euo pipefail
@@ -27,9 +28,11 @@ perFrame() {
     END { printf "%.0f", instructions / (calls * f) }' "$out/cg"
 }
 
-printf '%-8s %16s %16s %8s\n' bullets level_ir/frame array_ir/frame ratio
+printf '%-8s %15s %15s %15s %8s %13s\n' bullets level_ir/frame array_ir/frame vector_ir/frame ratio ratio_vector
 for n in "${counts[@]}"; do
   level="$(perFrame "BM_LevelFrameWithBullets/$n" 'BusyLevel::frames')"
   array="$(perFrame "BM_ArrayFrameWithBullets/$n" 'ArrayLevel::frames')"
-  awk -v n="$n" -v l="$level" -v a="$array" 'BEGIN { printf "%-8s %16d %16d %8.2f\n", n, l, a, l / a }'
+  vector="$(perFrame "BM_VectorFrameWithBullets/$n" 'VectorLevel::frames')"
+  awk -v n="$n" -v l="$level" -v a="$array" -v v="$vector" \
+    'BEGIN { printf "%-8s %15d %15d %15d %8.2f %13.2f\n", n, l, a, v, l / a, l / v }'
 done

@@ -38,6 +38,7 @@ class World;
 class GameObject;
 class Transform;
 class Collider2D;
+class Flight;
 class Sequence;
 struct Time;
 class Random;
@@ -58,6 +59,7 @@ void poolRelease(void* block, std::size_t size) noexcept;
 // --- runs of the update list: the components of one kind that follow each other in it ---
 
 struct UpdateEntry;
+struct UpdateRuns;
 
 /// A stretch of the update list in which every component is of one kind, in creation order. A
 /// kind may update a whole run in one loop (see `ComponentOf`); facts that stay the same while
@@ -74,7 +76,9 @@ public:
     inline Component* ready(size_t i) const;
 
 private:
-    friend void runUpdateList(const std::vector<UpdateEntry>& list, size_t count);
+    friend void runUpdateList(const std::vector<UpdateEntry>& list, size_t count, uint64_t version,
+                              UpdateRuns& runs);
+    friend class World;
     UpdateRun(const std::vector<UpdateEntry>& list, size_t begin, size_t end)
         : list_(&list), begin_(begin), end_(end) {}
     const std::vector<UpdateEntry>* list_;
@@ -89,6 +93,7 @@ struct UpdateEntry {
     Component* component;
     const void* kind; ///< same pointer: same kind
     UpdateRunner runner;
+    uint32_t flightRow = ~uint32_t(0); ///< the world's flight row of a flying component, or none
 };
 
 /// A per-class address that names a component class (or a base it declares) cheaply.
@@ -188,6 +193,8 @@ private:
     template <class, class> friend class ComponentOf;
     /// This component as a collider, for the world to register it (`Collider2D` answers itself).
     virtual Collider2D* asCollider() { return nullptr; }
+    /// This component as a flight, for the world to give it a row (`Flight` answers itself).
+    virtual Flight* asFlight() { return nullptr; }
     /// The kinds this component is: its `ComponentOf` class first, then the bases it names,
     /// ended by nullptr (see `GameObject::get`).
     virtual const void* const* kinds() const { return noComponentKinds; }

@@ -20,6 +20,9 @@ void Transform::invalidateChildren() {
     }
 }
 
+void Transform::flightPoseChanged() { object_->world_->flightMoved(*this); }
+void Transform::pullFlight() const { object_->world_->pullFlight(*this); }
+
 void Transform::refreshWorldPose() const {
     const Transform& p = parent_->transform_;
     const Vec3 scale = p.lossyScale();
@@ -30,8 +33,9 @@ void Transform::refreshWorldPose() const {
     worldStale_ = false;
 }
 
-void Transform::setPosition(Vec3 world) {
+void Transform::setPositionThroughParent(Vec3 world) {
     if (!parent_) {
+        pull();
         localPosition_ = world;
         poseChanged();
         return;
@@ -52,6 +56,7 @@ void Transform::setRotation(Quat q) {
 
 void Transform::turnedTranslate(Vec3 delta, Space space) {
     if (!parent_) { // roots: the local frame is the world frame
+        pull();
         localPosition_ += localRotation_ * delta;
         poseChanged();
         return;
@@ -120,9 +125,12 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     raw->id_ = Slots::issue(static_cast<Component*>(raw));
     components_.push_back(std::move(c));
     if (template_) return;
+    const uint32_t flightRow = world_->registerFlight(*raw);
     const void* kind = nullptr;
-    if (UpdateRunner runner = raw->updateRunner(kind))
-        world_->updaters_.push_back(UpdateEntry{raw, kind, runner});
+    if (UpdateRunner runner = raw->updateRunner(kind)) {
+        world_->updaters_.push_back(UpdateEntry{raw, kind, runner, flightRow});
+        ++world_->updatersVersion_;
+    }
     if (Collider2D* col = raw->asCollider()) world_->registerCollider(*col);
     if (auto* body = as<Rigidbody2D>(raw)) world_->registerBody(*body);
     if (activeInHierarchy_ && !world_->building_) world_->wakeComponent(*raw);

@@ -25,14 +25,26 @@ enum class Space { World, Self };
 class Transform {
 public:
     /// Position relative to the parent (the world for a root).
-    Vec3 localPosition() const { return localPosition_; }
+    Vec3 localPosition() const {
+        pull();
+        return localPosition_;
+    }
     void setLocalPosition(Vec3 p) {
+        pull();
         localPosition_ = p;
         poseChanged();
     }
     /// Position in world space.
-    Vec3 position() const { return parent_ ? worldPose().position : localPosition_; }
-    void setPosition(Vec3 p);
+    Vec3 position() const {
+        if (parent_) return worldPose().position;
+        pull();
+        return localPosition_;
+    }
+    void setPosition(Vec3 p) {
+        if (parent_ || inFlight_) return setPositionThroughParent(p);
+        localPosition_ = p; // a root's world position is its local one
+        poseChanged();
+    }
 
     /// Rotation relative to the parent.
     Quat localRotation() const { return localRotation_; }
@@ -68,8 +80,14 @@ public:
         if (parent_ || (space == Space::Self && !flatTurn(localRotation_, delta)))
             return turnedTranslate(delta, space);
         // A root moving in the plane, turned about z at most: plain 2D arithmetic.
+        pull();
         localPosition_ += space == Space::World ? delta : turnedAboutZ(localRotation_, delta);
         poseChanged();
+    }
+    /// The move in world axes that `translate(delta, Space::Self)` makes from the pose as it is now.
+    Vec3 selfStep(Vec3 delta) const {
+        if (parent_) return rotation() * delta;
+        return flatTurn(localRotation_, delta) ? turnedAboutZ(localRotation_, delta) : localRotation_ * delta;
     }
     /// Turns by Euler angles in degrees about world axes or the object's own axes.
     void rotate(Vec3 eulerDegrees, Space space = Space::Self);
@@ -89,11 +107,15 @@ public:
 
     /// Counts the changes of this object's world pose (its own moves and its parents'); a cache of
     /// anything worked out from the pose is still good while this stays the same.
-    uint32_t poseVersion() const { return poseVersion_; }
+    uint32_t poseVersion() const {
+        pull();
+        return poseVersion_;
+    }
 
 private:
     friend class GameObject;
     friend class World;
+    friend class Collider2D; // the shape table's plain roots read the local pose as it lies
     struct Pose {
         Vec3 position{0, 0, 0};
         Quat rotation = identityRotation();
@@ -108,21 +130,34 @@ private:
     }
     static bool flatTurn(Quat q, Vec3 v) { return q.x == 0 && q.y == 0 && v.z == 0 && !std::signbit(v.z); }
     void turnedTranslate(Vec3 delta, Space space);
+    /// `setPosition` of an object under a parent, or of a flying one.
+    void setPositionThroughParent(Vec3 p);
     /// The local pose changed: the cached world pose of this object and its descendants is stale.
     void poseChanged() {
         ++poseVersion_;
         worldStale_ = true;
         if (hasChildren_) invalidateChildren();
+        if (inFlight_) flightPoseChanged();
     }
+    /// A move made through the transform of a flying object reaches the world's row.
+    void flightPoseChanged();
+    /// A flying root's row may hold moves the transform has not seen: they come in before the
+    /// position or the pose version is read or written.
+    void pull() const {
+        if (inFlight_) pullFlight();
+    }
+    void pullFlight() const;
     /// Adds `child` at the end of the children (its own parent link is the caller's).
     void adopt(GameObject* child) {
         children_.push_back(child);
         hasChildren_ = true;
+        if (inFlight_) flightPoseChanged(); // its children follow its transform: the row moves it there
     }
     /// Takes `child` out of the children.
     void disown(GameObject* child) {
         std::erase(children_, child);
         hasChildren_ = !children_.empty();
+        if (inFlight_) flightPoseChanged();
     }
     void invalidateChildren();
     /// The world pose of an object under a parent, worked out again if stale.
@@ -132,16 +167,18 @@ private:
     }
     void refreshWorldPose() const;
 
-    // What a frame reads and writes first (62 bytes: one cache line with the object's flags).
+    // What a frame reads and writes first (63 bytes: one cache line with the object's flags).
     GameObject* parent_ = nullptr;
-    Vec3 localPosition_{0, 0, 0};
+    mutable Vec3 localPosition_{0, 0, 0}; ///< a flying root's may lag its row's (see `pull`)
     Quat localRotation_ = identityRotation();
     Vec3 localScale_{1, 1, 1};
-    uint32_t poseVersion_ = 0;
+    mutable uint32_t poseVersion_ = 0;
     // World pose of an object under a parent (a root reads its local values instead).
     mutable bool worldStale_ = true;
     bool hasChildren_ = false; ///< `children_` is not empty; read on every move
+    bool inFlight_ = false;    ///< the world keeps a flight row for the object (platform/flight.h)
     GameObject* object_ = nullptr;
+    uint32_t flightRow_ = 0; ///< that row, while `inFlight_`
     std::vector<GameObject*> children_;
     mutable Pose world_;
 };

@@ -9,13 +9,18 @@
 
 namespace zv {
 
+void Collider2D::shapeNow(BroadShape& s, bool circle) const {
+    transform().pull(); // a flying root's transform takes its row's moves first
+    shapeInto(s, transform(), circle);
+}
+
 void Collider2D::childShapeInto(BroadShape& s, const Transform& t, bool circle) const {
     shapeAt(s, t, false, circle);
 }
 
 void BoxCollider2D::worldShape(Vec2& center, float& r, Rect& box) const {
     BroadShape s;
-    shapeInto(s, transform(), false);
+    shapeNow(s, false);
     center = s.center;
     r = s.radius;
     box = s.box;
@@ -23,7 +28,7 @@ void BoxCollider2D::worldShape(Vec2& center, float& r, Rect& box) const {
 
 void CircleCollider2D::worldShape(Vec2& center, float& r, Rect& box) const {
     BroadShape s;
-    shapeInto(s, transform(), true);
+    shapeNow(s, true);
     center = s.center;
     r = s.radius;
     box = s.box;
@@ -37,7 +42,7 @@ Vec2 Collider2D::worldCenter() const {
 
 float CircleCollider2D::worldRadius() const {
     BroadShape s;
-    shapeInto(s, transform(), true);
+    shapeNow(s, true);
     return s.radius;
 }
 

@@ -26,6 +26,16 @@ constexpr uint32_t all = 0xffffffffu;
 
 struct BroadShape;
 
+/// The part of a collider's world shape that does not move with its object: the offset turned by
+/// the object's rotation, the half sizes and the radius for its scale.
+struct ShapeAround {
+    Vec2 turnedOffset{0, 0};
+    bool offset = false; ///< the collider has an offset (else the centre is the position)
+    Vec2 half{0, 0};     ///< half the box (a circle's: the radius both ways)
+    Vec2 size{0, 0};     ///< the box's width and height
+    float radius = 0;    ///< a circle's; 0 for a box
+};
+
 class Collider2D : public Component {
 public:
     Vec2 offset{0, 0};           ///< centre relative to the object's position, in its own scale
@@ -46,12 +56,16 @@ protected:
     /// world shape is worked out (`worldShape` and the world's shape table both come here).
     /// Defined inline in platform/collider_shape.h, the engine's own.
     void shapeInto(BroadShape& s, const Transform& t, bool circle) const;
+    /// The shape on the object's transform as it is now, for the shape's own answers.
+    void shapeNow(BroadShape& s, bool circle) const;
 
 private:
     /// `shapeInto` for an object under a parent (kept out of line: the frame's loop is for roots).
     void childShapeInto(BroadShape& s, const Transform& t, bool circle) const;
     /// `shapeInto` reading the local pose of a root or the world pose of a child (`root` false).
     void shapeAt(BroadShape& s, const Transform& t, bool root, bool circle) const;
+    /// The shape about the object's position, for that rotation and scale.
+    ShapeAround around(Quat rotation, Vec3 scale, bool circle) const;
     friend class World;
     Collider2D* asCollider() override { return this; }
     /// The size fields of the concrete shape (a box's size, a circle's radius and 0).

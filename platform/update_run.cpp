@@ -6,13 +6,26 @@ namespace zv {
 
 Component& UpdateRun::at(size_t i) const { return *(*list_)[begin_ + i].component; }
 
-void runUpdateList(const std::vector<UpdateEntry>& list, size_t count) {
-    for (size_t i = 0; i < count;) {
-        const void* kind = list[i].kind;
-        size_t end = i + 1;
-        while (end < count && list[end].kind == kind) ++end;
-        list[i].runner(UpdateRun(list, i, end));
-        i = end;
+void runUpdateList(const std::vector<UpdateEntry>& list, size_t count, uint64_t version, UpdateRuns& runs) {
+    if (runs.listVersion != version || runs.count != count) {
+        runs.ends.clear();
+        for (size_t i = 0; i < count;) {
+            const void* kind = list[i].kind;
+            size_t end = i + 1;
+            while (end < count && list[end].kind == kind) ++end;
+            runs.ends.push_back(uint32_t(end));
+            i = end;
+        }
+        runs.listVersion = version;
+        runs.count = count;
+    }
+    // The entries before `count` stay as they are during the pass (updates only add after them),
+    // so the runs found before it hold; the list itself may move, so it is read afresh each run.
+    size_t begin = 0;
+    for (size_t r = 0; r < runs.ends.size(); ++r) {
+        const size_t end = runs.ends[r];
+        list[begin].runner(UpdateRun(list, begin, end));
+        begin = end;
     }
 }
 

@@ -3,14 +3,18 @@
 #include "platform/broadphase.h"
 #include "platform/clone_map.h"
 #include "platform/collider_shape.h"
+#include "platform/flight.h"
 #include "platform/physics2d.h"
 #include "platform/slot_pairs.h"
 #include "platform/timer_queue.h"
 #include "platform/update_run.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
@@ -36,20 +40,75 @@ struct Timer {
     bool running = false;
 };
 
+constexpr uint32_t noRow = ~uint32_t(0);
+
+
+/// A collider's fields as they lie after the component's own (offset, layer, mask and a box's size or
+/// a circle's radius): compared as they are to tell that none changed.
+struct ColliderFields {
+    uint64_t words[3] = {~uint64_t(0), 0, 0};
+    friend bool operator==(const ColliderFields&, const ColliderFields&) = default;
+};
+
 /// A slot of the shape table: one per collider of the scene, its world shape in `shapes_` at the
 /// same index. A root's shape is worked out every frame; one under a parent again only when its
-/// transform or the collider's size changed.
+/// transform or the collider's size changed. A flying root's shape is its row's position plus
+/// the part that depends on the collider, its rotation and scale alone (`FlightShape`), worked
+/// out again when those changed.
 struct ColliderSlot {
     Collider2D* collider = nullptr; ///< nullptr: a free slot
     const GameObject* object = nullptr;
-    uint64_t id = 0;     ///< the collider's packed identity
-    bool circle = false; ///< a `CircleCollider2D` (else a box)
-    bool awoken = false; ///< the collider was seen awoken (it stays so)
-    // An object under a parent: what its shape was worked out from (a root's is each frame).
+    uint64_t id = 0;           ///< the collider's packed identity
+    uint32_t flightRow = noRow; ///< the object's flight row, or none
+    bool circle = false;       ///< a `CircleCollider2D` (else a box)
+    bool awoken = false;       ///< the collider was seen awoken (it stays so)
+    // What the shape was worked out from: an object under a parent (a plain root's is each frame),
+    // or a flying root.
     bool known = false;       ///< the shape below has been worked out
     uint32_t poseVersion = 0; ///< of the object's transform, when it was
     Vec2 offset{0, 0}, extent{0, 0};
 };
+
+/// What a slot of a flying root was worked out from, beside the slot (the shape table's other
+/// slots never read it).
+struct FlightShape {
+    bool known = false;    ///< `around` and the whole shape have been written
+    uint32_t turns = 0;    ///< the row's `turns`, when they were
+    ColliderFields fields; ///< the collider's fields, when they were
+    ShapeAround around;    ///< the shape about the position
+};
+
+/// A row of the flight table (platform/flight.h): what a frame of flying reads and writes. The
+/// position is the object's, kept by every move (the row's own and the transform's).
+struct alignas(32) FlightRow {
+    static constexpr uint8_t live = 1;    ///< the object is active and not being destroyed
+    static constexpr uint8_t started = 2; ///< the component has started
+    static constexpr uint8_t due = live | started;
+    static constexpr uint8_t underParent = 4; ///< not a root: it moves and is shaped as any child
+    static constexpr uint8_t withChildren = 8; ///< its children follow its transform: moved there
+    static constexpr uint8_t throughTransform = underParent | withChildren;
+    Vec3 step{0, 0, 0}; ///< a frame's move in world axes, for frames of `stepTime`
+    float stepTime = std::numeric_limits<float>::quiet_NaN(); ///< NaN: ask for the step again
+    Vec2 band{0, 0};       ///< the heights the flight stays in (below, above)
+    Vec3 position{0, 0, 0}; ///< the object's, as a root; its transform's may lag (`pending`)
+    Transform* transform = nullptr;
+    Flight* flight = nullptr; ///< nullptr: a free row
+    uint32_t turns = 0; ///< counts moves made through the transform: the shape's turn and scale may differ
+    uint32_t pending = 0; ///< moves of the row its transform has not taken yet
+    uint8_t state = 0;
+};
+
+/// A free row of `table` (a new one at the end when none is free), as a fresh `T`.
+template <class T> uint32_t takeRow(std::vector<T>& table, std::vector<uint32_t>& free) {
+    if (free.empty()) {
+        free.push_back(uint32_t(table.size()));
+        table.emplace_back();
+    }
+    const uint32_t row = free.back();
+    free.pop_back();
+    table[row] = T{};
+    return row;
+}
 
 /// Tasks posted for the main thread: the world's own (`post`), and the answers from outside that
 /// the device hands over. Answers run after the tasks, in the order they came: a task posted
@@ -72,7 +131,12 @@ struct World::Impl {
 
     std::vector<ColliderSlot> colliderSlots_;
     std::vector<BroadShape> shapes_; ///< layerBit 0: takes no part this frame
+    std::vector<FlightShape> flightShapes_; ///< by slot, for flying roots
     std::vector<uint32_t> freeColliderSlots_;
+    std::vector<uint32_t> colliderSlotOf_; ///< by a collider's handle index: its slot, for linking
+    UpdateRuns updateRuns_; ///< the runs of `updaters_`
+    std::vector<FlightRow> flights_;
+    std::vector<uint32_t> freeFlights_;
     std::vector<Rigidbody2D*> bodies_;
     std::vector<ShapePair> pairs_;
     SlotPairs contacts_, previousContacts_; ///< the pairs that overlap, this frame and the last
@@ -250,6 +314,7 @@ void World::wakeComponent(Component& c) {
 }
 
 void World::activationChanged(GameObject& o, bool nowActive) {
+    syncFlight(o);
     if (building_) return;
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
@@ -278,7 +343,7 @@ GameObject& World::clone(const GameObject& templ, Vec3 position, Quat rotation, 
         to.activeInHierarchy_ = false; // nothing wakes before the references are remapped
         to.tag_ = from.tag_;
         to.activeSelf_ = from.activeSelf_;
-        to.transform_.localPosition_ = from.transform_.localPosition_;
+        to.transform_.localPosition_ = from.transform_.localPosition();
         to.transform_.localRotation_ = from.transform_.localRotation_;
         to.transform_.localScale_ = from.transform_.localScale_;
         remap.add(from.id_, to.id_);
@@ -308,6 +373,7 @@ GameObject& World::clone(const GameObject& templ, Vec3 position, Quat rotation, 
     // 5. activity, then wake in hierarchy order
     auto refresh = [&](auto& self, GameObject& o, bool parentActive) -> void {
         o.activeInHierarchy_ = !o.template_ && o.activeSelf_ && parentActive;
+        syncFlight(o);
         for (GameObject* ch : o.transform_.children_) self(self, *ch, o.activeInHierarchy_);
     };
     refresh(refresh, root, parent ? parent->activeInHierarchy_ : !root.template_);
@@ -333,6 +399,7 @@ void World::markDestroyed(GameObject& o) {
     // frame ends still goes (instead of staying marked for ever).
     auto mark = [this](auto& self, GameObject& x) -> void {
         x.beingDestroyed_ = true;
+        syncFlight(x);
         destroyQueue_.push_back(&x);
         for (GameObject* c : x.transform_.children_)
             if (!c->beingDestroyed_) self(self, *c);
@@ -372,17 +439,128 @@ int World::cloneCount(std::string_view templateName) const {
 }
 
 void World::registerCollider(Collider2D& c) {
-    if (impl_->freeColliderSlots_.empty()) {
-        impl_->freeColliderSlots_.push_back(uint32_t(impl_->colliderSlots_.size()));
-        impl_->colliderSlots_.emplace_back();
-        impl_->shapes_.emplace_back();
+    Impl& m = *impl_;
+    const uint32_t slot = takeRow(m.colliderSlots_, m.freeColliderSlots_);
+    if (m.shapes_.size() <= slot) {
+        m.shapes_.resize(size_t(slot) + 1);
+        m.flightShapes_.resize(size_t(slot) + 1);
     }
-    const uint32_t slot = impl_->freeColliderSlots_.back();
-    impl_->freeColliderSlots_.pop_back();
-    impl_->colliderSlots_[slot] =
-        ColliderSlot{&c, c.object_, c.id_.packed(), dynamic_cast<const CircleCollider2D*>(&c) != nullptr};
-    impl_->shapes_[slot].layerBit = 0;
+    m.flightShapes_[slot] = FlightShape{};
+    ColliderSlot& s = m.colliderSlots_[slot];
+    s.collider = &c;
+    s.object = c.object_;
+    s.id = c.id_.packed();
+    s.circle = dynamic_cast<const CircleCollider2D*>(&c) != nullptr;
+    const Transform& t = c.object_->transform_;
+    if (t.inFlight_) s.flightRow = t.flightRow_;
+    m.shapes_[slot].layerBit = 0;
+    if (m.colliderSlotOf_.size() <= c.id_.index) m.colliderSlotOf_.resize(size_t(c.id_.index) + 1, noRow);
+    m.colliderSlotOf_[c.id_.index] = slot;
 }
+
+uint32_t World::registerFlight(Component& c) {
+    Flight* f = c.asFlight();
+    GameObject& o = *c.object_;
+    if (!f || !f->flies() || o.transform_.inFlight_) return noRow; // it updates itself
+    Impl& m = *impl_;
+    const uint32_t row = takeRow(m.flights_, m.freeFlights_);
+    FlightRow& r = m.flights_[row];
+    r.transform = &o.transform_;
+    r.flight = f;
+    r.position = o.transform_.localPosition_;
+    if (o.transform_.parent_) r.state |= FlightRow::underParent;
+    if (o.transform_.hasChildren_) r.state |= FlightRow::withChildren;
+    f->flightRow_ = row;
+    o.transform_.inFlight_ = true;
+    o.transform_.flightRow_ = row;
+    syncFlight(o);
+    // Colliders the object got before its flight read their position from the row from now on.
+    for (auto& other : o.components_)
+        if (Collider2D* col = other->asCollider())
+            if (col->id_.index < m.colliderSlotOf_.size())
+                if (const uint32_t slot = m.colliderSlotOf_[col->id_.index];
+                    slot != noRow && m.colliderSlots_[slot].collider == col) {
+                    m.colliderSlots_[slot].flightRow = row;
+                    m.flightShapes_[slot].known = false;
+                }
+    return row;
+}
+
+void World::syncFlight(GameObject& o) {
+    if (!o.transform_.inFlight_) return;
+    FlightRow& r = impl_->flights_[o.transform_.flightRow_];
+    const bool live = o.activeInHierarchy_ && !o.beingDestroyed_;
+    if (live && !(r.state & FlightRow::live)) r.stepTime = std::numeric_limits<float>::quiet_NaN(); // aimed again
+    r.state = uint8_t((r.state & ~FlightRow::live) | (live ? FlightRow::live : 0));
+}
+
+void World::flightMoved(const Transform& t) {
+    FlightRow& r = impl_->flights_[t.flightRow_];
+    // Whoever writes the position takes the row's moves first; one that turns, scales, parents or
+    // adopts does not, and the row's place is then the true one.
+    pullFlight(t);
+    r.position = t.localPosition_;
+    r.state = uint8_t((r.state & ~FlightRow::throughTransform) | (t.parent_ ? FlightRow::underParent : 0) |
+                      (t.hasChildren_ ? FlightRow::withChildren : 0));
+    ++r.turns;
+}
+
+void World::pullFlight(const Transform& t) {
+    FlightRow& r = impl_->flights_[t.flightRow_];
+    if (r.pending == 0) return;
+    t.localPosition_ = r.position;
+    t.poseVersion_ += r.pending;
+    r.pending = 0;
+}
+
+void World::reaimFlight(const Flight& f) {
+    if (f.flightRow_ != noRow) impl_->flights_[f.flightRow_].stepTime = std::numeric_limits<float>::quiet_NaN();
+}
+
+void World::flyRun(const UpdateRun& run) {
+    Impl& m = *impl_;
+    const float dt = time_.deltaTime;
+    const uint32_t dtBits = std::bit_cast<uint32_t>(dt);
+    const std::vector<UpdateEntry>& list = *run.list_;
+    const size_t begin = run.begin_, end = run.end_;
+    // Plain pointers into the tables, so that the writes to the transforms do not make the loop
+    // read them again; only a component's own update (which may make objects) moves the tables.
+    const UpdateEntry* entries = list.data();
+    FlightRow* rows = m.flights_.data();
+    for (size_t i = begin; i < end; ++i) {
+        const uint32_t row = entries[i].flightRow;
+        if (row == noRow) {
+            if (Component* c = run.ready(i - begin)) c->update();
+            entries = list.data();
+            rows = m.flights_.data();
+            continue;
+        }
+        FlightRow& r = rows[row];
+        const uint8_t state = r.state;
+        if ((state & FlightRow::due) != FlightRow::due) continue;
+        // Aimed, or the frame time changed: ask for the step (a NaN time never matches).
+        if (std::bit_cast<uint32_t>(r.stepTime) != dtBits) [[unlikely]] {
+            r.step = r.flight->flightStep(dt);
+            r.band = r.flight->flightBand();
+            r.stepTime = dt;
+        }
+        float y;
+        if (state == FlightRow::due) [[likely]] {
+            // A root without children: the row alone moves; its transform takes the moves when
+            // it is next read or written (each counts as a change of its pose).
+            r.position += r.step;
+            ++r.pending;
+            y = r.position.y;
+        } else {
+            Transform& t = *r.transform;
+            t.setPosition(t.position() + r.step);
+            y = t.position().y;
+        }
+        if (y < r.band.x || y > r.band.y) [[unlikely]]
+            markDestroyed(*r.transform->object_);
+    }
+}
+
 void World::registerBody(Rigidbody2D& b) { impl_->bodies_.push_back(&b); }
 
 void World::setListenerVolume(float v) {
@@ -449,18 +627,59 @@ void World::phaseContacts() {
     // is read again every frame, since game code writes a collider's fields directly at any time.
     const size_t slotCount = m.colliderSlots_.size();
     constexpr size_t lookAhead = 32;
+    // Plain pointers into the tables: nothing in this loop resizes them, and the writes to the
+    // shapes then need not read them again.
+    ColliderSlot* const slots = m.colliderSlots_.data();
+    BroadShape* const shapes = m.shapes_.data();
+    const FlightRow* const flights = m.flights_.data();
+    FlightShape* const flightShapes = m.flightShapes_.data();
     for (size_t i = 0; i < slotCount; ++i) {
         if (i + lookAhead < slotCount) {
-            const ColliderSlot& ahead = m.colliderSlots_[i + lookAhead];
+            const ColliderSlot& ahead = slots[i + lookAhead];
             if (const Collider2D* c = ahead.collider) {
-                __builtin_prefetch(&c->offset);   // the collider's fields
-                __builtin_prefetch(ahead.object); // the object's flags and local pose
+                __builtin_prefetch(&c->offset); // the collider's fields
+                if (ahead.flightRow == noRow) __builtin_prefetch(ahead.object); // the object's flags and pose
             }
         }
-        ColliderSlot& slot = m.colliderSlots_[i];
-        BroadShape& s = m.shapes_[i];
+        ColliderSlot& slot = slots[i];
+        BroadShape& s = shapes[i];
         const Collider2D* c = slot.collider;
         if (!c) continue; // free slots keep layerBit 0
+        if (slot.flightRow != noRow) {
+            // A flying root: its row's position and flags, and the part about it, worked out again
+            // when the collider's fields or a move through the transform (which may turn or
+            // scale it) changed it.
+            const FlightRow& r = flights[slot.flightRow];
+            FlightShape& f = flightShapes[i];
+            // The collider's fields after the component's own: offset, layer, mask and size (a
+            // circle's radius), read as they lie.
+            ColliderFields now;
+            std::memcpy(now.words, &c->offset, sizeof now.words);
+            if ((r.state & (FlightRow::live | FlightRow::underParent)) == FlightRow::live && f.known &&
+                f.turns == r.turns && now == f.fields) [[likely]] {
+                // Only the place moves: the sizes, the layer and the mask stay as they were written.
+                placeCenter(s, f.around, Vec2{r.position.x, r.position.y});
+                continue;
+            }
+            if (!(r.state & FlightRow::underParent)) {
+                if (!slot.awoken) slot.awoken = c->awoken_;
+                if (!(r.state & FlightRow::live) || !slot.awoken) {
+                    s.layerBit = 0;
+                    f.known = false; // the whole shape is written again when it takes part
+                    continue;
+                }
+                const Transform& t = slot.object->transform_;
+                f.around = c->around(t.localRotation_, t.localScale_, slot.circle);
+                f.known = true; // and it was seen awoken
+                f.turns = r.turns;
+                f.fields = now;
+                slot.known = false;
+                placeShape(s, f.around, Vec2{r.position.x, r.position.y});
+                s.layerBit = 1u << (unsigned(c->layer) & 31u);
+                s.mask = c->mask;
+                continue;
+            }
+        }
         const GameObject& o = *slot.object;
         // Being awoken only ever turns on: once the slot saw it, it reads it no more.
         if (!slot.awoken) slot.awoken = c->awoken_;
@@ -478,6 +697,7 @@ void World::phaseContacts() {
                    slot.extent != extent) {
             c->shapeInto(s, t, slot.circle);
             slot.known = true;
+            flightShapes[i].known = false;
             slot.poseVersion = t.poseVersion_;
             slot.offset = c->offset;
             slot.extent = extent;
@@ -532,6 +752,9 @@ void World::phaseStart() {
         if (!c->object_->activeInHierarchy_ || c->object_->beingDestroyed_)
             continue; // re-queued on activation
         c->started_ = true;
+        if (c->object_->transform_.inFlight_)
+            if (Flight* f = c->asFlight(); f && f->flightRow_ != noRow)
+                impl_->flights_[f->flightRow_].state |= FlightRow::started;
         c->start();
     }
     startQueue_.erase(startQueue_.begin(), startQueue_.begin() + std::ptrdiff_t(n));
@@ -539,13 +762,13 @@ void World::phaseStart() {
 
 void World::phaseUpdate() {
     // Components made during the pass wait for the next frame.
-    runUpdateList(updaters_, updaters_.size());
+    runUpdateList(updaters_, updaters_.size(), updatersVersion_, impl_->updateRuns_);
 }
 
 void World::addTween(Ref<GameObject> target, int axis, float to, float duration) {
     GameObject* o = target.get();
     if (!o) return;
-    float from = axis == 1 ? o->transform_.position().y : o->transform_.localPosition_.x;
+    float from = axis == 1 ? o->transform_.position().y : o->transform_.localPosition().x;
     tweens_.push_back(Tween{target, axis, from, to, duration, 0});
 }
 
@@ -565,6 +788,7 @@ void World::phaseTweens() {
             p.y = v;
             o->transform_.setPosition(p);
         } else {
+            o->transform_.pull();
             o->transform_.localPosition_.x = v;
             o->transform_.poseChanged();
         }
@@ -593,12 +817,7 @@ void World::startTimer(Component& owner, std::string_view name, double firstDela
                    "' for a timer");
         return;
     }
-    if (m.freeTimers_.empty()) {
-        m.freeTimers_.push_back(uint32_t(m.timers_.size()));
-        m.timers_.emplace_back();
-    }
-    const uint32_t slot = m.freeTimers_.back();
-    m.freeTimers_.pop_back();
+    const uint32_t slot = takeRow(m.timers_, m.freeTimers_);
     Timer& t = m.timers_[slot];
     t = Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period, m.timerOrder_++};
     t.olderOfOwner = owner.timers_;
@@ -754,6 +973,12 @@ void World::phaseDestroys() {
                 }
                 for (size_t i = 0; i < o.transform_.children_.size(); ++i)
                     self(self, *o.transform_.children_[i]);
+                if (o.transform_.inFlight_) {
+                    o.transform_.pull(); // it is read after its row is gone
+                    impl_->flights_[o.transform_.flightRow_] = FlightRow{};
+                    impl_->freeFlights_.push_back(o.transform_.flightRow_);
+                    o.transform_.inFlight_ = false;
+                }
                 graveyard_.push_back(&o);
             };
             visit(visit, *root);
@@ -770,7 +995,8 @@ void World::phaseDestroys() {
         }
     }
     std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
-    std::erase_if(updaters_, [](const UpdateEntry& e) { return e.component->removed_; });
+    if (std::erase_if(updaters_, [](const UpdateEntry& e) { return e.component->removed_; }) != 0)
+        ++updatersVersion_;
     for (size_t i = 0; i < impl_->colliderSlots_.size(); ++i)
         if (Collider2D* c = impl_->colliderSlots_[i].collider; c && c->removed_) {
             impl_->colliderSlots_[i] = ColliderSlot{};

@@ -176,6 +176,8 @@ private:
     // (colliders, bodies, activation), sounds, buttons and tweens.
     friend class Component;
     friend class GameObject;
+    friend class Transform;
+    friend class Flight;
     friend class AudioSource;
     friend class Button;
     friend void tween::moveY(GameObject& target, float to, float duration);
@@ -193,6 +195,18 @@ private:
     }
     void registerCollider(Collider2D& c);
     void registerBody(Rigidbody2D& b);
+    /// Gives a flying component its object's row (platform/flight.h); answers the row or none.
+    uint32_t registerFlight(Component& c);
+    /// The flight row of `o` follows its activity and destruction.
+    void syncFlight(GameObject& o);
+    /// A move made through the transform of a flying object: its row takes the new position.
+    void flightMoved(const Transform& t);
+    /// The moves a flying root's row made since its transform last saw them reach the transform.
+    void pullFlight(const Transform& t);
+    /// Moves the due flights of a run (`Flight::fly`).
+    void flyRun(const UpdateRun& run);
+    /// The flight's step is asked for again before its next move (`Flight::reaim`).
+    void reaimFlight(const Flight& f);
     /// Called by an object when it becomes active in the hierarchy (or inactive).
     void activationChanged(GameObject& object, bool nowActive);
 
@@ -254,6 +268,7 @@ private:
 
     std::vector<GameObject*> objects_;  ///< every live object, templates too, creation order
     std::vector<UpdateEntry> updaters_; ///< scene components with a per-frame step, creation order
+    uint64_t updatersVersion_ = 0;      ///< counts the changes of `updaters_`
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<GameObject*> destroyBatch_; ///< the queue being worked off

@@ -7,6 +7,7 @@
 #include "player/player.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zv {
 
@@ -15,6 +16,7 @@ constexpr float aimEpsilon = 0.00001f;
 constexpr float radiansToDegrees = 57.29578f;
 /// The launch angle in degrees is multiplied by this, not offset by it; the sprites expect it.
 constexpr float launchAngleFactor = 90;
+constexpr float unbounded = std::numeric_limits<float>::infinity();
 } // namespace
 
 void Bullet::shift(Vec3 delta) { transform().setPosition(transform().position() + delta); }
@@ -26,6 +28,8 @@ void Bullet::BulletDestroyOutOfBounds() {
 }
 
 void Bullet::DeactivateObject() { destroy(object()); }
+
+Vec2 Bullet::flightBand() const { return {-yRange, unbounded}; }
 
 void Bullet::update() {
     if (Player::runIsOver()) return;
@@ -43,14 +47,14 @@ template <class Self, int Sideways> void FallingBullet<Self, Sideways>::Move() {
     this->shift({float(Sideways) * step, -step, 0});
 }
 
+template <class Self, int Sideways> Vec3 FallingBullet<Self, Sideways>::flightStep(float deltaTime) const {
+    const float step = this->speed * deltaTime;
+    return {float(Sideways) * step, -step, 0};
+}
+
 template <class Self, int Sideways> void FallingBullet<Self, Sideways>::updateRun(const UpdateRun& run) {
     if (run.size() == 0 || Player::runIsOver()) return; // nothing else updates within the run
-    for (size_t i = 0; i < run.size(); ++i)
-        if (Component* c = run.ready(i)) {
-            Self& bullet = static_cast<Self&>(*c);
-            bullet.Self::Move();
-            bullet.Self::BulletDestroyOutOfBounds();
-        }
+    Flight::fly(run);
 }
 
 template class FallingBullet<FighterEnemyBullet, 0>;
@@ -62,6 +66,13 @@ void PlayerBullet::Move() { shift({0, riseSpeed * time().deltaTime, 0}); }
 
 void PlayerBullet::BulletDestroyOutOfBounds() {
     if (transform().position().y > yRange) destroy(object());
+}
+
+Vec2 PlayerBullet::flightBand() const { return {-unbounded, yRange}; }
+
+void PlayerBullet::updateRun(const UpdateRun& run) {
+    if (run.size() == 0 || Player::runIsOver()) return;
+    Flight::fly(run);
 }
 
 void PlayerBulletMainMenu::update() {

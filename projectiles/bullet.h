@@ -15,15 +15,17 @@
 //   HelicopterEnemyBullet     startRotation * dt * Speed, own axes y < -yRange    yes
 //   BeginnerEnemyPlaneBullet  its rigid body, aimed at start      y < -yRange    yes (the body drifts on)
 
-#include "platform/component.h"
+#include "platform/flight.h"
 #include "platform/math.h"
 
 namespace zv {
 
 class Rigidbody2D;
 
-/// Base of the family: the shared tunables and the default movement and out-of-bounds rules.
-class Bullet : public Component {
+/// Base of the family: the shared tunables and the default movement and out-of-bounds rules. The
+/// straight shots (the falling ones and the player's) fly with a row of the world's flight table;
+/// the others move themselves in `update`.
+class Bullet : public Flight {
 public:
     float speed = 5;           ///< world units per second along the axis of travel
     float deactivateTimer = 2; ///< kept with the tunables; read by no operation
@@ -38,6 +40,12 @@ public:
 
     /// Unless the run is over: Move, then BulletDestroyOutOfBounds.
     void update() override;
+    /// Only the straight shots fly with a row.
+    bool flies() const override { return false; }
+    /// The base `Move` of one frame.
+    Vec3 flightStep(float deltaTime) const override { return {0, speed * deltaTime, 0}; }
+    /// The base out-of-bounds rule: the flight stays above -yRange.
+    Vec2 flightBand() const override;
     Operations operations() const override;
     void fields(FieldVisitor& v) override {
         v("speed", speed)("deactivateTimer", deactivateTimer)("yRange", yRange);
@@ -52,6 +60,9 @@ protected:
 template <class Self, int Sideways> class FallingBullet : public ComponentOf<Self, Bullet> {
 public:
     void Move() override;
+    bool flies() const override { return true; }
+    /// `Move` of one frame.
+    Vec3 flightStep(float deltaTime) const override;
     /// `update` for a run of one kind of falling shot, asking once whether the run is over.
     static void updateRun(const UpdateRun& run);
 };
@@ -77,12 +88,21 @@ public:
     static constexpr float riseSpeed = 6;
     void Move() override;
     void BulletDestroyOutOfBounds() override;
+    bool flies() const override { return true; }
+    Vec3 flightStep(float deltaTime) const override { return {0, riseSpeed * deltaTime, 0}; }
+    /// Leaves through the top: the flight stays below yRange.
+    Vec2 flightBand() const override;
+    /// `update` for a run of the player's shots, asking once whether the run is over.
+    static void updateRun(const UpdateRun& run);
 };
 
 /// The main menu's demonstration shot: as `PlayerBullet`, but it never waits for a player.
 class PlayerBulletMainMenu final : public ComponentOf<PlayerBulletMainMenu, PlayerBullet> {
 public:
     void update() override;
+    bool flies() const override { return false; }
+    /// Each by its own `update`: it does not wait for the run.
+    static void updateRun(const UpdateRun& run) { Flight::fly(run); }
 };
 
 /// The helicopter's shot: flies along `startRotation` in its own axes, so its rotation turns it.

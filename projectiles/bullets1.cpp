@@ -22,15 +22,18 @@ void Bullets1::onEnable() {
     transform().translate({moveDirection.x * step, moveDirection.y * step, 0}, Space::Self);
 }
 
+Vec3 Bullets1::flightStep(float deltaTime) const {
+    const float step = moveSpeed * deltaTime;
+    return transform().selfStep({moveDirection.x * step, moveDirection.y * step, 0});
+}
+
 void Bullets1::update() {
     if (!Player::runIsOver()) fly(time().deltaTime);
 }
 
 void Bullets1::updateRun(const UpdateRun& run) {
     if (run.size() == 0 || Player::runIsOver()) return;
-    const float deltaTime = run.at(0).time().deltaTime;
-    for (size_t i = 0; i < run.size(); ++i)
-        if (Component* c = run.ready(i)) static_cast<Bullets1*>(c)->fly(deltaTime);
+    Flight::fly(run);
 }
 
 void Bullets1::onDestroy() {

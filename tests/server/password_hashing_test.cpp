@@ -18,7 +18,7 @@ TEST_P(PasswordHashing, ASaturatedPoolAnswersBusyAndOthersKeepServing) {
     restart();
     std::string ticket = deviceTicket("device-p");
 
-    constexpr int registrations = 4;
+    constexpr int registrations = 8; // enough that some arrive together however the threads are scheduled
     std::vector<Reply> replies(registrations);
     std::latch ready(registrations);
     std::vector<std::thread> threads;
@@ -51,7 +51,7 @@ TEST_P(PasswordHashing, ASaturatedPoolAnswersBusyAndOthersKeepServing) {
         }
     }
     EXPECT_GE(made, 1);
-    EXPECT_GE(busy, 1) << "one worker and no queue cannot take four hashes at once";
+    EXPECT_GE(busy, 1) << "one worker and no queue cannot take eight hashes at once";
     EXPECT_EQ(made + busy, registrations);
 }
 
