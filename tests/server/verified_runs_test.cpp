@@ -300,8 +300,10 @@ std::vector<std::string> settledRuns(const std::vector<std::string>& logs) {
     return runs;
 }
 
-TEST_P(VerifiedRuns, VerifierProcessesShareOneQueueAndOneKilledMidRunLosesNothing) {
-    if (GetParam() != StoreKind::postgres) GTEST_SKIP() << "the queue is shared through PostgreSQL";
+// The queue is shared through PostgreSQL: SQLite's service re-plays runs itself.
+using SharedQueue = VerifiedRuns;
+
+TEST_P(SharedQueue, VerifierProcessesShareOneQueueAndOneKilledMidRunLosesNothing) {
     options.verifiers = 0; // the service re-plays nothing: only the verifier programs do
     restart();
     constexpr int count = 6;
@@ -333,6 +335,7 @@ TEST_P(VerifiedRuns, VerifierProcessesShareOneQueueAndOneKilledMidRunLosesNothin
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, VerifiedRuns, bothStores, storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, SharedQueue, ::testing::Values(StoreKind::postgres), storeName);
 
 } // namespace
 } // namespace zv::test
