@@ -3,6 +3,7 @@
 
 #include "online/backend_manager.h"
 #include "platform/audio.h"
+#include "platform/device.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -122,6 +123,7 @@ void GameManager::fields(FieldVisitor& v) {
     v("hitOnEnemySound", hitOnEnemySound)("rateBox", rateBox)("scoreShareName", scoreShareName);
     v("usernameValue", usernameValue)("fireSound", fireSound)("arrowSound", arrowSound)("diamondSound",
                                                                                         diamondSound);
+    v("runCheckText", runCheckText);
     v("AdsDailyLimitExceededPanel", AdsDailyLimitExceededPanel)("storePageUrl", storePageUrl);
     v("noGemsPanel", noGemsPanel)("grantPanel", grantPanel)("grantText", grantText);
     v("shareNotice", shareNotice)("shareNoticeText", shareNoticeText);
@@ -154,7 +156,11 @@ Operations GameManager::operations() const {
 }
 
 // The leaderboard buttons: each hands over to the newest backend manager.
-void GameManager::UpdateScoreBackend() { BackendManager::instance->SendLeaderboard(score); }
+void GameManager::UpdateScoreBackend() {
+    BackendManager& backend = *BackendManager::instance;
+    backend.SendLeaderboard(score);
+    backend.SubmitRun(score, device().recordingSoFar(), runCheckText);
+}
 
 void GameManager::LeaderButton() { BackendManager::instance->LeaderboardButton(); }
 

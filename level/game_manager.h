@@ -70,6 +70,7 @@ public:
     Ref<Text> grantText;                        ///< "+21 COINS"
     Ref<GameObject> shareNotice;                ///< where the score picture went, for a few seconds
     Ref<Text> shareNoticeText;
+    Ref<Text> runCheckText; ///< the SUBMIT caption: how the service's check of the submitted run goes
 
     void awake() override;
     void start() override;

@@ -19,6 +19,7 @@ constexpr int topCount = 10;
 constexpr float noticeSeconds = 3;
 /// The tint of the logged-in player's own row.
 constexpr Color ownRowColor{1.0f, 0.82f, 0.25f, 0.35f};
+constexpr float runCheckSeconds = 1; ///< between two questions after a submitted run
 
 /// The labels of a row whose objects are switched on, the row itself first, in hierarchy order.
 /// "Switched on" counts the objects' own flags inside the row, so a row laid out while its window
@@ -71,6 +72,55 @@ void BackendManager::SendLeaderboard(int score) {
     request.Statistics.push_back(StatisticUpdate{highScore, score});
     device().backend().updatePlayerStatistics(request, handler(&BackendManager::OnLeaderboardUpdate),
                                               errorHandler());
+}
+
+void BackendManager::SubmitRun(int score, std::vector<uint8_t> recording, Ref<Text> status) {
+    if (Text* label = status.get()) label->text = "CHECKING";
+    auto say = [status](std::string text) {
+        if (Text* label = status.get()) label->text = std::move(text);
+    };
+    device().backend().submitRun(
+        RunSubmission{score, std::move(recording)},
+        [self = Ref<BackendManager>(*this), status](const RunQueuedResult& queued) {
+            if (BackendManager* m = self.get()) m->startSequence(m->WatchRun(queued.RunId, status));
+        },
+        [say](const BackendError& error) {
+            // The claim went with the statistic update; without its run it stays off the board.
+            say(error.code == "NoRecording" ? "SENT" : "NOT SENT");
+        });
+}
+
+Sequence BackendManager::WatchRun(int64_t runId, Ref<Text> status) {
+    auto say = [status](std::string text) {
+        if (Text* label = status.get()) label->text = std::move(text);
+    };
+    for (;;) {
+        co_await seconds(runCheckSeconds);
+        auto answer = std::make_shared<std::optional<RunStatusResult>>();
+        auto failed = std::make_shared<bool>(false);
+        device().backend().getRunStatus(
+            RunStatusRequest{runId}, [answer](const RunStatusResult& r) { *answer = r; },
+            [failed](const BackendError&) { *failed = true; });
+        // Plain pointers in the wait (see CheckNetworkConnection); the shared ones keep them alive.
+        const std::optional<RunStatusResult>* arrived = answer.get();
+        const bool* refused = failed.get();
+        co_await until([arrived, refused] { return arrived->has_value() || *refused; });
+        if (*failed) {
+            say("NOT SENT");
+            co_return;
+        }
+        const RunStatusResult& run = **answer;
+        if (run.Status == "Queued") continue;
+        const std::string rank = run.Position ? std::to_string(*run.Position + 1) : std::string("-");
+        if (run.Status == "Verified") {
+            log().debug("Run verified: rank " + rank);
+            say("RANK " + rank);
+        } else {
+            log().debug("Run refused: " + run.Code);
+            say("REFUSED");
+        }
+        co_return;
+    }
 }
 
 void BackendManager::OnLeaderboardUpdate(const EmptyResult&) {

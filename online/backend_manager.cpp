@@ -87,7 +87,10 @@ void BackendManager::Login() {
 void BackendManager::OnSuccess(const LoginResult& result) {
     log().debug("Login Successfull");
     // Without a main menu (a level opened on its own) there is no stored score to submit.
-    if (std::optional<int> score = menuScore()) SendLeaderboard(*score);
+    if (std::optional<int> score = menuScore()) {
+        SendLeaderboard(*score);
+        SubmitRun(*score, device().keptRecording(*score)); // the run that set it, if the game kept it
+    }
     GetVirtualCurrencies();
     const bool named = result.InfoResultPayload && result.InfoResultPayload->PlayerProfile &&
                        result.InfoResultPayload->PlayerProfile->DisplayName;

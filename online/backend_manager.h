@@ -14,9 +14,11 @@
 #include "services/backend_requests.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -90,6 +92,10 @@ public:
     // --- leaderboard (backend_leaderboard.cpp) ---
     void LeaderboardButton();        ///< probes the network, then opens the leaderboard window
     void SendLeaderboard(int score); ///< submits `score` as "HighScore"
+    /// Sends the run that made `score` (its recording; empty: only the claim above counts) for
+    /// the service to re-play, and tells `status` (when given) how the check goes: "CHECKING",
+    /// then "RANK n" once verified, or "REFUSED" (the log says why).
+    void SubmitRun(int score, std::vector<uint8_t> recording, Ref<Text> status = {});
     void GetLeaderboard();           ///< fetches the top ten; `OnLeaderboardGet` lays out the rows
     void OnLeaderboardUpdate(const EmptyResult& result);
     void OnLeaderboardGet(const LeaderboardResult& result);
@@ -99,6 +105,8 @@ public:
 
 private:
     Sequence CheckNetworkConnection();
+    /// Asks after run `runId` every second until the service has re-played it.
+    Sequence WatchRun(int64_t runId, Ref<Text> status);
     /// The score the live main menu read when it started; none outside the menu.
     std::optional<int> menuScore() const { return menuScoreSource ? menuScoreSource() : std::nullopt; }
     /// A handler that calls `method` on this manager if it is still there when the answer comes.

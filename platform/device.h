@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -71,6 +72,12 @@ public:
     virtual void replayLastRun() {}
     /// The device's identifier: made once per install and kept.
     virtual std::string uniqueId() = 0;
+    /// The recording of this session's play so far, sealed, when the front end records it: a
+    /// run's score goes to the backend with the run. Empty when nothing records.
+    virtual std::vector<uint8_t> recordingSoFar() { return {}; }
+    /// A recording the front end kept of an earlier run that scored `score`; empty when it has
+    /// none (any more).
+    virtual std::vector<uint8_t> keptRecording(int /*score*/) { return {}; }
     /// Whether the network is reachable at all.
     virtual bool internetReachable() const = 0;
     /// Sends an HTTP GET; `done` runs later on the main thread with the answer.

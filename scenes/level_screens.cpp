@@ -103,7 +103,10 @@ void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
     button(world, p, manager, "MainMenuGameOverPanel", "MENU", {{0.5f, 1}, {68, -348}, {124, 46}});
     button(world, p, manager, "ShareScore", "SHARE", {{0.5f, 1}, {-88, -402}, {84, 42}}, buttonGrey);
     button(world, p, manager, "LeaderButton", "RANKS", {{0.5f, 1}, {0, -402}, {84, 42}}, buttonGrey);
-    button(world, p, manager, "UpdateScoreBackend", "SUBMIT", {{0.5f, 1}, {88, -402}, {84, 42}}, buttonGrey);
+    // The caption tells how the service's check of the submitted run goes.
+    Button& submit =
+        button(world, p, manager, "UpdateScoreBackend", "SUBMIT", {{0.5f, 1}, {88, -402}, {84, 42}}, buttonGrey);
+    manager.runCheckText = *submit.object().getInChildren<Text>();
     button(world, p, manager, "ReplayLastRun", "WATCH REPLAY", {{0.5f, 1}, {0, -456}, {260, 42}}, buttonGrey);
     manager.gemText =
         label(world, p, "GemText", "GEMS: 0", {{0.5f, 1}, {0, -500}, {260, 22}}, 16, gold).object();

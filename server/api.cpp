@@ -7,6 +7,7 @@
 #include "server/text_rules.h"
 
 #include <chrono>
+#include <climits>
 
 namespace zv::server {
 namespace {
@@ -25,7 +26,9 @@ std::string answer(const json& body) { return body.dump(); }
 Api::Api(const ServiceOptions& options, Store& store, Log& log)
     : options_(options), titles_(options.titleIds.begin(), options.titleIds.end()), store_(store), log_(log),
       hasher_(options.hashWorkers, options.hashQueue, options.fastHashing), throttle_(store),
-      cacheBoards_(!store.sharedByProcesses()) {}
+      cacheBoards_(!store.sharedByProcesses()),
+      verifier_(RunLimits{options.maxRecordingBytes, options.maxRecordingFrames, options.replayCpuSeconds,
+                          options.replayMemoryBytes, options.replayer}) {}
 
 std::int64_t Api::now() const {
     if (options_.clock) return options_.clock();
@@ -225,7 +228,10 @@ std::string Api::updateStatistics(const std::string& body, const Caller& caller)
         updates.push_back({name, static_cast<std::int32_t>(value)});
     }
     store_.updateStatistics(playerId, updates);
-    boards_.changed();
+    if (options_.boardTakesClaims) {
+        store_.placeOnBoard(playerId, updates);
+        boards_.changed();
+    }
     return answer(json::object());
 }
 
@@ -252,6 +258,43 @@ std::string Api::leaderboard(const std::string& body, const Caller& caller) {
     page = answer({{"Leaderboard", rows}});
     if (cacheBoards_) boards_.keep(key, generation, page);
     return page;
+}
+
+std::string Api::submitRun(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(caller.ticket);
+    auto claimed = static_cast<std::int32_t>(fields.integer("Score", INT32_MIN, INT32_MAX));
+    CheckedRun run = verifier_.check(fields.text("Recording"), playerId);
+    auto id = store_.queueRun(playerId, run.digest, run.recording, claimed, now());
+    if (!id) throw ApiError(409, "AlreadySubmitted", "Recording: this run was submitted before");
+    log_.write(LogLevel::info, "run " + std::to_string(*id) + " queued for its re-play");
+    if (runQueued_) runQueued_();
+    return answer({{"RunId", *id}, {"Status", "Queued"}});
+}
+
+std::string Api::runStatus(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(caller.ticket);
+    std::int64_t id = fields.integer("RunId", 1, INT64_MAX);
+    auto status = store_.runStatus(id, playerId);
+    if (!status) throw ApiError(404, "RunNotFound", "RunId: no such run of this player");
+    json result = {{"RunId", id}, {"Claimed", status->claimed}};
+    switch (status->state) {
+    case RunStatus::State::queued: result["Status"] = "Queued"; break;
+    case RunStatus::State::verified:
+        result["Status"] = "Verified";
+        result["Score"] = status->score;
+        if (status->position) result["Position"] = *status->position;
+        break;
+    case RunStatus::State::refused:
+        result["Status"] = "Refused";
+        result["Code"] = status->code;
+        result["Message"] = status->message;
+        break;
+    }
+    return answer(result);
 }
 
 } // namespace zv::server

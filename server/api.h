@@ -4,11 +4,13 @@
 #include "server/log.h"
 #include "server/login_throttle.h"
 #include "server/password_hasher.h"
+#include "server/run_verifier.h"
 #include "server/service_options.h"
 #include "server/store.h"
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -47,9 +49,21 @@ public:
     std::string updateStatistics(const std::string& body, const Caller& caller);
     /// A page of a leaderboard.
     std::string leaderboard(const std::string& body, const Caller& caller);
+    /// A run's recording with its claimed score, queued for its re-play.
+    std::string submitRun(const std::string& body, const Caller& caller);
+    /// Where a submitted run stands: queued, verified with its place, or refused.
+    std::string runStatus(const std::string& body, const Caller& caller);
+
+    /// Called with every run queued (the service wakes its verifiers).
+    void onRunQueued(std::function<void()> queued) { runQueued_ = std::move(queued); }
+    /// The checks and the re-play of submitted runs.
+    const RunVerifier& verifier() const { return verifier_; }
+    /// The board changed behind the requests' back (a verified run): cached pages go.
+    void boardChanged() { boards_.changed(); }
+    /// Unix seconds now, by the service's clock.
+    std::int64_t now() const;
 
 private:
-    std::int64_t now() const;
     void checkTitle(const RequestFields& fields) const;
     std::string playerOf(const std::string& ticket);
     nlohmann::json openSession(const std::string& playerId);
@@ -73,6 +87,8 @@ private:
     LoginThrottle throttle_;
     LeaderboardCache boards_;
     bool cacheBoards_; // only when this process is the store's only one
+    RunVerifier verifier_;
+    std::function<void()> runQueued_;
 };
 
 } // namespace zv::server

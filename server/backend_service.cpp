@@ -5,6 +5,7 @@
 #include "server/http_server.h"
 #include "server/log.h"
 #include "server/store_factory.h"
+#include "server/verifier_pool.h"
 #include "server/web_files.h"
 #include "server/work_pool.h"
 
@@ -18,6 +19,16 @@ namespace zv::server {
 namespace {
 
 constexpr int outageRetrySeconds = 2;
+
+/// A submitted run's body: its recording in base64 and a few fields.
+size_t maxRunBody(const ServiceOptions& options) { return (options.maxRecordingBytes + 2) / 3 * 4 + 4096; }
+
+/// Runs re-played at once by the service itself: on SQLite two by default, on PostgreSQL none
+/// (zelvora-verifier processes share the database's queue).
+int ownVerifiers(const ServiceOptions& options) {
+    if (options.verifiers >= 0) return options.verifiers;
+    return StoreFactory::isPostgres(options.databasePath) ? 0 : 2;
+}
 constexpr int mostIoThreads = 8;
 
 int workerThreads(const ServiceOptions& options) {
@@ -64,16 +75,25 @@ struct BackendService::Running {
     HttpServer http;
     int port = 0;
     EverySecond outageLogged;
+    std::optional<VerifierPool> verifiers;
 
     explicit Running(const ServiceOptions& given)
         : options(given), log(given.logLevel, given.logSink),
-          store(StoreFactory::open(given.databasePath, workerThreads(given))), api(options, *store, log),
-          requests(workerThreads(given), given.requestQueue), http(router, limitsOf(given), log) {}
+          store(StoreFactory::open(given.databasePath, workerThreads(given) + ownVerifiers(given))),
+          api(options, *store, log), requests(workerThreads(given), given.requestQueue),
+          http(router, limitsOf(given), log) {
+        if (int count = ownVerifiers(options); count > 0) {
+            verifiers.emplace(
+                *store, api.verifier(), log, count, "service", [this] { return api.now(); },
+                [this] { api.boardChanged(); });
+            api.onRunQueued([this] { verifiers->wake(); });
+        }
+    }
 
     using Operation = std::string (Api::*)(const std::string&, const Caller&);
 
     /// Serves one operation on the request pool: its answer, or the error answer of what it threw.
-    void route(const char* path, Operation operation) {
+    void route(const char* path, Operation operation, size_t maxBody = 0) {
         router.add(
             "POST", path,
             [this, operation](const HttpRequest& request) {
@@ -91,7 +111,7 @@ struct BackendService::Running {
                                                outageRetrySeconds);
                 }
             },
-            &requests);
+            &requests, maxBody);
     }
 
     void configure() {
@@ -106,6 +126,8 @@ struct BackendService::Running {
         route("/v1/inventory", &Api::inventory);
         route("/v1/statistics/update", &Api::updateStatistics);
         route("/v1/leaderboard", &Api::leaderboard);
+        route("/v1/runs/submit", &Api::submitRun, maxRunBody(options));
+        route("/v1/runs/status", &Api::runStatus);
         if (page) page->addRoutes(router);
     }
 };
@@ -138,6 +160,7 @@ void BackendService::stop() {
     if (!running_) return;
     running_->http.stop(); // the requests already read are answered first
     running_->requests.stop();
+    running_->verifiers.reset(); // lets the re-plays in progress finish
     running_.reset();
 }
 

@@ -37,8 +37,14 @@ HttpResponse HttpResponse::error(int status, std::string_view code, std::string_
     return response;
 }
 
-void Router::add(std::string method, std::string path, HttpHandler handler, WorkPool* pool) {
-    entries_.push_back({std::move(method), std::move(path), false, {std::move(handler), pool}});
+void Router::add(std::string method, std::string path, HttpHandler handler, WorkPool* pool, size_t maxBody) {
+    entries_.push_back({std::move(method), std::move(path), false, {std::move(handler), pool, maxBody}});
+}
+
+size_t Router::largestBody(size_t serverLimit) const {
+    size_t largest = serverLimit;
+    for (const Entry& entry : entries_) largest = std::max(largest, entry.route.maxBody);
+    return largest;
 }
 
 void Router::addPrefix(std::string method, std::string prefix, HttpHandler handler, WorkPool* pool) {

@@ -52,16 +52,21 @@ public:
     struct Route {
         HttpHandler handler;
         WorkPool* pool = nullptr; ///< null: on the I/O thread, for work that never waits
+        size_t maxBody = 0;       ///< the body's limit; 0: the server's own
     };
 
     /// Answers `method` `path` with `handler`. Work that may wait (the database, hashing, files
     /// on a slow disk) names the pool it runs on; without a pool the handler must not block.
-    void add(std::string method, std::string path, HttpHandler handler, WorkPool* pool = nullptr);
+    /// A route may take larger bodies than the server's limit (`maxBody`; 0 keeps that limit).
+    void add(std::string method, std::string path, HttpHandler handler, WorkPool* pool = nullptr,
+             size_t maxBody = 0);
     /// Answers every path under `prefix` (which ends in '/') that no exact route takes.
     void addPrefix(std::string method, std::string prefix, HttpHandler handler, WorkPool* pool = nullptr);
 
     /// The route of a request; null when none takes it.
     const Route* find(std::string_view method, std::string_view path) const;
+    /// The largest body a route takes beyond `serverLimit`, or `serverLimit`.
+    size_t largestBody(size_t serverLimit) const;
 
 private:
     struct Entry {

@@ -169,7 +169,8 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
 public:
     Connection(Impl& server, Loop& loop, tcp::socket socket, std::string peer, bool admitted)
         : server_(server), loop_(loop), socket_(std::move(socket)),
-          buffer_(server.limits.maxHead + server.limits.maxBody + readChunk), peer_(std::move(peer)),
+          buffer_(server.limits.maxHead + server.router.largestBody(server.limits.maxBody) + readChunk),
+          peer_(std::move(peer)),
           admitted_(admitted) {}
     /// Runs on the loop's thread (or once the loops have stopped): the last owner is always one
     /// of its handlers.
@@ -234,9 +235,11 @@ private:
         request_.method.clear();
         request_.path.clear();
         headChecked_ = false;
+        bodyLimit_ = server_.limits.maxBody;
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHead));
-        parser_->body_limit(server_.limits.maxBody);
+        // The route's own limit is held once the head names it (`headRead`).
+        parser_->body_limit(server_.router.largestBody(server_.limits.maxBody));
         deadlineIn(server_.limits.requestDeadline);
         parse();
     }
@@ -278,6 +281,13 @@ private:
             badRequest(problem);
             return false;
         }
+        bodyLimit_ = server_.limits.maxBody;
+        if (const Router::Route* route = server_.router.find(request_.method, request_.path); route && route->maxBody)
+            bodyLimit_ = route->maxBody;
+        if (auto length = parser_->content_length(); length && *length > bodyLimit_) {
+            tooLarge();
+            return false;
+        }
         if (!beast::iequals(head[http::field::expect], "100-continue") || parser_->is_done()) return true;
         static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
         asio::async_write(socket_, asio::buffer(goOn.data(), goOn.size()),
@@ -304,10 +314,7 @@ private:
 
     /// A request that could not be read: the client left, the deadline passed, or it broke a rule.
     void unreadable(beast::error_code ec) {
-        if (ec == http::error::body_limit) {
-            keepAlive_ = false;
-            return write(HttpResponse::error(413, "BodyTooLarge", "the body is over 16 KiB"));
-        }
+        if (ec == http::error::body_limit) return tooLarge();
         if (ec == http::error::header_limit) return badRequest("the request head is over 8 KiB");
         if (timedOut_) {
             if (server_.log.enabled(LogLevel::debug))
@@ -321,6 +328,12 @@ private:
         badRequest("the request could not be read");
     }
 
+    void tooLarge() {
+        keepAlive_ = false;
+        write(HttpResponse::error(413, "BodyTooLarge",
+                                  "the body is over " + std::to_string(bodyLimit_ / 1024) + " KiB"));
+    }
+
     void badRequest(const char* problem) {
         keepAlive_ = false;
         write(HttpResponse::error(400, "BadRequest", problem));
@@ -328,6 +341,7 @@ private:
 
     /// Runs the request's handler where its route says.
     void dispatch() {
+        if (parser_->get().body().size() > bodyLimit_) return tooLarge(); // a chunked body past its route's limit
         auto message = parser_->release();
         request_.headers.clear();
         for (const auto& field : message)
@@ -467,6 +481,7 @@ private:
     bool keepAlive_ = true;
     bool oldClient_ = false;
     bool headChecked_ = false;
+    size_t bodyLimit_ = 0; ///< the body limit of the request being read: its route's or the server's
     bool inRequest_ = false;
     bool admitted_;
     bool refused_ = false;

@@ -58,6 +58,16 @@ int main(int argc, char** argv) {
     app.add_flag("--reuse-port", options.reusePort,
                  "Share --port with other zelvora-server processes on one PostgreSQL database; the "
                  "kernel spreads connections over them");
+    app.add_option("--verifiers", options.verifiers,
+                   "Runs this process re-plays at once; -1: two on SQLite, none on PostgreSQL, where "
+                   "zelvora-verifier processes share the queue")
+        ->check(CLI::Range(-1, 256))
+        ->capture_default_str();
+    app.add_option("--replayer", options.replayer,
+                   "The game executable that re-plays runs; default: zelvora beside this program");
+    app.add_option("--replay-cpu-seconds", options.replayCpuSeconds, "CPU time of one re-play")
+        ->check(CLI::Range(1, 3600))
+        ->capture_default_str();
     app.set_version_flag("--version", "zelvora-server " ZV_VERSION, "Print the version and exit");
     try {
         app.parse(argc, argv);

@@ -1,5 +1,6 @@
 #include "server/postgres_store.h"
 
+#include "server/run_rows.h"
 #include "server/schema.h"
 #include "server/secrets.h"
 
@@ -52,6 +53,22 @@ constexpr Statement statements[] = {
                        "VALUES ($1, $2, $3, nextval('statistics_reached')) ON CONFLICT (player_id, name) "
                        "DO UPDATE SET value = excluded.value, reached = excluded.reached "
                        "WHERE excluded.value > statistics.value"},
+    {"claim_best", "INSERT INTO claims (player_id, name, value, reached) "
+                   "VALUES ($1, $2, $3, nextval('statistics_reached')) ON CONFLICT (player_id, name) "
+                   "DO UPDATE SET value = excluded.value, reached = excluded.reached "
+                   "WHERE excluded.value > claims.value"},
+    {"board_place", "SELECT (SELECT COUNT(*) FROM statistics AS o WHERE o.name = s.name AND "
+                    "(o.value > s.value OR (o.value = s.value AND o.reached < s.reached))) "
+                    "FROM statistics AS s WHERE s.player_id = $1 AND s.name = $2"},
+    {"run_add", "INSERT INTO runs (player_id, recording_hash, recording, claimed, state, submitted_at) "
+                "VALUES ($1, $2, $3, $4, 'queued', $5) ON CONFLICT (recording_hash) DO NOTHING RETURNING id"},
+    {"run_status", "SELECT state, claimed, score, code, message FROM runs WHERE id = $1 AND player_id = $2"},
+    // The row stays locked until the verdict commits: a verifier that dies meanwhile drops its
+    // connection, its transaction rolls back and the run is queued again for the others.
+    {"run_take", "SELECT id, player_id, recording, claimed FROM runs WHERE state = 'queued' "
+                 "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED"},
+    {"run_settle", "UPDATE runs SET state = $2, score = $3, code = $4, message = $5, settled_at = $6, "
+                   "verifier = $7 WHERE id = $1"},
     {"board", "SELECT s.player_id, p.display_name, s.value FROM statistics AS s "
               "JOIN players AS p ON p.id = s.player_id WHERE s.name = $1 "
               "ORDER BY s.value DESC, s.reached LIMIT $2 OFFSET $3"},
@@ -352,7 +369,58 @@ void PostgresStore::updateStatistics(const std::string& playerId,
                                      const std::vector<StatisticUpdate>& updates) {
     with(updates.size() > 1, [&](Connection& db) {
         for (const StatisticUpdate& update : updates)
+            db.run("claim_best", {playerId, update.name, std::to_string(update.value)});
+    });
+}
+
+void PostgresStore::placeOnBoard(const std::string& playerId, const std::vector<StatisticUpdate>& updates) {
+    with(updates.size() > 1, [&](Connection& db) {
+        for (const StatisticUpdate& update : updates)
             db.run("statistic_best", {playerId, update.name, std::to_string(update.value)});
+    });
+}
+
+std::optional<std::int64_t> PostgresStore::queueRun(const std::string& playerId,
+                                                    const std::string& recordingHash,
+                                                    const std::string& recording, std::int32_t claimed,
+                                                    std::int64_t now) {
+    return with(false, [&](Connection& db) -> std::optional<std::int64_t> {
+        Result id = db.run("run_add", {playerId, recordingHash, recording, std::to_string(claimed),
+                                       std::to_string(now)});
+        if (rows(id) == 0) return std::nullopt;
+        return number(id, 0, 0);
+    });
+}
+
+std::optional<RunStatus> PostgresStore::runStatus(std::int64_t id, const std::string& playerId) {
+    return with(false, [&](Connection& db) -> std::optional<RunStatus> {
+        Result found = db.run("run_status", {std::to_string(id), playerId});
+        if (rows(found) == 0) return std::nullopt;
+        RunStatus status = RunRows::status(*field(found, 0, 0), static_cast<std::int32_t>(number(found, 0, 1)),
+                                           field(found, 0, 2), field(found, 0, 3), field(found, 0, 4));
+        if (status.state == RunStatus::State::verified) {
+            Result place = db.run("board_place", {playerId, RunRows::boardName});
+            if (rows(place) > 0) status.position = static_cast<int>(number(place, 0, 0));
+        }
+        return status;
+    });
+}
+
+bool PostgresStore::verifyNext(const std::string& verifier,
+                               const std::function<RunVerdict(const QueuedRun&)>& judge, std::int64_t now) {
+    return with(true, [&](Connection& db) {
+        Result taken = db.run("run_take", {});
+        if (rows(taken) == 0) return false;
+        QueuedRun run{number(taken, 0, 0), *field(taken, 0, 1), *field(taken, 0, 2),
+                      static_cast<std::int32_t>(number(taken, 0, 3))};
+        taken.reset();
+        RunVerdict verdict = judge(run);
+        db.run("run_settle", {std::to_string(run.id), verdict.verified ? "verified" : "refused",
+                              std::to_string(verdict.score), verdict.code, verdict.message, std::to_string(now),
+                              verifier});
+        if (verdict.verified)
+            db.run("statistic_best", {run.playerId, RunRows::boardName, std::to_string(verdict.score)});
+        return true;
     });
 }
 

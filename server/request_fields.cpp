@@ -42,6 +42,10 @@ std::int64_t RequestFields::integer(const char* name, std::int64_t fallback, std
     return integer(body_, "", name, min, max);
 }
 
+std::int64_t RequestFields::integer(const char* name, std::int64_t min, std::int64_t max) const {
+    return integer(body_, "", name, min, max);
+}
+
 const nlohmann::json* RequestFields::object(const char* name) const {
     auto it = body_.find(name);
     if (it == body_.end()) return nullptr;

@@ -23,6 +23,8 @@ public:
     bool flag(const char* name, bool fallback) const;
     /// An integer field within [min, max]; `fallback` when absent.
     std::int64_t integer(const char* name, std::int64_t fallback, std::int64_t min, std::int64_t max) const;
+    /// A required integer field within [min, max].
+    std::int64_t integer(const char* name, std::int64_t min, std::int64_t max) const;
     /// An optional object field; null when absent.
     const nlohmann::json* object(const char* name) const;
     /// A required array field of `min` to `max` elements.

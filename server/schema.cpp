@@ -93,6 +93,33 @@ INSERT INTO reset_codes (player_id, code_hash, expires_at)
                OR (newer.expires_at = token.expires_at AND newer.token_hash > token.token_hash)));
 DROP TABLE reset_tokens;
 )sql"},
+    // The board keeps only scores that a re-play of their run reproduced. Every value sent so far
+    // came without its run: each stays the player's claim and leaves the board.
+    {"verified scores: claims, the queue of runs", R"sql(
+CREATE TABLE claims (
+    player_id TEXT NOT NULL,
+    name TEXT NOT NULL,
+    value INTEGER NOT NULL,
+    reached BIGINT NOT NULL,
+    PRIMARY KEY (player_id, name));
+INSERT INTO claims (player_id, name, value, reached) SELECT player_id, name, value, reached FROM statistics;
+DELETE FROM statistics;
+CREATE TABLE runs (
+    id {numbered key},
+    player_id TEXT NOT NULL,
+    recording_hash TEXT NOT NULL UNIQUE,
+    recording TEXT NOT NULL,
+    claimed INTEGER NOT NULL,
+    state TEXT NOT NULL,
+    score INTEGER,
+    code TEXT,
+    message TEXT,
+    submitted_at BIGINT NOT NULL,
+    settled_at BIGINT,
+    verifier TEXT);
+CREATE INDEX runs_waiting ON runs (state, id);
+CREATE INDEX runs_by_player ON runs (player_id);
+)sql"},
 };
 
 /// The words the stores spell their own way.

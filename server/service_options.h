@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +35,13 @@ struct ServiceOptions {
     bool reusePort = false;   ///< share the port with other processes (SO_REUSEPORT); needs a fixed port
     std::string webDir; ///< the web page's folder, served at "/" beside the API (server/web_files.h); "" = none
     bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive
+    int verifiers = -1; ///< runs re-played at once; -1: two on SQLite, none on PostgreSQL (zelvora-verifier)
+    std::string replayer; ///< the game executable that re-plays runs; empty: "zelvora" beside this program
+    int replayCpuSeconds = 20;                    ///< CPU time of one re-play
+    std::size_t replayMemoryBytes = 1ull << 30;   ///< address space of one re-play
+    std::size_t maxRecordingBytes = 2 << 20;      ///< a submitted recording's size at most
+    std::int64_t maxRecordingFrames = 108'000;    ///< a submitted recording's frames at most
+    bool boardTakesClaims = false; ///< tests of the board's order only: a claim goes on the board at once
     std::function<void(std::string_view)> logSink; ///< receives log lines; unset = standard error
     std::function<std::int64_t()> clock;           ///< Unix seconds; unset = the system clock
 };

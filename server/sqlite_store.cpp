@@ -1,5 +1,6 @@
 #include "server/sqlite_store.h"
 
+#include "server/run_rows.h"
 #include "server/schema.h"
 #include "server/secrets.h"
 
@@ -25,7 +26,9 @@ SqliteStore::SqliteStore(const std::string& path, int readers) : writer_(path) {
                          return versions;
                      }});
     {
-        auto q = writer_.query("SELECT COALESCE(MAX(reached), 0) FROM statistics");
+        // Claims and the board share the order reached.
+        auto q = writer_.query("SELECT MAX((SELECT COALESCE(MAX(reached), 0) FROM statistics), "
+                               "(SELECT COALESCE(MAX(reached), 0) FROM claims))");
         if (q.step()) nextReached_ = q.integer(0);
     }
     for (int i = 0; i < (readers < 1 ? 1 : readers); ++i)
@@ -200,22 +203,115 @@ std::map<std::string, std::int64_t> SqliteStore::currencies(const std::string& p
     });
 }
 
+void SqliteStore::keepBest(const char* table, const std::string& playerId,
+                           const std::vector<StatisticUpdate>& updates) {
+    // Only a better value replaces the stored one, and only then is it stamped as reached. The
+    // statements are cached by their text's address: one literal for each table.
+    const char* sql = std::string_view(table) == "statistics"
+                          ? "INSERT INTO statistics (player_id, name, value, reached) VALUES (?, ?, ?, ?) "
+                            "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                            "reached = excluded.reached WHERE excluded.value > statistics.value"
+                          : "INSERT INTO claims (player_id, name, value, reached) VALUES (?, ?, ?, ?) "
+                            "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                            "reached = excluded.reached WHERE excluded.value > claims.value";
+    for (const StatisticUpdate& update : updates) {
+        writer_.query(sql)
+            .bind(1, playerId)
+            .bind(2, update.name)
+            .bind(3, std::int64_t{update.value})
+            .bind(4, nextReached_ + 1)
+            .run();
+        if (writer_.changes() > 0) ++nextReached_;
+    }
+}
+
 void SqliteStore::updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) {
-    write([&] {
-        for (const StatisticUpdate& update : updates) {
-            // Only a better value replaces the stored one, and only then is it stamped as reached.
-            writer_
-                .query("INSERT INTO statistics (player_id, name, value, reached) VALUES (?, ?, ?, ?) "
-                       "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                       "reached = excluded.reached WHERE excluded.value > statistics.value")
-                .bind(1, playerId)
-                .bind(2, update.name)
-                .bind(3, std::int64_t{update.value})
-                .bind(4, nextReached_ + 1)
-                .run();
-            if (writer_.changes() > 0) ++nextReached_;
-        }
+    write([&] { keepBest("claims", playerId, updates); });
+}
+
+void SqliteStore::placeOnBoard(const std::string& playerId, const std::vector<StatisticUpdate>& updates) {
+    write([&] { keepBest("statistics", playerId, updates); });
+}
+
+std::optional<std::int64_t> SqliteStore::queueRun(const std::string& playerId, const std::string& recordingHash,
+                                                  const std::string& recording, std::int32_t claimed,
+                                                  std::int64_t now) {
+    return write([&]() -> std::optional<std::int64_t> {
+        writer_
+            .query("INSERT INTO runs (player_id, recording_hash, recording, claimed, state, submitted_at) "
+                   "VALUES (?, ?, ?, ?, 'queued', ?) ON CONFLICT (recording_hash) DO NOTHING")
+            .bind(1, playerId)
+            .bind(2, recordingHash)
+            .bind(3, recording)
+            .bind(4, std::int64_t{claimed})
+            .bind(5, now)
+            .run();
+        if (writer_.changes() == 0) return std::nullopt;
+        auto id = writer_.query("SELECT last_insert_rowid()");
+        id.step();
+        return id.integer(0);
     });
+}
+
+std::optional<RunStatus> SqliteStore::runStatus(std::int64_t id, const std::string& playerId) {
+    return read([&](SqliteConnection& db) -> std::optional<RunStatus> {
+        auto q = db.query("SELECT state, claimed, score, code, message FROM runs WHERE id = ? AND player_id = ?");
+        if (!q.bind(1, id).bind(2, playerId).step()) return std::nullopt;
+        RunStatus status =
+            RunRows::status(*q.text(0), static_cast<std::int32_t>(q.integer(1)), q.text(2), q.text(3), q.text(4));
+        if (status.state == RunStatus::State::verified) {
+            auto place = db.query("SELECT (SELECT COUNT(*) FROM statistics AS o WHERE o.name = s.name AND "
+                                  "(o.value > s.value OR (o.value = s.value AND o.reached < s.reached))) "
+                                  "FROM statistics AS s WHERE s.player_id = ? AND s.name = ?");
+            if (place.bind(1, playerId).bind(2, RunRows::boardName).step())
+                status.position = static_cast<int>(place.integer(0));
+        }
+        return status;
+    });
+}
+
+bool SqliteStore::verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
+                             std::int64_t now) {
+    // This process is the file's only one: its verifiers share the queue through `taken_`, and a
+    // run taken when the process stopped is still queued when it starts again.
+    std::optional<QueuedRun> run;
+    {
+        std::lock_guard lock(taking_);
+        read([&](SqliteConnection& db) {
+            auto q = db.query("SELECT id, player_id, recording, claimed FROM runs WHERE state = 'queued' "
+                              "ORDER BY id LIMIT ?");
+            q.bind(1, static_cast<std::int64_t>(taken_.size() + 1));
+            while (!run && q.step())
+                if (!taken_.contains(q.integer(0)))
+                    run = QueuedRun{q.integer(0), *q.text(1), *q.text(2), static_cast<std::int32_t>(q.integer(3))};
+        });
+        if (!run) return false;
+        taken_.insert(run->id);
+    }
+    struct Release {
+        SqliteStore& store;
+        std::int64_t id;
+        ~Release() {
+            std::lock_guard lock(store.taking_);
+            store.taken_.erase(id);
+        }
+    } release{*this, run->id};
+    RunVerdict verdict = judge(*run);
+    write([&] {
+        writer_
+            .query("UPDATE runs SET state = ?, score = ?, code = ?, message = ?, settled_at = ?, verifier = ? "
+                   "WHERE id = ?")
+            .bind(1, verdict.verified ? "verified" : "refused")
+            .bind(2, std::int64_t{verdict.score})
+            .bind(3, verdict.code)
+            .bind(4, verdict.message)
+            .bind(5, now)
+            .bind(6, verifier)
+            .bind(7, run->id)
+            .run();
+        if (verdict.verified) keepBest("statistics", run->playerId, {{RunRows::boardName, verdict.score}});
+    });
+    return true;
 }
 
 std::vector<LeaderboardEntry> SqliteStore::leaderboard(const std::string& name, int start, int count) {

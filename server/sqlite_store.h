@@ -6,7 +6,9 @@
 #include "server/write_queue.h"
 
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 
 namespace zv::server {
 
@@ -33,7 +35,14 @@ public:
     void setDisplayName(const std::string& playerId, const std::string& name) override;
     std::map<std::string, std::int64_t> currencies(const std::string& playerId) override;
     void updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
+    void placeOnBoard(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
     std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) override;
+    std::optional<std::int64_t> queueRun(const std::string& playerId, const std::string& recordingHash,
+                                         const std::string& recording, std::int32_t claimed,
+                                         std::int64_t now) override;
+    std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) override;
+    bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
+                    std::int64_t now) override;
     std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, const BrakeUpdate& limits,
                                               std::int64_t now) override;
     std::optional<std::string> resetPassword(const std::string& tokenHash, const std::string& passwordHash,
@@ -50,11 +59,15 @@ private:
     std::string newPlayer(std::int64_t now);
     /// Decides `update` on the writer connection, inside the current write.
     bool holdBrakes(const BrakeUpdate& update, std::int64_t now);
+    /// Keeps the best value of each update in `table` ("claims" or the board), on the writer.
+    void keepBest(const char* table, const std::string& playerId, const std::vector<StatisticUpdate>& updates);
 
     SqliteConnection writer_;
     std::int64_t nextReached_ = 0; // order in which statistic values were reached; writer only
     ConnectionPool<SqliteConnection> readers_;
     std::optional<WriteQueue> queue_;
+    std::mutex taking_;
+    std::set<std::int64_t> taken_; // runs this process's verifiers hold
 };
 
 } // namespace zv::server

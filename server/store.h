@@ -76,6 +76,32 @@ struct RecoveryMail {
     std::int64_t expiresAt = 0; ///< Unix seconds after which the token is refused
 };
 
+/// A submitted run waiting for its re-play.
+struct QueuedRun {
+    std::int64_t id = 0;
+    std::string playerId;     ///< who submitted it
+    std::string recording;    ///< the recording's bytes in base64, as submitted
+    std::int32_t claimed = 0; ///< the score the game said the run made
+};
+
+/// What a verifier found of a run.
+struct RunVerdict {
+    bool verified = false;  ///< the re-play reproduced the claim
+    std::int32_t score = 0; ///< the re-played score; 0 when the re-play did not end
+    std::string code;       ///< the refusal's machine code; empty when verified
+    std::string message;    ///< readable English
+};
+
+/// A submitted run as its player may read it.
+struct RunStatus {
+    enum class State { queued, verified, refused };
+    State state = State::queued;
+    std::int32_t claimed = 0;
+    std::int32_t score = 0;      ///< the re-played score, once verified
+    std::string code, message;   ///< why it was refused
+    std::optional<int> position; ///< the player's place on the board, once verified
+};
+
 /// Where the service keeps its accounts. Credentials arrive already hashed; every write is on
 /// disk when its call returns. Implementations are safe to call from many threads.
 class Store {
@@ -111,10 +137,13 @@ public:
     /// The player's balances by currency code.
     virtual std::map<std::string, std::int64_t> currencies(const std::string& playerId) = 0;
 
-    /// Applies updates, keeping each player's best value; a new best is stamped as reached now,
-    /// after every earlier one.
+    /// Keeps the player's claims, each player's best value: stored for the player, never shown
+    /// on the board.
     virtual void updateStatistics(const std::string& playerId,
                                   const std::vector<StatisticUpdate>& updates) = 0;
+    /// Puts values on the board, keeping each player's best; a new best is stamped as reached
+    /// now, after every earlier one. Only verified runs (and tests) place values.
+    virtual void placeOnBoard(const std::string& playerId, const std::vector<StatisticUpdate>& updates) = 0;
     /// Best first, equal values in the order they were reached.
     virtual std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) = 0;
 
@@ -131,6 +160,20 @@ public:
 
     /// Applies `update` to its counters in one transaction; answers what its `decide` answered.
     virtual bool updateBrakes(const BrakeUpdate& update, std::int64_t now) = 0;
+
+    /// Queues a run for its re-play and answers its id; nothing when a recording of that digest
+    /// was submitted before (by anyone).
+    virtual std::optional<std::int64_t> queueRun(const std::string& playerId, const std::string& recordingHash,
+                                                 const std::string& recording, std::int32_t claimed,
+                                                 std::int64_t now) = 0;
+    /// The run `id` of `playerId`; nothing when that player submitted no such run.
+    virtual std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) = 0;
+    /// Takes the oldest queued run no other verifier holds, lets `judge` re-play it and keeps
+    /// the verdict with the run, a verified score on the board too, all at once. A verifier that
+    /// dies meanwhile leaves the run queued for another; one that throws from `judge` too.
+    /// Answers false when no run waits.
+    virtual bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
+                            std::int64_t now) = 0;
 
     /// Whether several service processes may share this store; their per-process caches could
     /// then miss another process's writes.

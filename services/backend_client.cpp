@@ -208,6 +208,56 @@ void BackendClient::getLeaderboard(const LeaderboardRequest& r, OnSuccess<Leader
          std::move(failed));
 }
 
+std::string BackendClient::base64(const std::vector<uint8_t>& bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = uint32_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) group |= uint32_t(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) group |= bytes[i + 2];
+        out += digits[group >> 18];
+        out += digits[(group >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[group & 63] : '=';
+    }
+    return out;
+}
+
+namespace {
+
+RunQueuedResult readRunQueued(const Json& j) { return RunQueuedResult{j.at("RunId").get<int64_t>()}; }
+
+RunStatusResult readRunStatus(const Json& j) {
+    RunStatusResult r;
+    r.Status = j.at("Status").get<std::string>();
+    r.Score = j.value("Score", 0);
+    if (j.contains("Position")) r.Position = j.at("Position").get<int>();
+    r.Code = j.value("Code", std::string());
+    return r;
+}
+
+/// What a submission without a recording answers; it never leaves the game.
+constexpr const char* noRecording = "NoRecording";
+
+} // namespace
+
+void BackendClient::submitRun(const RunSubmission& r, OnSuccess<RunQueuedResult> ok, OnError failed) {
+    // The request is made either way, so that a replay of the run makes the same requests in the
+    // same order whether or not the game that recorded it still had the run's recording.
+    std::string body;
+    if (!r.Recording.empty())
+        body = Json{{"TitleId", titleId()}, {"Score", r.Score}, {"Recording", base64(r.Recording)}}.dump();
+    send("SubmitRun", "/v1/runs/submit", std::move(body), false, decoder(std::move(ok), readRunQueued),
+         std::move(failed));
+}
+
+void BackendClient::getRunStatus(const RunStatusRequest& r, OnSuccess<RunStatusResult> ok, OnError failed) {
+    Json body{{"TitleId", titleId()}, {"RunId", r.RunId}};
+    send("GetRunStatus", "/v1/runs/status", body.dump(), false, decoder(std::move(ok), readRunStatus),
+         std::move(failed));
+}
+
 void BackendClient::send(std::string operation, std::string path, std::string body, bool keepsTicket,
                          std::function<std::function<void()>(const Json&)> decode, OnError failed) {
     auto job = std::make_unique<Job>();
@@ -234,6 +284,10 @@ void BackendClient::send(std::string operation, std::string path, std::string bo
     if (!transport_) {
         // Offline: the error still arrives later, as every answer does.
         deliver(*job, BackendAnswer{0, {}, "no backend address is set"});
+        return;
+    }
+    if (job->exchange.body.empty()) {
+        deliver(*job, BackendAnswer{0, {}, noRecording}); // a submission with nothing to submit
         return;
     }
     if (!threadsAvailable) {
@@ -293,7 +347,7 @@ void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
     };
     BackendError error{job.operation, answer.status, {}, {}};
     if (answer.status == 0) {
-        error.code = "NoAnswer";
+        error.code = answer.error == noRecording ? noRecording : "NoAnswer";
         error.message = answer.error;
     } else if (!succeeded(answer.status)) {
         Json body = Json::parse(answer.body, nullptr, false);

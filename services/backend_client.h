@@ -119,6 +119,13 @@ public:
     void updatePlayerStatistics(const StatisticsUpdateRequest& r, OnSuccess<EmptyResult> ok, OnError failed);
     /// Reads a statistic's board.
     void getLeaderboard(const LeaderboardRequest& r, OnSuccess<LeaderboardResult> ok, OnError failed);
+    /// Sends a run's recording with its score, for the service to re-play before the board
+    /// takes the score. Without a recording nothing goes out: it fails with "NoRecording".
+    void submitRun(const RunSubmission& r, OnSuccess<RunQueuedResult> ok, OnError failed);
+    /// Asks where a submitted run stands.
+    void getRunStatus(const RunStatusRequest& r, OnSuccess<RunStatusResult> ok, OnError failed);
+    /// `bytes` in base64 (RFC 4648, with padding): how a recording travels in a submission.
+    static std::string base64(const std::vector<uint8_t>& bytes);
 
     /// Blocks until every request sent so far has been answered and its handler handed over. For
     /// headless runs that step in lock with the service; the game's frames never call it.

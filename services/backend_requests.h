@@ -3,6 +3,7 @@
 // and of the service's JSON bodies; a field left at its default is not sent.
 
 #include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +112,31 @@ struct LeaderboardEntry {
 /// The answer to a board read, best first.
 struct LeaderboardResult {
     std::vector<LeaderboardEntry> Leaderboard;
+};
+
+/// A run's recording with the score the game saw it make, for the service to re-play. An empty
+/// recording sends nothing: the submission fails at once with "NoRecording".
+struct RunSubmission {
+    int Score = 0;
+    std::vector<uint8_t> Recording;
+};
+
+/// The answer to a submission: the run's number, to ask after it.
+struct RunQueuedResult {
+    int64_t RunId = 0;
+};
+
+/// Where a submitted run stands.
+struct RunStatusRequest {
+    int64_t RunId = 0;
+};
+
+/// "Queued", "Verified" (with the re-played score and the player's place) or "Refused" (with its code).
+struct RunStatusResult {
+    std::string Status;
+    int Score = 0;
+    std::optional<int> Position; ///< 0-based
+    std::string Code;
 };
 
 /// The answer to requests that bring nothing back.

@@ -35,6 +35,10 @@ public:
     void replayLastRun() override { replayRequested = true; }
     std::string uniqueId() override;
     bool internetReachable() const override { return reachable; }
+    std::vector<uint8_t> recordingSoFar() override { return recording ? recording() : std::vector<uint8_t>{}; }
+    std::vector<uint8_t> keptRecording(int score) override {
+        return keptRun ? keptRun(score) : std::vector<uint8_t>{};
+    }
     /// A GET of `url` on a worker thread, through the device's agent (10 s in all, at most 1 MiB).
     void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
     /// `backendClient`, or an offline client (every request fails) when none was given.
@@ -59,6 +63,9 @@ public:
     /// Whether the network is reachable; headless runs switch it off with --offline.
     bool reachable = true;
     std::vector<std::string> openedUrls;
+    /// Set by a front end that records: the recording so far, and a kept run of a score.
+    std::function<std::vector<uint8_t>()> recording;
+    std::function<std::vector<uint8_t>(int)> keptRun;
     /// Where HTTP answers are handed to the main thread; the world sets it.
     MainThreadPoster postToMainThread;
     /// The backend the front end set up; made with `postToMainThread` of the world it serves.

@@ -334,7 +334,10 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
         // replay: the menu's first-start flag is down again.
         MainMenuScript::initDone = false;
         world.loadSceneNow(scene);
-        if (!options.recordPath.empty()) recorder.emplace(world, header);
+        if (!options.recordPath.empty()) {
+            recorder.emplace(world, header);
+            device->recording = [&recorder] { return recorder->finish(); };
+        }
         Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds,
                 recorder ? &*recorder : nullptr);
         bool ok = true;
@@ -343,6 +346,7 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
         else
             ok = run.frames(error);
         if (ok && recorder && !recorder->save(options.recordPath, error)) ok = false;
+        device->recording = nullptr;
         recorder.reset(); // hands the world's observer back before the trace lets go of it
         world.prefs().flush();
         const bool saved = world.prefs().allSaved();

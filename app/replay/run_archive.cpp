@@ -6,6 +6,8 @@
 #include <charconv>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +79,15 @@ std::string RunArchive::best() const {
     std::vector<Entry> all = entries();
     if (all.empty()) return {};
     return bestOf(all.begin(), all.end())->path;
+}
+
+std::vector<uint8_t> RunArchive::recordingOf(int score) const {
+    for (const Entry& entry : entries()) // newest first
+        if (entry.score == score) {
+            std::ifstream in(entry.path, std::ios::binary);
+            return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    return {};
 }
 
 } // namespace zv::replay

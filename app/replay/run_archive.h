@@ -25,6 +25,8 @@ public:
     std::vector<std::string> runs() const;
     /// The kept run with the highest score ("" when there is none).
     std::string best() const;
+    /// The bytes of the newest kept run that scored `score`; empty when none did.
+    std::vector<uint8_t> recordingOf(int score) const;
 
 private:
     struct Entry {

@@ -436,8 +436,14 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
             world, settings, session.seed, kNominalFps, scene, replay::FrontEnd::Window, clockStart);
         world.loadSceneNow(scene);
         replay::Recorder recorder(world, header);
+        // A run's score goes to the backend with the run: the session so far, or a kept one.
+        device->recording = [&recorder] { return recorder.finish(); };
+        device->keptRun = [dataDir = folder.path()](int score) {
+            return replay::RunArchive(dataDir).recordingOf(score);
+        };
         int best = playLoop(world, window, placement, sdl, *renderer, *device, recorder, runSeconds);
         placement.remember(world.prefs());
+        device->recording = nullptr;
         end.recording = keepRecording(recorder, folder.path(), clockStart, best, session.recordPath);
         end.lastRunStart = recorder.lastLoadOf("Level");
         end.replayLastRun = device->replayRequested && !end.recording.empty();

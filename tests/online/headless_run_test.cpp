@@ -86,9 +86,11 @@ TEST(HeadlessRun, FromTheMenuThroughALoginARunSubmitAndRanksTheTraceShowsTheTopT
     }
     auto run = [&](const std::filesystem::path& dataDir, const std::string& script, const char* trace) {
         std::ofstream(folder.path / "script.jsonl") << script;
-        return zelvora(folder.path, {"--scene", "Main Menu", "--seconds", "400", "--data-dir",
+        // Recorded: SUBMIT sends the run with its score, and the game's own service re-plays it.
+        return zelvora(folder.path, {"--scene", "Main Menu", "--seconds", "1500", "--data-dir",
                                      dataDir.string(), "--script", (folder.path / "script.jsonl").string(),
-                                     "--trace", (folder.path / trace).string()});
+                                     "--trace", (folder.path / trace).string(), "--record",
+                                     (folder.path / (std::string(trace) + ".zvr")).string()});
     };
     const std::string fromTheMenu = R"({"at":0.5,"do":"text","object":"NameInput","value":"Ace"}
 {"at":0.7,"do":"press","object":"SubmitNameButton"}
@@ -111,9 +113,11 @@ TEST(HeadlessRun, FromTheMenuThroughALoginARunSubmitAndRanksTheTraceShowsTheTopT
         };
         if (rateBoxFirst) at(-0.5, R"("do":"press","object":"Later")");
         at(0, R"("do":"press","object":"UpdateScoreBackend")");
+        // The board is read once the service had time to re-play the run: the game-over panel
+        // waits here for ten minutes of game time, under a second of the machine's.
         at(0.5, R"("do":"press","object":"LeaderButton")");
-        at(1, R"("do":"press","object":"GetLeader")");
-        at(2, R"("do":"quit")");
+        at(600, R"("do":"press","object":"GetLeader")");
+        at(601, R"("do":"quit")");
         return run(data, s.str(), "run.jsonl");
     };
     Outcome played = script(false);
@@ -125,7 +129,8 @@ TEST(HeadlessRun, FromTheMenuThroughALoginARunSubmitAndRanksTheTraceShowsTheTopT
 
     std::vector<std::string> logged;
     for (const Json& l : traced(folder.path / "run.jsonl", "log")) logged.push_back(l["text"]);
-    for (const char* line : {"Login Successfull", "Updated Display Name", "Leaderboard Updated Successfully"})
+    for (const char* line :
+         {"Login Successfull", "Updated Display Name", "Leaderboard Updated Successfully", "Run verified: rank 2"})
         EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << line;
     std::vector<std::string> top;
     for (const std::string& l : logged)

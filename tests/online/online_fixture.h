@@ -46,6 +46,9 @@ public:
         o.databasePath = (std::filesystem::path(folder_) / "backend.db").string();
         o.fastHashing = true;
         o.threads = 4;
+        // The game's side of the board: scores are placed at once; the re-play of runs before
+        // they enter has the service's own tests.
+        o.boardTakesClaims = true;
         o.logSink = [](std::string_view) {};
         address = "http://127.0.0.1:" + std::to_string(service_.start(o));
     }

@@ -112,13 +112,13 @@ TEST_P(Durability, AKilledServiceKeepsEveryAnsweredScore) {
     ServerProcess again(database);
     ASSERT_GT(again.port(), 0) << "zelvora-server did not restart on its database";
     httplib::Client client("127.0.0.1", again.port());
-    std::string reader = login(client, "device-0").value("SessionTicket", "");
-    auto answer =
-        call(client, "/v1/leaderboard", {{"StatisticName", "HighScore"}, {"MaxResultsCount", 100}}, reader);
-    ASSERT_TRUE(answer && answer->status == 200);
+    // Scores sent without their run are the players' claims: kept, though never on the board.
+    std::string databaseOfTest = options.databasePath;
+    options.databasePath = database;
     std::map<std::string, int> kept;
-    const json board = json::parse(answer->body);
-    for (const json& row : board["Leaderboard"]) kept[row["PlayerId"]] = row["StatValue"];
+    for (const auto& row : readTable("SELECT player_id, value FROM claims WHERE name = 'HighScore'"))
+        kept[row[0]] = std::stoi(row[1]);
+    options.databasePath = databaseOfTest;
     ASSERT_EQ(kept.size(), static_cast<size_t>(writers));
     // Each writer's scores rise by one, so its best kept value counts the writes it kept.
     int acknowledgedWrites = 0, keptWrites = 0;

@@ -149,7 +149,7 @@ protected:
     }
 };
 
-const std::vector<std::vector<std::string>> everyVersion = {{"1"}, {"2"}, {"3"}, {"4"}};
+const std::vector<std::vector<std::string>> everyVersion = {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}};
 
 TEST_P(StoreUpgrade, ADatabaseOfBeforeMigratesAndKeepsItsRows) {
     options.databasePath = databaseOfBefore();
@@ -169,14 +169,14 @@ TEST_P(StoreUpgrade, ADatabaseOfBeforeMigratesAndKeepsItsRows) {
     ASSERT_EQ(inventory.status, 200) << "the old session still works: " << inventory.body.dump();
     EXPECT_EQ(inventory.body["VirtualCurrency"], (json{{"GM", 0}}));
 
-    // A new player's equal score ranks after the old one, reached earlier.
+    // The old score came without its run: it stays the player's claim and leaves the board.
+    EXPECT_EQ(readTable("SELECT player_id, value FROM claims"),
+              (std::vector<std::vector<std::string>>{{"0A1B2C3D4E5F6071", "4200"}}));
     std::string newcomer = deviceTicket("new-device");
     sendScore(newcomer, 4200);
     json top = board(newcomer);
-    ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(top[0]["PlayerId"], "0A1B2C3D4E5F6071");
-    EXPECT_EQ(top[0]["DisplayName"], "Old Ace");
-    EXPECT_EQ(top[0]["StatValue"], 4200);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_NE(top[0]["PlayerId"], "0A1B2C3D4E5F6071");
 
     // Of the reset codes mailed before, the newest unused one still works, and only it.
     for (char code : {'a', 'c'})
@@ -192,13 +192,13 @@ TEST_P(StoreUpgrade, ADatabaseOfBeforeMigratesAndKeepsItsRows) {
 
     restart();
     EXPECT_EQ(versions(), everyVersion) << "opening it again changes nothing";
-    EXPECT_EQ(board(newcomer).size(), 2u);
+    EXPECT_EQ(board(newcomer).size(), 1u);
 }
 
 TEST_P(StoreUpgrade, ADatabaseOfANewerBuildIsRefused) {
     std::string database = otherDatabase();
     writeDatabase(database, "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY);"
-                            "INSERT INTO schema_migrations (version) VALUES (1), (2), (3), (4), (5);");
+                            "INSERT INTO schema_migrations (version) VALUES (1), (2), (3), (4), (5), (6);");
     server::ServiceOptions newer = options;
     newer.databasePath = database;
     server::BackendService service;
@@ -206,12 +206,12 @@ TEST_P(StoreUpgrade, ADatabaseOfANewerBuildIsRefused) {
         service.start(newer);
         ADD_FAILURE() << "the service started on a database it does not know";
     } catch (const std::runtime_error& refused) {
-        EXPECT_NE(std::string(refused.what()).find("schema version 5 is newer"), std::string::npos)
+        EXPECT_NE(std::string(refused.what()).find("schema version 6 is newer"), std::string::npos)
             << refused.what();
     }
     options.databasePath = database;
     EXPECT_EQ(readTable("SELECT version FROM schema_migrations ORDER BY version"),
-              (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}));
+              (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreUpgrade, bothStores, storeName);

@@ -113,6 +113,9 @@ void ServiceTest::SetUp() {
     options.logLevel = server::LogLevel::debug;
     options.fastHashing = true; // the program itself always hashes at the interactive cost
     options.threads = 8;
+    // The board's own rules (order, ties, pages) are tested with claims placed at once; the
+    // re-play of runs has its own tests, which turn this off.
+    options.boardTakesClaims = true;
     options.clock = [this] { return clock_.load(); };
     options.logSink = [this](std::string_view line) {
         std::lock_guard lock(logMutex_);

@@ -1,0 +1,341 @@
+// Scores enter the board only through a re-play of their run: a recorded autoplay run enters
+// with its re-played score, and each forgery is refused and changes nothing, on both stores.
+#include "tests/server/service_fixture.h"
+
+#include "app/replay/recording.h"
+#include "app/replay/recording_reader.h"
+#include "app/replay/recording_writer.h"
+#include "services/backend_client.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <thread>
+
+namespace zv::test {
+namespace {
+
+using nlohmann::json;
+using Bytes = std::vector<uint8_t>;
+
+std::string base64(const Bytes& bytes) { return BackendClient::base64(bytes); }
+
+Bytes fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// The recording `bytes` written again with `change` applied to each record as it is copied:
+/// the checksum is made afresh, so only the re-play can tell.
+struct Edit {
+    std::function<void(replay::RecordingHeader&)> header = [](replay::RecordingHeader&) {};
+    std::function<void(int64_t, replay::RecordedFrame&)> frame = [](int64_t, replay::RecordedFrame&) {};
+    std::function<void(replay::StateSample&)> sample = [](replay::StateSample&) {};
+};
+Bytes rewritten(const Bytes& bytes, const Edit& edit) {
+    replay::RecordingReader reader;
+    std::string error;
+    EXPECT_TRUE(reader.open(bytes, "run", error)) << error;
+    replay::RecordingHeader header = reader.header();
+    edit.header(header);
+    replay::RecordingWriter writer(header);
+    using Next = replay::RecordingReader::Next;
+    int64_t frame = 0;
+    for (Next next; (next = reader.next()) != Next::End;) {
+        if (next == Next::Frame) {
+            replay::RecordedFrame f = reader.frame();
+            edit.frame(frame++, f);
+            writer.frame(f.frameSeconds, f.touches, f.actions);
+        } else if (next == Next::Sample) {
+            replay::StateSample s = reader.sample();
+            edit.sample(s);
+            writer.sample(s);
+        } else {
+            writer.answer(reader.answer());
+        }
+    }
+    return writer.finish();
+}
+
+/// A run the real game recorded: the menu logs the device in, the script presses Play, the bot
+/// flies until the time is up.
+struct RecordedRun {
+    Bytes recording;
+    int score = 0;
+    std::string customId; ///< the device the game logged in with
+};
+
+class VerifiedRuns : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        options.boardTakesClaims = false;
+        options.verifiers = 2; // on PostgreSQL the same queue code the verifier program runs
+        options.replayer = std::string(ZV_BIN_DIR) + "/zelvora";
+        restart();
+    }
+
+    /// Records run `name` on the device whose data folder is `device` (by default its own).
+    RecordedRun record(const std::string& name, int seconds, int seed = 1, std::string device = "") {
+        std::string data = dir() + "/" + (device.empty() ? name : device);
+        std::string file = dir() + "/" + name + ".zvr";
+        std::string script = dir() + "/" + name + ".jsonl";
+        std::ofstream(script) << R"({"at":3,"do":"press","object":"PlayGame"})" << "\n";
+        std::string command = std::string(ZV_BIN_DIR) + "/zelvora --headless --scene 'Main Menu' --autoplay" +
+                              " --seconds " + std::to_string(seconds) + " --seed " + std::to_string(seed) +
+                              " --script " + script + " --data-dir " + data + " --record " + file +
+                              " --backend http://127.0.0.1:" + std::to_string(port()) + " 2>/dev/null";
+        std::string output;
+        if (FILE* out = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (size_t n = fread(buffer, 1, sizeof buffer, out)) output.append(buffer, n);
+            EXPECT_EQ(pclose(out), 0) << output;
+        }
+        json summary = json::parse(output.substr(0, output.find('\n')), nullptr, false);
+        EXPECT_TRUE(summary.is_object()) << output;
+        RecordedRun run;
+        run.recording = fileBytes(file);
+        run.score = summary.value("score", -1);
+        std::ifstream(data + "/device-id") >> run.customId;
+        return run;
+    }
+
+    Reply submit(const std::string& ticket, const Bytes& recording, int claim) {
+        return post("/v1/runs/submit", {{"Score", claim}, {"Recording", base64(recording)}}, ticket);
+    }
+    /// The run's status once its verifier is done with it (or after ten seconds).
+    json settled(const std::string& ticket, std::int64_t runId) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        json status;
+        do {
+            status = post("/v1/runs/status", {{"RunId", runId}}, ticket).body;
+            if (status.value("Status", "") != "Queued") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < until);
+        return status;
+    }
+};
+
+TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForgeryIsRefused) {
+    RecordedRun run = record("pilot", 40);
+    RecordedRun other = record("pilot-again", 40, 2, "pilot"); // the same device, another run
+    ASSERT_GT(run.score, 0) << "the bot scores";
+    ASSERT_EQ(run.customId.size(), 32u);
+    std::string pilot = deviceTicket(run.customId);
+    std::string stranger = deviceTicket("stranger-device");
+
+    const Bytes& real = run.recording;
+    auto withScoresRaised = rewritten(real, {.sample = [](replay::StateSample& s) {
+                                                 if (s.score >= 0) s.score += 1000;
+                                             }});
+    auto withInputEdited = rewritten(real, {.frame = [](int64_t frame, replay::RecordedFrame& f) {
+                                                if (frame > 400)
+                                                    for (Touch& t : f.touches) t.deltaPosition = {-t.deltaPosition.x, 0};
+                                            }});
+    auto ofAnotherVersion = rewritten(real, {.header = [](replay::RecordingHeader& h) { h.gameVersion = "0.0.9"; }});
+    Bytes truncated(real.begin(), real.begin() + static_cast<long>(real.size() / 2));
+    // An hour and a half of frames in a few kilobytes: past the length limit.
+    Bytes endless;
+    {
+        replay::RecordingReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.open(real, "run", error)) << error;
+        replay::RecordingWriter writer(reader.header());
+        using Next = replay::RecordingReader::Next;
+        for (Next next; (next = reader.next()) != Next::End;)
+            if (next == Next::Answer) writer.answer(reader.answer());
+        for (int i = 0; i < 60 * 60 * 90; ++i) writer.frame(1.0 / 60, {}, {});
+        endless = writer.finish();
+    }
+    Bytes huge = real; // a byte over the limit, in a body the service reads whole
+    huge.resize(options.maxRecordingBytes + 1, 0x7F);
+    // A frame whose time is not a number: refused before a re-play is spent on it.
+    auto crafted = rewritten(real, {.frame = [](int64_t frame, replay::RecordedFrame& f) {
+                                        if (frame == 300) f.frameSeconds = std::nan("");
+                                    }});
+
+    struct Forgery {
+        const char* what;
+        std::string ticket;
+        const Bytes* recording; ///< null: a bare claim through the statistic update
+        int claim;
+        int status;           ///< of the submission
+        const char* code;     ///< the submission's refusal, or the verdict's when it was queued
+    };
+    const Forgery forgeries[] = {
+        {"a bare claim", pilot, nullptr, 2'000'000'000, 200, ""},
+        {"a claim above the run's real score", pilot, &other.recording, other.score + 1000, 200,
+         "ScoreNotReproduced"},
+        {"the recording's score edited", pilot, &withScoresRaised, run.score + 1000, 200, "ScoreNotReproduced"},
+        {"its input edited, checksum made afresh", pilot, &withInputEdited, run.score, 200, "ScoreNotReproduced"},
+        {"a truncated recording", pilot, &truncated, run.score, 400, "InvalidRecording"},
+        {"another player's recording", stranger, &real, run.score, 403, "NotYourRecording"},
+        {"another game version", pilot, &ofAnotherVersion, run.score, 400, "UnsupportedVersion"},
+        {"a huge recording", pilot, &huge, run.score, 413, "RecordingTooLarge"},
+        {"an endless recording", pilot, &endless, run.score, 400, "RecordingTooLong"},
+        {"a frame of no time", pilot, &crafted, run.score, 400, "InvalidRecording"},
+    };
+    for (const Forgery& forgery : forgeries) {
+        SCOPED_TRACE(forgery.what);
+        if (!forgery.recording) {
+            EXPECT_EQ(post("/v1/statistics/update",
+                           {{"Statistics", {{{"StatisticName", "HighScore"}, {"Value", forgery.claim}}}}},
+                           forgery.ticket)
+                          .status,
+                      200)
+                << "the claim is stored for the player";
+        } else {
+            Reply sent = submit(forgery.ticket, *forgery.recording, forgery.claim);
+            EXPECT_EQ(sent.status, forgery.status) << sent.body.dump();
+            if (sent.status == 200) {
+                json verdict = settled(forgery.ticket, sent.body["RunId"]);
+                EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
+                if (*forgery.code) {
+                    EXPECT_EQ(verdict["Code"], forgery.code) << verdict.dump();
+                }
+            } else {
+                EXPECT_EQ(sent.code(), forgery.code);
+            }
+        }
+        EXPECT_EQ(board(pilot).size(), 0u) << "nothing enters the board";
+        EXPECT_EQ(get("/v1/health").status, 200) << "the service keeps answering";
+    }
+
+    // The real run, with its real score: verified, and the board's first place.
+    Reply sent = submit(pilot, real, run.score);
+    ASSERT_EQ(sent.status, 200) << sent.body.dump();
+    json verdict = settled(pilot, sent.body["RunId"]);
+    EXPECT_EQ(verdict["Status"], "Verified") << verdict.dump();
+    EXPECT_EQ(verdict["Score"], run.score);
+    EXPECT_EQ(verdict["Position"], 0);
+    json top = board(pilot);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0]["StatValue"], run.score);
+
+    // The same recording twice: the second is refused, whoever sends it.
+    Reply again = submit(pilot, real, run.score);
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.code(), "AlreadySubmitted");
+    EXPECT_EQ(board(pilot).size(), 1u);
+}
+
+TEST_P(VerifiedRuns, AReplayPastItsCpuLimitIsStoppedAndTheServiceKeepsAnswering) {
+    options.replayCpuSeconds = 1;
+    options.maxRecordingFrames = 60 * 60 * 60 * 24;
+    restart();
+    RecordedRun run = record("stall", 5);
+    std::string pilot = deviceTicket(run.customId);
+    // The run, then six hours of quiet frames: more than a second of re-play.
+    replay::RecordingReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.open(run.recording, "run", error)) << error;
+    replay::RecordingWriter writer(reader.header());
+    using Next = replay::RecordingReader::Next;
+    for (Next next; (next = reader.next()) != Next::End;) {
+        if (next == Next::Frame) writer.frame(reader.frame().frameSeconds, reader.frame().touches, reader.frame().actions);
+        if (next == Next::Answer) writer.answer(reader.answer());
+    }
+    for (int i = 0; i < 60 * 60 * 60 * 6; ++i) writer.frame(1.0 / 60, {}, {});
+    Reply sent = submit(pilot, writer.finish(), run.score);
+    ASSERT_EQ(sent.status, 200) << sent.body.dump();
+    auto started = std::chrono::steady_clock::now();
+    json verdict = settled(pilot, sent.body["RunId"]);
+    EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
+    EXPECT_EQ(verdict["Code"], "VerificationFailed") << verdict.dump();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(board(pilot).size(), 0u);
+}
+
+TEST_P(VerifiedRuns, AReplayThatCrashesTakesOnlyItsOwnProcess) {
+    // Too little memory for the game to run: every re-play dies of it, as one would whose
+    // recording found a fault, and the service answers as before.
+    options.replayMemoryBytes = 60 << 20;
+    restart();
+    RecordedRun run = record("crash", 5);
+    std::string pilot = deviceTicket(run.customId);
+    Reply sent = submit(pilot, run.recording, run.score);
+    ASSERT_EQ(sent.status, 200) << sent.body.dump();
+    json verdict = settled(pilot, sent.body["RunId"]);
+    EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
+    EXPECT_EQ(verdict["Code"], "VerificationFailed") << verdict.dump();
+    EXPECT_EQ(get("/v1/health").status, 200);
+    EXPECT_EQ(board(pilot).size(), 0u);
+}
+
+/// A zelvora-verifier process on `database`, its log in `log`.
+pid_t startVerifier(const std::string& database, const std::string& name, const std::string& log) {
+    std::vector<std::string> args = {std::string(ZV_BIN_DIR) + "/zelvora-verifier", "--db", database, "--name", name};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
+/// The runs each verdict line of the logs names, in the order written.
+std::vector<std::string> settledRuns(const std::vector<std::string>& logs) {
+    std::vector<std::string> runs;
+    for (const std::string& log : logs) {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (auto at = line.find("run "); at != std::string::npos && line.find(" by ") != std::string::npos)
+                runs.push_back(line.substr(at + 4, line.find(' ', at + 4) - at - 4));
+    }
+    return runs;
+}
+
+// The queue is shared through PostgreSQL: SQLite's service re-plays runs itself.
+using SharedQueue = VerifiedRuns;
+
+TEST_P(SharedQueue, VerifierProcessesShareOneQueueAndOneKilledMidRunLosesNothing) {
+    options.verifiers = 0; // the service re-plays nothing: only the verifier programs do
+    restart();
+    constexpr int count = 6;
+    std::vector<std::pair<std::string, std::int64_t>> submitted;
+    for (int i = 0; i < count; ++i) {
+        RecordedRun run = record("queued-" + std::to_string(i), 300, i + 1);
+        std::string ticket = deviceTicket(run.customId);
+        Reply sent = submit(ticket, run.recording, run.score);
+        ASSERT_EQ(sent.status, 200) << sent.body.dump();
+        submitted.emplace_back(ticket, sent.body["RunId"].get<std::int64_t>());
+    }
+    const std::vector<std::string> logs = {dir() + "/v1.log", dir() + "/v2.log"};
+    pid_t first = startVerifier(options.databasePath, "v1", logs[0]);
+    pid_t second = startVerifier(options.databasePath, "v2", logs[1]);
+    // Once the first verdict is kept, the first verifier is most likely in the middle of its next.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (settledRuns(logs).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    for (const auto& [ticket, id] : submitted) EXPECT_EQ(settled(ticket, id).value("Status", ""), "Verified");
+    kill(second, SIGTERM);
+    waitpid(second, nullptr, 0);
+    std::vector<std::string> runs = settledRuns(logs);
+    std::set<std::string> distinct(runs.begin(), runs.end());
+    EXPECT_EQ(runs.size(), size_t(count)) << "no run verified twice";
+    EXPECT_EQ(distinct.size(), size_t(count)) << "no run lost";
+    EXPECT_EQ(board(submitted[0].first).size(), size_t(count));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, VerifiedRuns, bothStores, storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, SharedQueue, ::testing::Values(StoreKind::postgres), storeName);
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Figures of the re-play of submitted runs (the numbers in docs/backend.md, "Verified scores"):
+#
+#   tools/verify-runs.sh [build-dir] [runs] [rate]
+#
+# 1. Verifications per second per core: one core (taskset) re-plays ten-minute recordings one
+#    after another with the game's headless verifier.
+# 2. SUBMIT to verified rank: zelvora-server on SQLite held to two cores, re-playing with its own
+#    pool (its re-plays inherit the two cores), while `runs` ten-minute runs arrive `rate` a second.
+# 3. One PostgreSQL queue: the same runs re-played by 1, then 3 zelvora-verifier processes; one
+#    verifier is killed with SIGKILL in the middle of the queue and started again. Every run must
+#    be settled exactly once: the verdict lines of all verifiers name each run once.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:-build}" && pwd)"
+runs="${2:-30}"
+rate="${3:-4}"
+bin="$build/bin"
+work="$(mktemp -d)"
+chmod 755 "$work" # the PostgreSQL cluster runs as another user under root
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -d "$work/pg" ] && bash "$here/pg-cluster.sh" stop "$work/pg" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+echo '{"at":3,"do":"press","object":"PlayGame"}' > "$work/play.jsonl"
+
+# Ten-minute autoplay runs from the menu, each on a device of its own, logged in at `port`.
+record() { # port folder-prefix
+  seq 1 "$runs" | xargs -P 6 -I{} sh -c "mkdir -p $2-{} && $bin/zelvora --headless --scene 'Main Menu' --autoplay --seconds 600 \
+    --seed {} --script $work/play.jsonl --data-dir $2-{} --record $2-{}/run.zvr --backend http://127.0.0.1:$1 \
+    > $2-{}.out 2>/dev/null && head -1 $2-{}.out > $2-{}/summary.json"
+}
+start_server() { # log db [extra...]: sets $port and $server
+  local log="$1" db="$2"; shift 2
+  taskset -c 2,3 "$bin/zelvora-server" --port 0 --db "$db" "$@" > "$log" 2>&1 &
+  server=$!
+  pids+=("$server")
+  for _ in $(seq 100); do grep -q '^port ' "$log" 2>/dev/null && break; sleep 0.1; done
+  port="$(sed -n 's/^port //p' "$log")"
+}
+
+echo "== 1. verifications per second per core (ten-minute runs)"
+start_server "$work/one.log" "$work/one.db" --verifiers 0
+runs_before="$runs"; runs=10; record "$port" "$work/one"; runs="$runs_before"
+kill "$server"; wait "$server" 2>/dev/null || true
+start=$(date +%s.%N)
+for i in $(seq 1 10); do taskset -c 4 "$bin/zelvora" --headless --verify-replay "$work/one-$i/run.zvr" > /dev/null 2>&1; done
+end=$(date +%s.%N)
+frames=$(python3 -c "import json;print(json.load(open('$work/one-1/summary.json'))['frames'])")
+python3 -c "print('10 re-plays of %s frames on one core: %.3f s each, %.2f verifications per second per core' % ($frames, ($end-$start)/10, 10/($end-$start)))"
+
+echo "== 2. SUBMIT to verified rank, zelvora-server on SQLite held to 2 cores, $runs runs at $rate a second"
+start_server "$work/sqlite.log" "$work/sqlite.db"
+record "$port" "$work/sq"
+python3 "$here/verify_runs.py" "$port" "$rate" "$work"/sq-*[0-9]
+kill "$server"; wait "$server" 2>/dev/null || true
+
+echo "== 3. one PostgreSQL queue, zelvora-verifier processes"
+address="$(bash "$here/pg-cluster.sh" start "$work/pg")"
+for verifiers in 1 3; do
+  db="${address%/*}/postgres"
+  start_server "$work/pg-$verifiers.log" "$db"
+  rm -rf "$work"/pg-run-*
+  record "$port" "$work/pg-run"
+  # Queue every run at once, then let the verifiers drain the queue.
+  python3 "$here/verify_runs.py" "$port" 0 "$work"/pg-run-*[0-9] > "$work/pg-result-$verifiers" &
+  client=$!
+  sleep 2
+  vpids=()
+  for v in $(seq 1 "$verifiers"); do
+    taskset -c $((5 + v)) "$bin/zelvora-verifier" --db "$db" --name "v$v" > "$work/verifier-$verifiers-$v.log" 2>&1 &
+    vpids+=($!); pids+=($!)
+  done
+  sleep 1.5
+  kill -KILL "${vpids[0]}"   # in the middle of a re-play
+  sleep 0.5
+  taskset -c 6 "$bin/zelvora-verifier" --db "$db" --name "v1-again" > "$work/verifier-$verifiers-again.log" 2>&1 &
+  pids+=($!); vpids+=($!)
+  wait "$client"
+  cat "$work/pg-result-$verifiers"
+  settled=$(cat "$work"/verifier-"$verifiers"-*.log | grep -c ' by ' || true)
+  distinct=$(cat "$work"/verifier-"$verifiers"-*.log | sed -n 's/.*run \([0-9]*\) .* by .*/\1/p' | sort -u | wc -l)
+  echo "$verifiers verifier(s), one killed and started again: $settled verdict lines, $distinct distinct runs of $runs"
+  for pid in "${vpids[@]}" "$server"; do kill "$pid" 2>/dev/null || true; done
+  wait "${vpids[@]}" "$server" 2>/dev/null || true
+  # A fresh database for the next round: the same runs would be refused as submitted before.
+  psql "$db" -qc "DROP SCHEMA public CASCADE; CREATE SCHEMA public;" >/dev/null 2>&1 || \
+    "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)/psql" "$db" -qc "DROP SCHEMA public CASCADE; CREATE SCHEMA public;" >/dev/null
+done
