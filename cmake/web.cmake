@@ -49,7 +49,7 @@ endfunction()
 
 zv_web_library(ZLIB::ZLIB libz.a)
 zv_web_library(PNG::PNG libpng16.a LINKS ZLIB::ZLIB)
-zv_web_library(zv_web::freetype libfreetype.a INCLUDE "${ZV_WEB_DEPS}/include/freetype2")
+zv_web_library(zv_web::freetype libfreetype.a INCLUDE "${ZV_WEB_DEPS}/include/freetype2" LINKS ZLIB::ZLIB)
 zv_web_library(zv_web::SDL2 libSDL2.a INCLUDE "${ZV_WEB_DEPS}/include/SDL2")
 zv_web_library(zv_web::SDL2_ttf libSDL2_ttf.a LINKS zv_web::SDL2 zv_web::freetype)
 zv_web_library(zv_web::SDL2_mixer libSDL2_mixer.a LINKS zv_web::SDL2)

@@ -41,6 +41,8 @@ Sequence GameManager::TakeScreenshotAndShare() {
         } else if (!writePng(image, file)) {
             log().error("The score picture could not be written: no Zelvora.png in the cache folder");
             says = "The picture could not be saved in " + device().cacheDir();
+        } else {
+            device().pictureSaved(file);
         }
     } else {
         says = "No screen here to take a picture of";

@@ -61,6 +61,9 @@ public:
     virtual std::string cacheDir() const = 0;
     /// Asks the system to open a web address.
     virtual void openUrl(const std::string& url) = 0;
+    /// The score picture was written to `file` (in the cache folder): a device that shares
+    /// pictures hands it on (a web page downloads it).
+    virtual void pictureSaved(const std::string& /*file*/) {}
     /// Asks the application to end after this frame.
     virtual void quit() = 0;
     virtual bool quitRequested() const = 0;

@@ -6,6 +6,7 @@
 #include "server/log.h"
 #include "server/store_factory.h"
 #include "server/verifier_pool.h"
+#include "server/web_files.h"
 #include "server/work_pool.h"
 
 #include <sched.h>
@@ -70,6 +71,7 @@ struct BackendService::Running {
     Api api;
     WorkPool requests; // the operations wait here on the database and on hashing, never on I/O
     Router router;
+    std::unique_ptr<WebFiles> page; // read before the first request, never changed after
     HttpServer http;
     int port = 0;
     EverySecond outageLogged;
@@ -126,6 +128,7 @@ struct BackendService::Running {
         route("/v1/leaderboard", &Api::leaderboard);
         route("/v1/runs/submit", &Api::submitRun, maxRunBody(options));
         route("/v1/runs/status", &Api::runStatus);
+        if (page) page->addRoutes(router);
     }
 };
 
@@ -135,7 +138,11 @@ BackendService::~BackendService() { stop(); }
 
 int BackendService::start(const ServiceOptions& options) {
     if (running_) throw std::runtime_error("the backend service is already running");
+    // The page's folder is read first: a bad one stops the start before anything else runs.
+    std::unique_ptr<WebFiles> page;
+    if (!options.webDir.empty()) page = std::make_unique<WebFiles>(options.webDir);
     auto running = std::make_unique<Running>(options);
+    running->page = std::move(page);
     running->configure();
     running->port = running->http.bind(options.listenAddress, options.port, options.reusePort);
     running->http.start(ioThreads(options));
@@ -143,7 +150,8 @@ int BackendService::start(const ServiceOptions& options) {
     std::string database =
         StoreFactory::isPostgres(options.databasePath) ? "PostgreSQL" : options.databasePath;
     running->log.write(LogLevel::info, "listening on " + options.listenAddress + ":" +
-                                           std::to_string(running->port) + ", database " + database);
+                                           std::to_string(running->port) + ", database " + database +
+                                           (options.webDir.empty() ? "" : ", the web page of " + options.webDir));
     running_ = std::move(running);
     return running_->port;
 }

@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     app.add_option("--db", options.databasePath,
                    "SQLite database file (created when missing), or a postgresql:// address")
         ->capture_default_str();
+    app.add_option("--web", options.webDir,
+                   "Also serve the web page built in DIR (build-web/page) at /, beside the API")
+        ->type_name("DIR");
     app.add_option("--title", titles, "Accepted title identifiers, comma-separated")->capture_default_str();
     std::map<std::string, zv::server::LogLevel> levels{{"debug", zv::server::LogLevel::debug},
                                                        {"info", zv::server::LogLevel::info},

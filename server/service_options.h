@@ -33,6 +33,7 @@ struct ServiceOptions {
     int hashWorkers = 2;                               ///< password hashes computed at once
     int hashQueue = 16;       ///< requests that may wait for a hash worker before Busy
     bool reusePort = false;   ///< share the port with other processes (SO_REUSEPORT); needs a fixed port
+    std::string webDir; ///< the web page's folder, served at "/" beside the API (server/web_files.h); "" = none
     bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive
     int verifiers = -1; ///< runs re-played at once; -1: two on SQLite, none on PostgreSQL (zelvora-verifier)
     std::string replayer; ///< the game executable that re-plays runs; empty: "zelvora" beside this program

@@ -101,6 +101,7 @@ BackendClient::BackendClient(std::string address, Poster toMainThread, BackendTr
 }
 
 BackendClient::~BackendClient() {
+    *alive_ = false; // an answer still on its way finds no client
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -109,6 +110,8 @@ BackendClient::~BackendClient() {
     wake_.notify_all();
     for (auto& w : workers_) w.join();
 }
+
+void BackendClient::setAsyncTransport(AsyncBackendTransport transport) { async_ = std::move(transport); }
 
 std::string BackendClient::healthUrl() const {
     return address_.empty() ? std::string() : address_ + "/v1/health";
@@ -267,6 +270,15 @@ void BackendClient::send(std::string operation, std::string path, std::string bo
     if (holding_) {
         job->exchange.body.clear(); // it goes nowhere, and may hold a password
         held_.push_back(std::move(job));
+        return;
+    }
+    if (async_ && !address_.empty()) {
+        job->exchange.ticket = ticket_;
+        const BackendExchange& exchange = job->exchange;
+        std::shared_ptr<Job> waiting(std::move(job));
+        async_(exchange, [this, alive = alive_, waiting](const BackendAnswer& answer) {
+            if (*alive) deliver(*waiting, answer);
+        });
         return;
     }
     if (!transport_) {

@@ -59,6 +59,11 @@ struct BackendAnswer {
 /// several at once.
 using BackendTransport = std::function<BackendAnswer(const BackendExchange&)>;
 
+/// Carries an exchange without a thread (a web page's fetch): returns at once, and `done` gets
+/// the answer later on the main thread.
+using AsyncBackendTransport =
+    std::function<void(const BackendExchange&, std::function<void(const BackendAnswer&)> done)>;
+
 /// The HTTP transport to the service at `address` ("http://127.0.0.1:8631"), through `agent`:
 /// each exchange ends within the agent's deadline (10 s in all), answers over 1 MiB are refused,
 /// and connections are kept for the next exchange.
@@ -80,6 +85,10 @@ public:
     ~BackendClient();
     BackendClient(const BackendClient&) = delete;
     BackendClient& operator=(const BackendClient&) = delete;
+
+    /// Sends every exchange through `transport` from now on (a build without threads); the
+    /// answers reach their handlers as any answer does, on a later frame.
+    void setAsyncTransport(AsyncBackendTransport transport);
 
     /// The service's health endpoint, a plain GET that answers 200 while it runs ("" offline).
     std::string healthUrl() const;
@@ -144,6 +153,8 @@ private:
     Poster toMainThread_;
     std::shared_ptr<HttpAgent> agent_; ///< the HTTP transport's, cancelled when the client goes
     BackendTransport transport_;
+    AsyncBackendTransport async_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); ///< false once the client is gone
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;

@@ -156,7 +156,11 @@ void syncDirectory(const std::string& file) {
     }
 }
 
+std::atomic<StoreSyncedHook> storeSynced{nullptr};
+
 } // namespace
+
+void setStoreSyncedHook(StoreSyncedHook hook) { storeSynced.store(hook); }
 
 std::string FilePreferences::serialize(const std::map<std::string, Value>& values) {
     std::string body = "zelvora-prefs 1\n";
@@ -511,6 +515,7 @@ void FilePreferences::writePending(std::unique_lock<std::mutex>& lock) {
             std::filesystem::rename(path_, bak, ec);
         ok = (!fault_ || fault_("rename")) && ::rename(tmp.c_str(), path_.c_str()) == 0;
         syncDirectory(path_);
+        if (StoreSyncedHook hook = storeSynced.load(); ok && hook) hook();
     }
     lock.lock();
     // A failed write is not durable; flush does not wait for it, and the next save tries again

@@ -46,6 +46,12 @@ namespace zv {
 
 class Log;
 
+/// Runs after every store write that reached the disk (the file synced and renamed, its folder
+/// synced): where a web page copies its file system to the browser's lasting storage. Runs on
+/// the thread that wrote; nullptr (the default) runs nothing.
+using StoreSyncedHook = void (*)();
+void setStoreSyncedHook(StoreSyncedHook hook);
+
 class FilePreferences final : public Preferences {
 public:
     /// Test hook on the steps that touch the disk: "write" (after ".tmp" was opened and truncated),

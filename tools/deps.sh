@@ -3,7 +3,8 @@
 #   deps.sh --play    also what playing uses at run time (opening links in the browser)
 #   deps.sh --tests   also what only the tests use (a PostgreSQL server for the service's tests,
 #                     Clang for the check that recordings verify between compilers, the web
-#                     build's Emscripten, the desktop entry's and metainfo's validators for the
+#                     build's Emscripten, Chromium driven over its DevTools protocol for the
+#                     page's test, the desktop entry's and metainfo's validators for the
 #                     install test)
 #   deps.sh --web     also what the web build uses (tools/web-deps.sh): Emscripten, and dpkg-source
 #                     to unpack Debian's source packages of its libraries
@@ -29,6 +30,7 @@ case "${1:-}" in
   --tests) PACKAGES+=(postgresql      # tools/pg-cluster.sh starts a throwaway cluster from it
                       clang             # tools/cross-build-replays.sh builds the game with it too
                       emscripten dpkg-dev  # the web build (tools/web-deps.sh)
+                      chromium python3-websocket  # tests/web: the page in a headless browser
                       desktop-file-utils appstream) ;;  # the install test validates the installed files
   --web) PACKAGES+=(emscripten dpkg-dev) ;;  # tools/web-deps.sh: the compiler, apt-get source
   --package) PACKAGES+=(dpkg-dev file lintian) ;;  # dpkg-shlibdeps and dpkg-buildflags, CPack, checks

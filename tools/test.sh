@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test, checks that recordings verify
 # between the GCC and a Clang build, then runs the build without the window (Release, its own
-# tests), then the web build (its golden recordings under node), then everything again under
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# tests), then the web build (its golden recordings under node, its page in headless Chromium),
+# then everything again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh --tests
@@ -26,6 +26,10 @@ JOBS="$JOBS" bash tools/web-deps.sh build-web
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WEB=ON -DZV_WERROR=ON >/dev/null
 cmake --build build-web -j "$JOBS"
 ctest --test-dir build-web --output-on-failure -j "$JOBS"
+# The page in Debian's headless Chromium as a phone, served by zelvora-server --web beside its API:
+# touch, the state hook, IndexedDB over a reload (screenshots in build-web/page-test).
+/usr/bin/python3 tests/web/page_test.py --server build/bin/zelvora-server --page build-web/page \
+  --out build-web/page-test
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_WERROR=ON -DZV_SANITIZE=ON -DZV_TESTS=ON -DZV_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"

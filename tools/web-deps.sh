@@ -20,7 +20,7 @@ JOBS="${JOBS:-$(nproc)}"
 # Source packages in build order (each one links the ones before it).
 SOURCES=(zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-mixer)
 # Bump when a build step below changes, so that an old prefix is rebuilt.
-RECIPE="recipe 1: ${SOURCES[*]}"
+RECIPE="recipe 2: ${SOURCES[*]}"
 
 if [ -f "$PREFIX/.built" ] && [ "$(head -1 "$PREFIX/.built")" = "$RECIPE" ]; then
   exit 0
@@ -121,8 +121,10 @@ cmake_build() {
 ZLIB=(-DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include")
 cmake_build libpng "$(source_dir libpng1.6)" "${ZLIB[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
   -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DSKIP_INSTALL_PROGRAMS=ON
-cmake_build freetype "$(source_dir freetype)" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON \
-  -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_ZLIB=ON
+# Its gzip support on the prefix's zlib: without one it compiles a copy of zlib's inflate of its
+# own, whose symbols clash with libpng's zlib in a program that links both.
+cmake_build freetype "$(source_dir freetype)" "${ZLIB[@]}" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON \
+  -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON
 # No threads in the web build: a thread needs cross-origin isolation in a page.
 cmake_build SDL2 "$(source_dir libsdl2)" -DSDL_THREADS=OFF -DSDL_SHARED=OFF -DSDL_STATIC=ON \
   -DSDL_TEST=OFF

@@ -50,25 +50,54 @@ Vec2 TouchMapper::toDevice(float wx, float wy) const {
     return {(wx - float(layout_.x)) * scale_, (float(layout_.y + layout_.height) - wy) * scale_};
 }
 
+bool TouchMapper::press(Vec2 w) {
+    if (!layout_.contains(w) || finger_) return false;
+    finger_ = true;
+    pressPending_ = true;
+    delta_ = {0, 0};
+    position_ = toDevice(w.x, w.y);
+    return true;
+}
+
+bool TouchMapper::move(Vec2 w, Vec2 wd) {
+    if (!finger_ || releasePending_) return false;
+    delta_ += Vec2{wd.x * scale_, -wd.y * scale_};
+    position_ = toDevice(w.x, w.y);
+    return true;
+}
+
+bool TouchMapper::release() {
+    if (!finger_ || releasePending_) return false;
+    releasePending_ = true;
+    return true;
+}
+
 bool TouchMapper::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button != SDL_BUTTON_LEFT) return false;
-        if (!layout_.contains(Vec2{float(e.button.x), float(e.button.y)}) || finger_) return false;
-        finger_ = true;
-        pressPending_ = true;
-        delta_ = {0, 0};
-        position_ = toDevice(float(e.button.x), float(e.button.y));
+        if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) return false;
+        if (!press(Vec2{float(e.button.x), float(e.button.y)})) return false;
+        touchFinger_ = false;
         return true;
     case SDL_MOUSEMOTION:
-        if (!finger_ || releasePending_) return false;
-        delta_ += Vec2{float(e.motion.xrel) * scale_, -float(e.motion.yrel) * scale_};
-        position_ = toDevice(float(e.motion.x), float(e.motion.y));
-        return true;
+        if (e.motion.which == SDL_TOUCH_MOUSEID || touchFinger_) return false;
+        return move(Vec2{float(e.motion.x), float(e.motion.y)}, Vec2{float(e.motion.xrel), float(e.motion.yrel)});
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button != SDL_BUTTON_LEFT || !finger_ || releasePending_) return false;
-        releasePending_ = true;
+        if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID || touchFinger_)
+            return false;
+        return release();
+    case SDL_FINGERDOWN:
+        if (!press(Vec2{e.tfinger.x * window_.x, e.tfinger.y * window_.y})) return false;
+        touchFinger_ = true;
+        fingerId_ = e.tfinger.fingerId;
         return true;
+    case SDL_FINGERMOTION:
+        if (!touchFinger_ || e.tfinger.fingerId != fingerId_) return false;
+        return move(Vec2{e.tfinger.x * window_.x, e.tfinger.y * window_.y},
+                    Vec2{e.tfinger.dx * window_.x, e.tfinger.dy * window_.y});
+    case SDL_FINGERUP:
+        if (!touchFinger_ || e.tfinger.fingerId != fingerId_) return false;
+        return release();
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         int d = keyDirection(e.key.keysym.sym);

@@ -1,7 +1,9 @@
 #pragma once
 // Turns the desktop's pointer, keys and gamepad into the touches a phone would report: the mouse
 // is the finger (press, drag, release), arrow keys / WASD and the left stick or d-pad are a
-// finger dragging steadily. Window pixels are scaled to the device screen the world uses, so a
+// finger dragging steadily. On a touch screen (a phone's browser) the first finger down is the
+// finger, exactly as the mouse would be; a second finger never steers, and the mouse events SDL
+// makes up from touches are left out, so a touch counts once. Window pixels are scaled to the device screen the world uses, so a
 // drag across the whole game screen is a drag across the whole phone screen: with the game's
 // device screen (front_ends.h) the aircraft stays under the pointer at any window size,
 // letterboxed or fullscreen.
@@ -29,6 +31,8 @@ public:
     void setScreen(const ScreenLayout& windowLayout, Vec2 deviceScreen);
     /// Whether the steering keys and pad buttons steer now (the widget input takes them otherwise).
     void setKeysSteer(bool steer);
+    /// The window's size in event pixels, which finger events are given as fractions of.
+    void setWindowSize(Vec2 windowSize) { window_ = windowSize; }
     /// The keys and pad buttons that steer (the stored settings; the arrows, WASD and the d-pad
     /// until told otherwise).
     void setBindings(const PlayerSettings& settings);
@@ -43,6 +47,9 @@ public:
 
 private:
     Vec2 toDevice(float windowX, float windowY) const;
+    bool press(Vec2 window);
+    bool move(Vec2 window, Vec2 windowDelta);
+    bool release();
     int keyDirection(SDL_Keycode key) const;
     int padDirection(Uint8 button) const;
     /// Steering keys by direction (left, right, down, up), two each; SDLK_UNKNOWN for none.
@@ -58,6 +65,9 @@ private:
     Vec2 position_{0, 0}, delta_{0, 0};
     int keys_[4] = {0, 0, 0, 0}; ///< left, right, down, up held (keys or d-pad)
     Vec2 stick_{0, 0};
+    Vec2 window_{360, 640};
+    bool touchFinger_ = false; ///< the finger is a touch screen's (`fingerId_`), not the mouse
+    SDL_FingerID fingerId_ = 0;
 };
 
 } // namespace zv::app

@@ -251,7 +251,7 @@ int playLoop(World& world, SDL_Window* window, WindowPlacement& placement, SDL_R
     while (running && !device.quitRequested() && !device.replayRequested) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window, &ww, &wh);
-        input.beginFrame(world, ScreenLayout::fit(ww, wh));
+        input.beginFrame(world, ScreenLayout::fit(ww, wh), Vec2{float(ww), float(wh)});
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT)

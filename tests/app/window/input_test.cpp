@@ -56,13 +56,14 @@ SDL_Event focusLost() {
 struct WindowFrames {
     explicit WindowFrames(Harness& h, ScreenLayout window) : h(h), window(window) {}
     void frame(const std::vector<SDL_Event>& events) {
-        input.beginFrame(h.world(), window);
+        input.beginFrame(h.world(), window, size);
         for (const SDL_Event& e : events) input.handle(e, h.world());
         h.touches(input.endFrame(h.frameTime));
         h.step();
     }
     Harness& h;
     ScreenLayout window;
+    Vec2 size{0, 0}; ///< the window's size (none: the layout's centred box)
     WindowInput input;
 };
 
@@ -288,4 +289,98 @@ TEST(WindowInput, KeyboardAloneWorksTheGameOverPanel) {
     h.stepSeconds(1);
     EXPECT_GT(h.world().scenesLoaded(), loads) << "Restart reloads the level";
     EXPECT_EQ(h.world().sceneName(), "Level");
+}
+
+namespace {
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, float dx = 0, float dy = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.dx = dx;
+    e.tfinger.dy = dy;
+    return e;
+}
+
+/// The mouse event SDL makes up from a touch.
+SDL_Event touchMouse(SDL_Event e) {
+    if (e.type == SDL_MOUSEMOTION)
+        e.motion.which = SDL_TOUCH_MOUSEID;
+    else
+        e.button.which = SDL_TOUCH_MOUSEID;
+    return e;
+}
+
+} // namespace
+
+// A phone's finger (SDL's finger events, fractions of the window) steers exactly as the mouse
+// does, at a canvas of any size and letterboxing: the drag of the same window pixels moves the
+// plane the same. A second finger never steers, the mouse events SDL makes up from the touch are
+// not counted again, and a touch that starts in the letterbox bars does nothing.
+TEST(WindowInput, AFingerSteersAsTheMouseAndOnlyTheFirstOne) {
+    startSdl();
+    struct Case {
+        int width, height;
+    };
+    for (Case c : {Case{360, 640}, {1080, 1920}, {412, 915}, {1000, 640}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " canvas");
+        const float w = float(c.width), h = float(c.height);
+        const ScreenLayout layout = ScreenLayout::fit(c.width, c.height);
+        Harness byFinger{scenes::registerAll, "Level"}, byMouse{scenes::registerAll, "Level"};
+        byFinger.device().screen = byMouse.device().screen = deviceScreen;
+        WindowFrames fingers(byFinger, layout), mouse(byMouse, layout);
+        fingers.size = mouse.size = Vec2{w, h};
+        byFinger.step(30);
+        byMouse.step(30);
+        const int x0 = layout.x + layout.width / 2, y0 = layout.y + layout.height * 3 / 4;
+        fingers.frame({finger(SDL_FINGERDOWN, 7, float(x0) / w, float(y0) / h),
+                       touchMouse(mouseButton(SDL_MOUSEBUTTONDOWN, x0, y0))});
+        mouse.frame({mouseButton(SDL_MOUSEBUTTONDOWN, x0, y0)});
+        int x = x0, y = y0;
+        for (int i = 0; i < 10; ++i) {
+            const int dx = 6, dy = -4;
+            x += dx;
+            y += dy;
+            fingers.frame({finger(SDL_FINGERMOTION, 7, float(x) / w, float(y) / h, float(dx) / w, float(dy) / h),
+                           touchMouse(mouseMotion(x, y, dx, dy)),
+                           // a second finger down and dragged the other way changes nothing
+                           finger(i == 0 ? SDL_FINGERDOWN : SDL_FINGERMOTION, 8, 0.2f, 0.3f, -0.05f, 0.05f)});
+            mouse.frame({mouseMotion(x, y, dx, dy)});
+            ASSERT_LT(glm::length(planeAt(byFinger) - planeAt(byMouse)), 1e-4f) << "frame " << i;
+        }
+        fingers.frame({finger(SDL_FINGERUP, 8, 0.2f, 0.3f), finger(SDL_FINGERUP, 7, float(x) / w, float(y) / h)});
+        mouse.frame({mouseButton(SDL_MOUSEBUTTONUP, x, y)});
+        const Vec3 moved = planeAt(byFinger);
+        EXPECT_LT(glm::length(moved - planeAt(byMouse)), 1e-4f);
+        // 60 window pixels right and 40 up, in world units: 10 units are the screen's height.
+        const float unitsPerPixel = 10.0f / float(layout.height);
+        EXPECT_NEAR(moved.x, 60 * unitsPerPixel, 1e-3f);
+        EXPECT_NEAR(moved.y, -3 + 40 * unitsPerPixel, 1e-3f);
+
+        // The second finger alone, lifted last, is no steering finger either: the next finger is.
+        if (layout.x > 0) {
+            fingers.frame({finger(SDL_FINGERDOWN, 9, 2 / w, 0.5f)}); // in the left bar
+            fingers.frame({finger(SDL_FINGERMOTION, 9, 40 / w, 0.5f, 38 / w, 0)});
+            EXPECT_EQ(planeAt(byFinger), moved) << "a touch in the letterbox does nothing";
+        }
+    }
+}
+
+// A finger's tap presses a button as a click does, and moves no aircraft.
+TEST(WindowInput, AFingerTapPressesAButton) {
+    startSdl();
+    Harness h{scenes::registerAll, "Level"};
+    const ScreenLayout window = ScreenLayout::fit(360, 640);
+    WindowFrames frames(h, window);
+    h.step(30);
+    const Vec3 before = planeAt(h);
+    const SDL_Point p = windowPoint(window, h, "Paused");
+    const float fx = float(p.x) / 360, fy = float(p.y) / 640;
+    frames.frame({finger(SDL_FINGERDOWN, 3, fx, fy), touchMouse(mouseButton(SDL_MOUSEBUTTONDOWN, p.x, p.y))});
+    frames.frame({finger(SDL_FINGERUP, 3, fx, fy), touchMouse(mouseButton(SDL_MOUSEBUTTONUP, p.x, p.y))});
+    EXPECT_TRUE(GameManager::Instance->isPaused);
+    EXPECT_EQ(h.world().timeScale(), 0.0f);
+    EXPECT_EQ(planeAt(h), before);
 }

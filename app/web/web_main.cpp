@@ -1,0 +1,258 @@
+// The game in a web page: the window's game, engine and renderer, one frame per animation frame
+// of the browser. The canvas fills the page (letterboxed to 9:16 inside it) at the device's pixel
+// ratio; a finger, or the mouse, is the player's finger. The data folder is the page's own file
+// system, kept in the browser's IndexedDB: it is loaded before the first frame and written back
+// after every store write that reached its disk.
+//
+// The page (index.html) reads the game's state with `Module.zelvoraState()`: the headless
+// runner's summary line (scene, aircraft position, coins, ...), what the last frame took and
+// whether the stored files have all reached IndexedDB; `Module.zelvoraWidget(name)` tells where a widget is.
+#include "app/front_ends.h"
+#include "app/headless/data_folder.h"
+#include "app/headless/summary.h"
+#include "app/web/page_fetch.h"
+#include "app/window/mixer_audio.h"
+#include "app/window/sdl_renderer.h"
+#include "app/window/window_input.h"
+#include "platform/widgets.h"
+#include "platform/world.h"
+#include "scenes/game_settings.h"
+#include "scenes/scenes.h"
+#include "services/backend_client.h"
+#include "services/device.h"
+#include "services/prefs.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Emscripten puts a folder of SDL 1 headers of its own on the include path; these are the web-deps
+// prefix's SDL2.
+static_assert(SDL_MAJOR_VERSION == 2, "SDL.h is not SDL2's");
+
+// The page's JavaScript (page.js) the game calls.
+EM_JS(void, pageOpen, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+EM_JS(void, pageDownload, (const char* file), { Module.zelvoraDownload(UTF8ToString(file), "Zelvora.png"); });
+EM_JS(void, pageMount, (const char* dir), { Module.zelvoraMount(UTF8ToString(dir)); });
+
+namespace zv::app {
+
+bool haveWindow() { return false; }
+int runWindow(int, char**) { return 2; }
+
+namespace {
+
+/// Where the page's file system keeps the player's files (IndexedDB behind it).
+constexpr const char* kDataDir = "/zelvora";
+/// A stall (a tab in the background, a slow phone) never moves the game on by more than this.
+constexpr double kMaxFrameSeconds = 1.0 / 20;
+
+/// Links open in a new tab, GETs go through the browser, the score picture downloads.
+class PageDevice final : public HeadlessDevice {
+public:
+    using HeadlessDevice::HeadlessDevice;
+    void openUrl(const std::string& url) override {
+        HeadlessDevice::openUrl(url);
+        if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+            std::fprintf(stderr, "zelvora: not a web address, not opened: %s\n", url.c_str());
+            return;
+        }
+        pageOpen(url.c_str());
+    }
+    void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override {
+        if (!reachable) return HeadlessDevice::httpGet(url, std::move(done));
+        fetchGet(url, [post = postToMainThread, done = std::move(done)](HttpResponse r) mutable {
+            if (post) post([done = std::move(done), r = std::move(r)]() mutable { done(std::move(r)); });
+        });
+    }
+    void pictureSaved(const std::string& file) override {
+        pageDownload(file.c_str());
+    }
+};
+
+/// Everything the page keeps between frames.
+struct Page {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::shared_ptr<SdlRenderer> renderer;
+    std::shared_ptr<PageDevice> device;
+    std::unique_ptr<World> world;
+    DataFolder folder;
+    WindowInput input;
+    Uint64 last = 0;
+    int64_t frames = 0;
+    bool saveFailureShown = false;
+    bool menuShown = false;
+    double workSeconds = 0; ///< what the last frame took here: input, the step, the drawing calls
+    std::string state; ///< the last answer of `zelvoraState`
+};
+Page* page = nullptr;
+
+/// Real seconds since the last call, at most kMaxFrameSeconds.
+double frameTime(Uint64& last) {
+    Uint64 now = SDL_GetPerformanceCounter();
+    double dt = std::min(double(now - last) / double(SDL_GetPerformanceFrequency()), kMaxFrameSeconds);
+    last = now;
+    return dt;
+}
+
+void frame() {
+    Page& p = *page;
+    const Uint64 begun = SDL_GetPerformanceCounter();
+    World& world = *p.world;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(p.window, &ww, &wh);
+    p.input.beginFrame(world, ScreenLayout::fit(ww, wh), Vec2{float(ww), float(wh)});
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+            // A hidden page (another tab, the phone locked) pauses as a window losing focus.
+            SDL_Event lost = e;
+            lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            p.input.handle(lost, world);
+        } else {
+            p.input.handle(e, world);
+        }
+    }
+    const double dt = frameTime(p.last);
+    world.input().setTouches(p.input.endFrame(dt));
+    p.renderer->setFocus(p.input.widgets().focus());
+    world.step(dt);
+    ++p.frames;
+    SDL_RenderPresent(p.sdl);
+    p.workSeconds = double(SDL_GetPerformanceCounter() - begun) / double(SDL_GetPerformanceFrequency());
+    // When the page showed its first picture and its first menu, for the load-time figures.
+    if (p.frames == 1) EM_ASM({ Module.zelvoraFirstFrameMs = performance.now(); });
+    if (!p.menuShown && world.sceneName() == "Main Menu") {
+        p.menuShown = true;
+        EM_ASM({ Module.zelvoraFirstMenuFrameMs = performance.now(); });
+    }
+    const Preferences& store = world.prefs();
+    if (!p.saveFailureShown && (store.readOnly() || store.writeFailed())) {
+        p.saveFailureShown = true;
+        EM_ASM({ Module.zelvoraNotice("Your progress cannot be saved in this browser: coins and unlocks from now on will be lost."); });
+    }
+}
+
+/// Persists the page's file system: called after every store write that reached its disk.
+void storeSynced() { EM_ASM({ Module.zelvoraPersist(); }); }
+
+int startGame() {
+    page = new Page;
+    Page& p = *page;
+    if (std::string error; !p.folder.open(kDataDir, error))
+        std::fprintf(stderr, "zelvora: %s (progress is not kept)\n", error.c_str());
+    setStoreSyncedHook(&storeSynced);
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "zelvora: SDL could not start: %s\n", SDL_GetError());
+        return 2;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    double cssW = 360, cssH = 640;
+    emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+    p.window = SDL_CreateWindow("Zelvora", 0, 0, std::max(1, int(cssW)), std::max(1, int(cssH)),
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (p.window) p.sdl = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!p.sdl) {
+        std::fprintf(stderr, "zelvora: no canvas to draw on: %s\n", SDL_GetError());
+        return 2;
+    }
+    p.renderer = std::make_shared<SdlRenderer>(p.sdl);
+    std::shared_ptr<AudioOutput> audio = MixerAudio::open(); // the browser lets it sound after a touch
+    if (!audio) {
+        std::fprintf(stderr, "zelvora: no sound (%s)\n", SDL_GetError());
+        audio = std::make_shared<SilentAudio>();
+    }
+
+    scenes::GameSettings settings;
+    if (std::string error; !p.folder.loadSettings(settings, error))
+        std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
+    p.device = std::make_shared<PageDevice>(p.folder.path());
+    p.device->screen = deviceScreen; // the finger moves the plane one to one (see front_ends.h)
+    std::string adError;
+    p.device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
+    if (!adError.empty()) std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
+    const uint64_t seed = uint64_t(std::time(nullptr));
+    p.device->ads().options.seed = seed;
+
+    WorldServices services;
+    services.device = p.device;
+    services.prefs = std::make_shared<FilePreferences>(); // the data folder opens the real one
+    services.renderer = p.renderer;
+    services.audio = audio;
+    services.seed = seed;
+    p.world = std::make_unique<World>(std::move(services));
+    World& world = *p.world;
+    // The service is the page's own origin (zelvora-server --web), unless settings.ini names one.
+    const std::string backend = settings.backendUrl.empty() ? pageOrigin() : settings.backendUrl;
+    auto client = std::make_shared<BackendClient>(backend, p.device->postToMainThread);
+    client->setAsyncTransport(fetchBackendTransport(backend));
+    p.device->backendClient = client;
+    world.log().echo = true;
+    p.folder.openStore(world);
+    scenes::registerAllWith(world, settings);
+    world.loadSceneNow(scenes::firstScene);
+    p.last = SDL_GetPerformanceCounter();
+    emscripten_set_main_loop(frame, 0, 0);
+    return 0;
+}
+
+} // namespace
+} // namespace zv::app
+
+extern "C" {
+
+/// Called by the page once its file system holds what IndexedDB kept.
+EMSCRIPTEN_KEEPALIVE int zelvora_start() { return zv::app::startGame(); }
+
+/// Where the active widget called `name` is on the page, in CSS pixels, as JSON
+/// ({"x":..,"y":..,"width":..,"height":..}, top left), or "null": how a test finds a button.
+EMSCRIPTEN_KEEPALIVE const char* zelvora_widget(const char* name) {
+    using namespace zv;
+    using namespace zv::app;
+    static std::string answer;
+    answer = "null";
+    if (!page || !page->world || !name) return answer.c_str();
+    const GameObject* object = page->world->find(name);
+    const Widget* widget = object ? object->get<Widget>() : nullptr;
+    if (!widget) return answer.c_str();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(page->window, &ww, &wh);
+    const ScreenLayout layout = ScreenLayout::fit(ww, wh);
+    const Rect r = widget->canvasRect();
+    const Vec2 topLeft = layout.canvasToPixel({r.x, r.y + r.height});
+    const float scale = layout.canvasScale();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f}", topLeft.x,
+                  topLeft.y, r.width * scale, r.height * scale);
+    answer = buf;
+    return answer.c_str();
+}
+
+/// The game's state as one line of JSON (see the top of this file).
+EMSCRIPTEN_KEEPALIVE const char* zelvora_state() {
+    using namespace zv::app;
+    if (!page || !page->world) return "{}";
+    const double wallSeconds = double(SDL_GetTicks64()) / 1000;
+    page->state = summaryLine(*page->world, page->frames, wallSeconds, page->world->prefs().allSaved());
+    page->state.pop_back(); // the closing brace: one field more
+    char work[48];
+    std::snprintf(work, sizeof work, ",\"frameWorkMs\":%.3f}", page->workSeconds * 1000);
+    page->state += work;
+    return page->state.c_str();
+}
+}
+
+int main() {
+    // The page mounts the data folder and loads it from IndexedDB, then calls zelvora_start.
+    pageMount(zv::app::kDataDir);
+    return 0;
+}

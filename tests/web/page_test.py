@@ -1,0 +1,412 @@
+#!/usr/bin/env python3
+"""The web page played in a real browser: Debian's headless Chromium, driven over its DevTools
+protocol on loopback, as a 360 x 640 phone at pixel ratio 3, the page served by
+zelvora-server --web beside its API.
+
+    page_test.py --server build/bin/zelvora-server --page build-web/page --out DIR [--busy SECONDS]
+
+Waits for the menu, taps PLAY, drags one finger and checks from the page's state hook that the
+aircraft moved exactly as far as the finger; puts a second finger down and drags it, and checks
+that it did not steer; hides the page and checks the level paused; plays until coins are stored,
+reloads the page and checks they survived; turns the phone and checks the canvas re-fits.
+Keeps screenshots of the menu and the level in DIR (and, with --docs, at the phone's CSS size). Any console error or uncaught exception in
+the page fails the test. With --busy, it then plays a level for that many seconds and writes the
+frame times (median, 99th percentile), the page's transfer size and the time to the first menu
+frame to DIR/figures.json.
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+import websocket
+
+WIDTH, HEIGHT, DPR = 360, 640, 3
+# The game's view is 10 world units high: a CSS pixel of the 640-pixel-high screen is 1/64 unit.
+UNITS_PER_PIXEL = 10.0 / HEIGHT
+
+
+class Failure(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Browser:
+    """One Chromium, one page, one DevTools connection."""
+
+    def __init__(self, profile):
+        port = free_port()
+        args = ["chromium", "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--mute-audio",
+                "--autoplay-policy=user-gesture-required", f"--user-data-dir={profile}",
+                f"--remote-debugging-port={port}", "--remote-debugging-address=127.0.0.1", "about:blank"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 30
+        target = None
+        while time.time() < deadline and target is None:
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=2) as r:
+                    pages = [t for t in json.load(r) if t["type"] == "page"]
+                    target = pages[0] if pages else None
+            except OSError:
+                time.sleep(0.2)
+        if target is None:
+            raise Failure("chromium did not open its DevTools port")
+        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=60,
+                                              suppress_origin=True)
+        self.next_id = 0
+        self.problems = []  # console errors and uncaught exceptions
+        self.events = []
+        for domain in ("Runtime", "Log", "Page", "Network"):
+            self.call(f"{domain}.enable")
+
+    def close(self):
+        try:
+            self.ws.close()
+        finally:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+
+    def _note(self, message):
+        method, params = message.get("method"), message.get("params", {})
+        if method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+            self.problems.append("console error: " + text)
+        elif method == "Runtime.exceptionThrown":
+            d = params.get("exceptionDetails", {})
+            self.problems.append("uncaught exception: " + d.get("exception", {}).get("description", d.get("text", "")))
+        elif method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error":
+            self.problems.append("browser error: " + params["entry"].get("text", "") + " " +
+                                 params["entry"].get("url", ""))
+        elif method:
+            self.events.append(message)
+
+    def call(self, method, **params):
+        self.next_id += 1
+        mine = self.next_id
+        self.ws.send(json.dumps({"id": mine, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == mine:
+                if "error" in message:
+                    raise Failure(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self._note(message)
+
+    def pump(self, seconds):
+        """Takes the browser's events for a while (the page runs meanwhile)."""
+        end = time.time() + seconds
+        while time.time() < end:
+            self.ws.settimeout(max(0.01, end - time.time()))
+            try:
+                self._note(json.loads(self.ws.recv()))
+            except websocket.WebSocketTimeoutException:
+                pass
+        self.ws.settimeout(60)
+
+    def eval(self, expression):
+        r = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in r:
+            d = r["exceptionDetails"]
+            raise Failure(f"{expression}: {d.get('exception', {}).get('description', d.get('text'))}")
+        return r["result"].get("value")
+
+    def state(self):
+        return self.eval("typeof Module !== 'undefined' && Module.zelvoraState ? Module.zelvoraState() : {}") or {}
+
+    def wait_for(self, what, test, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            s = self.state()
+            if test(s):
+                return s
+            self.pump(0.05)
+        raise Failure(f"waited {seconds} s for {what}; the page's state: {self.state()}")
+
+    def touch(self, kind, points):
+        self.call("Input.dispatchTouchEvent", type=kind,
+                  touchPoints=[{"x": x, "y": y, "id": i, "radiusX": 1, "radiusY": 1, "force": 1}
+                               for i, (x, y) in points])
+
+    def widget(self, name):
+        return self.eval(f"Module.zelvoraWidget({json.dumps(name)})")
+
+    def tap(self, name):
+        """A finger's tap in the middle of the widget `name`."""
+        r = self.widget(name)
+        if not r:
+            raise Failure(f"no widget {name} on the page; the page's state: {self.state()}")
+        at = (r["x"] + r["width"] / 2, r["y"] + r["height"] / 2)
+        self.touch("touchStart", [(0, at)])
+        self.frames(2)
+        self.touch("touchEnd", [])
+        self.frames(2)
+
+    def type(self, text):
+        for ch in text:
+            self.call("Input.dispatchKeyEvent", type="char", text=ch)
+        self.frames(2)
+
+    def frames(self, count):
+        """Waits until the game has stepped `count` more frames."""
+        start = self.state().get("frames", 0)
+        self.wait_for(f"{count} frames", lambda s: s.get("frames", 0) >= start + count, 10)
+
+    def screenshot(self, path, scale=1.0):
+        """The page at its device pixels, or scaled (1/3: its CSS pixels)."""
+        params = {"format": "png"}
+        if scale != 1.0:
+            params["clip"] = {"x": 0, "y": 0, "width": WIDTH, "height": HEIGHT, "scale": scale}
+        data = self.call("Page.captureScreenshot", **params)["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+
+def start_server(server, page, data):
+    p = subprocess.Popen([server, "--web", page, "--port", "0", "--db", os.path.join(data, "backend.db")],
+                         stdout=subprocess.PIPE, text=True)
+    line = p.stdout.readline()
+    if not line.startswith("port "):
+        p.kill()
+        raise Failure(f"zelvora-server did not start: {line!r}")
+    return p, int(line.split()[1])
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def drag_checks(b):
+    """One finger steers one to one; a second one does not steer."""
+    # The aircraft waits for the level's start; a drag from the middle of the lower half.
+    s = b.wait_for("the aircraft", lambda s: s.get("scene") == "Level" and s.get("x") is not None, 20)
+    b.frames(30)
+    x, y = 180.0, 480.0
+    b.touch("touchStart", [(0, (x, y))])
+    b.frames(3)
+    before = b.state()
+    # 48 CSS pixels right and 32 up, in steps of 4 and one per frame or so.
+    for _ in range(12):
+        x += 4
+        y -= 8 / 3
+        b.touch("touchMove", [(0, (x, y))])
+        b.pump(0.02)
+    b.frames(3)
+    after = b.state()
+    dx, dy = after["x"] - before["x"], after["y"] - before["y"]
+    want = (48 * UNITS_PER_PIXEL, 32 * UNITS_PER_PIXEL)
+    check(abs(dx - want[0]) < 1e-3 and abs(dy - want[1]) < 1e-3,
+          f"the aircraft moved ({dx:.5f}, {dy:.5f}) world units for a finger drag of ({want[0]:.5f}, {want[1]:.5f})")
+    # A second finger down, dragged far, while the first one stays still: no steering.
+    b.touch("touchStart", [(0, (x, y)), (1, (80.0, 200.0))])
+    b.frames(2)
+    held = b.state()
+    for i in range(1, 11):
+        b.touch("touchMove", [(0, (x, y)), (1, (80.0 + 8 * i, 200.0 + 10 * i))])
+        b.pump(0.02)
+    b.frames(3)
+    still = b.state()
+    check(abs(still["x"] - held["x"]) < 1e-6 and abs(still["y"] - held["y"]) < 1e-6,
+          f"a second finger steered the aircraft from ({held['x']}, {held['y']}) to ({still['x']}, {still['y']})")
+    b.touch("touchEnd", [(0, (x, y))])
+    b.touch("touchEnd", [])
+    return dx, dy
+
+
+def percentile(values, p):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))]
+
+
+def busy_level(b, seconds):
+    """Frame times of a level played with a finger swinging left and right."""
+    b.eval("""(() => { window.zvFrames = []; let last = performance.now();
+        const tick = (t) => { window.zvFrames.push(t - last); last = t; requestAnimationFrame(tick); };
+        requestAnimationFrame(tick); })()""")
+    b.touch("touchStart", [(0, (180.0, 480.0))])
+    end = time.time() + seconds
+    x, step = 180.0, 6.0
+    work = []  # the game's own part of a frame (input, step, drawing calls), sampled
+    while time.time() < end:
+        x += step
+        if x < 90 or x > 270:
+            step = -step
+        b.touch("touchMove", [(0, (x, 480.0))])
+        b.pump(0.05)
+        s = b.state()
+        work.append(s.get("frameWorkMs", 0))
+        if s.get("scene") != "Level":
+            break
+    b.touch("touchEnd", [])
+    times = b.eval("window.zvFrames.slice(5)")
+    return {"frames": len(times), "seconds": sum(times) / 1000, "medianMs": percentile(times, 50),
+            "p99Ms": percentile(times, 99), "workMedianMs": percentile(work, 50), "workP99Ms": percentile(work, 99)}
+
+
+def transfer_size(b):
+    entries = b.eval("""performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+        .map(e => ({name: e.name, transfer: e.transferSize, body: e.decodedBodySize}))""")
+    return {"transferBytes": sum(e["transfer"] for e in entries), "decodedBytes": sum(e["body"] for e in entries),
+            "files": entries}
+
+
+def run(args):
+    work = tempfile.mkdtemp(prefix="zelvora-page-test-")
+    os.makedirs(args.out, exist_ok=True)
+    server = browser = None
+    try:
+        if args.url:
+            url = args.url
+        else:
+            server, port = start_server(args.server, args.page, work)
+            url = f"http://127.0.0.1:{port}/"
+        browser = b = Browser(os.path.join(work, "profile"))
+        b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=DPR, mobile=True)
+        b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        b.call("Network.setCacheDisabled", cacheDisabled=True)
+        started = time.time()
+        b.call("Page.navigate", url=url)
+        menu = b.wait_for("the menu", lambda s: s.get("scene") == "Main Menu", 60)
+        first_frame_ms = b.eval("Module.zelvoraFirstFrameMs")
+        first_menu_ms = b.eval("Module.zelvoraFirstMenuFrameMs")
+        menu_wall = time.time() - started
+        b.frames(30)
+        canvas = b.eval("[canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight]")
+        check(canvas == [WIDTH * DPR, HEIGHT * DPR, WIDTH, HEIGHT],
+              f"the canvas is {canvas}: not the page's {WIDTH} x {HEIGHT} at pixel ratio {DPR}")
+        b.screenshot(os.path.join(args.out, "menu.png"))
+        sizes = transfer_size(b)
+        coins_at_start = b.state().get("storeCoins") or 0  # the menu may have given some already
+
+        # A new player's account asks for a name on the leaderboard first.
+        b.wait_for("the account", lambda s: b.widget("NameInput") or b.widget("PlayGame"), 20)
+        b.frames(30)
+        if b.widget("NameInput"):
+            b.tap("NameInput")
+            b.type("Pilot")
+            b.tap("SubmitNameButton")
+            b.wait_for("the name window to close", lambda s: not b.widget("NameInput"), 20)
+        if args.docs:
+            b.frames(20)
+            b.screenshot(os.path.join(args.docs, "screenshot-web-menu.png"), 1 / DPR)
+        b.tap("PlayGame")
+        dx, dy = drag_checks(b)
+        b.screenshot(os.path.join(args.out, "level.png"))
+        if args.docs:
+            b.screenshot(os.path.join(args.docs, "screenshot-web-level.png"), 1 / DPR)
+        print(f"page test: one finger moved the aircraft ({dx:.4f}, {dy:.4f}) units, as far as the finger; "
+              "a second finger did not steer")
+
+        # A hidden page pauses the level, as a window losing its focus: the game's clock stops.
+        b.eval("""(() => { Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+            Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+            document.dispatchEvent(new Event('visibilitychange')); })()""")
+        b.frames(5)
+        paused = b.state()
+        b.frames(20)
+        check(b.state()["gameSeconds"] == paused["gameSeconds"], "the hidden page did not pause the level")
+        b.eval("""(() => { delete document.hidden; delete document.visibilityState;
+            document.dispatchEvent(new Event('visibilitychange')); })()""")
+        if b.widget("Resume"):
+            b.tap("Resume")
+        b.wait_for("the level to go on", lambda s: s["gameSeconds"] > paused["gameSeconds"], 10)
+        print("page test: a hidden page paused the level")
+
+        figures = {}
+        if args.busy:
+            figures["busyLevel"] = busy_level(b, args.busy)
+
+        # Coins: played until some are stored and IndexedDB holds them, then the page is reloaded.
+        b.touch("touchStart", [(0, (180.0, 480.0))])
+        x, step = 180.0, 5.0
+        end = time.time() + 90
+        while time.time() < end:
+            s = b.state()
+            if (s.get("storeCoins") or 0) > coins_at_start and s.get("persisted"):
+                break
+            x += step
+            if x < 60 or x > 300:
+                step = -step
+            b.touch("touchMove", [(0, (x, 470.0))])
+            b.pump(0.05)
+        b.touch("touchEnd", [])
+        kept = b.state()
+        check((kept.get("storeCoins") or 0) > coins_at_start and kept.get("persisted"),
+              f"no coins were stored in 90 s of play: {kept}")
+        b.call("Page.reload")
+        back = b.wait_for("the menu after the reload", lambda s: s.get("scene") == "Main Menu", 60)
+        check((back.get("storeCoins") or 0) >= kept["storeCoins"],
+              f"the coins did not survive the reload: {kept['storeCoins']} before, {back.get('storeCoins')} after")
+        print(f"page test: {back['storeCoins']} coins kept over a reload")
+        # Turned to landscape, the canvas re-fits the page and the game screen is letterboxed.
+        b.call("Emulation.setDeviceMetricsOverride", width=HEIGHT, height=WIDTH, deviceScaleFactor=DPR, mobile=True)
+        b.frames(10)
+        canvas = b.eval("[canvas.width, canvas.height]")
+        play = b.widget("PlayGame")
+        check(canvas == [HEIGHT * DPR, WIDTH * DPR] and play and abs(play["x"] + play["width"] / 2 - HEIGHT / 2) < 1,
+              f"turned to landscape, the canvas is {canvas} and PLAY is at {play}")
+        b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=DPR, mobile=True)
+        b.frames(10)
+        check(b.eval("[canvas.width, canvas.height]") == [WIDTH * DPR, HEIGHT * DPR], "turned back, the canvas did not re-fit")
+        print("page test: the canvas re-fits a turned phone")
+        b.pump(0.5)
+        figures.update({"firstFrameMs": first_frame_ms, "firstMenuFrameMs": first_menu_ms, "menuSeconds": menu_wall,
+                        "transferBytes": sizes["transferBytes"], "decodedBytes": sizes["decodedBytes"]})
+        with open(os.path.join(args.out, "figures.json"), "w") as f:
+            json.dump(dict(figures, files=sizes["files"]), f, indent=1)
+        print("page test: " + json.dumps(figures))
+        check(not b.problems, "the page reported:\n  " + "\n  ".join(b.problems))
+        return 0
+    except Failure as failure:
+        if browser:
+            try:
+                browser.screenshot(os.path.join(args.out, "failure.png"))
+            except Exception:  # the failure itself is what the test reports
+                pass
+            if browser.problems:
+                print("the page reported:\n  " + "\n  ".join(browser.problems), file=sys.stderr)
+        print(f"page test: FAILED: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        if browser:
+            browser.close()
+        if server:
+            server.terminate()
+            server.wait(10)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--server", help="the zelvora-server to serve the page with")
+    p.add_argument("--page", help="the page's folder (build-web/page)")
+    p.add_argument("--url", help="a page already served there instead")
+    p.add_argument("--out", required=True, help="where the screenshots and figures go")
+    p.add_argument("--docs", help="also write phone-size screenshots of the menu and the level here")
+    p.add_argument("--busy", type=float, default=0, help="also time this many seconds of a level")
+    args = p.parse_args()
+    if not args.url and not (args.server and args.page):
+        p.error("--server and --page, or --url")
+    return run(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
