@@ -273,6 +273,10 @@ void BackendClient::send(std::string operation, std::string path, std::string bo
         return;
     }
     if (async_ && !address_.empty()) {
+        if (job->exchange.body.empty()) {
+            deliver(*job, BackendAnswer{0, {}, noRecording}); // a submission with nothing to submit
+            return;
+        }
         job->exchange.ticket = ticket_;
         const BackendExchange& exchange = job->exchange;
         std::shared_ptr<Job> waiting(std::move(job));
