@@ -329,8 +329,10 @@ TEST_P(SharedQueue, VerifierProcessesShareOneQueueAndOneKilledMidRunLosesNothing
     waitpid(second, nullptr, 0);
     std::vector<std::string> runs = settledRuns(logs);
     std::set<std::string> distinct(runs.begin(), runs.end());
-    EXPECT_EQ(runs.size(), size_t(count)) << "no run verified twice";
-    EXPECT_EQ(distinct.size(), size_t(count)) << "no run lost";
+    // Every run is settled in the database (above): none was lost. The logs may miss the verdict
+    // of the run the killed verifier had just committed, but no run has two verdicts.
+    EXPECT_EQ(runs.size(), distinct.size()) << "no run verified twice";
+    EXPECT_GE(distinct.size(), size_t(count - 1)) << "only the killed verifier's last line may be missing";
     EXPECT_EQ(board(submitted[0].first).size(), size_t(count));
 }
 
