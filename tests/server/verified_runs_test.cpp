@@ -259,7 +259,7 @@ TEST_P(VerifiedRuns, AReplayPastItsCpuLimitIsStoppedAndTheServiceKeepsAnswering)
 TEST_P(VerifiedRuns, AReplayThatCrashesTakesOnlyItsOwnProcess) {
     // Too little memory for the game to run: every re-play dies of it, as one would whose
     // recording found a fault, and the service answers as before.
-    options.replayMemoryBytes = 60 << 20;
+    options.replayMemoryBytes = 8 << 20;
     restart();
     RecordedRun run = record("crash", 5);
     std::string pilot = deviceTicket(run.customId);
