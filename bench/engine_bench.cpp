@@ -45,7 +45,7 @@ void busyScene(World& w, int count) {
         GameObject& o = w.create("Busy");
         const float x = float(i % side) - float(side) / 2, y = float(i / side) - float(side) / 2;
         o.transform().setPosition({x, y, 0});
-        o.add<BoxCollider2D>().size = {0.4f, 0.4f};
+        o.add<BoxCollider2D>().setSize({0.4f, 0.4f});
         Busy& b = o.add<Busy>();
         b.homeX = x;
         b.phase = (i % 2) * 3.14159265f;

@@ -64,9 +64,9 @@ struct BusyLevel {
             b.setTag("FighterEnemysBullet");
             b.add<FighterEnemyBullet>();
             auto& box = b.add<BoxCollider2D>();
-            box.size = {0.14f, 0.22f};
-            box.layer = scenes::levelLayers::enemyBullet;
-            box.mask = scenes::levelLayers::enemyBulletMask;
+            box.setSize({0.14f, 0.22f});
+            box.setLayer(scenes::levelLayers::enemyBullet);
+            box.setMask(scenes::levelLayers::enemyBulletMask);
             straight.emplace_back(b);
         }
         h.step(); // fills the pools

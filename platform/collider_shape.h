@@ -19,18 +19,18 @@ namespace zv {
 }
 
 [[gnu::always_inline]] inline ShapeAround Collider2D::around(Quat rotation, Vec3 scale, bool circle) const {
-    const bool shifted = (offset.x != 0) | (offset.y != 0);
+    const bool shifted = (offset_.x != 0) | (offset_.y != 0);
     Vec2 turned{0, 0};
     if (shifted) {
-        const Vec3 v = rotation * Vec3{offset.x * scale.x, offset.y * scale.y, 0};
+        const Vec3 v = rotation * Vec3{offset_.x * scale.x, offset_.y * scale.y, 0};
         turned = Vec2{v.x, v.y};
     }
     if (circle) {
-        const float r = static_cast<const CircleCollider2D&>(*this).radius *
+        const float r = static_cast<const CircleCollider2D&>(*this).radius() *
                         std::max(std::fabs(scale.x), std::fabs(scale.y));
         return ShapeAround{turned, shifted, Vec2{r, r}, Vec2{2 * r, 2 * r}, r};
     }
-    const Vec2 size = static_cast<const BoxCollider2D&>(*this).size;
+    const Vec2 size = static_cast<const BoxCollider2D&>(*this).size();
     const float halfX = std::fabs(size.x * scale.x) * 0.5f, halfY = std::fabs(size.y * scale.y) * 0.5f;
     return ShapeAround{turned, shifted, Vec2{halfX, halfY}, Vec2{halfX * 2, halfY * 2}, 0};
 }

@@ -8,6 +8,10 @@
 // when each collider's `mask` contains the other's `layer`.
 //
 // Boxes are axis-aligned in the world: the object's rotation does not turn them, its scale sizes them.
+//
+// A collider's fields are written through its setters, which tell the world: the world works a
+// shape out again only when its collider, its object's transform or its activity changed, and a
+// flying bullet's shape moves with its flight (platform/flight.h).
 
 #include "platform/component.h"
 #include "platform/math.h"
@@ -38,9 +42,15 @@ struct ShapeAround {
 
 class Collider2D : public Component {
 public:
-    Vec2 offset{0, 0};           ///< centre relative to the object's position, in its own scale
-    int layer = 0;               ///< this collider's layer, 0..31
-    uint32_t mask = layers::all; ///< the layers this collider reports contacts with
+    /// The centre relative to the object's position, in its own scale.
+    Vec2 offset() const { return offset_; }
+    void setOffset(Vec2 offset);
+    /// This collider's layer, 0..31.
+    int layer() const { return layer_; }
+    void setLayer(int layer);
+    /// The layers this collider reports contacts with.
+    uint32_t mask() const { return mask_; }
+    void setMask(uint32_t mask);
     /// The world-space bounding box, from the object's current transform.
     Rect bounds() const;
     /// Circle shapes answer with their world radius; boxes with 0.
@@ -50,6 +60,8 @@ public:
     virtual void worldShape(Vec2& center, float& radius, Rect& box) const = 0;
 
 protected:
+    /// A field that decides the shape or its contacts changed: the world's slot is told.
+    void fieldsChanged();
     // The world's slot knows whether a collider is a circle, so that a box's size stays in the
     // first cache line with the fields every frame reads (see `Component`).
     /// The shape on the object's transform `t`, with no virtual call: the one place a collider's
@@ -60,6 +72,9 @@ protected:
     void shapeNow(BroadShape& s, bool circle) const;
 
 private:
+    Vec2 offset_{0, 0};
+    int layer_ = 0;
+    uint32_t mask_ = layers::all;
     /// `shapeInto` for an object under a parent (kept out of line: the frame's loop is for roots).
     void childShapeInto(BroadShape& s, const Transform& t, bool circle) const;
     /// `shapeInto` reading the local pose of a root or the world pose of a child (`root` false).
@@ -74,22 +89,30 @@ private:
 
 class BoxCollider2D final : public ComponentOf<BoxCollider2D, Collider2D> {
 public:
-    /// A unit box.
-    Vec2 size{1, 1};
+    /// The box's width and height in the object's scale (a unit box at first).
+    Vec2 size() const { return size_; }
+    void setSize(Vec2 size);
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
+
+private:
+    Vec2 size_{1, 1};
 };
 
 class CircleCollider2D final : public ComponentOf<CircleCollider2D, Collider2D> {
 public:
-    /// A circle of radius 0.5.
-    float radius = 0.5f;
+    /// The circle's radius in the object's scale (0.5 at first).
+    float radius() const { return radius_; }
+    void setRadius(float radius);
     float worldRadius() const override;
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
+
+private:
+    float radius_ = 0.5f;
 };
 
 inline Vec2 Collider2D::extent(bool circle) const {
-    if (circle) return Vec2{static_cast<const CircleCollider2D&>(*this).radius, 0};
-    return static_cast<const BoxCollider2D&>(*this).size;
+    if (circle) return Vec2{static_cast<const CircleCollider2D&>(*this).radius(), 0};
+    return static_cast<const BoxCollider2D&>(*this).size();
 }
 
 /// A body that moves its object by `velocity` every frame (world units per game second), right

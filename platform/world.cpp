@@ -44,18 +44,11 @@ struct Timer {
 constexpr uint32_t noRow = ~uint32_t(0);
 
 
-/// A collider's fields as they lie after the component's own (offset, layer, mask and a box's size or
-/// a circle's radius): compared as they are to tell that none changed.
-struct ColliderFields {
-    uint64_t words[3] = {~uint64_t(0), 0, 0};
-    friend bool operator==(const ColliderFields&, const ColliderFields&) = default;
-};
-
 /// A slot of the shape table: one per collider of the scene, its world shape in `shapes_` at the
 /// same index. A root's shape is worked out every frame; one under a parent again only when its
-/// transform or the collider's size changed. A flying root's shape is its row's position plus
-/// the part that depends on the collider, its rotation and scale alone (`FlightShape`), worked
-/// out again when those changed.
+/// transform or the collider changed. The shape of a flying root is kept by its flight: the row
+/// follows one collider's shape (`FlightRow::shapeSlot`) and moves it with every step, and the
+/// slot is left alone until the collider, the transform or the activity change.
 struct ColliderSlot {
     Collider2D* collider = nullptr; ///< nullptr: a free slot
     const GameObject* object = nullptr;
@@ -63,40 +56,37 @@ struct ColliderSlot {
     uint32_t flightRow = noRow; ///< the object's flight row, or none
     bool circle = false;       ///< a `CircleCollider2D` (else a box)
     bool awoken = false;       ///< the collider was seen awoken (it stays so)
-    // What the shape was worked out from: an object under a parent (a plain root's is each frame),
-    // or a flying root.
-    bool known = false;       ///< the shape below has been worked out
+    // What the shape of an object under a parent was worked out from.
+    bool known = false;       ///< the shape has been worked out, and the collider not changed since
     uint32_t poseVersion = 0; ///< of the object's transform, when it was
-    Vec2 offset{0, 0}, extent{0, 0};
-};
-
-/// What a slot of a flying root was worked out from, beside the slot (the shape table's other
-/// slots never read it).
-struct FlightShape {
-    bool known = false;    ///< `around` and the whole shape have been written
-    uint32_t turns = 0;    ///< the row's `turns`, when they were
-    ColliderFields fields; ///< the collider's fields, when they were
-    ShapeAround around;    ///< the shape about the position
 };
 
 /// A row of the flight table (platform/flight.h): what a frame of flying reads and writes. The
 /// position is the object's, kept by every move (the row's own and the transform's).
-struct alignas(32) FlightRow {
+struct alignas(64) FlightRow {
     static constexpr uint8_t live = 1;    ///< the object is active and not being destroyed
     static constexpr uint8_t started = 2; ///< the component has started
     static constexpr uint8_t due = live | started;
     static constexpr uint8_t underParent = 4; ///< not a root: it moves and is shaped as any child
     static constexpr uint8_t withChildren = 8; ///< its children follow its transform: moved there
     static constexpr uint8_t throughTransform = underParent | withChildren;
-    Vec3 step{0, 0, 0}; ///< a frame's move in world axes, for frames of `stepTime`
-    float stepTime = std::numeric_limits<float>::quiet_NaN(); ///< NaN: ask for the step again
-    Vec2 band{0, 0};       ///< the heights the flight stays in (below, above)
+    static constexpr uint8_t aim = 16; ///< the step is asked for before the next move
     Vec3 position{0, 0, 0}; ///< the object's, as a root; its transform's may lag (`pending`)
+    Vec3 step{0, 0, 0};     ///< a frame's move in world axes, for the frame time of the world's steps
+    Vec2 band{0, 0};        ///< the heights the flight stays in (below, above)
+    // The part of the followed shape about the position (`ShapeAround`).
+    Vec2 turnedOffset{0, 0}, half{0, 0};
+    bool shifted = false;
+    uint8_t state = aim;
+    uint32_t pending = 0;       ///< moves of the row its transform has not taken yet
+    uint32_t shapeSlot = noRow; ///< the collider slot whose shape each step moves, or none
+};
+static_assert(sizeof(FlightRow) == 64);
+
+/// What the flight table's row points to, beside it: read only off the straight path.
+struct FlightLinks {
     Transform* transform = nullptr;
     Flight* flight = nullptr; ///< nullptr: a free row
-    uint32_t turns = 0; ///< counts moves made through the transform: the shape's turn and scale may differ
-    uint32_t pending = 0; ///< moves of the row its transform has not taken yet
-    uint8_t state = 0;
 };
 
 /// A free row of `table` (a new one at the end when none is free), as a fresh `T`.
@@ -132,12 +122,21 @@ struct World::Impl {
 
     std::vector<ColliderSlot> colliderSlots_;
     std::vector<BroadShape> shapes_; ///< layerBit 0: takes no part this frame
-    std::vector<FlightShape> flightShapes_; ///< by slot, for flying roots
+    std::vector<uint8_t> followed_;  ///< by slot: 1 while a flight row keeps the shape
     std::vector<uint32_t> freeColliderSlots_;
     std::vector<uint32_t> colliderSlotOf_; ///< by a collider's handle index: its slot, for linking
     UpdateRuns updateRuns_; ///< the runs of `updaters_`
     std::vector<FlightRow> flights_;
+    std::vector<FlightLinks> flightLinks_; ///< beside `flights_`
     std::vector<uint32_t> freeFlights_;
+    uint32_t flightStepBits_ = bitCast<uint32_t>(std::numeric_limits<float>::quiet_NaN()); ///< the frame time the steps are for
+
+    /// The row stops moving the shape it followed; the shape table works it out again.
+    void stopFollowing(FlightRow& r) {
+        if (r.shapeSlot == noRow) return;
+        followed_[r.shapeSlot] = 0;
+        r.shapeSlot = noRow;
+    }
     std::vector<Rigidbody2D*> bodies_;
     std::vector<ShapePair> pairs_;
     SlotPairs contacts_, previousContacts_; ///< the pairs that overlap, this frame and the last
@@ -444,9 +443,8 @@ void World::registerCollider(Collider2D& c) {
     const uint32_t slot = takeRow(m.colliderSlots_, m.freeColliderSlots_);
     if (m.shapes_.size() <= slot) {
         m.shapes_.resize(size_t(slot) + 1);
-        m.flightShapes_.resize(size_t(slot) + 1);
+        m.followed_.resize(size_t(slot) + 1);
     }
-    m.flightShapes_[slot] = FlightShape{};
     ColliderSlot& s = m.colliderSlots_[slot];
     s.collider = &c;
     s.object = c.object_;
@@ -455,8 +453,19 @@ void World::registerCollider(Collider2D& c) {
     const Transform& t = c.object_->transform_;
     if (t.inFlight_) s.flightRow = t.flightRow_;
     m.shapes_[slot].layerBit = 0;
+    m.followed_[slot] = 0;
     if (m.colliderSlotOf_.size() <= c.id_.index) m.colliderSlotOf_.resize(size_t(c.id_.index) + 1, noRow);
     m.colliderSlotOf_[c.id_.index] = slot;
+}
+
+void World::colliderChanged(const Collider2D& c) {
+    Impl& m = *impl_;
+    if (c.id_.index >= m.colliderSlotOf_.size()) return; // not in the scene (a template's)
+    const uint32_t slot = m.colliderSlotOf_[c.id_.index];
+    if (slot == noRow || m.colliderSlots_[slot].collider != &c) return;
+    ColliderSlot& s = m.colliderSlots_[slot];
+    s.known = false;
+    if (m.followed_[slot]) m.stopFollowing(m.flights_[s.flightRow]);
 }
 
 uint32_t World::registerFlight(Component& c) {
@@ -465,9 +474,9 @@ uint32_t World::registerFlight(Component& c) {
     if (!f || !f->flies() || o.transform_.inFlight_) return noRow; // it updates itself
     Impl& m = *impl_;
     const uint32_t row = takeRow(m.flights_, m.freeFlights_);
+    if (m.flightLinks_.size() < m.flights_.size()) m.flightLinks_.resize(m.flights_.size());
+    m.flightLinks_[row] = FlightLinks{&o.transform_, f};
     FlightRow& r = m.flights_[row];
-    r.transform = &o.transform_;
-    r.flight = f;
     r.position = o.transform_.localPosition_;
     if (o.transform_.parent_) r.state |= FlightRow::underParent;
     if (o.transform_.hasChildren_) r.state |= FlightRow::withChildren;
@@ -480,30 +489,32 @@ uint32_t World::registerFlight(Component& c) {
         if (Collider2D* col = other->asCollider())
             if (col->id_.index < m.colliderSlotOf_.size())
                 if (const uint32_t slot = m.colliderSlotOf_[col->id_.index];
-                    slot != noRow && m.colliderSlots_[slot].collider == col) {
+                    slot != noRow && m.colliderSlots_[slot].collider == col)
                     m.colliderSlots_[slot].flightRow = row;
-                    m.flightShapes_[slot].known = false;
-                }
     return row;
 }
 
 void World::syncFlight(GameObject& o) {
     if (!o.transform_.inFlight_) return;
-    FlightRow& r = impl_->flights_[o.transform_.flightRow_];
+    Impl& m = *impl_;
+    FlightRow& r = m.flights_[o.transform_.flightRow_];
     const bool live = o.activeInHierarchy_ && !o.beingDestroyed_;
-    if (live && !(r.state & FlightRow::live)) r.stepTime = std::numeric_limits<float>::quiet_NaN(); // aimed again
+    if (live == bool(r.state & FlightRow::live)) return;
+    if (live) r.state |= FlightRow::aim; // aimed again
     r.state = uint8_t((r.state & ~FlightRow::live) | (live ? FlightRow::live : 0));
+    m.stopFollowing(r); // it takes part, or no longer
 }
 
 void World::flightMoved(const Transform& t) {
-    FlightRow& r = impl_->flights_[t.flightRow_];
+    Impl& m = *impl_;
+    FlightRow& r = m.flights_[t.flightRow_];
     // Whoever writes the position takes the row's moves first; one that turns, scales, parents or
     // adopts does not, and the row's place is then the true one.
     pullFlight(t);
     r.position = t.localPosition_;
     r.state = uint8_t((r.state & ~FlightRow::throughTransform) | (t.parent_ ? FlightRow::underParent : 0) |
                       (t.hasChildren_ ? FlightRow::withChildren : 0));
-    ++r.turns;
+    m.stopFollowing(r); // it may have turned or scaled: the shape is worked out again
 }
 
 void World::pullFlight(const Transform& t) {
@@ -515,50 +526,65 @@ void World::pullFlight(const Transform& t) {
 }
 
 void World::reaimFlight(const Flight& f) {
-    if (f.flightRow_ != noRow) impl_->flights_[f.flightRow_].stepTime = std::numeric_limits<float>::quiet_NaN();
+    if (f.flightRow_ != noRow) impl_->flights_[f.flightRow_].state |= FlightRow::aim;
 }
 
 void World::flyRun(const UpdateRun& run) {
     Impl& m = *impl_;
     const float dt = time_.deltaTime;
-    const uint32_t dtBits = bitCast<uint32_t>(dt);
+    if (const uint32_t dtBits = bitCast<uint32_t>(dt); dtBits != m.flightStepBits_) [[unlikely]] {
+        // Steps are worked out for one frame time: every flight asks for its step again.
+        for (FlightRow& r : m.flights_) r.state |= FlightRow::aim;
+        m.flightStepBits_ = dtBits;
+    }
     const std::vector<UpdateEntry>& list = *run.list_;
     const size_t begin = run.begin_, end = run.end_;
-    // Plain pointers into the tables, so that the writes to the transforms do not make the loop
-    // read them again; only a component's own update (which may make objects) moves the tables.
+    // Plain pointers into the tables, so that the writes to the rows and shapes do not make the
+    // loop read them again; only a component's own update (which may make objects) moves the tables.
     const UpdateEntry* entries = list.data();
     FlightRow* rows = m.flights_.data();
+    BroadShape* shapes = m.shapes_.data();
     for (size_t i = begin; i < end; ++i) {
         const uint32_t row = entries[i].flightRow;
         if (row == noRow) {
             if (Component* c = run.ready(i - begin)) c->update();
             entries = list.data();
             rows = m.flights_.data();
+            shapes = m.shapes_.data();
             continue;
         }
         FlightRow& r = rows[row];
-        const uint8_t state = r.state;
-        if ((state & FlightRow::due) != FlightRow::due) continue;
-        // Aimed, or the frame time changed: ask for the step (a NaN time never matches).
-        if (bitCast<uint32_t>(r.stepTime) != dtBits) [[unlikely]] {
-            r.step = r.flight->flightStep(dt);
-            r.band = r.flight->flightBand();
-            r.stepTime = dt;
+        if (r.state != FlightRow::due) [[unlikely]] {
+            if ((r.state & FlightRow::due) != FlightRow::due) continue;
+            const FlightLinks& links = m.flightLinks_[row];
+            if (r.state & FlightRow::aim) { // aimed, or the frame time changed
+                r.step = links.flight->flightStep(dt);
+                r.band = links.flight->flightBand();
+                r.state &= uint8_t(~FlightRow::aim);
+            }
+            if (r.state & FlightRow::throughTransform) {
+                Transform& t = *links.transform;
+                t.setPosition(t.position() + r.step);
+                if (const float y = t.position().y; y < r.band.x || y > r.band.y) [[unlikely]]
+                    markDestroyed(*t.object_);
+                continue;
+            }
         }
-        float y;
-        if (state == FlightRow::due) [[likely]] {
-            // A root without children: the row alone moves; its transform takes the moves when
-            // it is next read or written (each counts as a change of its pose).
-            r.position += r.step;
-            ++r.pending;
-            y = r.position.y;
-        } else {
-            Transform& t = *r.transform;
-            t.setPosition(t.position() + r.step);
-            y = t.position().y;
+        // A root without children: the row alone moves; its transform takes the moves when it is
+        // next read or written (each counts as a change of its pose). The shape it follows moves
+        // with it, with the sums the shape table makes (`placeCenter`).
+        r.position += r.step;
+        ++r.pending;
+        if (r.shapeSlot != noRow) {
+            BroadShape& s = shapes[r.shapeSlot];
+            const Vec2 center = r.shifted ? Vec2{r.position.x + r.turnedOffset.x, r.position.y + r.turnedOffset.y}
+                                          : Vec2{r.position.x, r.position.y};
+            s.center = center;
+            s.box.x = center.x - r.half.x;
+            s.box.y = center.y - r.half.y;
         }
-        if (y < r.band.x || y > r.band.y) [[unlikely]]
-            markDestroyed(*r.transform->object_);
+        if (const float y = r.position.y; y < r.band.x || y > r.band.y) [[unlikely]]
+            markDestroyed(*m.flightLinks_[row].transform->object_);
     }
 }
 
@@ -624,21 +650,23 @@ void World::step(double frameSeconds) {
 
 void World::phaseContacts() {
     Impl& m = *impl_;
-    // Work out the shapes of the colliders that take part. What decides taking part and the shape
-    // is read again every frame, since game code writes a collider's fields directly at any time.
+    // Work out the shapes of the colliders that take part, except those their flights keep. What
+    // decides taking part and the shape is read again every frame for roots; a collider's setters,
+    // the transform and the activity say when the others changed.
     const size_t slotCount = m.colliderSlots_.size();
     constexpr size_t lookAhead = 32;
     // Plain pointers into the tables: nothing in this loop resizes them, and the writes to the
     // shapes then need not read them again.
     ColliderSlot* const slots = m.colliderSlots_.data();
     BroadShape* const shapes = m.shapes_.data();
-    const FlightRow* const flights = m.flights_.data();
-    FlightShape* const flightShapes = m.flightShapes_.data();
+    FlightRow* const flights = m.flights_.data();
+    uint8_t* const followed = m.followed_.data();
     for (size_t i = 0; i < slotCount; ++i) {
+        if (followed[i]) continue;
         if (i + lookAhead < slotCount) {
             const ColliderSlot& ahead = slots[i + lookAhead];
-            if (const Collider2D* c = ahead.collider) {
-                __builtin_prefetch(&c->offset); // the collider's fields
+            if (const Collider2D* c = ahead.collider; c && !followed[i + lookAhead]) {
+                __builtin_prefetch(&c->offset_); // the collider's fields
                 if (ahead.flightRow == noRow) __builtin_prefetch(ahead.object); // the object's flags and pose
             }
         }
@@ -647,37 +675,28 @@ void World::phaseContacts() {
         const Collider2D* c = slot.collider;
         if (!c) continue; // free slots keep layerBit 0
         if (slot.flightRow != noRow) {
-            // A flying root: its row's position and flags, and the part about it, worked out again
-            // when the collider's fields or a move through the transform (which may turn or
-            // scale it) changed it.
-            const FlightRow& r = flights[slot.flightRow];
-            FlightShape& f = flightShapes[i];
-            // The collider's fields after the component's own: offset, layer, mask and size (a
-            // circle's radius), read as they lie.
-            ColliderFields now;
-            std::memcpy(now.words, &c->offset, sizeof now.words);
-            if ((r.state & (FlightRow::live | FlightRow::underParent)) == FlightRow::live && f.known &&
-                f.turns == r.turns && now == f.fields) [[likely]] {
-                // Only the place moves: the sizes, the layer and the mask stay as they were written.
-                placeCenter(s, f.around, Vec2{r.position.x, r.position.y});
-                continue;
-            }
+            FlightRow& r = flights[slot.flightRow];
             if (!(r.state & FlightRow::underParent)) {
+                // A flying root: its row's position and flags. The row follows the shape from now
+                // on, unless it follows another collider of the object already.
                 if (!slot.awoken) slot.awoken = c->awoken_;
                 if (!(r.state & FlightRow::live) || !slot.awoken) {
                     s.layerBit = 0;
-                    f.known = false; // the whole shape is written again when it takes part
                     continue;
                 }
                 const Transform& t = slot.object->transform_;
-                f.around = c->around(t.localRotation_, t.localScale_, slot.circle);
-                f.known = true; // and it was seen awoken
-                f.turns = r.turns;
-                f.fields = now;
+                const ShapeAround a = c->around(t.localRotation_, t.localScale_, slot.circle);
+                placeShape(s, a, Vec2{r.position.x, r.position.y});
+                s.layerBit = 1u << (unsigned(c->layer_) & 31u);
+                s.mask = c->mask_;
                 slot.known = false;
-                placeShape(s, f.around, Vec2{r.position.x, r.position.y});
-                s.layerBit = 1u << (unsigned(c->layer) & 31u);
-                s.mask = c->mask;
+                if (r.shapeSlot == noRow) {
+                    r.shapeSlot = uint32_t(i);
+                    r.turnedOffset = a.turnedOffset;
+                    r.half = a.half;
+                    r.shifted = a.offset;
+                    followed[i] = 1;
+                }
                 continue;
             }
         }
@@ -693,18 +712,13 @@ void World::phaseContacts() {
             // A root's shape is a few sums: cheaper than asking whether it changed.
             c->shapeInto(s, t, slot.circle);
             slot.known = false;
-        } else if (const Vec2 extent = c->extent(slot.circle);
-                   !slot.known || slot.poseVersion != t.poseVersion_ || slot.offset != c->offset ||
-                   slot.extent != extent) {
+        } else if (!slot.known || slot.poseVersion != t.poseVersion_) {
             c->shapeInto(s, t, slot.circle);
             slot.known = true;
-            flightShapes[i].known = false;
             slot.poseVersion = t.poseVersion_;
-            slot.offset = c->offset;
-            slot.extent = extent;
         }
-        s.layerBit = 1u << (unsigned(c->layer) & 31u);
-        s.mask = c->mask;
+        s.layerBit = 1u << (unsigned(c->layer_) & 31u);
+        s.mask = c->mask_;
     }
     m.broadphase_.findPairs(m.shapes_, m.pairs_);
     // New contacts: in this frame's pairs and not in the last frame's. They are delivered in the
@@ -976,7 +990,9 @@ void World::phaseDestroys() {
                     self(self, *o.transform_.children_[i]);
                 if (o.transform_.inFlight_) {
                     o.transform_.pull(); // it is read after its row is gone
+                    impl_->stopFollowing(impl_->flights_[o.transform_.flightRow_]);
                     impl_->flights_[o.transform_.flightRow_] = FlightRow{};
+                    impl_->flightLinks_[o.transform_.flightRow_] = FlightLinks{};
                     impl_->freeFlights_.push_back(o.transform_.flightRow_);
                     o.transform_.inFlight_ = false;
                 }
@@ -1000,6 +1016,7 @@ void World::phaseDestroys() {
         ++updatersVersion_;
     for (size_t i = 0; i < impl_->colliderSlots_.size(); ++i)
         if (Collider2D* c = impl_->colliderSlots_[i].collider; c && c->removed_) {
+            if (impl_->followed_[i]) impl_->stopFollowing(impl_->flights_[impl_->colliderSlots_[i].flightRow]);
             impl_->colliderSlots_[i] = ColliderSlot{};
             impl_->shapes_[i].layerBit = 0;
             impl_->freeColliderSlots_.push_back(uint32_t(i));

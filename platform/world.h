@@ -178,6 +178,7 @@ private:
     friend class GameObject;
     friend class Transform;
     friend class Flight;
+    friend class Collider2D;
     friend class AudioSource;
     friend class Button;
     friend void tween::moveY(GameObject& target, float to, float duration);
@@ -194,6 +195,8 @@ private:
         if (observer) observer->buttonPressed(b);
     }
     void registerCollider(Collider2D& c);
+    /// A collider's field changed: its shape is worked out again before the next contacts.
+    void colliderChanged(const Collider2D& c);
     void registerBody(Rigidbody2D& b);
     /// Gives a flying component its object's row (platform/flight.h); answers the row or none.
     uint32_t registerFlight(Component& c);

@@ -52,9 +52,9 @@ GameObject& spriteTemplate(World& world, const char* name, const char* tag, cons
     r.size = size;
     r.sortingOrder = sortingOrder;
     auto& box = t.add<BoxCollider2D>();
-    box.size = size;
-    box.layer = layer;
-    box.mask = mask;
+    box.setSize(size);
+    box.setLayer(layer);
+    box.setMask(mask);
     return t;
 }
 
@@ -73,9 +73,9 @@ void addAircraft(World& world, Player& player) {
     r.size = {1.0f, 1.0f};
     r.sortingOrder = 10;
     auto& box = aircraft.add<BoxCollider2D>();
-    box.size = {0.7f, 0.7f};
-    box.layer = L::player;
-    box.mask = L::playerMask;
+    box.setSize({0.7f, 0.7f});
+    box.setLayer(L::player);
+    box.setMask(L::playerMask);
     for (size_t i = 0; i < muzzleLayout.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "AttackPoint%02zu", i + 1);

@@ -81,8 +81,8 @@ GameObject& child(World& world, GameObject& parent, std::string name, Vec3 local
 /// An enemy's collider: the enemy layer, meeting the player, its bullets and the sensors.
 template <class Shape> Shape& addEnemyCollider(GameObject& o) {
     auto& c = o.add<Shape>();
-    c.layer = levelLayers::enemy;
-    c.mask = levelLayers::enemyMask;
+    c.setLayer(levelLayers::enemy);
+    c.setMask(levelLayers::enemyMask);
     return c;
 }
 
@@ -174,7 +174,7 @@ GameObject& makeFormation(World& world, const FormationLayout& layout, const Lev
         BeginnerEnemyPlane& p = *added;
         plane.setTag(tags::BeginnerEnemyPlane);
         addSprite(plane, "enemy_beginner", {0.6f, 0.6f}, 5);
-        addEnemyCollider<CircleCollider2D>(plane).radius = 0.25f;
+        addEnemyCollider<CircleCollider2D>(plane).setRadius(0.25f);
         p.enemyBullet = level.beginnerEnemyBullet;
         p.attackPointMid = child(world, plane, "AttackPointMid", {0, 0.3f, 0});
         p.beginnerEnemyPlaneBulletHealth = addHealth(world, plane);
@@ -191,7 +191,7 @@ GameObject& makeAircraft(World& world, const char* name, const char* sprite, Vec
     aircraft.transform().setRotation(noseDown);
     aircraft.setTag(name);
     addSprite(aircraft, sprite, spriteSize, 6);
-    addEnemyCollider<BoxCollider2D>(aircraft).size = box;
+    addEnemyCollider<BoxCollider2D>(aircraft).setSize(box);
     return aircraft;
 }
 
@@ -222,9 +222,9 @@ GameObject& makeHelicopterBurst(World& world, const LevelTemplates& level) {
         else
             addSprite(b, "bullet_enemy_helicopter", {0.2f, 0.2f}, 8);
         auto& shape = b.add<CircleCollider2D>();
-        shape.radius = 0.1f;
-        shape.layer = levelLayers::enemyBullet;
-        shape.mask = levelLayers::enemyBulletMask;
+        shape.setRadius(0.1f);
+        shape.setLayer(levelLayers::enemyBullet);
+        shape.setMask(levelLayers::enemyBulletMask);
         auto& bullet = b.add<HelicopterEnemyBullet>();
         bullet.startRotation = {4 * zv::sin(a), 4 * zv::cos(a), 0}; // 2 units a second at Speed 0.5
     }
@@ -302,9 +302,9 @@ void addEnemiesAndSpawning(World& world, const LevelTemplates& level) {
     sensor.setTag(tags::FighterSensor);
     sensor.transform().setPosition({0, -4.7f, 0});
     auto& sensed = sensor.add<BoxCollider2D>();
-    sensed.size = {6.4f, 0.3f};
-    sensed.layer = levelLayers::enemy;
-    sensed.mask = levelLayers::bit(levelLayers::enemy);
+    sensed.setSize({6.4f, 0.3f});
+    sensed.setLayer(levelLayers::enemy);
+    sensed.setMask(levelLayers::bit(levelLayers::enemy));
 }
 
 } // namespace zv::scenes

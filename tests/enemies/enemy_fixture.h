@@ -110,7 +110,7 @@ inline Leftovers makeLeftovers(World& w) {
 /// cloned: call `holdRouteAt` on the clone).
 inline GameObject& makeEnemyTemplate(World& w, Kind kind, const Leftovers& left, int beginnerClass = 1) {
     GameObject& e = w.createTemplate(std::string("Enemy_") + kindName(kind));
-    e.add<BoxCollider2D>().size = {0.5f, 0.5f};
+    e.add<BoxCollider2D>().setSize({0.5f, 0.5f});
     GameObject& healthObject = templChild(w, e, "Health", {0, 0, 0});
     auto& slider = healthObject.add<Slider>();
     slider.minValue = 0;
@@ -197,7 +197,7 @@ inline Slider& healthOf(const GameObject& enemy) {
 inline GameObject& playerBulletAt(World& w, Vec3 where) {
     GameObject& b = w.create("PlayerBullet");
     b.setTag("PlayerBullet");
-    b.add<BoxCollider2D>().size = {0.1f, 0.1f};
+    b.add<BoxCollider2D>().setSize({0.1f, 0.1f});
     b.transform().setPosition(where);
     return b;
 }

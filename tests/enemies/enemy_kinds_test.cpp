@@ -122,7 +122,7 @@ TEST(Fighter, ASensorRemovesItWithExplosionAndCoinButNoSoundOrScore) {
     templ.get<FighterEnemy>()->Speed = 2;
     GameObject& sensor = level.w().create("FighterSensor");
     sensor.setTag("FighterSensor");
-    sensor.add<BoxCollider2D>().size = {6, 0.3f};
+    sensor.add<BoxCollider2D>().setSize({6, 0.3f});
     sensor.transform().setPosition({0, -4.5f, 0});
     Ref<GameObject> fighter(level.w().clone(templ, {0, -3, 0}, eulerDegrees(0, 0, 180)));
     level.h.stepSeconds(1);

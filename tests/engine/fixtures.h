@@ -77,7 +77,7 @@ inline zv::GameObject& box(zv::World& w, const std::string& name, zv::Vec2 posit
                            bool template_ = false) {
     zv::GameObject& o = template_ ? w.createTemplate(name) : w.create(name);
     o.transform().setPosition({position, 0});
-    o.add<zv::BoxCollider2D>().size = size;
+    o.add<zv::BoxCollider2D>().setSize(size);
     return o;
 }
 

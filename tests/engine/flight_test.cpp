@@ -33,7 +33,7 @@ public:
 Dart& dart(World& w, Vec2 at, GameObject* parent = nullptr) {
     GameObject& o = w.create("Dart", parent);
     o.transform().setLocalPosition({at, 0});
-    o.add<BoxCollider2D>().size = {0.2f, 0.2f};
+    o.add<BoxCollider2D>().setSize({0.2f, 0.2f});
     o.add<Probe>("Dart").recordUpdates = false;
     return o.add<Dart>();
 }
@@ -76,11 +76,11 @@ TEST(Flights, AMoveThroughTheTransformAndAChangedColliderCountFromTheNextContact
     d->transform().setPosition({0, 0.4f, 0}); // onto Near
     h.step();
     EXPECT_EQ(contactsOf("Near"), (std::vector<std::string>{"Near:contact Dart"}));
-    d->object().get<BoxCollider2D>()->size = {5.2f, 0.2f}; // now reaching Far's edge at x 2.5
+    d->object().get<BoxCollider2D>()->setSize({5.2f, 0.2f}); // now reaching Far's edge at x 2.5
     h.step();
     EXPECT_EQ(contactsOf("Far"), (std::vector<std::string>{"Far:contact Dart"}));
-    d->object().get<BoxCollider2D>()->layer = 3;
-    d->object().get<BoxCollider2D>()->mask = 1u << 3; // meets nothing on layer 0 any more
+    d->object().get<BoxCollider2D>()->setLayer(3);
+    d->object().get<BoxCollider2D>()->setMask(1u << 3); // meets nothing on layer 0 any more
     d->transform().setPosition({10, 10, 0});
     h.step();
     d->transform().setPosition({0, 0.4f, 0});

@@ -137,11 +137,11 @@ TEST(Contacts, LayersAndMasksChooseWhoMeets) {
     for (const Case& c : cases) {
         Harness h{[&](World& w) {
             Collider2D* a = probedBox(w, "A", {0, 0}).object().get<Collider2D>();
-            a->layer = c.layerA;
-            a->mask = c.maskA;
+            a->setLayer(c.layerA);
+            a->setMask(c.maskA);
             Collider2D* b = probedBox(w, "B", {0.5f, 0}).object().get<Collider2D>();
-            b->layer = c.layerB;
-            b->mask = c.maskB;
+            b->setLayer(c.layerB);
+            b->setMask(c.maskB);
         }};
         journal().clear();
         h.step();
@@ -160,7 +160,7 @@ TEST(Contacts, CirclesAndBoxes) {
             probedBox(w, "Box", {0, 0});
             GameObject& o = w.create("Circle");
             o.transform().setPosition({c.circleAt, 0});
-            o.add<CircleCollider2D>().radius = 0.5f;
+            o.add<CircleCollider2D>().setRadius(0.5f);
         }};
         journal().clear();
         h.step();
@@ -179,11 +179,11 @@ TEST(Contacts, ShapesFollowParentsResizesAndLayerChangesMadeAtRunTime) {
         GameObject& child = w.create("Child", carrier.get());
         child.transform().setLocalPosition({0, 0, 0});
         child.add<Probe>("Child").recordUpdates = false;
-        child.add<BoxCollider2D>().size = {0.2f, 0.2f};
+        child.add<BoxCollider2D>().setSize({0.2f, 0.2f});
         grower = probedBox(w, "Grower", {0, 3}, {0.2f, 0.2f}).object();
         swapper = probedBox(w, "Swapper", {-0.3f, -0.5f}).object();
-        swapper->get<Collider2D>()->layer = 4;
-        swapper->get<Collider2D>()->mask = 1u << 4;
+        swapper->get<Collider2D>()->setLayer(4);
+        swapper->get<Collider2D>()->setMask(1u << 4);
     }};
     h.step(2);
     ASSERT_TRUE(contactsOf("Wall").empty());
@@ -193,11 +193,11 @@ TEST(Contacts, ShapesFollowParentsResizesAndLayerChangesMadeAtRunTime) {
     carrier->transform().setLocalScale({3, 3, 1}); // now x 0.4 to 1.0: into the wall
     h.step(2);
     EXPECT_EQ(contactsOf("Child"), (std::vector<std::string>{"Child:contact Wall"}));
-    grower->get<BoxCollider2D>()->size = {0.2f, 5.2f}; // down to y 0.4
+    grower->get<BoxCollider2D>()->setSize({0.2f, 5.2f}); // down to y 0.4
     h.step(2);
     EXPECT_EQ(contactsOf("Grower"), (std::vector<std::string>{"Grower:contact Wall"}));
-    swapper->get<Collider2D>()->mask = layers::all;
-    swapper->get<Collider2D>()->layer = 0;
+    swapper->get<Collider2D>()->setMask(layers::all);
+    swapper->get<Collider2D>()->setLayer(0);
     h.step(2);
     EXPECT_EQ(contactsOf("Swapper"), (std::vector<std::string>{"Swapper:contact Wall"}));
 }

@@ -50,7 +50,7 @@ struct LevelRun {
         GameObject& o = world().create(std::move(name));
         o.setTag(tag);
         o.transform().setPosition(aircraft().transform().position());
-        o.add<BoxCollider2D>().size = {0.2f, 0.2f};
+        o.add<BoxCollider2D>().setSize({0.2f, 0.2f});
         return o;
     }
     /// Touches the aircraft with `tag` and runs the frame of the contact; the handle tells whether

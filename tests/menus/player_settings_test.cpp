@@ -143,7 +143,7 @@ TEST(PlayerSettings, ReducedFlashingHoldsOneSoftDimAndSoftensExplosionsAfterARes
         GameObject& bullet = run.world().create("Shot");
         bullet.setTag("BeginnerEnemyPlanesBullet");
         bullet.transform().setPosition(p.transform().position());
-        bullet.add<BoxCollider2D>().size = {0.2f, 0.2f};
+        bullet.add<BoxCollider2D>().setSize({0.2f, 0.2f});
         run.h.step();
         EXPECT_TRUE(p.isRespawning) << "the shot cost a life";
         std::vector<float> alphas;
