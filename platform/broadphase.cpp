@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace zv {
 
 namespace {
@@ -45,15 +49,36 @@ void consider(const std::vector<BroadShape>& shapes, uint32_t p, uint32_t q, std
     pairs.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
 }
 /// `consider` of one shape against many: the boxes first, from a copy of the one's box, since
-/// nearly every test ends there.
+/// nearly every test ends there. Where the machine has 4-lane vectors, four boxes are tested at
+/// once with the same comparisons (each exact), and the pairs still come out in the list's order.
 void considerAll(const std::vector<BroadShape>& shapes, uint32_t p, const std::vector<uint32_t>& many,
                  std::vector<ShapePair>& pairs) {
     const Rect box = shapes[p].box;
     const float right = box.x + box.width, top = box.y + box.height;
-    for (uint32_t q : many) {
-        const Rect& b = shapes[q].box;
+    const uint32_t* q = many.data();
+    const size_t n = many.size();
+    size_t k = 0;
+#if defined(__SSE2__)
+    const BroadShape* all = shapes.data();
+    const __m128 left4 = _mm_set1_ps(box.x), right4 = _mm_set1_ps(right);
+    const __m128 bottom4 = _mm_set1_ps(box.y), top4 = _mm_set1_ps(top);
+    for (; k + 4 <= n; k += 4) {
+        // Four boxes (x, y, width, height) turned into four lanes of each.
+        __m128 x = _mm_loadu_ps(&all[q[k]].box.x), y = _mm_loadu_ps(&all[q[k + 1]].box.x);
+        __m128 w = _mm_loadu_ps(&all[q[k + 2]].box.x), h = _mm_loadu_ps(&all[q[k + 3]].box.x);
+        _MM_TRANSPOSE4_PS(x, y, w, h);
+        const __m128 hit = _mm_and_ps(
+            _mm_and_ps(_mm_cmple_ps(left4, _mm_add_ps(x, w)), _mm_cmple_ps(x, right4)),
+            _mm_and_ps(_mm_cmple_ps(bottom4, _mm_add_ps(y, h)), _mm_cmple_ps(y, top4)));
+        if (const int lanes = _mm_movemask_ps(hit)) [[unlikely]]
+            for (int lane = 0; lane < 4; ++lane)
+                if (lanes & (1 << lane)) consider(shapes, p, q[k + size_t(lane)], pairs);
+    }
+#endif
+    for (; k < n; ++k) {
+        const Rect& b = shapes[q[k]].box;
         if (box.x <= b.x + b.width && b.x <= right && box.y <= b.y + b.height && b.y <= top)
-            consider(shapes, p, q, pairs);
+            consider(shapes, p, q[k], pairs);
     }
 }
 } // namespace
@@ -71,8 +96,19 @@ bool shapesOverlap(const BroadShape& x, const BroadShape& y) {
 }
 
 void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs) {
+    followChanges(shapes, nullptr);
+    pairLayers(shapes, pairs);
+}
+
+void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<uint32_t>& changed,
+                           std::vector<ShapePair>& pairs) {
+    followChanges(shapes, &changed);
+    changed.clear();
+    pairLayers(shapes, pairs);
+}
+
+void Broadphase::pairLayers(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs) {
     pairs.clear();
-    followChanges(shapes);
     const uint32_t present = present_;
     // Each pair of layers that can meet, once: the lower layer looks up at the higher ones.
     uint32_t filed = 0;
@@ -98,15 +134,23 @@ void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<Sh
     if (sortPairs) std::sort(pairs.begin(), pairs.end());
 }
 
-void Broadphase::followChanges(const std::vector<BroadShape>& shapes) {
+void Broadphase::followChanges(const std::vector<BroadShape>& shapes, std::vector<uint32_t>* listed) {
     const uint32_t count = uint32_t(shapes.size());
     if (filed_.size() < count) filed_.resize(count); // new shapes show as changed below
     uint32_t changed = 0;
     const BroadShape* now = shapes.data();
     const Filed* known = filed_.data();
-    for (uint32_t i = 0; i < count; ++i)
-        if (filedAs(now[i]) != filedAs(known[i]))
-            changed |= moveShape(i, Filed{now[i].layerBit, now[i].mask});
+    if (listed && listed->size() <= count / 8) {
+        // In index order, as the member lists are merged (a long list: the scan is cheaper).
+        std::sort(listed->begin(), listed->end());
+        for (uint32_t i : *listed)
+            if (i < count && filedAs(now[i]) != filedAs(known[i]))
+                changed |= moveShape(i, Filed{now[i].layerBit, now[i].mask});
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            if (filedAs(now[i]) != filedAs(known[i]))
+                changed |= moveShape(i, Filed{now[i].layerBit, now[i].mask});
+    }
     for (size_t i = count; i < filed_.size(); ++i) // shapes no longer there
         if (filed_[i].layerBit) changed |= moveShape(uint32_t(i), Filed{});
     filed_.resize(count);

@@ -8,7 +8,7 @@
 // grid and is tested directly. A layer's grid changes only where its shapes moved to other cells
 // (their entries are taken out and the new ones merged in, in one pass in order); it is filed
 // afresh when most of it changed. The lists of each layer's shapes are kept between calls too and
-// change only where a shape's layer or mask did. Buffers are kept between calls, so a steady scene
+// change only where a shape's layer or mask did (found by a scan, or told by the caller). Buffers are kept between calls, so a steady scene
 // allocates nothing per frame.
 
 #include "platform/math.h"
@@ -52,6 +52,11 @@ public:
 
     /// All overlapping, layer-compatible pairs of `shapes`, each once; sorted if `sortPairs`.
     void findPairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs);
+    /// The same, told which shapes' layer or mask may have changed since the last call (`changed`,
+    /// in any order, repeats allowed; emptied): every other shape is taken to be filed as it was.
+    /// A new shape past the last call's count is new, and must be listed if it takes part.
+    void findPairs(const std::vector<BroadShape>& shapes, std::vector<uint32_t>& changed,
+                   std::vector<ShapePair>& pairs);
 
 private:
     static constexpr int layerCount = 32;
@@ -84,8 +89,11 @@ private:
     struct Filed {
         uint32_t layerBit = 0, mask = 0;
     };
-    /// Takes the shapes whose layer or mask changed since the last call into the member lists.
-    void followChanges(const std::vector<BroadShape>& shapes);
+    /// Takes the shapes whose layer or mask changed since the last call into the member lists:
+    /// those of `changed` when given, else any.
+    void followChanges(const std::vector<BroadShape>& shapes, std::vector<uint32_t>* changed);
+    /// Pairs of the member lists as they now are.
+    void pairLayers(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs);
     /// Notes that shape `i` is now filed as `now`; answers the layers it left or joined.
     uint32_t moveShape(uint32_t i, Filed now);
     /// Counts a shape of `layer` with `mask` in (`by` 1) or out (`by` -1) of the layer's mask.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -61,6 +62,15 @@ struct ColliderSlot {
     uint32_t poseVersion = 0; ///< of the object's transform, when it was
 };
 
+/// Three coordinates and a fourth that stays 0, as one 16-byte value: a move adds the four lanes
+/// at once, each with the sum a single coordinate's add makes (where the machine has no vector
+/// registers, the compiler adds them one by one).
+using Lanes = float __attribute__((vector_size(16)));
+Lanes lanesOf(Vec3 v) { return Lanes{v.x, v.y, v.z, 0}; }
+Vec3 xyzOf(Lanes l) { return Vec3{l[0], l[1], l[2]}; }
+// A step writes a shape's centre and corner from the two first lanes, as they lie.
+static_assert(sizeof(Vec2) == 2 * sizeof(float) && offsetof(Rect, y) == offsetof(Rect, x) + sizeof(float));
+
 /// A row of the flight table (platform/flight.h): what a frame of flying reads and writes. The
 /// position is the object's, kept by every move (the row's own and the transform's).
 struct alignas(64) FlightRow {
@@ -71,15 +81,13 @@ struct alignas(64) FlightRow {
     static constexpr uint8_t withChildren = 8; ///< its children follow its transform: moved there
     static constexpr uint8_t throughTransform = underParent | withChildren;
     static constexpr uint8_t aim = 16; ///< the step is asked for before the next move
-    Vec3 position{0, 0, 0}; ///< the object's, as a root; its transform's may lag (`pending`)
-    Vec3 step{0, 0, 0};     ///< a frame's move in world axes, for the frame time of the world's steps
-    Vec2 band{0, 0};        ///< the heights the flight stays in (below, above)
-    // The part of the followed shape about the position (`ShapeAround`).
-    Vec2 turnedOffset{0, 0}, half{0, 0};
-    bool shifted = false;
-    uint8_t state = aim;
+    Lanes position{}; ///< the object's, as a root; its transform's may lag (`pending`)
+    Lanes step{};     ///< a frame's move in world axes, for the frame time of the world's steps
+    Vec2 band{0, 0}; ///< the heights the flight stays in (below, above)
+    Vec2 half{0, 0}; ///< the followed shape's half sizes (its centre is the position)
     uint32_t pending = 0;       ///< moves of the row its transform has not taken yet
     uint32_t shapeSlot = noRow; ///< the collider slot whose shape each step moves, or none
+    uint8_t state = aim;
 };
 static_assert(sizeof(FlightRow) == 64);
 
@@ -130,6 +138,17 @@ struct World::Impl {
     std::vector<FlightLinks> flightLinks_; ///< beside `flights_`
     std::vector<uint32_t> freeFlights_;
     uint32_t flightStepBits_ = bitCast<uint32_t>(std::numeric_limits<float>::quiet_NaN()); ///< the frame time the steps are for
+
+    std::vector<uint32_t> refiled_; ///< slots whose layer bit or mask changed since the broadphase looked
+
+    /// Files slot `slot`'s shape `s` under a layer bit (0: it takes no part) and mask, telling
+    /// the broadphase when that changed.
+    void file(BroadShape& s, uint32_t slot, uint32_t layerBit, uint32_t mask) {
+        if (s.layerBit == layerBit && s.mask == mask) return;
+        s.layerBit = layerBit;
+        s.mask = mask;
+        refiled_.push_back(slot);
+    }
 
     /// The row stops moving the shape it followed; the shape table works it out again.
     void stopFollowing(FlightRow& r) {
@@ -452,7 +471,7 @@ void World::registerCollider(Collider2D& c) {
     s.circle = dynamic_cast<const CircleCollider2D*>(&c) != nullptr;
     const Transform& t = c.object_->transform_;
     if (t.inFlight_) s.flightRow = t.flightRow_;
-    m.shapes_[slot].layerBit = 0;
+    m.file(m.shapes_[slot], slot, 0, m.shapes_[slot].mask);
     m.followed_[slot] = 0;
     if (m.colliderSlotOf_.size() <= c.id_.index) m.colliderSlotOf_.resize(size_t(c.id_.index) + 1, noRow);
     m.colliderSlotOf_[c.id_.index] = slot;
@@ -477,7 +496,7 @@ uint32_t World::registerFlight(Component& c) {
     if (m.flightLinks_.size() < m.flights_.size()) m.flightLinks_.resize(m.flights_.size());
     m.flightLinks_[row] = FlightLinks{&o.transform_, f};
     FlightRow& r = m.flights_[row];
-    r.position = o.transform_.localPosition_;
+    r.position = lanesOf(o.transform_.localPosition_);
     if (o.transform_.parent_) r.state |= FlightRow::underParent;
     if (o.transform_.hasChildren_) r.state |= FlightRow::withChildren;
     f->flightRow_ = row;
@@ -511,7 +530,7 @@ void World::flightMoved(const Transform& t) {
     // Whoever writes the position takes the row's moves first; one that turns, scales, parents or
     // adopts does not, and the row's place is then the true one.
     pullFlight(t);
-    r.position = t.localPosition_;
+    r.position = lanesOf(t.localPosition_);
     r.state = uint8_t((r.state & ~FlightRow::throughTransform) | (t.parent_ ? FlightRow::underParent : 0) |
                       (t.hasChildren_ ? FlightRow::withChildren : 0));
     m.stopFollowing(r); // it may have turned or scaled: the shape is worked out again
@@ -520,7 +539,7 @@ void World::flightMoved(const Transform& t) {
 void World::pullFlight(const Transform& t) {
     FlightRow& r = impl_->flights_[t.flightRow_];
     if (r.pending == 0) return;
-    t.localPosition_ = r.position;
+    t.localPosition_ = xyzOf(r.position);
     t.poseVersion_ += r.pending;
     r.pending = 0;
 }
@@ -558,13 +577,13 @@ void World::flyRun(const UpdateRun& run) {
             if ((r.state & FlightRow::due) != FlightRow::due) continue;
             const FlightLinks& links = m.flightLinks_[row];
             if (r.state & FlightRow::aim) { // aimed, or the frame time changed
-                r.step = links.flight->flightStep(dt);
+                r.step = lanesOf(links.flight->flightStep(dt));
                 r.band = links.flight->flightBand();
                 r.state &= uint8_t(~FlightRow::aim);
             }
             if (r.state & FlightRow::throughTransform) {
                 Transform& t = *links.transform;
-                t.setPosition(t.position() + r.step);
+                t.setPosition(t.position() + xyzOf(r.step));
                 if (const float y = t.position().y; y < r.band.x || y > r.band.y) [[unlikely]]
                     markDestroyed(*t.object_);
                 continue;
@@ -573,17 +592,18 @@ void World::flyRun(const UpdateRun& run) {
         // A root without children: the row alone moves; its transform takes the moves when it is
         // next read or written (each counts as a change of its pose). The shape it follows moves
         // with it, with the sums the shape table makes (`placeCenter`).
-        r.position += r.step;
+        const Lanes at = r.position + r.step;
+        r.position = at;
         ++r.pending;
         if (r.shapeSlot != noRow) {
             BroadShape& s = shapes[r.shapeSlot];
-            const Vec2 center = r.shifted ? Vec2{r.position.x + r.turnedOffset.x, r.position.y + r.turnedOffset.y}
-                                          : Vec2{r.position.x, r.position.y};
-            s.center = center;
-            s.box.x = center.x - r.half.x;
-            s.box.y = center.y - r.half.y;
+            Lanes half{};
+            std::memcpy(&half, &r.half, sizeof r.half);
+            const Lanes corner = at - half;
+            std::memcpy(&s.center, &at, sizeof s.center);   // x, y
+            std::memcpy(&s.box.x, &corner, sizeof s.center); // x, y
         }
-        if (const float y = r.position.y; y < r.band.x || y > r.band.y) [[unlikely]]
+        if (const float y = at[1]; y < r.band.x || y > r.band.y) [[unlikely]]
             markDestroyed(*m.flightLinks_[row].transform->object_);
     }
 }
@@ -661,7 +681,13 @@ void World::phaseContacts() {
     BroadShape* const shapes = m.shapes_.data();
     FlightRow* const flights = m.flights_.data();
     uint8_t* const followed = m.followed_.data();
+    constexpr uint64_t allFollowed = 0x0101010101010101u;
     for (size_t i = 0; i < slotCount; ++i) {
+        // Followed slots come in long stretches (a pool's bullets): passed eight at a time.
+        if (uint64_t eight; i + 8 <= slotCount && (std::memcpy(&eight, followed + i, 8), eight == allFollowed)) {
+            i += 7;
+            continue;
+        }
         if (followed[i]) continue;
         if (i + lookAhead < slotCount) {
             const ColliderSlot& ahead = slots[i + lookAhead];
@@ -678,23 +704,21 @@ void World::phaseContacts() {
             FlightRow& r = flights[slot.flightRow];
             if (!(r.state & FlightRow::underParent)) {
                 // A flying root: its row's position and flags. The row follows the shape from now
-                // on, unless it follows another collider of the object already.
+                // on, unless it follows another collider of the object already or the shape's
+                // centre is off the position.
                 if (!slot.awoken) slot.awoken = c->awoken_;
                 if (!(r.state & FlightRow::live) || !slot.awoken) {
-                    s.layerBit = 0;
+                    m.file(s, uint32_t(i), 0, s.mask);
                     continue;
                 }
                 const Transform& t = slot.object->transform_;
                 const ShapeAround a = c->around(t.localRotation_, t.localScale_, slot.circle);
-                placeShape(s, a, Vec2{r.position.x, r.position.y});
-                s.layerBit = 1u << (unsigned(c->layer_) & 31u);
-                s.mask = c->mask_;
+                placeShape(s, a, Vec2{r.position[0], r.position[1]});
+                m.file(s, uint32_t(i), 1u << (unsigned(c->layer_) & 31u), c->mask_);
                 slot.known = false;
-                if (r.shapeSlot == noRow) {
+                if (r.shapeSlot == noRow && !a.offset) {
                     r.shapeSlot = uint32_t(i);
-                    r.turnedOffset = a.turnedOffset;
                     r.half = a.half;
-                    r.shifted = a.offset;
                     followed[i] = 1;
                 }
                 continue;
@@ -704,7 +728,7 @@ void World::phaseContacts() {
         // Being awoken only ever turns on: once the slot saw it, it reads it no more.
         if (!slot.awoken) slot.awoken = c->awoken_;
         if (!o.activeInHierarchy_ || o.beingDestroyed_ || !slot.awoken) {
-            s.layerBit = 0;
+            m.file(s, uint32_t(i), 0, s.mask);
             continue;
         }
         const Transform& t = o.transform_;
@@ -717,10 +741,9 @@ void World::phaseContacts() {
             slot.known = true;
             slot.poseVersion = t.poseVersion_;
         }
-        s.layerBit = 1u << (unsigned(c->layer_) & 31u);
-        s.mask = c->mask_;
+        m.file(s, uint32_t(i), 1u << (unsigned(c->layer_) & 31u), c->mask_);
     }
-    m.broadphase_.findPairs(m.shapes_, m.pairs_);
+    m.broadphase_.findPairs(m.shapes_, m.refiled_, m.pairs_);
     // New contacts: in this frame's pairs and not in the last frame's. They are delivered in the
     // order of the pair list, which follows the world's own collider slots: handle ids depend on
     // what else the process ran before, and must not decide which contact comes first.
@@ -1018,7 +1041,7 @@ void World::phaseDestroys() {
         if (Collider2D* c = impl_->colliderSlots_[i].collider; c && c->removed_) {
             if (impl_->followed_[i]) impl_->stopFollowing(impl_->flights_[impl_->colliderSlots_[i].flightRow]);
             impl_->colliderSlots_[i] = ColliderSlot{};
-            impl_->shapes_[i].layerBit = 0;
+            impl_->file(impl_->shapes_[i], uint32_t(i), 0, impl_->shapes_[i].mask);
             impl_->freeColliderSlots_.push_back(uint32_t(i));
         }
     std::erase_if(impl_->bodies_, [](Rigidbody2D* b) { return b->removed_; });
