@@ -48,37 +48,41 @@ void consider(const std::vector<BroadShape>& shapes, uint32_t p, uint32_t q, std
     if (!compatible(shapes[p], shapes[q]) || !shapesOverlap(shapes[p], shapes[q])) return;
     pairs.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
 }
-/// `consider` of one shape against many: the boxes first, from a copy of the one's box, since
-/// nearly every test ends there. Where the machine has 4-lane vectors, four boxes are tested at
-/// once with the same comparisons (each exact), and the pairs still come out in the list's order.
-void considerAll(const std::vector<BroadShape>& shapes, uint32_t p, const std::vector<uint32_t>& many,
+/// `consider` of one shape against many, given as stretches of consecutive shapes: the boxes
+/// first, from a copy of the one's box, since nearly every test ends there. Where the machine has
+/// 4-lane vectors, four boxes are tested at once with the same comparisons (each exact), and the
+/// pairs still come out in index order.
+template <class Stretches>
+void considerAll(const std::vector<BroadShape>& shapes, uint32_t p, const Stretches& many,
                  std::vector<ShapePair>& pairs) {
     const Rect box = shapes[p].box;
     const float right = box.x + box.width, top = box.y + box.height;
-    const uint32_t* q = many.data();
-    const size_t n = many.size();
-    size_t k = 0;
 #if defined(__SSE2__)
-    const BroadShape* all = shapes.data();
     const __m128 left4 = _mm_set1_ps(box.x), right4 = _mm_set1_ps(right);
     const __m128 bottom4 = _mm_set1_ps(box.y), top4 = _mm_set1_ps(top);
-    for (; k + 4 <= n; k += 4) {
-        // Four boxes (x, y, width, height) turned into four lanes of each.
-        __m128 x = _mm_loadu_ps(&all[q[k]].box.x), y = _mm_loadu_ps(&all[q[k + 1]].box.x);
-        __m128 w = _mm_loadu_ps(&all[q[k + 2]].box.x), h = _mm_loadu_ps(&all[q[k + 3]].box.x);
-        _MM_TRANSPOSE4_PS(x, y, w, h);
-        const __m128 hit = _mm_and_ps(
-            _mm_and_ps(_mm_cmple_ps(left4, _mm_add_ps(x, w)), _mm_cmple_ps(x, right4)),
-            _mm_and_ps(_mm_cmple_ps(bottom4, _mm_add_ps(y, h)), _mm_cmple_ps(y, top4)));
-        if (const int lanes = _mm_movemask_ps(hit)) [[unlikely]]
-            for (int lane = 0; lane < 4; ++lane)
-                if (lanes & (1 << lane)) consider(shapes, p, q[k + size_t(lane)], pairs);
-    }
 #endif
-    for (; k < n; ++k) {
-        const Rect& b = shapes[q[k]].box;
-        if (box.x <= b.x + b.width && b.x <= right && box.y <= b.y + b.height && b.y <= top)
-            consider(shapes, p, q[k], pairs);
+    for (const auto& stretch : many) {
+        const BroadShape* b = shapes.data() + stretch.first;
+        uint32_t q = stretch.first;
+        const uint32_t end = stretch.first + stretch.count;
+#if defined(__SSE2__)
+        for (; q + 4 <= end; q += 4, b += 4) {
+            // Four boxes (x, y, width, height) turned into four lanes of each.
+            __m128 x = _mm_loadu_ps(&b[0].box.x), y = _mm_loadu_ps(&b[1].box.x);
+            __m128 w = _mm_loadu_ps(&b[2].box.x), h = _mm_loadu_ps(&b[3].box.x);
+            _MM_TRANSPOSE4_PS(x, y, w, h);
+            const __m128 hit = _mm_and_ps(
+                _mm_and_ps(_mm_cmple_ps(left4, _mm_add_ps(x, w)), _mm_cmple_ps(x, right4)),
+                _mm_and_ps(_mm_cmple_ps(bottom4, _mm_add_ps(y, h)), _mm_cmple_ps(y, top4)));
+            if (const int lanes = _mm_movemask_ps(hit)) [[unlikely]]
+                for (uint32_t lane = 0; lane < 4; ++lane)
+                    if (lanes & (1 << lane)) consider(shapes, p, q + lane, pairs);
+        }
+#endif
+        for (; q < end; ++q, ++b)
+            if (box.x <= b->box.x + b->box.width && b->box.x <= right && box.y <= b->box.y + b->box.height &&
+                b->box.y <= top)
+                consider(shapes, p, q, pairs);
     }
 }
 } // namespace
@@ -179,6 +183,13 @@ void Broadphase::followChanges(const std::vector<BroadShape>& shapes, std::vecto
         members.swap(scratchMembers_);
         joining.clear();
         leaving.clear();
+        std::vector<Stretch>& stretches = stretches_[l];
+        stretches.clear();
+        for (uint32_t m : members)
+            if (!stretches.empty() && stretches.back().first + stretches.back().count == m)
+                ++stretches.back().count;
+            else
+                stretches.push_back(Stretch{m, 1});
         if (members.empty())
             present_ &= ~(1u << l);
         else
@@ -355,7 +366,7 @@ void Broadphase::pairDirect(const std::vector<BroadShape>& shapes, int a, int b,
     }
     const bool aSmaller = as.size() <= bs.size();
     const std::vector<uint32_t>& few = aSmaller ? as : bs;
-    const std::vector<uint32_t>& many = aSmaller ? bs : as;
+    const std::vector<Stretch>& many = stretches_[size_t(aSmaller ? b : a)];
     for (uint32_t p : few) considerAll(shapes, p, many, pairs);
 }
 

@@ -85,6 +85,10 @@ private:
         bool indexed = false; ///< `bucketStart` matches `entries`
     };
 
+    /// Consecutive shape indices of a member list: `count` from `first` on.
+    struct Stretch {
+        uint32_t first, count;
+    };
     /// A shape's layer bit and mask as the member lists know it.
     struct Filed {
         uint32_t layerBit = 0, mask = 0;
@@ -110,6 +114,7 @@ private:
 
     std::vector<Filed> filed_;                                        ///< by shape index
     std::array<std::vector<uint32_t>, layerCount> members_;           ///< shapes of each layer, index order
+    std::array<std::vector<Stretch>, layerCount> stretches_;          ///< each layer's members, as stretches
     std::array<std::vector<uint32_t>, layerCount> joiners_, leavers_; ///< this call's changes, index order
     std::array<std::array<int32_t, 32>, layerCount> maskBits_{}; ///< by layer: members holding each mask bit
     std::array<uint32_t, layerCount> masks_{};                   ///< union of each layer's masks

@@ -1,8 +1,10 @@
 #pragma once
 // The pairs of colliders that overlap in one frame, kept so that the next frame can tell which of
-// its pairs are new. A pair is filed under its lower slot in the world's shape table: the pair list
-// comes out of the broadphase in an order that follows the shapes' places, so filing and asking
-// read memory nearly in order instead of all over a table. Both colliders' packed identities are
+// its pairs are new. A pair is filed under its upper slot in the world's shape table: one shape that
+// meets many (the aircraft among the bullets) is the lower slot of all its pairs, and would make
+// one long list to walk for each of them. The pair list comes out of the broadphase in an order
+// that follows the shapes' places, so filing and asking read memory nearly in order instead of
+// all over a table. Both colliders' packed identities are
 // kept with it, so a slot that a new collider took meanwhile never matches the old one's pairs.
 // Buffers are kept between frames: a steady scene allocates nothing.
 
@@ -13,7 +15,8 @@ namespace zv {
 
 class SlotPairs {
 public:
-    /// Files the pair of the collider `low` (in slot `slot`, the lower of the two) and `high`.
+    /// Files the pair of the colliders `low` and `high` (in the lower and upper slot) under `slot`,
+    /// the upper one.
     void insert(uint32_t slot, uint64_t low, uint64_t high) {
         if (slot >= first_.size()) first_.resize(size_t(slot) + 1, none);
         uint32_t& head = first_[slot];

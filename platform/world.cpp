@@ -757,8 +757,8 @@ void World::phaseContacts() {
         const ColliderSlot& a = m.colliderSlots_[p.a];
         const ColliderSlot& b = m.colliderSlots_[p.b];
         if (a.object == b.object) continue;
-        m.contacts_.insert(p.a, a.id, b.id);
-        if (!m.previousContacts_.contains(p.a, a.id, b.id)) m.enters_.emplace_back(a.collider, b.collider);
+        m.contacts_.insert(p.b, a.id, b.id);
+        if (!m.previousContacts_.contains(p.b, a.id, b.id)) m.enters_.emplace_back(a.collider, b.collider);
     }
     std::swap(m.contacts_, m.previousContacts_);
     for (auto [a, b] : m.enters_) {
