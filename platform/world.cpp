@@ -81,6 +81,8 @@ struct alignas(64) FlightRow {
     static constexpr uint8_t withChildren = 8; ///< its children follow its transform: moved there
     static constexpr uint8_t throughTransform = underParent | withChildren;
     static constexpr uint8_t aim = 16; ///< the step is asked for before the next move
+    static constexpr uint8_t following = 32; ///< each step moves the shape of slot `shapeSlot`
+    static constexpr uint8_t dueFollowing = due | following; ///< the straight path of a step
     Lanes position{}; ///< the object's, as a root; its transform's may lag (`pending`)
     Lanes step{};     ///< a frame's move in world axes, for the frame time of the world's steps
     Vec2 band{0, 0}; ///< the heights the flight stays in (below, above)
@@ -155,6 +157,7 @@ struct World::Impl {
         if (r.shapeSlot == noRow) return;
         followed_[r.shapeSlot] = 0;
         r.shapeSlot = noRow;
+        r.state &= uint8_t(~FlightRow::following);
     }
     std::vector<Rigidbody2D*> bodies_;
     std::vector<ShapePair> pairs_;
@@ -560,20 +563,34 @@ void World::flyRun(const UpdateRun& run) {
     const size_t begin = run.begin_, end = run.end_;
     // Plain pointers into the tables, so that the writes to the rows and shapes do not make the
     // loop read them again; only a component's own update (which may make objects) moves the tables.
-    const UpdateEntry* entries = list.data();
+    const UpdateEntry* entry = list.data() + begin;
+    const UpdateEntry* last = list.data() + end;
     FlightRow* rows = m.flights_.data();
     BroadShape* shapes = m.shapes_.data();
-    for (size_t i = begin; i < end; ++i) {
-        const uint32_t row = entries[i].flightRow;
+    // A root without children: the row alone moves; its transform takes the moves when it is next
+    // read or written (each counts as a change of its pose). A flight that ends outside its band
+    // is destroyed.
+    auto advance = [this, &m](FlightRow& r, uint32_t row) {
+        const Lanes at = r.position + r.step;
+        r.position = at;
+        ++r.pending;
+        if (const float y = at[1]; y < r.band.x || y > r.band.y) [[unlikely]]
+            markDestroyed(*m.flightLinks_[row].transform->object_);
+        return at;
+    };
+    for (; entry != last; ++entry) {
+        const uint32_t row = entry->flightRow;
         if (row == noRow) {
+            const size_t i = size_t(entry - list.data());
             if (Component* c = run.ready(i - begin)) c->update();
-            entries = list.data();
+            entry = list.data() + i;
+            last = list.data() + end;
             rows = m.flights_.data();
             shapes = m.shapes_.data();
             continue;
         }
         FlightRow& r = rows[row];
-        if (r.state != FlightRow::due) [[unlikely]] {
+        if (r.state != FlightRow::dueFollowing) [[unlikely]] {
             if ((r.state & FlightRow::due) != FlightRow::due) continue;
             const FlightLinks& links = m.flightLinks_[row];
             if (r.state & FlightRow::aim) { // aimed, or the frame time changed
@@ -588,23 +605,21 @@ void World::flyRun(const UpdateRun& run) {
                     markDestroyed(*t.object_);
                 continue;
             }
+            if (!(r.state & FlightRow::following)) {
+                advance(r, row);
+                continue;
+            }
         }
-        // A root without children: the row alone moves; its transform takes the moves when it is
-        // next read or written (each counts as a change of its pose). The shape it follows moves
-        // with it, with the sums the shape table makes (`placeCenter`).
+        // The shape the row follows moves with it, with the sums the shape table makes
+        // (`placeCenter` of a shape centred on the position).
         const Lanes at = r.position + r.step;
-        r.position = at;
-        ++r.pending;
-        if (r.shapeSlot != noRow) {
-            BroadShape& s = shapes[r.shapeSlot];
-            Lanes half{};
-            std::memcpy(&half, &r.half, sizeof r.half);
-            const Lanes corner = at - half;
-            std::memcpy(&s.center, &at, sizeof s.center);   // x, y
-            std::memcpy(&s.box.x, &corner, sizeof s.center); // x, y
-        }
-        if (const float y = at[1]; y < r.band.x || y > r.band.y) [[unlikely]]
-            markDestroyed(*m.flightLinks_[row].transform->object_);
+        BroadShape& s = shapes[r.shapeSlot];
+        Lanes half{};
+        std::memcpy(&half, &r.half, sizeof r.half);
+        const Lanes corner = at - half;
+        std::memcpy(&s.center, &at, sizeof s.center);    // x, y
+        std::memcpy(&s.box.x, &corner, sizeof s.center); // x, y
+        advance(r, row);
     }
 }
 
@@ -719,6 +734,7 @@ void World::phaseContacts() {
                 if (r.shapeSlot == noRow && !a.offset) {
                     r.shapeSlot = uint32_t(i);
                     r.half = a.half;
+                    r.state |= FlightRow::following;
                     followed[i] = 1;
                 }
                 continue;
