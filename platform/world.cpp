@@ -66,6 +66,8 @@ struct ColliderSlot {
 /// at once, each with the sum a single coordinate's add makes (where the machine has no vector
 /// registers, the compiler adds them one by one).
 using Lanes = float __attribute__((vector_size(16)));
+/// The first two of them: a shape's centre or corner.
+using Pair = float __attribute__((vector_size(8)));
 Lanes lanesOf(Vec3 v) { return Lanes{v.x, v.y, v.z, 0}; }
 Vec3 xyzOf(Lanes l) { return Vec3{l[0], l[1], l[2]}; }
 // A step writes a shape's centre and corner from the two first lanes, as they lie.
@@ -86,7 +88,7 @@ struct alignas(64) FlightRow {
     Lanes position{}; ///< the object's, as a root; its transform's may lag (`pending`)
     Lanes step{};     ///< a frame's move in world axes, for the frame time of the world's steps
     Vec2 band{0, 0}; ///< the heights the flight stays in (below, above)
-    Vec2 half{0, 0}; ///< the followed shape's half sizes (its centre is the position)
+    Pair half{0, 0}; ///< the followed shape's half sizes (its centre is the position)
     uint32_t pending = 0;       ///< moves of the row its transform has not taken yet
     uint32_t shapeSlot = noRow; ///< the collider slot whose shape each step moves, or none
     uint8_t state = aim;
@@ -570,13 +572,11 @@ void World::flyRun(const UpdateRun& run) {
     // A root without children: the row alone moves; its transform takes the moves when it is next
     // read or written (each counts as a change of its pose). A flight that ends outside its band
     // is destroyed.
-    auto advance = [this, &m](FlightRow& r, uint32_t row) {
-        const Lanes at = r.position + r.step;
+    auto land = [this, &m](FlightRow& r, uint32_t row, Lanes at) {
         r.position = at;
         ++r.pending;
         if (const float y = at[1]; y < r.band.x || y > r.band.y) [[unlikely]]
             markDestroyed(*m.flightLinks_[row].transform->object_);
-        return at;
     };
     for (; entry != last; ++entry) {
         const uint32_t row = entry->flightRow;
@@ -606,20 +606,19 @@ void World::flyRun(const UpdateRun& run) {
                 continue;
             }
             if (!(r.state & FlightRow::following)) {
-                advance(r, row);
+                land(r, row, r.position + r.step);
                 continue;
             }
         }
         // The shape the row follows moves with it, with the sums the shape table makes
         // (`placeCenter` of a shape centred on the position).
         const Lanes at = r.position + r.step;
+        const Pair center = __builtin_shufflevector(at, at, 0, 1);
+        const Pair corner = center - r.half;
         BroadShape& s = shapes[r.shapeSlot];
-        Lanes half{};
-        std::memcpy(&half, &r.half, sizeof r.half);
-        const Lanes corner = at - half;
-        std::memcpy(&s.center, &at, sizeof s.center);    // x, y
-        std::memcpy(&s.box.x, &corner, sizeof s.center); // x, y
-        advance(r, row);
+        std::memcpy(&s.center, &center, sizeof center);
+        std::memcpy(&s.box.x, &corner, sizeof corner); // x, y
+        land(r, row, at);
     }
 }
 
@@ -733,7 +732,7 @@ void World::phaseContacts() {
                 slot.known = false;
                 if (r.shapeSlot == noRow && !a.offset) {
                     r.shapeSlot = uint32_t(i);
-                    r.half = a.half;
+                    r.half = Pair{a.half.x, a.half.y};
                     r.state |= FlightRow::following;
                     followed[i] = 1;
                 }
