@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zv;
 using namespace zvtest;
 
@@ -132,4 +134,69 @@ TEST(Flights, LeaveBeyondTheirBandAndFlyUnderAParentThroughTheTransform) {
     parent->transform().setPosition({20, 0, 0});
     h.step();
     EXPECT_NEAR(child->transform().position().x, 22.0f + 1.0f / 60, 1e-3f) << "and it still rides its parent";
+}
+
+TEST(Flights, KeepTheShapeOfWhatChangedOnTheWay) {
+    // A dart flies along y 0 under a wall at y 3. Each change lifts its shape onto the wall's
+    // height while it flies; it must then meet the wall as it passes, and without one it must not.
+    struct Case {
+        const char* change;
+        std::function<void(Dart&)> apply;
+        bool meets;
+    };
+    const std::vector<Case> cases{
+        {"none", [](Dart&) {}, false},
+        {"scaled through the transform", [](Dart& d) { d.transform().setLocalScale({1, 31, 1}); }, true},
+        {"collider offset", [](Dart& d) { d.object().get<BoxCollider2D>()->setOffset({0, 3}); }, true},
+        {"collider grown", [](Dart& d) { d.object().get<BoxCollider2D>()->setSize({0.2f, 6.2f}); }, true},
+        {"offset turned by a rotation",
+         [](Dart& d) {
+             d.object().get<BoxCollider2D>()->setOffset({3, 0});
+             d.transform().setRotation(eulerDegrees(0, 0, 90)); // (3, 0) turns to (0, 3)
+         },
+         true},
+        {"a second collider", [](Dart& d) { d.object().add<BoxCollider2D>().setSize({0.2f, 6.2f}); }, true},
+        {"a second collider made off again",
+         [](Dart& d) {
+             auto& extra = d.object().add<BoxCollider2D>();
+             extra.setSize({0.2f, 6.2f});
+             extra.setMask(0);
+         },
+         false},
+        {"moved onto the wall's height", [](Dart& d) { d.transform().setPosition({-2, 3, 0}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        journal().clear();
+        Ref<Dart> d;
+        Harness h{[&](World& w) {
+            d = dart(w, {-3, 0});
+            box(w, "Wall", {0, 3}).add<Probe>("Wall").recordUpdates = false;
+        }};
+        h.stepSeconds(0.5); // flying, its shape kept by its row
+        c.apply(*d);
+        h.stepSeconds(4); // past the wall
+        EXPECT_EQ(contactsOf("Wall").size(), c.meets ? 1u : 0u);
+    }
+}
+
+TEST(Flights, AFreedShapeAndRowServeNewObjectsAsIfNew) {
+    // A flying dart goes; the wall made next takes its place in the shape table and another dart
+    // its row. The old flight must not move the wall's shape, nor keep the table from it.
+    Ref<Dart> first;
+    Harness h{[&](World& w) { first = dart(w, {-3, 0}); }};
+    h.stepSeconds(0.5);
+    h.world().destroy(first->object());
+    h.step();
+    ASSERT_FALSE(first.alive());
+    box(h.world(), "Wall", {5, 5}).add<Probe>("Wall").recordUpdates = false;
+    box(h.world(), "Post", {5.8f, 5}).add<Probe>("Post").recordUpdates = false; // overlaps the wall
+    Dart& second = dart(h.world(), {-3, -5});
+    box(h.world(), "Gate", {0, -5}).add<Probe>("Gate").recordUpdates = false;
+    h.step();
+    EXPECT_EQ(contactsOf("Wall"), (std::vector<std::string>{"Wall:contact Post"}));
+    h.stepSeconds(4);
+    EXPECT_EQ(contactsOf("Gate"), (std::vector<std::string>{"Gate:contact Dart"}));
+    EXPECT_EQ(contactsOf("Wall").size(), 1u) << "the wall stayed where it was made";
+    EXPECT_GT(second.transform().position().x, 0.5f);
 }

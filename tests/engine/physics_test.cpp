@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 
 using namespace zv;
@@ -318,6 +320,45 @@ TEST(Broadphase, KeepsFindingTheBruteForcePairsAsShapesMoveBetweenCalls) {
         if (frame % 10 == 5) shapes[42].layerBit = 0; // leaves for a while
         if (frame % 10 == 8) shapes[42].layerBit = 1;
         grid.findPairs(shapes, fast);
+        bruteForcePairs(shapes, slow);
+        ASSERT_EQ(fast, slow) << "frame " << frame;
+    }
+}
+
+TEST(Broadphase, ToldWhichShapesChangedFindsWhatAScanFinds) {
+    // Shapes change layer and mask between calls, and only those are listed (out of order, some
+    // twice); some frames list most of the scene. A small side meets a long stretch of
+    // consecutive shapes with edges that touch exactly, and a box that is not a number.
+    Broadphase told;
+    Random r(91);
+    std::vector<BroadShape> shapes = randomScene(r, 500);
+    for (size_t i = 0; i < 3; ++i) shapes[i].layerBit = 1u << 7; // the small side
+    for (size_t i = 100; i < 300; ++i) {
+        shapes[i].layerBit = 1u << 8; // one stretch for it to meet
+        shapes[i].mask = layers::all;
+    }
+    shapes[0].box = Rect{0, 0, 1, 1};
+    shapes[101].box = Rect{1, 0.5f, 0.2f, 0.2f}; // its left edge on the small shape's right edge
+    shapes[102].box = Rect{-0.2f, 1, 0.2f, 0.2f}; // corner to corner
+    shapes[103].box = Rect{std::numeric_limits<float>::quiet_NaN(), 0, 1, 1};
+    std::vector<uint32_t> changed;
+    for (uint32_t i = 0; i < shapes.size(); ++i) changed.push_back(i); // all new
+    std::vector<ShapePair> fast, slow;
+    for (int frame = 0; frame < 30; ++frame) {
+        const int changes = frame % 10 == 9 ? 400 : r.range(0, 12);
+        for (int k = 0; k < changes; ++k) {
+            const uint32_t i = uint32_t(r.range(3, 500));
+            shapes[i].layerBit = r.range(0, 6) == 0 ? 0 : 1u << r.range(0, 9);
+            shapes[i].mask = r.range(0, 3) == 0 ? uint32_t(r.range(0, 512)) : layers::all;
+            changed.push_back(i);
+            if (k % 3 == 0) changed.push_back(i);
+        }
+        for (BroadShape& s : shapes) { // everything moves a little, as a frame does
+            s.box.x += 0.01f;
+            s.center.x += 0.01f;
+        }
+        told.findPairs(shapes, changed, fast);
+        EXPECT_TRUE(changed.empty());
         bruteForcePairs(shapes, slow);
         ASSERT_EQ(fast, slow) << "frame " << frame;
     }
