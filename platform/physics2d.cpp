@@ -14,31 +14,6 @@ void Collider2D::fieldsChanged() {
     world().colliderChanged(*this); // every collider is made on an object of a world
 }
 
-void Collider2D::setOffset(Vec2 offset) {
-    offset_ = offset;
-    fieldsChanged();
-}
-
-void Collider2D::setLayer(int layer) {
-    layer_ = layer;
-    fieldsChanged();
-}
-
-void Collider2D::setMask(uint32_t mask) {
-    mask_ = mask;
-    fieldsChanged();
-}
-
-void BoxCollider2D::setSize(Vec2 size) {
-    size_ = size;
-    fieldsChanged();
-}
-
-void CircleCollider2D::setRadius(float radius) {
-    radius_ = radius;
-    fieldsChanged();
-}
-
 void Collider2D::shapeNow(BroadShape& s, bool circle) const {
     transform().pull(); // a flying root's transform takes its row's moves first
     shapeInto(s, transform(), circle);

@@ -44,13 +44,13 @@ class Collider2D : public Component {
 public:
     /// The centre relative to the object's position, in its own scale.
     Vec2 offset() const { return offset_; }
-    void setOffset(Vec2 offset);
+    void setOffset(Vec2 offset) { change(offset_, offset); }
     /// This collider's layer, 0..31.
     int layer() const { return layer_; }
-    void setLayer(int layer);
+    void setLayer(int layer) { change(layer_, layer); }
     /// The layers this collider reports contacts with.
     uint32_t mask() const { return mask_; }
-    void setMask(uint32_t mask);
+    void setMask(uint32_t mask) { change(mask_, mask); }
     /// The world-space bounding box, from the object's current transform.
     Rect bounds() const;
     /// Circle shapes answer with their world radius; boxes with 0.
@@ -62,6 +62,10 @@ public:
 protected:
     /// A field that decides the shape or its contacts changed: the world's slot is told.
     void fieldsChanged();
+    template <class T> void change(T& field, T value) {
+        field = value;
+        fieldsChanged();
+    }
     // The world's slot knows whether a collider is a circle, so that a box's size stays in the
     // first cache line with the fields every frame reads (see `Component`).
     /// The shape on the object's transform `t`, with no virtual call: the one place a collider's
@@ -91,7 +95,7 @@ class BoxCollider2D final : public ComponentOf<BoxCollider2D, Collider2D> {
 public:
     /// The box's width and height in the object's scale (a unit box at first).
     Vec2 size() const { return size_; }
-    void setSize(Vec2 size);
+    void setSize(Vec2 size) { change(size_, size); }
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
 
 private:
@@ -102,7 +106,7 @@ class CircleCollider2D final : public ComponentOf<CircleCollider2D, Collider2D> 
 public:
     /// The circle's radius in the object's scale (0.5 at first).
     float radius() const { return radius_; }
-    void setRadius(float radius);
+    void setRadius(float radius) { change(radius_, radius); }
     float worldRadius() const override;
     void worldShape(Vec2& center, float& radius, Rect& box) const override;
 
