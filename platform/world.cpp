@@ -148,10 +148,11 @@ struct World::Impl {
     /// Files slot `slot`'s shape `s` under a layer bit (0: it takes no part) and mask, telling
     /// the broadphase when that changed.
     void file(BroadShape& s, uint32_t slot, uint32_t layerBit, uint32_t mask) {
-        if (s.layerBit == layerBit && s.mask == mask) return;
-        s.layerBit = layerBit;
-        s.mask = mask;
-        refiled_.push_back(slot);
+        if ((s.layerBit != layerBit) | (s.mask != mask)) [[unlikely]] {
+            s.layerBit = layerBit;
+            s.mask = mask;
+            refiled_.push_back(slot);
+        }
     }
 
     /// The row stops moving the shape it followed; the shape table works it out again.
@@ -467,7 +468,7 @@ void World::registerCollider(Collider2D& c) {
     const uint32_t slot = takeRow(m.colliderSlots_, m.freeColliderSlots_);
     if (m.shapes_.size() <= slot) {
         m.shapes_.resize(size_t(slot) + 1);
-        m.followed_.resize(size_t(slot) + 1);
+        m.followed_.resize((size_t(slot) + 8) / 8 * 8); // whole words of eight, for the shape table
     }
     ColliderSlot& s = m.colliderSlots_[slot];
     s.collider = &c;
@@ -698,14 +699,14 @@ void World::phaseContacts() {
     constexpr uint64_t allFollowed = 0x0101010101010101u;
     for (size_t i = 0; i < slotCount; ++i) {
         // Followed slots come in long stretches (a pool's bullets): passed eight at a time.
-        if (uint64_t eight; i + 8 <= slotCount && (std::memcpy(&eight, followed + i, 8), eight == allFollowed)) {
+        if (uint64_t eight; i % 8 == 0 && (std::memcpy(&eight, followed + i, 8), eight == allFollowed)) {
             i += 7;
             continue;
         }
         if (followed[i]) continue;
         if (i + lookAhead < slotCount) {
             const ColliderSlot& ahead = slots[i + lookAhead];
-            if (const Collider2D* c = ahead.collider; c && !followed[i + lookAhead]) {
+            if (const Collider2D* c = ahead.collider) {
                 __builtin_prefetch(&c->offset_); // the collider's fields
                 if (ahead.flightRow == noRow) __builtin_prefetch(ahead.object); // the object's flags and pose
             }
