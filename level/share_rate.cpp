@@ -30,7 +30,7 @@ constexpr float shareNoticeSeconds = 4;
 Sequence GameManager::TakeScreenshotAndShare() {
     co_await endOfFrame(); // the drawn frame shows the share panel
     const std::string file = (std::filesystem::path(device().cacheDir()) / "Zelvora.png").string();
-    std::string says = "Saved to " + file;
+    std::string says;
     if (Renderer* renderer = world().renderer()) {
         const Vec2 screen = device().screenSize();
         RgbImage image;
@@ -42,7 +42,7 @@ Sequence GameManager::TakeScreenshotAndShare() {
             log().error("The score picture could not be written: no Zelvora.png in the cache folder");
             says = "The picture could not be saved in " + device().cacheDir();
         } else {
-            device().pictureSaved(file);
+            says = "Saved to " + device().pictureSaved(file);
         }
     } else {
         says = "No screen here to take a picture of";

@@ -62,8 +62,8 @@ public:
     /// Asks the system to open a web address.
     virtual void openUrl(const std::string& url) = 0;
     /// The score picture was written to `file` (in the cache folder): a device that shares
-    /// pictures hands it on (a web page downloads it).
-    virtual void pictureSaved(const std::string& /*file*/) {}
+    /// pictures hands it on (a web page downloads it). Answers where the player finds it.
+    virtual std::string pictureSaved(const std::string& file) { return file; }
     /// Asks the application to end after this frame.
     virtual void quit() = 0;
     virtual bool quitRequested() const = 0;

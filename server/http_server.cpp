@@ -235,6 +235,7 @@ private:
         request_.method.clear();
         request_.path.clear();
         headChecked_ = false;
+        headOnly_ = false;
         bodyLimit_ = server_.limits.maxBody;
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHead));
@@ -354,7 +355,9 @@ private:
         ++server_.busy;
         noDeadline(); // the handler's time is the pool's to bound
 
-        const Router::Route* route = server_.router.find(request_.method, request_.path);
+        // A HEAD is answered as its GET would be, without the body.
+        headOnly_ = request_.method == "HEAD";
+        const Router::Route* route = server_.router.find(headOnly_ ? "GET" : request_.method, request_.path);
         if (!route) return write(HttpResponse::error(404, "NotFound", "no such endpoint"));
         if (!route->pool) return write(run(*route));
         // The pool's thread sends the answer itself; the I/O thread only takes the connection back.
@@ -418,7 +421,8 @@ private:
             field("Connection", "close");
         else if (oldClient_)
             field("Connection", "keep-alive");
-        out_.append("\r\n").append(answer.body);
+        out_.append("\r\n");
+        if (!headOnly_) out_.append(answer.body);
     }
 
     void written(beast::error_code ec) {
@@ -480,6 +484,7 @@ private:
     size_t drained_ = 0;
     bool keepAlive_ = true;
     bool oldClient_ = false;
+    bool headOnly_ = false; ///< the request is a HEAD: the answer's head alone
     bool headChecked_ = false;
     size_t bodyLimit_ = 0; ///< the body limit of the request being read: its route's or the server's
     bool inRequest_ = false;

@@ -72,8 +72,9 @@ public:
             if (post) post([done = std::move(done), r = std::move(r)]() mutable { done(std::move(r)); });
         });
     }
-    void pictureSaved(const std::string& file) override {
-        pageDownload(file.c_str());
+    std::string pictureSaved(const std::string& file) override {
+        pageDownload(file.c_str()); // the page's own file system is out of the player's reach
+        return "your downloads as Zelvora.png";
     }
 };
 

@@ -139,6 +139,23 @@ TEST_F(WebFilesTest, ServesThePageBesideTheApiWithTypesCachingAndGzip) {
     EXPECT_EQ(post->status, 404) << "the page takes GETs only";
 }
 
+TEST_F(WebFilesTest, AHeadIsAnsweredAsItsGetWithoutTheBody) {
+    httplib::Client client("127.0.0.1", start());
+    client.set_keep_alive(true); // the next request rides the same connection: no body was left in it
+    for (const char* path : {"/", "/zelvora.wasm", "/v1/health", "/missing.js"}) {
+        SCOPED_TRACE(path);
+        auto head = client.Head(path);
+        auto get = client.Get(path);
+        ASSERT_TRUE(head);
+        ASSERT_TRUE(get);
+        EXPECT_EQ(head->status, get->status);
+        EXPECT_TRUE(head->body.empty());
+        for (const char* name : {"Content-Type", "Content-Length", "ETag"})
+            EXPECT_EQ(head->get_header_value(name), get->get_header_value(name)) << name;
+        EXPECT_EQ(get->get_header_value("Content-Length"), std::to_string(get->body.size()));
+    }
+}
+
 TEST_F(WebFilesTest, AFolderWithoutAPageDoesNotStart) {
     fs::remove(page + "/index.html");
     EXPECT_THROW(start(), std::runtime_error);
