@@ -68,7 +68,7 @@ constexpr Statement statements[] = {
     {"run_take", "SELECT id, player_id, recording, claimed FROM runs WHERE state = 'queued' "
                  "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED"},
     {"run_settle", "UPDATE runs SET state = $2, score = $3, code = $4, message = $5, settled_at = $6, "
-                   "verifier = $7 WHERE id = $1"},
+                   "verifier = $7, recording = CASE WHEN $2 = 'verified' THEN recording ELSE '' END WHERE id = $1"},
     {"board", "SELECT s.player_id, p.display_name, s.value FROM statistics AS s "
               "JOIN players AS p ON p.id = s.player_id WHERE s.name = $1 "
               "ORDER BY s.value DESC, s.reached LIMIT $2 OFFSET $3"},

@@ -120,6 +120,12 @@ CREATE TABLE runs (
 CREATE INDEX runs_waiting ON runs (state, id);
 CREATE INDEX runs_by_player ON runs (player_id);
 )sql"},
+    // A refused run keeps its verdict and digest (a copy is still refused as already submitted),
+    // not its recording: what anyone may send does not pile up on the disk. A verified run keeps
+    // its recording, the evidence behind its score.
+    {"refused runs without their recordings", R"sql(
+UPDATE runs SET recording = '' WHERE state = 'refused';
+)sql"},
 };
 
 /// The words the stores spell their own way.

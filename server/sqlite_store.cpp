@@ -299,8 +299,8 @@ bool SqliteStore::verifyNext(const std::string& verifier, const std::function<Ru
     RunVerdict verdict = judge(*run);
     write([&] {
         writer_
-            .query("UPDATE runs SET state = ?, score = ?, code = ?, message = ?, settled_at = ?, verifier = ? "
-                   "WHERE id = ?")
+            .query("UPDATE runs SET state = ?1, score = ?2, code = ?3, message = ?4, settled_at = ?5, verifier = ?6, "
+                   "recording = CASE WHEN ?1 = 'verified' THEN recording ELSE '' END WHERE id = ?7")
             .bind(1, verdict.verified ? "verified" : "refused")
             .bind(2, std::int64_t{verdict.score})
             .bind(3, verdict.code)

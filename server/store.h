@@ -169,7 +169,8 @@ public:
     /// The run `id` of `playerId`; nothing when that player submitted no such run.
     virtual std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) = 0;
     /// Takes the oldest queued run no other verifier holds, lets `judge` re-play it and keeps
-    /// the verdict with the run, a verified score on the board too, all at once. A verifier that
+    /// the verdict with the run, a verified score on the board too, all at once; a refused run
+    /// lets go of its recording (its digest stays). A verifier that
     /// dies meanwhile leaves the run queued for another; one that throws from `judge` too.
     /// Answers false when no run waits.
     virtual bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,

@@ -227,6 +227,14 @@ TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForger
     EXPECT_EQ(again.status, 409);
     EXPECT_EQ(again.code(), "AlreadySubmitted");
     EXPECT_EQ(board(pilot).size(), 1u);
+
+    // Only the verified run keeps its recording; the refused ones keep their verdicts, and a
+    // refused recording sent again is still one already submitted.
+    for (const auto& row : readTable("SELECT state, length(recording) FROM runs ORDER BY id")) {
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(row[1] != "0", row[0] == "verified");
+    }
+    EXPECT_EQ(submit(pilot, withScoresRaised, run.score).code(), "AlreadySubmitted");
 }
 
 TEST_P(VerifiedRuns, AReplayPastItsCpuLimitIsStoppedAndTheServiceKeepsAnswering) {
