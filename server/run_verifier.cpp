@@ -111,7 +111,7 @@ Ending replayInProcess(const RunLimits& limits, const std::string& replayer, con
     char* envp[] = {const_cast<char*>("SDL_VIDEODRIVER=dummy"), const_cast<char*>("SDL_AUDIODRIVER=dummy"),
                     nullptr};
     const rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1};
-    const rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
+    [[maybe_unused]] const rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
     const rlimit noCore{0, 0};
     pid_t child = fork();
     if (child < 0) {
@@ -121,7 +121,11 @@ Ending replayInProcess(const RunLimits& limits, const std::string& replayer, con
     }
     if (child == 0) {
         setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(ZV_SANITIZED)
+        // A sanitizer build reserves terabytes of address space for its shadow memory as it
+        // starts: there a re-play is held by its CPU time and the wall clock alone.
         setrlimit(RLIMIT_AS, &memory);
+#endif
         setrlimit(RLIMIT_CORE, &noCore);
         prctl(PR_SET_PDEATHSIG, SIGKILL); // a re-play ends with the verifier that waits for it
         int null = ::open("/dev/null", O_RDWR);

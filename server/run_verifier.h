@@ -18,7 +18,7 @@ struct RunLimits {
     std::size_t maxBytes = 2 << 20;     ///< the recording's bytes at most
     std::int64_t maxFrames = 108'000;   ///< frames at most (30 minutes at 60 frames a second)
     int cpuSeconds = 20;                ///< CPU time of one re-play (RLIMIT_CPU)
-    std::size_t memoryBytes = 1ull << 30; ///< address space of one re-play (RLIMIT_AS)
+    std::size_t memoryBytes = 1ull << 30; ///< address space of one re-play (RLIMIT_AS; not in sanitizer builds)
     std::string replayer;               ///< the game executable; empty: "zelvora" beside this program
 };
 

@@ -33,8 +33,8 @@ ctest --test-dir build-web --output-on-failure -j "$JOBS"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_WERROR=ON -DZV_SANITIZE=ON -DZV_TESTS=ON -DZV_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"
-# Re-plays run under an address-space limit, which the sanitizer's shadow memory cannot meet, and
-# the trickling-backend run measures peak memory: those run in the two builds above, not here.
+# The re-play starved of address space and the trickling-backend run measure memory, which the
+# sanitizer's shadow memory makes meaningless: those two run in the builds above, not here.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS" \
-  -E 'VerifiedRuns|SharedQueue|HeadlessRun.FromTheMenuThroughALoginARunSubmit|ARunOnATricklingOrFloodingBackend'
+  -E 'AReplayPastItsMemoryLimitIsRefused|ARunOnATricklingOrFloodingBackend'

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -265,9 +266,11 @@ TEST_P(VerifiedRuns, AReplayPastItsCpuLimitIsStoppedAndTheServiceKeepsAnswering)
 }
 
 TEST_P(VerifiedRuns, AReplayThatCrashesTakesOnlyItsOwnProcess) {
-    // Too little memory for the game to run: every re-play dies of it, as one would whose
-    // recording found a fault, and the service answers as before.
-    options.replayMemoryBytes = 8 << 20;
+    // A re-player that dies of a fault, as one would whose recording found one: the run is
+    // refused and the service answers as before.
+    options.replayer = dir() + "/crashing-replayer";
+    std::ofstream(options.replayer) << "#!/bin/sh\nkill -SEGV $$\n";
+    ASSERT_EQ(chmod(options.replayer.c_str(), 0755), 0);
     restart();
     RecordedRun run = record("crash", 5);
     std::string pilot = deviceTicket(run.customId);
@@ -277,6 +280,21 @@ TEST_P(VerifiedRuns, AReplayThatCrashesTakesOnlyItsOwnProcess) {
     EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
     EXPECT_EQ(verdict["Code"], "VerificationFailed") << verdict.dump();
     EXPECT_EQ(get("/v1/health").status, 200);
+    EXPECT_EQ(board(pilot).size(), 0u);
+}
+
+TEST_P(VerifiedRuns, AReplayPastItsMemoryLimitIsRefused) {
+    // Less memory than the game needs: the re-play dies of it (not in a sanitizer build, whose
+    // shadow memory no address-space limit can hold).
+    options.replayMemoryBytes = 8 << 20;
+    restart();
+    RecordedRun run = record("starved", 5);
+    std::string pilot = deviceTicket(run.customId);
+    Reply sent = submit(pilot, run.recording, run.score);
+    ASSERT_EQ(sent.status, 200) << sent.body.dump();
+    json verdict = settled(pilot, sent.body["RunId"]);
+    EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
+    EXPECT_EQ(verdict["Code"], "VerificationFailed") << verdict.dump();
     EXPECT_EQ(board(pilot).size(), 0u);
 }
 
