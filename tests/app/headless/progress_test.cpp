@@ -105,7 +105,11 @@ TEST_F(Zelvora, AStoreThatCannotBeReadIsLeftAloneAndTheRunSaysItSavedNothing) {
 TEST_F(Zelvora, CoinsNeverFallWhenTheGameIsKilledAtRandomInstants) {
     Random random(20261224);
     int kills = 0, decreases = 0, recovered = 0, unreadable = 0, damagedSeen = 0;
-    int highest = 0;
+    // A first game that ends by itself collects coins however slowly this build runs (a kill a
+    // quarter of a second in may come before the first coin): the kills then have coins to keep.
+    Outcome first = run({"--scene", "Level", "--autoplay", "--seconds", "120", "--seed", "1"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    int highest = readStore(dataDir()).coins.value_or(0);
     bool afterRecovery = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(12);
     while (kills < 60 && std::chrono::steady_clock::now() < until) {
