@@ -87,6 +87,19 @@ protected:
     }
 
     /// Records run `name` on the device whose data folder is `device` (by default its own).
+    /// Records a short run as `name` and submits it: its re-play must fail, the run be refused
+    /// as not verified, and the board stay empty.
+    void expectReplayFails(const std::string& name) {
+        RecordedRun run = record(name, 5);
+        std::string pilot = deviceTicket(run.customId);
+        Reply sent = submit(pilot, run.recording, run.score);
+        ASSERT_EQ(sent.status, 200) << sent.body.dump();
+        json verdict = settled(pilot, sent.body["RunId"]);
+        EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
+        EXPECT_EQ(verdict["Code"], "VerificationFailed") << verdict.dump();
+        EXPECT_EQ(board(pilot).size(), 0u);
+    }
+
     RecordedRun record(const std::string& name, int seconds, int seed = 1, std::string device = "") {
         std::string data = dir() + "/" + (device.empty() ? name : device);
         std::string file = dir() + "/" + name + ".zvr";
@@ -272,15 +285,8 @@ TEST_P(VerifiedRuns, AReplayThatCrashesTakesOnlyItsOwnProcess) {
     std::ofstream(options.replayer) << "#!/bin/sh\nkill -SEGV $$\n";
     ASSERT_EQ(chmod(options.replayer.c_str(), 0755), 0);
     restart();
-    RecordedRun run = record("crash", 5);
-    std::string pilot = deviceTicket(run.customId);
-    Reply sent = submit(pilot, run.recording, run.score);
-    ASSERT_EQ(sent.status, 200) << sent.body.dump();
-    json verdict = settled(pilot, sent.body["RunId"]);
-    EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
-    EXPECT_EQ(verdict["Code"], "VerificationFailed") << verdict.dump();
+    expectReplayFails("crash");
     EXPECT_EQ(get("/v1/health").status, 200);
-    EXPECT_EQ(board(pilot).size(), 0u);
 }
 
 TEST_P(VerifiedRuns, AReplayPastItsMemoryLimitIsRefused) {
@@ -288,14 +294,7 @@ TEST_P(VerifiedRuns, AReplayPastItsMemoryLimitIsRefused) {
     // shadow memory no address-space limit can hold).
     options.replayMemoryBytes = 8 << 20;
     restart();
-    RecordedRun run = record("starved", 5);
-    std::string pilot = deviceTicket(run.customId);
-    Reply sent = submit(pilot, run.recording, run.score);
-    ASSERT_EQ(sent.status, 200) << sent.body.dump();
-    json verdict = settled(pilot, sent.body["RunId"]);
-    EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
-    EXPECT_EQ(verdict["Code"], "VerificationFailed") << verdict.dump();
-    EXPECT_EQ(board(pilot).size(), 0u);
+    expectReplayFails("starved");
 }
 
 /// A zelvora-verifier process on `database`, its log in `log`.
