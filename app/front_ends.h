@@ -11,6 +11,9 @@ namespace zv::app {
 /// A script's drag counts these pixels too.
 inline constexpr Vec2 deviceScreen{1125, 2000};
 
+/// The frame rate a recording of the window or the page names; its frames carry their own times.
+inline constexpr double kRecordedFps = 60;
+
 /// `zelvora --headless ...`: runs scenes without a window, for tests, scripts and benchmarks.
 int runHeadless(int argc, char** argv);
 /// `zelvora [options]`: the game in a desktop window.

@@ -99,4 +99,6 @@ const char* gameVersion();
 /// The device clock of a recorded run: `startClock` (seconds since 1970, read as UTC) plus the
 /// run's whole seconds, so that dates in log lines and labels come out the same on replay.
 LocalDateTime runClock(int64_t startClock, double runSeconds);
+/// Now on the local clock, in seconds since 1970 read as UTC: how a played run notes its start.
+int64_t localClockNow();
 } // namespace zv::replay

@@ -59,6 +59,11 @@ Module.zelvoraState = function () {
   return s;
 };
 
+// The session's recording so far, in base64, as a SUBMIT sends it.
+Module.zelvoraRecording = function () {
+  return Module.zelvoraStarted ? UTF8ToString(Module._zelvora_recording()) : "";
+};
+
 // Where the active widget `name` is on the page (CSS pixels, top left), or null.
 Module.zelvoraWidget = function (name) {
   if (!Module.zelvoraStarted) return null;

@@ -4,12 +4,18 @@
 // system, kept in the browser's IndexedDB: it is loaded before the first frame and written back
 // after every store write that reached its disk.
 //
+// The session is recorded as the window's is, in memory: a run's SUBMIT sends it with the score, and
+// the service re-plays it before the score enters the top ten. The device's clock is the
+// recording's (its start plus the frames' own times), so that a re-play sees the same dates.
+//
 // The page (index.html) reads the game's state with `Module.zelvoraState()`: the headless
 // runner's summary line (scene, aircraft position, coins, ...), what the last frame took and
 // whether the stored files have all reached IndexedDB; `Module.zelvoraWidget(name)` tells where a widget is.
 #include "app/front_ends.h"
 #include "app/headless/data_folder.h"
 #include "app/headless/summary.h"
+#include "app/replay/recorder.h"
+#include "app/replay/recording.h"
 #include "app/web/page_fetch.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
@@ -93,6 +99,10 @@ struct Page {
     bool menuShown = false;
     double workSeconds = 0; ///< what the last frame took here: input, the step, the drawing calls
     std::string state; ///< the last answer of `zelvoraState`
+    std::unique_ptr<replay::Recorder> recorder; ///< the session's play, from its first frame
+    int64_t clockStart = 0; ///< the local clock when the session began
+    double runSeconds = 0;  ///< the session's frame times so far
+    std::string recording;  ///< the last answer of `zelvoraRecording`
 };
 Page* page = nullptr;
 
@@ -125,7 +135,10 @@ void frame() {
     const double dt = frameTime(p.last);
     world.input().setTouches(p.input.endFrame(dt));
     p.renderer->setFocus(p.input.widgets().focus());
+    p.runSeconds = world.time().unscaledTime + dt;
+    p.recorder->beforeStep(dt);
     world.step(dt);
+    p.recorder->afterStep();
     ++p.frames;
     SDL_RenderPresent(p.sdl);
     p.workSeconds = double(SDL_GetPerformanceCounter() - begun) / double(SDL_GetPerformanceFrequency());
@@ -178,6 +191,8 @@ int startGame() {
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
     p.device = std::make_shared<PageDevice>(p.folder.path());
     p.device->screen = deviceScreen; // the finger moves the plane one to one (see front_ends.h)
+    p.clockStart = replay::localClockNow();
+    p.device->clock = [] { return replay::runClock(page->clockStart, page->runSeconds); };
     std::string adError;
     p.device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
     if (!adError.empty()) std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
@@ -200,7 +215,12 @@ int startGame() {
     world.log().echo = true;
     p.folder.openStore(world);
     scenes::registerAllWith(world, settings);
+    const replay::RecordingHeader header = replay::Recorder::headerFor(
+        world, settings, seed, kRecordedFps, scenes::firstScene, replay::FrontEnd::Window, p.clockStart);
     world.loadSceneNow(scenes::firstScene);
+    p.recorder = std::make_unique<replay::Recorder>(world, header);
+    p.input.widgets().recorder = p.recorder.get();
+    p.device->recording = [] { return page->recorder->finish(); }; // a run's score goes with it
     p.last = SDL_GetPerformanceCounter();
     emscripten_set_main_loop(frame, 0, 0);
     return 0;
@@ -236,6 +256,14 @@ EMSCRIPTEN_KEEPALIVE const char* zelvora_widget(const char* name) {
                   topLeft.y, r.width * scale, r.height * scale);
     answer = buf;
     return answer.c_str();
+}
+
+/// The session's recording so far, sealed, in base64: what a SUBMIT would send.
+EMSCRIPTEN_KEEPALIVE const char* zelvora_recording() {
+    using namespace zv::app;
+    if (!page || !page->recorder) return "";
+    page->recording = zv::BackendClient::base64(page->recorder->finish());
+    return page->recording.c_str();
 }
 
 /// The game's state as one line of JSON (see the top of this file).

@@ -44,8 +44,6 @@ namespace {
 
 /// A stall (a slow disk, a dragged window) never moves the game on by more than this.
 constexpr double kMaxFrameSeconds = 1.0 / 20;
-/// The frame rate a window recording names; its frames carry their own times.
-constexpr double kNominalFps = 60;
 
 struct WindowOptions {
     std::string scene, dataDir, backend, error;
@@ -167,14 +165,6 @@ SDL_Point windowSize() {
     SDL_GetDisplayUsableBounds(0, &usable);
     int h = std::max(480, usable.h * 4 / 5);
     return SDL_Point{h * 9 / 16, h};
-}
-
-/// Now on the local clock, in seconds since 1970 read as UTC (how recordings keep their start).
-int64_t localNow() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return int64_t(t) + int64_t(tm.tm_gmtoff);
 }
 
 /// The score of the level running in `world`, or -1.
@@ -389,7 +379,7 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
     auto device = std::make_shared<WindowDevice>(folder.path(), folder.cacheDir());
     device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
     // The clock is the start plus the game's own seconds, so that a replay reads the same dates.
-    const int64_t clockStart = playback ? playback->header().startClock : localNow();
+    const int64_t clockStart = playback ? playback->header().startClock : replay::localClockNow();
     double runSeconds = 0;
     device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
     if (playback) device->reachable = !playback->header().offline;
@@ -433,7 +423,7 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
         end.closed = !replayLoop(world, window, placement, sdl, *renderer, *playback, runSeconds);
     } else {
         replay::RecordingHeader header = replay::Recorder::headerFor(
-            world, settings, session.seed, kNominalFps, scene, replay::FrontEnd::Window, clockStart);
+            world, settings, session.seed, kRecordedFps, scene, replay::FrontEnd::Window, clockStart);
         world.loadSceneNow(scene);
         replay::Recorder recorder(world, header);
         // A run's score goes to the backend with the run: the session so far, or a kept one.

@@ -8,7 +8,9 @@ zelvora-server --web beside its API.
 Waits for the menu, taps PLAY, drags one finger and checks from the page's state hook that the
 aircraft moved exactly as far as the finger; puts a second finger down and drags it, and checks
 that it did not steer; hides the page and checks the level paused; plays until coins are stored,
-reloads the page and checks they survived; turns the phone and checks the canvas re-fits.
+re-plays the page's recording of the session with the zelvora beside the server (as the service
+verifies a run), reloads the page and checks the coins survived; turns the phone and checks the
+canvas re-fits.
 Keeps screenshots of the menu and the level in DIR (and, with --docs, at the phone's CSS size). Any console error or uncaught exception in
 the page fails the test. With --busy, it then plays a level for that many seconds and writes the
 frame times (median, 99th percentile), the page's transfer size and the time to the first menu
@@ -351,6 +353,18 @@ def run(args):
         kept = b.state()
         check((kept.get("storeCoins") or 0) > coins_at_start and kept.get("persisted"),
               f"no coins were stored in 90 s of play: {kept}")
+        # The session so far, as a SUBMIT would send it, re-played by the game built for this
+        # machine (the service's verifier) to the same state hashes.
+        recording = os.path.join(work, "page-session.zvr")
+        with open(recording, "wb") as f:
+            f.write(base64.b64decode(b.eval("Module.zelvoraRecording()")))
+        replayer = os.path.join(os.path.dirname(args.server or "build/bin/zelvora-server"), "zelvora")
+        verified = subprocess.run([replayer, "--headless", "--verify-replay", recording], capture_output=True,
+                                  text=True, timeout=120,
+                                  env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"))
+        check(verified.returncode == 0, f"the page's recording did not verify here: {verified.stderr.strip()}")
+        frames = json.loads(verified.stdout.splitlines()[0]).get("frames")
+        print(f"page test: the page's recording of {frames} frames re-plays here to the same states")
         b.call("Page.reload")
         back = b.wait_for("the menu after the reload", lambda s: s.get("scene") == "Main Menu", 60)
         check((back.get("storeCoins") or 0) >= kept["storeCoins"],
