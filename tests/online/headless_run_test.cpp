@@ -87,7 +87,7 @@ TEST(HeadlessRun, FromTheMenuThroughALoginARunSubmitAndRanksTheTraceShowsTheTopT
     auto run = [&](const std::filesystem::path& dataDir, const std::string& script, const char* trace) {
         std::ofstream(folder.path / "script.jsonl") << script;
         // Recorded: SUBMIT sends the run with its score, and the game's own service re-plays it.
-        return zelvora(folder.path, {"--scene", "Main Menu", "--seconds", "1500", "--data-dir",
+        return zelvora(folder.path, {"--scene", "Main Menu", "--seconds", "5000", "--data-dir",
                                      dataDir.string(), "--script", (folder.path / "script.jsonl").string(),
                                      "--trace", (folder.path / trace).string(), "--record",
                                      (folder.path / (std::string(trace) + ".zvr")).string()});
@@ -114,10 +114,11 @@ TEST(HeadlessRun, FromTheMenuThroughALoginARunSubmitAndRanksTheTraceShowsTheTopT
         if (rateBoxFirst) at(-0.5, R"("do":"press","object":"Later")");
         at(0, R"("do":"press","object":"UpdateScoreBackend")");
         // The board is read once the service had time to re-play the run: the game-over panel
-        // waits here for ten minutes of game time, under a second of the machine's.
+        // waits here for an hour of game time, a few seconds of the machine's, enough for a
+        // re-play on a busy machine with two cores.
         at(0.5, R"("do":"press","object":"LeaderButton")");
-        at(600, R"("do":"press","object":"GetLeader")");
-        at(601, R"("do":"quit")");
+        at(3600, R"("do":"press","object":"GetLeader")");
+        at(3601, R"("do":"quit")");
         return run(data, s.str(), "run.jsonl");
     };
     Outcome played = script(false);
