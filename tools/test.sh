@@ -15,8 +15,9 @@ ctest --test-dir build --output-on-failure -j "$JOBS"
 # Recordings verify across compilers: a small Clang build of the executable alone.
 JOBS="$JOBS" bash tools/cross-build-replays.sh
 
+# Without the window: the service's and the online tests are the same there, and ran above.
 cmake -S . -B build-nowindow -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON -DZV_WINDOW=OFF -DZV_TESTS=ON \
-  -DZV_BENCH=OFF >/dev/null
+  -DZV_SERVICE_TESTS=OFF -DZV_BENCH=OFF >/dev/null
 cmake --build build-nowindow -j "$JOBS"
 ctest --test-dir build-nowindow --output-on-failure -j "$JOBS"
 
