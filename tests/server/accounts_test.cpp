@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <latch>
 #include <regex>
 
 namespace zv::test {
@@ -28,8 +29,15 @@ protected:
     }
     /// Runs `request` `count` times at once, each on a thread and connection of its own.
     std::vector<Reply> inParallel(int count, const std::function<Reply()>& request) {
+        // Every thread waits for the others before it sends: on a busy machine with few cores,
+        // the first would otherwise be answered before the last is even made.
+        std::latch ready(count);
         std::vector<std::future<Reply>> answers;
-        for (int i = 0; i < count; ++i) answers.push_back(std::async(std::launch::async, request));
+        for (int i = 0; i < count; ++i)
+            answers.push_back(std::async(std::launch::async, [&] {
+                ready.arrive_and_wait();
+                return request();
+            }));
         std::vector<Reply> replies;
         for (auto& answer : answers) replies.push_back(answer.get());
         return replies;
