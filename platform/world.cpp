@@ -2,7 +2,6 @@
 
 #include "platform/broadphase.h"
 #include "platform/clone_map.h"
-#include "platform/compat.h"
 #include "platform/collider_shape.h"
 #include "platform/compat.h"
 #include "platform/flight.h"
