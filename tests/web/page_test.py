@@ -39,6 +39,10 @@ class Failure(Exception):
     pass
 
 
+class Navigated(Failure):
+    """A call the browser dropped because the page navigated (a reload) while it ran."""
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -108,7 +112,8 @@ class Browser:
             message = json.loads(self.ws.recv())
             if message.get("id") == mine:
                 if "error" in message:
-                    raise Failure(f"{method}: {message['error']}")
+                    navigated = "navigated or closed" in message["error"].get("message", "")
+                    raise (Navigated if navigated else Failure)(f"{method}: {message['error']}")
                 return message.get("result", {})
             self._note(message)
 
@@ -131,7 +136,10 @@ class Browser:
         return r["result"].get("value")
 
     def state(self):
-        return self.eval("typeof Module !== 'undefined' && Module.zelvoraState ? Module.zelvoraState() : {}") or {}
+        try:
+            return self.eval("typeof Module !== 'undefined' && Module.zelvoraState ? Module.zelvoraState() : {}") or {}
+        except Navigated:  # asked while a reload replaced the page: no state yet
+            return {}
 
     def wait_for(self, what, test, seconds):
         end = time.time() + seconds
