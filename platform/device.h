@@ -41,7 +41,7 @@ struct ServiceAnswer {
     enum class Kind : uint8_t { Backend = 0, HttpGet = 1 };
     Kind kind = Kind::Backend;
     uint32_t request = 0;  ///< the request's place among those of its kind the device made, from 0
-    std::string operation; ///< the backend request ("LoginWithCustomId"); empty for a GET
+    std::string operation; ///< the backend request's name, as the client calls it; empty for a GET
     int status = 0;        ///< the HTTP status; 0 when no answer came
     std::string body;      ///< as it came, but for a login's session ticket, which is left out
     std::string error;     ///< why no answer came, when status is 0

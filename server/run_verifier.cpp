@@ -1,7 +1,7 @@
 #include "server/run_verifier.h"
 
-#include "app/replay/recording.h"
-#include "app/replay/recording_reader.h"
+#include "recording/recording.h"
+#include "recording/recording_reader.h"
 #include "server/api_error.h"
 #include "server/secrets.h"
 

@@ -10,7 +10,7 @@
 //
 // and `playback.finish(world)` after the last one.
 
-#include "app/replay/recording_reader.h"
+#include "recording/recording_reader.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/replay/recorder.h"
 
-#include "app/replay/byte_io.h"
+#include "recording/byte_io.h"
 
 #include "app/replay/state_sample.h"
 #include "app/replay/widget_index.h"

@@ -13,7 +13,7 @@
 // outside it hears from the world's device (`Device::observeAnswers`): they reach the game at
 // the start of a frame, and are written before that frame's input.
 
-#include "app/replay/recording_writer.h"
+#include "recording/recording_writer.h"
 
 #include "platform/widgets.h"
 #include "platform/world.h"

@@ -1,6 +1,6 @@
 #include "app/replay/run_archive.h"
 
-#include "app/replay/byte_io.h"
+#include "recording/byte_io.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 // Sampling the run's state for a recording: what the hashes of a recording are taken over.
 
-#include "app/replay/recording.h"
+#include "recording/recording.h"
 
 namespace zv {
 class World;

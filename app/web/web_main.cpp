@@ -15,7 +15,7 @@
 #include "app/headless/data_folder.h"
 #include "app/headless/summary.h"
 #include "app/replay/recorder.h"
-#include "app/replay/recording.h"
+#include "recording/recording.h"
 #include "app/web/page_fetch.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"

@@ -5,7 +5,7 @@
 #include "app/headless/data_folder.h"
 #include "app/headless/json.h"
 #include "app/headless/options.h"
-#include "app/replay/byte_io.h"
+#include "recording/byte_io.h"
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
 #include "app/replay/replay_folder.h"

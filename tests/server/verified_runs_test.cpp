@@ -2,9 +2,9 @@
 // with its re-played score, and each forgery is refused and changes nothing, on both stores.
 #include "tests/server/service_fixture.h"
 
-#include "app/replay/recording.h"
-#include "app/replay/recording_reader.h"
-#include "app/replay/recording_writer.h"
+#include "recording/recording.h"
+#include "recording/recording_reader.h"
+#include "recording/recording_writer.h"
 #include "services/backend_client.h"
 
 #include <fcntl.h>

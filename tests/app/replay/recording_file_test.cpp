@@ -1,6 +1,6 @@
 // The recording file on its own: what goes in comes back, quiet frames cost next to nothing, and
 // every kind of damage is one clear line.
-#include "app/replay/byte_io.h"
+#include "recording/byte_io.h"
 #include "tests/app/replay/replay_fixture.h"
 
 #include <cstring>

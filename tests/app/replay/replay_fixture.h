@@ -3,8 +3,8 @@
 // executable, and a way to rewrite a recording's input while keeping it a sound file.
 
 #include "app/headless/runner.h"
-#include "app/replay/recording_reader.h"
-#include "app/replay/recording_writer.h"
+#include "recording/recording_reader.h"
+#include "recording/recording_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The player's steering settings shape how a run plays, so a recording holds them: the store as
 // the run found it goes into the recording's header, and the replay steers as the run did.
-#include "app/replay/recording_reader.h"
+#include "recording/recording_reader.h"
 #include "tests/app/replay/replay_fixture.h"
 
 #include <fstream>

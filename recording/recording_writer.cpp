@@ -1,4 +1,4 @@
-#include "app/replay/recording_writer.h"
+#include "recording/recording_writer.h"
 
 namespace zv::replay {
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,8 @@ struct StateSample {
 } // namespace zv::replay
 
 namespace zv::replay {
+/// FNV-1a, 64 bits: the hash a sample takes of each live object's name.
+uint64_t fnv1a64(std::string_view bytes);
 /// The game's version, as recordings note it ("0.1.0").
 const char* gameVersion();
 /// The device clock of a recorded run: `startClock` (seconds since 1970, read as UTC) plus the

@@ -1,6 +1,6 @@
-#include "app/replay/recording_reader.h"
+#include "recording/recording_reader.h"
 
-#include "app/replay/byte_io.h"
+#include "recording/byte_io.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "app/replay/byte_io.h"
+#include "recording/byte_io.h"
 
 #include "platform/compat.h"
 

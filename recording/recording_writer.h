@@ -3,8 +3,8 @@
 // Frames without input and frames whose fingers only keep moving are run-length coded, so a
 // quiet frame costs a byte or less.
 
-#include "app/replay/byte_io.h"
-#include "app/replay/recording.h"
+#include "recording/byte_io.h"
+#include "recording/recording.h"
 
 #include <span>
 

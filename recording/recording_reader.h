@@ -2,7 +2,7 @@
 // Reads a recording back record by record. `open` checks the whole file first (its kind, its
 // format version, its checksum and every record), so playing it can no longer fail halfway.
 
-#include "app/replay/recording.h"
+#include "recording/recording.h"
 
 #include <string>
 #include <vector>
