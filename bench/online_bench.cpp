@@ -4,7 +4,7 @@
 #include "online/backend_manager.h"
 #include "platform/paths.h"
 #include "scenes/level_parts.h"
-#include "server/backend_service.h"
+#include "server/service/backend_service.h"
 #include "services/backend_client.h"
 #include "testing/harness.h"
 

@@ -1,7 +1,7 @@
 #include "app/headless/backend_connection.h"
 
 #include "scenes/game_settings.h"
-#include "server/backend_service.h"
+#include "server/service/backend_service.h"
 #include "services/backend_client.h"
 #include "services/device.h"
 

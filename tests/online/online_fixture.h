@@ -10,7 +10,7 @@
 #include "scenes/game_settings.h"
 #include "scenes/online_windows.h"
 #include "scenes/scenes.h"
-#include "server/backend_service.h"
+#include "server/service/backend_service.h"
 #include "services/backend_client.h"
 #include "testing/harness.h"
 

@@ -2,7 +2,7 @@
 // Shared by the service tests: one backend service per test on a loopback port, its own
 // database in a fresh folder, a clock the test moves, and a real HTTP client.
 
-#include "server/backend_service.h"
+#include "server/service/backend_service.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,7 +1,7 @@
 // `zelvora-server --web DIR`: the page's files at "/" beside the API, with their content types,
 // revalidation by ETag and gzip for a browser that takes it. The service runs in-process on a
 // loopback port over a page folder made for the test.
-#include "server/backend_service.h"
+#include "server/service/backend_service.h"
 
 #include "platform/paths.h"
 

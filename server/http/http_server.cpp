@@ -1,0 +1,622 @@
+#include "server/http/http_server.h"
+
+#include "server/service/log.h"
+#include "server/service/work_pool.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+namespace zv::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr int listenBacklog = 1024;
+constexpr size_t firstRead = 512;        // bytes asked for while a connection waits for a request
+constexpr size_t drainLimit = 64 * 1024; // bytes read and dropped before a refused connection closes
+constexpr auto drainTime = std::chrono::seconds(1);
+constexpr int maxRefusing = 1024; // refused connections being answered at once; more just close
+constexpr int reservedFiles = 64; // open files kept for the database, logs and the listener
+constexpr auto acceptRetry = std::chrono::milliseconds(50);
+constexpr auto sweepEvery = std::chrono::milliseconds(20); // how late a deadline may be noticed
+// Closes per sweep at most: 10,000 connections opened at once also expire at once, and closing
+// them in one go would hold up the loop's other connections for tens of milliseconds.
+constexpr int sweepCloses = 200;
+
+/// Decodes %XX escapes; a malformed escape stays as sent.
+std::string percentDecoded(std::string_view text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        int high = 0, low = 0;
+        if (text[i] == '%' && i + 2 < text.size() && (high = hex(text[i + 1])) >= 0 &&
+            (low = hex(text[i + 2])) >= 0) {
+            decoded += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+/// Open connections in all and per client address.
+class Admission {
+public:
+    explicit Admission(const HttpLimits& limits) : limits_(limits) {}
+
+    /// Counts a new connection from `address`; false, with the reason, when a cap is reached.
+    bool admit(const std::string& address, const char*& refusal) {
+        std::lock_guard lock(mutex_);
+        if (total_ >= limits_.maxConnections) {
+            refusal = "the service holds all the connections it can; try again shortly";
+            return false;
+        }
+        int& mine = perAddress_[address];
+        if (mine >= limits_.maxConnectionsPerAddress) {
+            if (mine == 0) perAddress_.erase(address);
+            refusal = "too many connections from this address; close some and try again";
+            return false;
+        }
+        ++mine;
+        ++total_;
+        return true;
+    }
+    /// Forgets a connection that `admit` counted.
+    void release(const std::string& address) {
+        std::lock_guard lock(mutex_);
+        --total_;
+        auto it = perAddress_.find(address);
+        if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+    }
+
+private:
+    const HttpLimits& limits_;
+    std::mutex mutex_;
+    int total_ = 0;
+    std::unordered_map<std::string, int> perAddress_;
+};
+
+} // namespace
+
+class HttpServer::Impl {
+public:
+    class Connection;
+
+    /// An I/O thread's event loop and the connections it serves. Every 20 ms it closes those
+    /// past their deadline: one timer for all of them, none per read or write.
+    struct Loop {
+        struct Listed {
+            Clock::time_point deadline; ///< max while none runs, or while the handler works
+            Connection* connection;
+        };
+        std::vector<Listed> open; // touched on this loop's thread only; side by side for the sweep
+        asio::io_context io{1};   // destroyed before `open`: its handlers own connections
+        asio::steady_timer sweeper{io};
+        void sweep();
+    };
+
+    Impl(const Router& router, const HttpLimits& limits, Log& log)
+        : router(router), limits(limits), log(log), admission(this->limits), loops(firstLoop()),
+          acceptor(acceptLoop()), acceptPause(acceptLoop()) {}
+
+    static std::vector<std::unique_ptr<Loop>> firstLoop() {
+        std::vector<std::unique_ptr<Loop>> first;
+        first.push_back(std::make_unique<Loop>());
+        return first;
+    }
+
+    const Router& router;
+    HttpLimits limits;
+    Log& log;
+    Admission admission;
+    std::atomic<int> busy{0};     // requests read and not yet answered
+    std::atomic<int> refusing{0}; // refused connections still being answered
+    std::atomic<bool> stopping{false};
+    EverySecond acceptTrouble;
+    EverySecond refusals;
+    // One event loop per I/O thread, so that a connection's handlers never run at once and no
+    // thread hands work to another. Destroyed before the members above: their pending handlers
+    // own the connections. The first also accepts.
+    std::vector<std::unique_ptr<Loop>> loops;
+    tcp::acceptor acceptor;
+    asio::steady_timer acceptPause;
+    size_t nextLoop = 0;
+    std::vector<std::thread> threads;
+
+    asio::io_context& acceptLoop() { return loops.front()->io; }
+
+    void accept();
+    void accepted(Loop& loop, beast::error_code ec, tcp::socket socket);
+};
+
+/// One client connection: reads a request, has it answered, writes the answer, and so on; one
+/// request at a time, so pipelined requests are answered in order. Only one thread acts for a
+/// connection at a time: its I/O thread while it reads and writes, the pool's thread while its
+/// handler runs. That thread also sends the answer, so the client does not wait for the hand-back.
+class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(Impl& server, Loop& loop, tcp::socket socket, std::string peer, bool admitted)
+        : server_(server), loop_(loop), socket_(std::move(socket)),
+          buffer_(server.limits.maxHead + server.router.largestBody(server.limits.maxBody) + readChunk),
+          peer_(std::move(peer)),
+          admitted_(admitted) {}
+    /// Runs on the loop's thread (or once the loops have stopped): the last owner is always one
+    /// of its handlers.
+    ~Connection() {
+        if (slot_ != unlisted) {
+            loop_.open[slot_] = loop_.open.back();
+            loop_.open[slot_].connection->slot_ = slot_;
+            loop_.open.pop_back();
+        }
+        if (admitted_) server_.admission.release(peer_);
+        if (refused_) --server_.refusing;
+    }
+
+    /// Serves requests until the client leaves or a limit ends the connection.
+    void serve() {
+        list();
+        waitForRequest();
+    }
+
+    /// Answers that the connection is refused, then closes it.
+    void refuse(const char* why) {
+        list();
+        refused_ = true;
+        ++server_.refusing;
+        keepAlive_ = false;
+        write(HttpResponse::error(503, "TooManyConnections", why, 1));
+    }
+
+    /// Closes the connection: its deadline has passed (the sweep's call).
+    void expire() {
+        timedOut_ = true;
+        beast::error_code ignored;
+        socket_.close(ignored); // what waits on the socket ends with operation_aborted
+    }
+
+private:
+    static constexpr size_t readChunk = 4096;
+    static constexpr size_t unlisted = SIZE_MAX;
+
+    void list() {
+        slot_ = loop_.open.size();
+        loop_.open.push_back({Clock::time_point::max(), this});
+    }
+    void deadlineIn(std::chrono::milliseconds time) { loop_.open[slot_].deadline = Clock::now() + time; }
+    void noDeadline() { loop_.open[slot_].deadline = Clock::time_point::max(); }
+
+    /// Idle: a kept-alive connection waits at most the idle time for a request's first byte.
+    void waitForRequest() {
+        if (buffer_.size() > 0) return readRequest(); // pipelined: the next request is already here
+        deadlineIn(server_.limits.idleTimeout);
+        socket_.async_read_some(buffer_.prepare(firstRead),
+                                [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                                    if (ec) return; // gone, or idle too long
+                                    self->buffer_.commit(bytes);
+                                    self->readRequest();
+                                });
+    }
+
+    /// The head, then the body, must arrive by one deadline from the first byte on.
+    void readRequest() {
+        started_ = Clock::now();
+        request_.method.clear();
+        request_.path.clear();
+        headChecked_ = false;
+        headOnly_ = false;
+        bodyLimit_ = server_.limits.maxBody;
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHead));
+        // The route's own limit is held once the head names it (`headRead`).
+        parser_->body_limit(server_.router.largestBody(server_.limits.maxBody));
+        deadlineIn(server_.limits.requestDeadline);
+        parse();
+    }
+
+    /// Parses what has arrived; reads more while the request is not whole.
+    void parse() {
+        while (buffer_.size() > 0) {
+            beast::error_code ec;
+            size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec && ec != http::error::need_more) return unreadable(ec);
+            if (!headChecked_ && parser_->is_header_done()) {
+                headChecked_ = true;
+                if (!headRead()) return;
+            }
+            if (parser_->is_done()) return dispatch();
+            if (ec == http::error::need_more || used == 0) break;
+        }
+        size_t room = std::min(readChunk, buffer_.max_size() - buffer_.size());
+        if (room == 0) return badRequest("the request could not be read");
+        socket_.async_read_some(buffer_.prepare(room),
+                                [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                                    if (ec) return self->unreadable(ec);
+                                    self->buffer_.commit(bytes);
+                                    self->parse();
+                                });
+    }
+
+    /// Checks a head; false when the request is answered (refused) or waits for a 100 Continue.
+    bool headRead() {
+        const auto& head = parser_->get();
+        request_.method = std::string(head.method_string());
+        std::string_view target(head.target().data(), head.target().size());
+        size_t query = target.find('?');
+        request_.path = percentDecoded(target.substr(0, query));
+        request_.query =
+            query == std::string_view::npos ? std::string() : std::string(target.substr(query + 1));
+        if (const char* problem = framingProblem(head)) {
+            badRequest(problem);
+            return false;
+        }
+        bodyLimit_ = server_.limits.maxBody;
+        if (const Router::Route* route = server_.router.find(request_.method, request_.path); route && route->maxBody)
+            bodyLimit_ = route->maxBody;
+        if (auto length = parser_->content_length(); length && *length > bodyLimit_) {
+            tooLarge();
+            return false;
+        }
+        if (!beast::iequals(head[http::field::expect], "100-continue") || parser_->is_done()) return true;
+        static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+        asio::async_write(socket_, asio::buffer(goOn.data(), goOn.size()),
+                          [self = shared_from_this()](beast::error_code ec, size_t) {
+                              if (!ec) self->parse();
+                          });
+        return false;
+    }
+
+    /// A head whose body length could be read two ways is refused: a proxy in front might read
+    /// it the other way and see a different request.
+    static const char* framingProblem(const http::request_parser<http::string_body>::value_type& head) {
+        size_t lengths = head.count(http::field::content_length);
+        size_t encodings = head.count(http::field::transfer_encoding);
+        if (lengths > 1) return "the request has more than one Content-Length";
+        if (lengths == 1 && head[http::field::content_length].find(',') != beast::string_view::npos)
+            return "the request has more than one Content-Length";
+        if (lengths == 1 && encodings > 0) return "the request has both Content-Length and Transfer-Encoding";
+        if (encodings > 1 ||
+            (encodings == 1 && !beast::iequals(head[http::field::transfer_encoding], "chunked")))
+            return "the only Transfer-Encoding taken is chunked";
+        return nullptr;
+    }
+
+    /// A request that could not be read: the client left, the deadline passed, or it broke a rule.
+    void unreadable(beast::error_code ec) {
+        if (ec == http::error::body_limit) return tooLarge();
+        if (ec == http::error::header_limit) return badRequest("the request head is over 8 KiB");
+        if (timedOut_) {
+            if (server_.log.enabled(LogLevel::debug))
+                server_.log.write(LogLevel::debug, "closed a connection from " + peer_ +
+                                                       ": no whole request within the deadline");
+            return;
+        }
+        if (ec == asio::error::eof || ec == asio::error::connection_reset ||
+            ec == asio::error::operation_aborted)
+            return;
+        badRequest("the request could not be read");
+    }
+
+    void tooLarge() {
+        keepAlive_ = false;
+        write(HttpResponse::error(413, "BodyTooLarge",
+                                  "the body is over " + std::to_string(bodyLimit_ / 1024) + " KiB"));
+    }
+
+    void badRequest(const char* problem) {
+        keepAlive_ = false;
+        write(HttpResponse::error(400, "BadRequest", problem));
+    }
+
+    /// Runs the request's handler where its route says.
+    void dispatch() {
+        if (parser_->get().body().size() > bodyLimit_) return tooLarge(); // a chunked body past its route's limit
+        auto message = parser_->release();
+        request_.headers.clear();
+        for (const auto& field : message)
+            request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        request_.body = std::move(message.body());
+        request_.peer = peer_;
+        keepAlive_ = message.keep_alive() && ++served_ < server_.limits.keepAliveRequests;
+        oldClient_ = message.version() < 11;
+        inRequest_ = true;
+        ++server_.busy;
+        noDeadline(); // the handler's time is the pool's to bound
+
+        // A HEAD is answered as its GET would be, without the body.
+        headOnly_ = request_.method == "HEAD";
+        const Router::Route* route = server_.router.find(headOnly_ ? "GET" : request_.method, request_.path);
+        if (!route) return write(HttpResponse::error(404, "NotFound", "no such endpoint"));
+        if (!route->pool) return write(run(*route));
+        // The pool's thread sends the answer itself; the I/O thread only takes the connection back.
+        bool queued = route->pool->submit([self = shared_from_this(), route]() mutable {
+            ssize_t sent = self->send(self->run(*route));
+            auto loop = self->socket_.get_executor();
+            asio::post(loop, [self = std::move(self), sent] { self->sent(sent); }); // let go here
+        });
+        if (!queued)
+            write(HttpResponse::error(503, "Busy", "the service is saturated; try again shortly", 1));
+    }
+
+    HttpResponse run(const Router::Route& route) {
+        try {
+            return route.handler(request_);
+        } catch (const std::exception& failure) {
+            server_.log.write(LogLevel::error, request_.path + " failed: " + failure.what());
+            return HttpResponse::error(500, "InternalError", "the service failed to answer; see its log");
+        }
+    }
+
+    /// Answers on the I/O thread.
+    void write(HttpResponse answer) { sent(send(std::move(answer))); }
+
+    /// Sends what the socket takes at once (the whole answer, as a rule): the bytes sent, or -1.
+    /// The only step of a connection that may run off its I/O thread, while nothing else of the
+    /// connection is under way.
+    ssize_t send(HttpResponse answer) {
+        logRequest(answer.status);
+        if (server_.stopping) keepAlive_ = false;
+        serialize(answer);
+        ssize_t sent = ::send(socket_.native_handle(), out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        return sent;
+    }
+
+    /// Back on the I/O thread: the rest of the answer within the write timeout, then the next request.
+    void sent(ssize_t sent) {
+        if (sent == static_cast<ssize_t>(out_.size())) return written({});
+        if (sent < 0) return written(asio::error::broken_pipe);
+        deadlineIn(server_.limits.writeTimeout);
+        asio::async_write(socket_, asio::buffer(out_.data() + sent, out_.size() - static_cast<size_t>(sent)),
+                          [self = shared_from_this()](beast::error_code ec, size_t) { self->written(ec); });
+    }
+
+    void serialize(const HttpResponse& answer) {
+        auto status = static_cast<http::status>(answer.status);
+        auto reason = http::obsolete_reason(status);
+        out_.clear();
+        out_.append("HTTP/1.1 ").append(std::to_string(answer.status)).append(" ");
+        out_.append(reason.data(), reason.size()).append("\r\n");
+        auto field = [this](std::string_view name, std::string_view value) {
+            // A value is the handler's own, yet it never gets to end the head early.
+            if (value.find_first_of("\r\n") != std::string_view::npos) return;
+            out_.append(name).append(": ").append(value).append("\r\n");
+        };
+        if (!answer.contentType.empty()) field("Content-Type", answer.contentType);
+        for (const auto& [name, value] : answer.headers) field(name, value);
+        field("Content-Length", std::to_string(answer.body.size()));
+        if (!keepAlive_)
+            field("Connection", "close");
+        else if (oldClient_)
+            field("Connection", "keep-alive");
+        out_.append("\r\n");
+        if (!headOnly_) out_.append(answer.body);
+    }
+
+    void written(beast::error_code ec) {
+        if (inRequest_) {
+            inRequest_ = false;
+            --server_.busy;
+        }
+        if (ec) return;
+        if (!keepAlive_) return closeGracefully();
+        if (buffer_.size() == 0) return waitForRequest();
+        // Pipelined requests wait their turn on the I/O threads: answering them one inside the
+        // other would pile up the stack.
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->waitForRequest(); });
+    }
+
+    /// Closes after the answer without losing it: a close with unread bytes in the socket would
+    /// reset the connection, and the client might never read the answer. So the sending side
+    /// closes first and what the client still sends is read and dropped, for a short while.
+    void closeGracefully() {
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        deadlineIn(drainTime);
+        drain();
+    }
+
+    void drain() {
+        buffer_.consume(buffer_.size());
+        socket_.async_read_some(buffer_.prepare(firstRead),
+                                [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                                    self->drained_ += bytes;
+                                    if (ec || self->drained_ > drainLimit) return;
+                                    self->buffer_.commit(bytes);
+                                    self->drain();
+                                });
+    }
+
+    void logRequest(int status) {
+        if (!server_.log.enabled(LogLevel::debug)) return;
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+        char line[256];
+        std::snprintf(line, sizeof line, "%s %.100s %d %.2f ms",
+                      request_.method.empty() ? "-" : request_.method.c_str(),
+                      request_.path.empty() ? "-" : request_.path.c_str(), status, ms);
+        server_.log.write(LogLevel::debug, line);
+    }
+
+    Impl& server_;
+    Loop& loop_;
+    tcp::socket socket_;
+    size_t slot_ = unlisted; // in loop_.open
+    bool timedOut_ = false;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    HttpRequest request_;
+    std::string out_;
+    std::string peer_;
+    Clock::time_point started_ = Clock::now();
+    int served_ = 0;
+    size_t drained_ = 0;
+    bool keepAlive_ = true;
+    bool oldClient_ = false;
+    bool headOnly_ = false; ///< the request is a HEAD: the answer's head alone
+    bool headChecked_ = false;
+    size_t bodyLimit_ = 0; ///< the body limit of the request being read: its route's or the server's
+    bool inRequest_ = false;
+    bool admitted_;
+    bool refused_ = false;
+};
+
+void HttpServer::Impl::accept() {
+    Loop& loop = *loops[nextLoop++ % loops.size()]; // connections spread over the loops
+    acceptor.async_accept(loop.io, [this, &loop](beast::error_code ec, tcp::socket socket) {
+        accepted(loop, ec, std::move(socket));
+    });
+}
+
+void HttpServer::Impl::accepted(Loop& loop, beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    if (ec) {
+        // Out of open files or memory: say so, and try again shortly instead of spinning.
+        if (acceptTrouble.due()) log.write(LogLevel::warning, "cannot accept connections: " + ec.message());
+        acceptPause.expires_after(acceptRetry);
+        acceptPause.async_wait([this](beast::error_code waited) {
+            if (!waited) accept();
+        });
+        return;
+    }
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::string peer = socket.remote_endpoint(ignored).address().to_string();
+    const char* refusal = nullptr;
+    // The connection lives on its loop's thread from here on.
+    if (admission.admit(peer, refusal)) {
+        auto connection = std::make_shared<Connection>(*this, loop, std::move(socket), std::move(peer), true);
+        asio::post(loop.io, [connection = std::move(connection)] { connection->serve(); });
+    } else {
+        if (refusals.due()) log.write(LogLevel::warning, std::string("refusing connections: ") + refusal);
+        // Under a flood the refusals themselves are kept few: beyond that, a plain close.
+        if (refusing < maxRefusing) {
+            auto connection =
+                std::make_shared<Connection>(*this, loop, std::move(socket), std::move(peer), false);
+            asio::post(loop.io,
+                       [connection = std::move(connection), refusal] { connection->refuse(refusal); });
+        }
+    }
+    accept();
+}
+
+void HttpServer::Impl::Loop::sweep() {
+    sweeper.expires_after(sweepEvery);
+    sweeper.async_wait([this](beast::error_code ec) {
+        if (ec) return;
+        auto now = Clock::now();
+        int closes = 0;
+        for (size_t i = 0; i < open.size() && closes < sweepCloses; ++i) { // a close unlists nothing here
+            if (open[i].deadline > now) continue;
+            open[i].deadline = Clock::time_point::max();
+            open[i].connection->expire();
+            ++closes;
+        }
+        sweep();
+    });
+}
+
+HttpServer::HttpServer(const Router& router, const HttpLimits& limits, Log& log)
+    : impl_(std::make_unique<Impl>(router, limits, log)) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+int HttpServer::bind(const std::string& address, int port, bool reusePort) {
+    Impl& s = *impl_;
+    // Every connection is an open file: the cap stays within what the process may open.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        int most = std::max(1, static_cast<int>(files.rlim_cur) - reservedFiles);
+        if (s.limits.maxConnections > most) {
+            s.log.write(LogLevel::warning, "connections capped at " + std::to_string(most) +
+                                               " by the open-file limit (" + std::to_string(files.rlim_cur) +
+                                               ")");
+            s.limits.maxConnections = most;
+        }
+    }
+    beast::error_code ec;
+    tcp::resolver resolver(s.acceptLoop());
+    auto endpoints = resolver.resolve(address, std::to_string(port), tcp::resolver::passive, ec);
+    if (ec || endpoints.empty())
+        throw std::runtime_error("cannot listen on " + address + ": " + ec.message());
+    tcp::endpoint endpoint = endpoints.begin()->endpoint();
+    auto failed = [&](const char* step) {
+        return std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + " (" + step +
+                                  ": " + ec.message() + ")");
+    };
+    if (s.acceptor.open(endpoint.protocol(), ec)) throw failed("open");
+    s.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (reusePort) {
+        // Several processes on one port: the kernel spreads new connections over them.
+        using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+        if (s.acceptor.set_option(ReusePort(true), ec)) throw failed("SO_REUSEPORT");
+    }
+    if (s.acceptor.bind(endpoint, ec)) throw failed("bind");
+    if (s.acceptor.listen(listenBacklog, ec)) throw failed("listen");
+    return s.acceptor.local_endpoint().port();
+}
+
+void HttpServer::start(int ioThreads) {
+    Impl& s = *impl_;
+    while (static_cast<int>(s.loops.size()) < ioThreads) s.loops.push_back(std::make_unique<Impl::Loop>());
+    asio::post(s.acceptLoop(), [&s] { s.accept(); });
+    for (auto& loop : s.loops) {
+        loop->sweep();
+        s.threads.emplace_back([&loop] {
+            auto work = asio::make_work_guard(loop->io); // runs until stopped, connections or not
+            loop->io.run();
+        });
+    }
+}
+
+void HttpServer::stop() {
+    Impl& s = *impl_;
+    if (s.threads.empty()) return;
+    s.stopping = true;
+    std::promise<void> closed;
+    asio::post(s.acceptLoop(), [&s, &closed] {
+        beast::error_code ignored;
+        s.acceptor.close(ignored);
+        s.acceptPause.cancel();
+        closed.set_value();
+    });
+    closed.get_future().wait();
+    // Requests already read are answered: their handlers may still be running on the pools.
+    while (s.busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (auto& loop : s.loops) loop->io.stop();
+    for (std::thread& thread : s.threads) thread.join();
+    s.threads.clear();
+}
+
+} // namespace zv::server

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "server/http/http_router.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace zv::server {
+
+class Log;
+
+/// What the HTTP server holds to, per request and per client.
+struct HttpLimits {
+    size_t maxBody = 16 * 1024;                        ///< larger bodies are answered 413 "BodyTooLarge"
+    size_t maxHead = 8 * 1024;                         ///< request line and headers together
+    std::chrono::milliseconds requestDeadline{10'000}; ///< head and body, from the request's first byte
+    std::chrono::milliseconds idleTimeout{5'000};      ///< a kept-alive connection waiting for a request
+    std::chrono::milliseconds writeTimeout{5'000};     ///< an answer the client does not take
+    int keepAliveRequests = 1000;                      ///< requests per connection, then it closes
+    int maxConnections = 16'384;                       ///< open connections in all
+    int maxConnectionsPerAddress = 256;                ///< open connections of one client address
+};
+
+/// HTTP/1.1 on asynchronous sockets: a few I/O threads read and write every connection, and
+/// never wait on anything else. A connection's requests are answered one after another in the
+/// order sent (pipelined ones too); each is read within the request deadline, and the handler
+/// of its route runs on the route's pool. Connections beyond the caps are answered 503
+/// "TooManyConnections" and closed. One line per request at debug level: method, path, status
+/// and milliseconds.
+class HttpServer {
+public:
+    /// Serves `router`'s routes (which must outlive the server) and logs to `log`.
+    HttpServer(const Router& router, const HttpLimits& limits, Log& log);
+    /// Stops the server if it runs.
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    /// Binds `address`:`port` (0 picks a free port), shared with other processes when
+    /// `reusePort`, and answers the port. Throws std::runtime_error when it cannot.
+    int bind(const std::string& address, int port, bool reusePort);
+    /// Accepts and serves connections on `ioThreads` threads.
+    void start(int ioThreads);
+    /// Stops accepting, finishes the requests already read (their answers close their
+    /// connections), then closes every connection. The routes' pools must still run meanwhile.
+    void stop();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace zv::server

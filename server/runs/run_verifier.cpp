@@ -1,0 +1,228 @@
+#include "server/runs/run_verifier.h"
+
+#include "recording/recording.h"
+#include "recording/recording_reader.h"
+#include "server/http/api_error.h"
+#include "server/accounts/secrets.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace zv::server {
+namespace {
+
+/// The answers that name the player a run was played by.
+constexpr const char* logins[] = {"LoginWithCustomId", "LoginWithEmailAddress", "RegisterUser"};
+/// A re-play's summary line is short; anything longer is cut here.
+constexpr size_t maxOutput = 64 * 1024;
+/// Wall time past the CPU limit before a stalled re-play (asleep, not spinning) is killed.
+constexpr int wallGraceSeconds = 5;
+
+std::vector<uint8_t> decodeBase64(const std::string& text, size_t maxBytes) {
+    if (text.size() > (maxBytes + 2) / 3 * 4)
+        throw ApiError(413, "RecordingTooLarge",
+                       "Recording: over " + std::to_string(maxBytes) + " bytes");
+    std::vector<uint8_t> bytes(text.size() / 4 * 3 + 3);
+    size_t length = 0;
+    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0)
+        throw ApiError(400, "InvalidRecording", "Recording: not base64");
+    bytes.resize(length);
+    if (bytes.size() > maxBytes)
+        throw ApiError(413, "RecordingTooLarge", "Recording: over " + std::to_string(maxBytes) + " bytes");
+    return bytes;
+}
+
+/// Whether the recording holds a login answer naming `playerId`.
+bool playedBy(replay::RecordingReader& reader, const std::string& playerId) {
+    using Next = replay::RecordingReader::Next;
+    for (Next next; (next = reader.next()) != Next::End;) {
+        if (next != Next::Answer) continue;
+        const ServiceAnswer& answer = reader.answer();
+        if (answer.kind != ServiceAnswer::Kind::Backend || answer.status != 200) continue;
+        if (std::find(std::begin(logins), std::end(logins), answer.operation) == std::end(logins)) continue;
+        auto body = nlohmann::json::parse(answer.body, nullptr, false);
+        if (body.is_object() && body.value("PlayerId", std::string()) == playerId) return true;
+    }
+    return false;
+}
+
+std::string defaultReplayer() {
+    std::error_code ignored;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    return (self.parent_path() / "zelvora").string();
+}
+
+/// A temporary file holding the recording, removed with the object.
+struct RecordingFile {
+    std::string path;
+    explicit RecordingFile(const std::vector<uint8_t>& bytes) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zelvora-run-XXXXXX").string();
+        int fd = mkstemp(pattern.data());
+        if (fd < 0) throw std::runtime_error("cannot make a file for the re-play");
+        path = pattern;
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0 && errno != EINTR) {
+                ::close(fd);
+                throw std::runtime_error("cannot write the recording for its re-play");
+            }
+            if (n > 0) done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    }
+    ~RecordingFile() { ::unlink(path.c_str()); }
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
+};
+
+/// How a re-play process ended.
+struct Ending {
+    int exitCode = -1; ///< -1 when killed by a signal
+    int signal = 0;
+    bool timedOut = false;
+    std::string output;
+};
+
+Ending replayInProcess(const RunLimits& limits, const std::string& replayer, const std::string& file) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe for the re-play");
+    // Everything the child needs is made before the fork: after it, only system calls.
+    std::vector<std::string> args = {replayer, "--headless", "--verify-replay", file};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    char* envp[] = {const_cast<char*>("SDL_VIDEODRIVER=dummy"), const_cast<char*>("SDL_AUDIODRIVER=dummy"),
+                    nullptr};
+    const rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1};
+    [[maybe_unused]] const rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
+    const rlimit noCore{0, 0};
+    pid_t child = fork();
+    if (child < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        throw std::runtime_error("cannot start a re-play process");
+    }
+    if (child == 0) {
+        setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(ZV_SANITIZED)
+        // A sanitizer build reserves terabytes of address space for its shadow memory as it
+        // starts: there a re-play is held by its CPU time and the wall clock alone.
+        setrlimit(RLIMIT_AS, &memory);
+#endif
+        setrlimit(RLIMIT_CORE, &noCore);
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // a re-play ends with the verifier that waits for it
+        int null = ::open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execve(replayer.c_str(), argv.data(), envp);
+        _exit(127);
+    }
+    ::close(out[1]);
+    Ending ending;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.cpuSeconds + wallGraceSeconds);
+    char buffer[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ending.timedOut = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        pollfd ready{out[0], POLLIN, 0};
+        int n = poll(&ready, 1, static_cast<int>(left.count()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) continue;
+        ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        if (ending.output.size() < maxOutput)
+            ending.output.append(buffer, std::min(static_cast<size_t>(got), maxOutput - ending.output.size()));
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) ending.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+    return ending;
+}
+
+RunVerdict refused(std::int32_t score, const char* code, std::string message) {
+    return RunVerdict{false, score, code, std::move(message)};
+}
+
+} // namespace
+
+RunVerifier::RunVerifier(RunLimits limits) : limits_(std::move(limits)) {
+    if (limits_.replayer.empty()) limits_.replayer = defaultReplayer();
+}
+
+CheckedRun RunVerifier::check(const std::string& base64, const std::string& playerId) const {
+    std::vector<uint8_t> bytes = decodeBase64(base64, limits_.maxBytes);
+    std::string digest =
+        Secrets::digest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    replay::RecordingReader reader;
+    std::string why;
+    if (!reader.open(std::move(bytes), "Recording", why)) throw ApiError(400, "InvalidRecording", why);
+    if (reader.header().gameVersion != replay::gameVersion())
+        throw ApiError(400, "UnsupportedVersion",
+                       "Recording: made by game version " + reader.header().gameVersion.substr(0, 32) +
+                           "; this service re-plays " + replay::gameVersion());
+    if (reader.frames() > limits_.maxFrames)
+        throw ApiError(400, "RecordingTooLong",
+                       "Recording: " + std::to_string(reader.frames()) + " frames, over " +
+                           std::to_string(limits_.maxFrames));
+    if (!playedBy(reader, playerId))
+        throw ApiError(403, "NotYourRecording", "Recording: not played by this player's device or account");
+    return CheckedRun{digest, base64};
+}
+
+RunVerdict RunVerifier::judge(const QueuedRun& run) const {
+    // A missing re-player is this verifier's fault, not the run's: the run stays queued.
+    if (access(limits_.replayer.c_str(), X_OK) != 0)
+        throw std::runtime_error("cannot run the re-player " + limits_.replayer);
+    std::vector<uint8_t> bytes = decodeBase64(run.recording, limits_.maxBytes);
+    RecordingFile file(bytes);
+    Ending ending = replayInProcess(limits_, limits_.replayer, file.path);
+    if (ending.timedOut || ending.signal == SIGXCPU || ending.signal == SIGKILL)
+        return refused(0, "VerificationFailed", "the re-play ran past its time limit");
+    if (ending.signal != 0)
+        return refused(0, "VerificationFailed",
+                       "the re-play crashed (signal " + std::to_string(ending.signal) + ")");
+    if (ending.exitCode == 1) return refused(0, "ScoreNotReproduced", "the re-play left the recorded run");
+    if (ending.exitCode == 2) return refused(0, "InvalidRecording", "the re-play refused the recording");
+    if (ending.exitCode != 0)
+        return refused(0, "VerificationFailed",
+                       "the re-play failed (status " + std::to_string(ending.exitCode) + ")");
+    auto summary = nlohmann::json::parse(ending.output, nullptr, false);
+    if (!summary.is_object() || !summary.contains("score") || !summary["score"].is_number_integer())
+        return refused(0, "VerificationFailed", "the re-play gave no score");
+    auto score = summary["score"].get<std::int64_t>();
+    if (score < INT32_MIN || score > INT32_MAX) return refused(0, "VerificationFailed", "the re-play's score is out of range");
+    auto played = static_cast<std::int32_t>(score);
+    if (played != run.claimed)
+        return refused(played, "ScoreNotReproduced",
+                       "the re-play scores " + std::to_string(played) + ", not the claimed " +
+                           std::to_string(run.claimed));
+    return RunVerdict{true, played, "", ""};
+}
+
+} // namespace zv::server

@@ -1,0 +1,48 @@
+#pragma once
+// Scores enter the board only through a re-play of their run. `check` looks at a submitted
+// recording before any work is spent on it; `judge` re-plays a queued run with the game's own
+// headless verifier in a process of its own, held to CPU-time and memory limits, so that a
+// crafted recording can crash or stall only that process.
+
+#include "server/store/store.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zv::server {
+
+/// What a submitted recording may be and how its re-play is held.
+struct RunLimits {
+    std::size_t maxBytes = 2 << 20;     ///< the recording's bytes at most
+    std::int64_t maxFrames = 108'000;   ///< frames at most (30 minutes at 60 frames a second)
+    int cpuSeconds = 20;                ///< CPU time of one re-play (RLIMIT_CPU)
+    std::size_t memoryBytes = 1ull << 30; ///< address space of one re-play (RLIMIT_AS; not in sanitizer builds)
+    std::string replayer;               ///< the game executable; empty: "zelvora" beside this program
+};
+
+/// A recording that passed the checks, ready to queue.
+struct CheckedRun {
+    std::string digest;    ///< SHA-256 of its bytes, in hex: a recording is accepted once
+    std::string recording; ///< base64, as sent
+};
+
+class RunVerifier {
+public:
+    explicit RunVerifier(RunLimits limits);
+
+    /// Checks a recording sent in base64 by `playerId` against the limits, its format, its game
+    /// version and its player; throws ApiError naming what is wrong.
+    CheckedRun check(const std::string& base64, const std::string& playerId) const;
+    /// Re-plays `run` and compares its score with the claim. A re-play that fails to start
+    /// (no executable, no temporary file) throws: the run stays queued.
+    RunVerdict judge(const QueuedRun& run) const;
+
+    const RunLimits& limits() const { return limits_; }
+
+private:
+    RunLimits limits_;
+};
+
+} // namespace zv::server

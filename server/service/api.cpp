@@ -1,0 +1,300 @@
+#include "server/service/api.h"
+
+#include "server/http/api_error.h"
+#include "server/accounts/brakes.h"
+#include "server/http/request_fields.h"
+#include "server/accounts/secrets.h"
+#include "server/accounts/text_rules.h"
+
+#include <chrono>
+#include <climits>
+
+namespace zv::server {
+namespace {
+
+using nlohmann::json;
+
+/// The one statistic the service keeps: each player's best value.
+constexpr const char* highScore = "HighScore";
+constexpr int ticketBytes = 32;
+constexpr int tokenBytes = 32;
+
+std::string answer(const json& body) { return body.dump(); }
+
+} // namespace
+
+Api::Api(const ServiceOptions& options, Store& store, Log& log)
+    : options_(options), titles_(options.titleIds.begin(), options.titleIds.end()), store_(store), log_(log),
+      hasher_(options.hashWorkers, options.hashQueue, options.fastHashing), throttle_(store),
+      cacheBoards_(!store.sharedByProcesses()),
+      verifier_(RunLimits{options.maxRecordingBytes, options.maxRecordingFrames, options.replayCpuSeconds,
+                          options.replayMemoryBytes, options.replayer}) {}
+
+std::int64_t Api::now() const {
+    if (options_.clock) return options_.clock();
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void Api::checkTitle(const RequestFields& fields) const {
+    std::string title = TextRules::titleId(fields.text("TitleId"));
+    if (!titles_.contains(title))
+        throw ApiError(403, "UnknownTitle", "TitleId: this service does not serve that title");
+}
+
+std::string Api::playerOf(const std::string& ticket) {
+    if (ticket.empty())
+        throw ApiError(401, "TicketRequired", "this request needs an Authorization: Bearer ticket");
+    auto player = ticket.size() == 2 * ticketBytes ? store_.sessionPlayer(Secrets::digest(ticket), now())
+                                                   : std::nullopt;
+    if (!player) throw ApiError(401, "InvalidTicket", "the session ticket is unknown or has expired");
+    return *player;
+}
+
+json Api::openSession(const std::string& playerId) {
+    std::string ticket = Secrets::randomHex(ticketBytes);
+    std::int64_t expiresAt = now() + options_.ticketLifetime.count();
+    store_.addSession(Secrets::digest(ticket), playerId, expiresAt, now());
+    return {{"PlayerId", playerId}, {"SessionTicket", ticket}, {"TicketExpiresAt", expiresAt}};
+}
+
+std::optional<Api::DeviceMove> Api::deviceToMove(const RequestFields& fields, const std::string& ticket) {
+    std::optional<std::string> customId = fields.optionalText("CustomId");
+    if (!customId) return std::nullopt;
+    std::string deviceHash = Secrets::digest(TextRules::customId(*customId));
+    std::string player = playerOf(ticket);
+    auto device = store_.deviceLogin(deviceHash, false, now());
+    if (!device || device->playerId != player)
+        throw ApiError(403, "DeviceNotYours", "CustomId: the ticket is not this device's session");
+    return DeviceMove{std::move(deviceHash), std::move(player)};
+}
+
+void Api::moveDevice(const std::optional<DeviceMove>& move, const std::string& playerId, json& answer) {
+    if (!move) return;
+    bool linked = store_.linkDevice(move->deviceHash, move->fromPlayer, playerId);
+    if (linked) boards_.changed();
+    answer["DeviceLinked"] = linked;
+}
+
+void Api::checkStatistic(const std::string& name) {
+    if (name != highScore)
+        throw ApiError(400, "UnknownStatistic", "StatisticName: the service keeps only HighScore");
+}
+
+std::string Api::loginWithCustomId(const std::string& body, const Caller&) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string device = TextRules::customId(fields.text("CustomId"));
+    bool create = fields.flag("CreateAccount", false);
+    const json* info = fields.object("InfoRequestParameters");
+    bool wantProfile =
+        info && RequestFields::flag(*info, "InfoRequestParameters.", "GetPlayerProfile", false);
+    auto account = store_.deviceLogin(Secrets::digest(device), create, now());
+    if (!account)
+        throw ApiError(404, "AccountNotFound", "no account for this device, and CreateAccount is false");
+    json result = openSession(account->playerId);
+    result["NewlyCreated"] = account->created;
+    result["InfoResultPayload"] = json::object();
+    if (wantProfile) {
+        PlayerProfile profile = store_.profile(account->playerId);
+        json shown = {{"PlayerId", profile.playerId}};
+        if (profile.displayName) shown["DisplayName"] = *profile.displayName;
+        result["InfoResultPayload"]["PlayerProfile"] = shown;
+    }
+    return answer(result);
+}
+
+std::string Api::registerUser(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    if (fields.flag("RequireBothUsernameAndEmail", false))
+        RequestFields::invalid("RequireBothUsernameAndEmail", "the service has no user names; send false");
+    std::string address = TextRules::email(fields.text("Email"));
+    std::string password = TextRules::password(fields.text("Password"));
+    std::optional<DeviceMove> move = deviceToMove(fields, caller.ticket);
+    auto taken = [] { return ApiError(409, "EmailTaken", "Email: this address already has an account"); };
+    if (store_.emailAccount(address)) throw taken(); // spares a hash; the create checks again
+    auto playerId = store_.createEmailAccount(address, hasher_.hash(password), now());
+    if (!playerId) throw taken();
+    json result = openSession(*playerId);
+    moveDevice(move, *playerId, result);
+    return answer(result);
+}
+
+std::string Api::loginWithEmail(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string address = TextRules::email(fields.text("Email"));
+    std::string password = fields.text("Password");
+    if (password.size() > 4 * TextRules::maxPassword)
+        throw ApiError(400, "InvalidPassword", "Password: must be 6 to 128 characters");
+    std::optional<DeviceMove> move = deviceToMove(fields, caller.ticket);
+    std::string source = Brakes::source(caller.source);
+    if (std::int64_t wait = throttle_.admit(address, source, now()); wait > 0)
+        throw ApiError(429, "TooManyAttempts", "too many failed logins for this address; wait and try again",
+                       static_cast<int>(wait));
+    std::optional<EmailAccount> account;
+    bool matches = false;
+    try {
+        account = store_.emailAccount(address);
+        if (account)
+            matches = hasher_.verify(account->passwordHash, password);
+        else
+            hasher_.verifyNothing(password); // the same time whether or not the address has an account
+    } catch (...) {
+        // Busy hashing or a failing database checked nothing: the attempt is given back. When
+        // that fails too, it stays counted; the caller hears of the first failure.
+        try {
+            throttle_.unchecked(address, source, now());
+        } catch (const std::exception& failure) {
+            log_.write(LogLevel::warning, std::string("a login attempt stays counted: ") + failure.what());
+        }
+        throw;
+    }
+    if (!matches) throw ApiError(401, "WrongCredentials", "the e-mail address or the password is wrong");
+    throttle_.matched(address, source, now());
+    json result = openSession(account->playerId);
+    moveDevice(move, account->playerId, result);
+    return answer(result);
+}
+
+std::string Api::sendRecoveryMail(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string address = TextRules::email(fields.text("Email"));
+    std::string token = Secrets::randomHex(tokenBytes);
+    RecoveryMail mail;
+    mail.address = address;
+    mail.titleId = fields.text("TitleId");
+    mail.subject = "Zelvora: reset your password";
+    mail.body = "Someone asked to reset the password of the Zelvora account of this address.\n"
+                "Your reset code: " +
+                token +
+                "\nIt works once, within one hour. If you did not ask for it, ignore this mail; "
+                "your password stays as it is.\n";
+    mail.tokenHash = Secrets::digest(token);
+    mail.expiresAt = now() + options_.resetTokenLifetime.count();
+    // Known and unknown addresses are counted and looked up alike, in one transaction.
+    BrakeCheck limits({{&Brakes::recovery, address}, {&Brakes::recoveryFrom, Brakes::source(caller.source)}},
+                      now());
+    auto id = store_.queueRecovery(mail, limits.update(), now());
+    if (limits.wait() > 0)
+        throw ApiError(429, "TooManyAttempts",
+                       "too many recovery mails for this address or from this source; wait and try again",
+                       static_cast<int>(limits.wait()));
+    if (id) log_.write(LogLevel::info, "recovery mail queued: outbox id " + std::to_string(*id));
+    return answer(json::object()); // the same answer whether or not the address has an account
+}
+
+std::string Api::resetPassword(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string token = TextRules::resetToken(fields.text("Token"));
+    std::string password = TextRules::password(fields.text("Password"));
+    auto address = store_.resetPassword(Secrets::digest(token), hasher_.hash(password), now());
+    if (!address) throw ApiError(400, "InvalidResetToken", "the reset token is unknown, used or expired");
+    throttle_.reset(*address, Brakes::source(caller.source), now());
+    return answer(json::object());
+}
+
+std::string Api::updateDisplayName(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(caller.ticket);
+    std::string name = TextRules::displayName(fields.text("DisplayName"));
+    store_.setDisplayName(playerId, name);
+    boards_.changed();
+    return answer({{"DisplayName", name}});
+}
+
+std::string Api::inventory(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(caller.ticket);
+    return answer({{"Inventory", json::array()}, {"VirtualCurrency", store_.currencies(playerId)}});
+}
+
+std::string Api::updateStatistics(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(caller.ticket);
+    const json& list = fields.array("Statistics", 1, 8);
+    std::vector<StatisticUpdate> updates;
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string where = "Statistics[" + std::to_string(i) + "].";
+        std::string name = RequestFields::text(list[i], where, "StatisticName");
+        checkStatistic(name);
+        auto value = RequestFields::integer(list[i], where, "Value", INT32_MIN, INT32_MAX);
+        updates.push_back({name, static_cast<std::int32_t>(value)});
+    }
+    store_.updateStatistics(playerId, updates);
+    if (options_.boardTakesClaims) {
+        store_.placeOnBoard(playerId, updates);
+        boards_.changed();
+    }
+    return answer(json::object());
+}
+
+std::string Api::leaderboard(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    playerOf(caller.ticket);
+    std::string name = fields.text("StatisticName");
+    checkStatistic(name);
+    auto start = static_cast<int>(fields.integer("StartPosition", 0, 0, 1'000'000));
+    auto count = static_cast<int>(fields.integer("MaxResultsCount", 10, 1, 100));
+    std::string key = name + '/' + std::to_string(start) + '/' + std::to_string(count);
+    std::string page;
+    // Several processes on one database would each keep their own pages, blind to the others'
+    // writes; there the board is read from its index every time.
+    if (cacheBoards_ && boards_.find(key, page)) return page;
+    std::uint64_t generation = boards_.generation();
+    json rows = json::array();
+    for (const LeaderboardEntry& entry : store_.leaderboard(name, start, count)) {
+        json row = {{"Position", entry.position}, {"PlayerId", entry.playerId}, {"StatValue", entry.value}};
+        if (entry.displayName) row["DisplayName"] = *entry.displayName;
+        rows.push_back(std::move(row));
+    }
+    page = answer({{"Leaderboard", rows}});
+    if (cacheBoards_) boards_.keep(key, generation, page);
+    return page;
+}
+
+std::string Api::submitRun(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(caller.ticket);
+    auto claimed = static_cast<std::int32_t>(fields.integer("Score", INT32_MIN, INT32_MAX));
+    CheckedRun run = verifier_.check(fields.text("Recording"), playerId);
+    auto id = store_.queueRun(playerId, run.digest, run.recording, claimed, now());
+    if (!id) throw ApiError(409, "AlreadySubmitted", "Recording: this run was submitted before");
+    log_.write(LogLevel::info, "run " + std::to_string(*id) + " queued for its re-play");
+    if (runQueued_) runQueued_();
+    return answer({{"RunId", *id}, {"Status", "Queued"}});
+}
+
+std::string Api::runStatus(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(caller.ticket);
+    std::int64_t id = fields.integer("RunId", 1, INT64_MAX);
+    auto status = store_.runStatus(id, playerId);
+    if (!status) throw ApiError(404, "RunNotFound", "RunId: no such run of this player");
+    json result = {{"RunId", id}, {"Claimed", status->claimed}};
+    switch (status->state) {
+    case RunStatus::State::queued: result["Status"] = "Queued"; break;
+    case RunStatus::State::verified:
+        result["Status"] = "Verified";
+        result["Score"] = status->score;
+        if (status->position) result["Position"] = *status->position;
+        break;
+    case RunStatus::State::refused:
+        result["Status"] = "Refused";
+        result["Code"] = status->code;
+        result["Message"] = status->message;
+        break;
+    }
+    return answer(result);
+}
+
+} // namespace zv::server

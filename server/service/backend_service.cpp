@@ -1,0 +1,169 @@
+#include "server/service/backend_service.h"
+
+#include "server/service/api.h"
+#include "server/http/api_error.h"
+#include "server/http/http_server.h"
+#include "server/service/log.h"
+#include "server/store/store_factory.h"
+#include "server/runs/verifier_pool.h"
+#include "server/http/web_files.h"
+#include "server/service/work_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+namespace zv::server {
+namespace {
+
+constexpr int outageRetrySeconds = 2;
+
+/// A submitted run's body: its recording in base64 and a few fields.
+size_t maxRunBody(const ServiceOptions& options) { return (options.maxRecordingBytes + 2) / 3 * 4 + 4096; }
+
+/// Runs re-played at once by the service itself: on SQLite two by default, on PostgreSQL none
+/// (zelvora-verifier processes share the database's queue).
+int ownVerifiers(const ServiceOptions& options) {
+    if (options.verifiers >= 0) return options.verifiers;
+    return StoreFactory::isPostgres(options.databasePath) ? 0 : 2;
+}
+constexpr int mostIoThreads = 8;
+
+int workerThreads(const ServiceOptions& options) {
+    if (options.threads > 0) return options.threads;
+    return std::max(8, 4 * static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+/// By default one I/O thread per core this process may run on (taskset counts), up to a few.
+int ioThreads(const ServiceOptions& options) {
+    if (options.ioThreads > 0) return options.ioThreads;
+    cpu_set_t cores;
+    int usable = sched_getaffinity(0, sizeof cores, &cores) == 0
+                     ? CPU_COUNT(&cores)
+                     : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(usable, 1, mostIoThreads);
+}
+
+HttpLimits limitsOf(const ServiceOptions& options) {
+    HttpLimits limits;
+    limits.requestDeadline = options.requestDeadline;
+    limits.idleTimeout = options.idleTimeout;
+    limits.maxConnections = options.maxConnections;
+    limits.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    return limits;
+}
+
+std::string bearerTicket(const HttpRequest& request) {
+    static constexpr std::string_view scheme = "Bearer ";
+    std::string_view header = request.header("Authorization");
+    if (header.size() <= scheme.size() || !header.starts_with(scheme)) return {};
+    return std::string(header.substr(scheme.size()));
+}
+
+} // namespace
+
+struct BackendService::Running {
+    ServiceOptions options;
+    Log log;
+    std::unique_ptr<Store> store;
+    Api api;
+    WorkPool requests; // the operations wait here on the database and on hashing, never on I/O
+    Router router;
+    std::unique_ptr<WebFiles> page; // read before the first request, never changed after
+    HttpServer http;
+    int port = 0;
+    EverySecond outageLogged;
+    std::optional<VerifierPool> verifiers;
+
+    explicit Running(const ServiceOptions& given)
+        : options(given), log(given.logLevel, given.logSink),
+          store(StoreFactory::open(given.databasePath, workerThreads(given) + ownVerifiers(given))),
+          api(options, *store, log), requests(workerThreads(given), given.requestQueue),
+          http(router, limitsOf(given), log) {
+        if (int count = ownVerifiers(options); count > 0) {
+            verifiers.emplace(
+                *store, api.verifier(), log, count, "service", [this] { return api.now(); },
+                [this] { api.boardChanged(); });
+            api.onRunQueued([this] { verifiers->wake(); });
+        }
+    }
+
+    using Operation = std::string (Api::*)(const std::string&, const Caller&);
+
+    /// Serves one operation on the request pool: its answer, or the error answer of what it threw.
+    void route(const char* path, Operation operation, size_t maxBody = 0) {
+        router.add(
+            "POST", path,
+            [this, operation](const HttpRequest& request) {
+                try {
+                    return HttpResponse::json((api.*operation)(request.body, Caller{bearerTicket(request), request.peer}));
+                } catch (const ApiError& refused) {
+                    return HttpResponse::error(refused.status, refused.code, refused.what(),
+                                               refused.retryAfter);
+                } catch (const StoreUnavailable& outage) {
+                    // Under load every request would report it.
+                    if (outageLogged.due())
+                        log.write(LogLevel::warning, std::string("answering 503: ") + outage.what());
+                    return HttpResponse::error(503, "Unavailable",
+                                               "the database cannot be reached; try again shortly",
+                                               outageRetrySeconds);
+                }
+            },
+            &requests, maxBody);
+    }
+
+    void configure() {
+        router.add("GET", "/v1/health",
+                   [](const HttpRequest&) { return HttpResponse::json(R"({"status":"ok"})"); });
+        route("/v1/login/custom-id", &Api::loginWithCustomId);
+        route("/v1/register", &Api::registerUser);
+        route("/v1/login/email", &Api::loginWithEmail);
+        route("/v1/account/recovery", &Api::sendRecoveryMail);
+        route("/v1/account/reset", &Api::resetPassword);
+        route("/v1/profile/display-name", &Api::updateDisplayName);
+        route("/v1/inventory", &Api::inventory);
+        route("/v1/statistics/update", &Api::updateStatistics);
+        route("/v1/leaderboard", &Api::leaderboard);
+        route("/v1/runs/submit", &Api::submitRun, maxRunBody(options));
+        route("/v1/runs/status", &Api::runStatus);
+        if (page) page->addRoutes(router);
+    }
+};
+
+BackendService::BackendService() = default;
+
+BackendService::~BackendService() { stop(); }
+
+int BackendService::start(const ServiceOptions& options) {
+    if (running_) throw std::runtime_error("the backend service is already running");
+    // The page's folder is read first: a bad one stops the start before anything else runs.
+    std::unique_ptr<WebFiles> page;
+    if (!options.webDir.empty()) page = std::make_unique<WebFiles>(options.webDir);
+    auto running = std::make_unique<Running>(options);
+    running->page = std::move(page);
+    running->configure();
+    running->port = running->http.bind(options.listenAddress, options.port, options.reusePort);
+    running->http.start(ioThreads(options));
+    // A PostgreSQL address may carry a password: name only the kind of store.
+    std::string database =
+        StoreFactory::isPostgres(options.databasePath) ? "PostgreSQL" : options.databasePath;
+    running->log.write(LogLevel::info, "listening on " + options.listenAddress + ":" +
+                                           std::to_string(running->port) + ", database " + database +
+                                           (options.webDir.empty() ? "" : ", the web page of " + options.webDir));
+    running_ = std::move(running);
+    return running_->port;
+}
+
+void BackendService::stop() {
+    if (!running_) return;
+    running_->http.stop(); // the requests already read are answered first
+    running_->requests.stop();
+    running_->verifiers.reset(); // lets the re-plays in progress finish
+    running_.reset();
+}
+
+int BackendService::port() const { return running_ ? running_->port : 0; }
+
+} // namespace zv::server

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv::server {
+
+/// How much a log line must matter to be written.
+enum class LogLevel { debug, info, warning, error };
+
+/// Everything a backend service needs to start; the defaults are the program's defaults.
+struct ServiceOptions {
+    std::string listenAddress = "127.0.0.1"; ///< address to listen on
+    int port = 8420;                         ///< TCP port; 0 picks a free one
+    std::string databasePath =
+        "zelvora-backend.db"; ///< SQLite file (created when missing) or postgresql:// address
+    std::vector<std::string> titleIds = {"ZELVO", "ZLVRC"};          ///< accepted title identifiers
+    LogLevel logLevel = LogLevel::info;                              ///< debug logs one line per request
+    std::chrono::seconds ticketLifetime = std::chrono::hours(24);    ///< session ticket lifetime
+    std::chrono::seconds resetTokenLifetime = std::chrono::hours(1); ///< recovery token lifetime
+    int threads = 0;   ///< request worker threads; 0 = four per core, at least 8
+    int ioThreads = 0; ///< threads reading and writing connections; 0 = one per usable core, at most 8
+    size_t requestQueue = 4096;         ///< requests that may wait for a worker thread before Busy
+    int maxConnections = 16'384;        ///< open connections in all; more are refused (503)
+    int maxConnectionsPerAddress = 256; ///< open connections of one client address; more are refused
+    std::chrono::milliseconds requestDeadline{10'000}; ///< a request's head and body, from its first byte
+    std::chrono::milliseconds idleTimeout{5'000};      ///< a kept-alive connection without a request
+    int hashWorkers = 2;                               ///< password hashes computed at once
+    int hashQueue = 16;       ///< requests that may wait for a hash worker before Busy
+    bool reusePort = false;   ///< share the port with other processes (SO_REUSEPORT); needs a fixed port
+    std::string webDir; ///< the web page's folder, served at "/" beside the API (server/http/web_files.h); "" = none
+    bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive
+    int verifiers = -1; ///< runs re-played at once; -1: two on SQLite, none on PostgreSQL (zelvora-verifier)
+    std::string replayer; ///< the game executable that re-plays runs; empty: "zelvora" beside this program
+    int replayCpuSeconds = 20;                    ///< CPU time of one re-play
+    std::size_t replayMemoryBytes = 1ull << 30;   ///< address space of one re-play
+    std::size_t maxRecordingBytes = 2 << 20;      ///< a submitted recording's size at most
+    std::int64_t maxRecordingFrames = 108'000;    ///< a submitted recording's frames at most
+    bool boardTakesClaims = false; ///< tests of the board's order only: a claim goes on the board at once
+    std::function<void(std::string_view)> logSink; ///< receives log lines; unset = standard error
+    std::function<std::int64_t()> clock;           ///< Unix seconds; unset = the system clock
+};
+
+} // namespace zv::server

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "server/store/connection_pool.h"
+#include "server/store/store.h"
+
+#include <string>
+
+struct pg_conn;
+
+namespace zv::server {
+
+/// The store in a PostgreSQL database, for several service processes in front of one database.
+/// A pool of connections with prepared statements; each write that touches more than one row
+/// is one transaction. The schema is brought up to date when the store opens.
+class PostgresStore final : public Store {
+public:
+    /// Connects `connections` times to `address` (a postgresql:// address) and migrates.
+    PostgresStore(const std::string& address, int connections);
+    ~PostgresStore() override;
+
+    std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t now) override;
+    void addSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAt,
+                    std::int64_t now) override;
+    std::optional<DeviceAccount> deviceLogin(const std::string& deviceHash, bool create,
+                                             std::int64_t now) override;
+    std::optional<std::string> createEmailAccount(const std::string& address, const std::string& passwordHash,
+                                                  std::int64_t now) override;
+    std::optional<EmailAccount> emailAccount(const std::string& address) override;
+    bool linkDevice(const std::string& deviceHash, const std::string& fromPlayer,
+                    const std::string& toPlayer) override;
+    PlayerProfile profile(const std::string& playerId) override;
+    void setDisplayName(const std::string& playerId, const std::string& name) override;
+    std::map<std::string, std::int64_t> currencies(const std::string& playerId) override;
+    void updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
+    void placeOnBoard(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
+    std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) override;
+    std::optional<std::int64_t> queueRun(const std::string& playerId, const std::string& recordingHash,
+                                         const std::string& recording, std::int32_t claimed,
+                                         std::int64_t now) override;
+    std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) override;
+    bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
+                    std::int64_t now) override;
+    std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, const BrakeUpdate& limits,
+                                              std::int64_t now) override;
+    std::optional<std::string> resetPassword(const std::string& tokenHash, const std::string& passwordHash,
+                                             std::int64_t now) override;
+
+    bool updateBrakes(const BrakeUpdate& update, std::int64_t now) override;
+    bool sharedByProcesses() const override { return true; }
+
+private:
+    class Connection;
+    /// Runs `op` on a free connection; inside one transaction when `transaction`.
+    template <class Op> auto with(bool transaction, Op&& op);
+    void migrate(Connection& connection);
+    /// Decides `update` inside the transaction running on `db`, holding the counters' rows.
+    bool holdBrakes(Connection& db, const BrakeUpdate& update, std::int64_t now);
+
+    ConnectionPool<Connection> pool_;
+};
+
+} // namespace zv::server
