@@ -9,6 +9,24 @@
 
 namespace zv {
 
+std::vector<std::string> unknownBindings(const World& world) {
+    std::vector<std::string> faults;
+    auto check = [&](const GameObject& o, const char* widget, const std::vector<Binding>& bindings) {
+        for (const Binding& b : bindings) {
+            const Component* target = b.target.get();
+            if (target && target->findOperation(b.operation)) continue;
+            faults.push_back("'" + o.name() + "' (" + widget + ") is bound to '" + b.operation + "' of " +
+                             (target ? "'" + target->object().name() + "'" : std::string("a component that is gone")));
+        }
+    };
+    for (const GameObject* o : world.objects()) {
+        if (const auto* button = o->get<Button>()) check(*o, "Button", button->onClick);
+        if (const auto* slider = o->get<Slider>()) check(*o, "Slider", slider->onValueChanged);
+        if (const auto* field = o->get<InputField>()) check(*o, "InputField", field->onEndEdit);
+    }
+    return faults;
+}
+
 GameObject* findByPath(World& world, std::string_view nameOrPath) {
     size_t slash = nameOrPath.find('/');
     GameObject* first = world.find(nameOrPath.substr(0, slash));

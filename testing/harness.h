@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv {
 
@@ -23,6 +24,11 @@ class Button;
 Button* findButton(World& world, std::string_view nameOrPath);
 /// The first active object called `nameOrPath`, or reached by such a path; nullptr if none.
 GameObject* findByPath(World& world, std::string_view nameOrPath);
+
+/// Every widget binding among the world's objects and templates that names no operation of its
+/// target (or a target that is gone), as "'Object' (Button) is bound to 'Name' of 'Target'". A
+/// scene's buttons are checked when it loads, not when a player first presses one.
+std::vector<std::string> unknownBindings(const World& world);
 
 struct HarnessOptions {
     uint64_t seed = 1;
