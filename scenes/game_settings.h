@@ -14,7 +14,6 @@ struct GameSettings {
     std::string adUnitBanner = ads::defaultBannerUnit;             ///< banner placement
     std::string adUnitInterstitial = ads::defaultInterstitialUnit; ///< interstitial placement
     std::string adUnitRewarded = ads::defaultRewardedUnit;         ///< rewarded placement
-    std::string adAppId = "zelvora-ads-app";                       ///< the ad network's app identifier
     std::string adFillRate = "1";   ///< share of ad loads that fill, 0 to 1 (simulated network)
     std::string adFailure = "none"; ///< none, no-fill, network-error, empty-answer or present-error
     // Game backend. With no address the game runs the service itself, on a loopback port with its
@@ -22,15 +21,12 @@ struct GameSettings {
     std::string backendUrl;                ///< "http://host:port"; empty: the game's own service
     std::string backendTitleId = "ZELVO";  ///< names the game in every request
     std::string recoveryTitleId = "ZLVRC"; ///< carried only by the account-recovery request
-    std::string backendSecretKey;          ///< server-side key; never logged or shown
     // Connectivity probe (an HTTP GET) before the leaderboard opens.
     std::string connectivityProbeUrl; ///< empty: the backend's own health endpoint
     // Links opened by buttons.
     std::string storePageUrl =
         "https://store.zelvora.example/details?id=com.zelvora.game&hl=en&gl=US";            ///< rate button
     std::string makerPageUrl = "https://store.zelvora.example/developer?id=Zelvora+Studio"; ///< more games
-    std::string otherGameUrl =
-        "https://store.zelvora.example/details?id=com.zelvora.othergame&hl=en&gl=US"; ///< the other game
     std::string privacyPolicyUrl = "https://zelvora.example/privacy";                 ///< privacy policy
 };
 

@@ -68,21 +68,18 @@ bool loadSettingsFile(const std::string& path, scenes::GameSettings& settings, s
         error = path + ": " + why;
         return false;
     }
-    const std::array<std::pair<std::string_view, std::string*>, 15> fields{{
+    const std::array<std::pair<std::string_view, std::string*>, 12> fields{{
         {"adUnitBanner", &settings.adUnitBanner},
         {"adUnitInterstitial", &settings.adUnitInterstitial},
         {"adUnitRewarded", &settings.adUnitRewarded},
-        {"adAppId", &settings.adAppId},
         {"adFillRate", &settings.adFillRate},
         {"adFailure", &settings.adFailure},
         {"backendUrl", &settings.backendUrl},
         {"backendTitleId", &settings.backendTitleId},
         {"recoveryTitleId", &settings.recoveryTitleId},
-        {"backendSecretKey", &settings.backendSecretKey},
         {"connectivityProbeUrl", &settings.connectivityProbeUrl},
         {"storePageUrl", &settings.storePageUrl},
         {"makerPageUrl", &settings.makerPageUrl},
-        {"otherGameUrl", &settings.otherGameUrl},
         {"privacyPolicyUrl", &settings.privacyPolicyUrl},
     }};
     std::string_view rest = text;

@@ -18,8 +18,8 @@ protected:
 };
 
 /// A settings.ini that cannot be read: a run that reads it stops naming it.
-constexpr const char* kBroken = "adAppId = zelvora-ads-app\nnot a setting\n";
-constexpr const char* kFine = "adAppId = zelvora-ads-app\n";
+constexpr const char* kBroken = "adFillRate = 1\nnot a setting\n";
+constexpr const char* kFine = "adFillRate = 1\n";
 
 } // namespace
 

@@ -27,12 +27,12 @@ size_t occurrences(const std::string& text, const std::string& needle) {
 TEST_F(SettingsFile, OverridesOnlyWhatItNamesAndAcceptsAByteOrderMark) {
     const std::string file =
         write("settings.ini", "\xEF\xBB\xBF# local backend\n\n  backendUrl = http://127.0.0.1:9000  \r\n"
-                              "unknownKey = ignored\nbackendSecretKey=s3cret");
+                              "unknownKey = ignored\nadFillRate=0.5");
     GameSettings s;
     std::string error;
     ASSERT_TRUE(app::loadSettingsFile(file, s, error)) << error;
     EXPECT_EQ(s.backendUrl, "http://127.0.0.1:9000");
-    EXPECT_EQ(s.backendSecretKey, "s3cret");
+    EXPECT_EQ(s.adFillRate, "0.5") << "a key with no spaces around '='";
     EXPECT_EQ(s.backendTitleId, GameSettings{}.backendTitleId);
     EXPECT_TRUE(app::loadSettingsFile(path("missing.ini"), s, error)) << "a missing file leaves the defaults";
 }
@@ -44,7 +44,7 @@ TEST_F(SettingsFile, AFileUnfitToReadIsRefusedNamingItsPathOnce) {
         const char* says;
     };
     const Case cases[] = {
-        {"a line without '='", [](const std::string& f) { std::ofstream(f) << "adAppId = x\nno equals\n"; },
+        {"a line without '='", [](const std::string& f) { std::ofstream(f) << "adFillRate = 1\nno equals\n"; },
          ":2: expected 'key = value'"},
         {"an empty key", [](const std::string& f) { std::ofstream(f) << "\n = value\n"; },
          ":2: a key is missing"},

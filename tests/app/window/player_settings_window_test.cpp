@@ -10,7 +10,7 @@
 #include "player/player.h"
 #include "services/prefs.h"
 #include "tests/menus/menus_fixture.h"
-#include "tests/menus/window_events.h"
+#include "tests/app/window/window_events.h"
 
 #include <SDL.h>
 

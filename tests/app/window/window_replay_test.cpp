@@ -1,6 +1,5 @@
 // A recording played in the window: at its recorded pace, paused, fast-forwarded; and the
 // game-over panel's button that asks for it.
-#ifdef ZV_HAVE_WINDOW
 #include "app/window/replay_controls.h"
 #include "scenes/scenes.h"
 #include "testing/harness.h"
@@ -58,4 +57,3 @@ TEST(GameOverReplay, TheGameOverPanelAsksTheFrontEndToReplayTheRun) {
     }
     EXPECT_TRUE(h.device().replayRequested) << "no game-over panel with a replay button came up";
 }
-#endif

@@ -3,7 +3,7 @@
 // the focus inside an open panel; Enter and A press the focused button.
 #include "app/window/window_input.h"
 #include "tests/menus/menus_fixture.h"
-#include "tests/menus/window_events.h"
+#include "tests/app/window/window_events.h"
 
 #include <SDL.h>
 
