@@ -2,6 +2,7 @@
 #include "app/headless/runner.h"
 
 #include "app/front_ends.h"
+#include "app/headless/assembly.h"
 #include "app/headless/autoplay.h"
 #include "app/headless/backend_connection.h"
 #include "app/headless/data_folder.h"
@@ -12,7 +13,6 @@
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
 #include "app/replay/replay_folder.h"
-#include "menus/main_menu_script.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -278,68 +278,56 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
     scenes::GameSettings settings;
     if (!folder.loadSettings(settings, error)) return failed(error);
     if (const std::string note = folder.settingsNote(); !note.empty()) printError(note);
-    if (playback) playback->applySettings(settings);
 
     double runSeconds = 0;
-    const int64_t clockStart = playback ? playback->header().startClock : kRunClockStart;
-    WorldServices services;
     auto device = std::make_shared<HeadlessDevice>(folder.path(), folder.cacheDir());
-    device->screen = deviceScreen;
-    device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
-    device->reachable = !options.offline;
-    std::string adError;
-    device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
-    if (!adError.empty()) return failed(folder.settingsPath() + ": " + adError);
-    device->ads().options.seed = options.seed;
-    services.device = device;
-    services.prefs = std::make_shared<FilePreferences>(); // the data folder opens the real one
-    services.seed = options.seed;
 
     HeadlessResult result;
     std::optional<Trace> trace;
     BackendConnection backend; // outlives the world, whose backend client talks to it
     {
-        World world(std::move(services));
-        scenes.registerScenes(world, settings);
-        const std::string scene = options.scene.empty() ? scenes.firstScene : options.scene;
-        if (!world.hasScene(scene)) return failed("--scene: no scene called \"" + excerpt(scene) + "\"");
-        if (!options.tracePath.empty()) {
-            trace.emplace(options.fps);
-            if (!trace->open(options.tracePath, error)) return failed(error);
-            trace->attach(world);
-        }
-        // Error-log lines reach the person too, not only the trace.
-        world.log().observer = [traced = world.log().observer](Log::Level level, std::string_view text) {
-            if (level == Log::Level::Error) printError(text);
-            if (traced) traced(level, text);
+        GameAssembly parts;
+        parts.settings = settings;
+        parts.device = device;
+        parts.scenes = scenes;
+        parts.scene = options.scene;
+        parts.seed = options.seed;
+        parts.clockStart = kRunClockStart;
+        parts.runSeconds = &runSeconds;
+        parts.reachable = !options.offline;
+        parts.playback = playback ? &*playback : nullptr;
+        if (!options.recordPath.empty()) parts.record = RecordedAs{options.fps, replay::FrontEnd::Headless};
+        parts.settingsName = folder.settingsPath();
+        parts.strictSettings = true;
+        parts.worldMade = [&](World& world, std::string& traceError) {
+            if (!options.tracePath.empty()) {
+                trace.emplace(options.fps);
+                if (!trace->open(options.tracePath, traceError)) return false;
+                trace->attach(world);
+            }
+            // Error-log lines reach the person too, not only the trace.
+            world.log().observer = [traced = world.log().observer](Log::Level level, std::string_view text) {
+                if (level == Log::Level::Error) printError(text);
+                if (traced) traced(level, text);
+            };
+            return true;
         };
-
-        // --- the run ---
-        if (playback) {
-            device->holdRequests(); // the recording answers them: no service is asked anything
-        } else {
+        parts.connect = [&](World& world, HeadlessDevice& connected) {
             if (!options.offline && !backend.open(options.backendUrl, settings, folder.path(), error))
                 world.log().error(error + "; playing offline");
-            backend.attach(*device); // not opened: no address, every request fails
-        }
-        folder.openStore(world);
-        if (playback) playback->restoreStore(world.prefs());
-        if (trace) trace->watch(world.prefs());
-        std::optional<replay::Recorder> recorder;
-        replay::RecordingHeader header;
-        if (!options.recordPath.empty())
-            header = replay::Recorder::headerFor(world, settings, options.seed, options.fps, scene,
-                                                 replay::FrontEnd::Headless, clockStart);
-        // Every run is a new start of the application, in this process or not, and so is its
-        // replay: the menu's first-start flag is down again.
-        MainMenuScript::initDone = false;
-        world.loadSceneNow(scene);
-        if (!options.recordPath.empty()) {
-            recorder.emplace(world, header);
-            device->recording = [&recorder] { return recorder->finish(); };
-        }
-        Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds,
-                recorder ? &*recorder : nullptr);
+            backend.attach(connected); // not opened: no address, every request fails
+        };
+        parts.storeOpened = [&trace](World& world) {
+            if (trace) trace->watch(world.prefs());
+        };
+        AssembledGame game = assembleGame(folder, std::move(parts));
+        if (!game.world) return failed(game.error);
+        World& world = *game.world;
+
+        // --- the run ---
+        replay::Recorder* recorder = game.recorder.get();
+        if (recorder) device->recording = [recorder] { return recorder->finish(); };
+        Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds, recorder);
         bool ok = true;
         if (playback)
             run.replay(*playback);
@@ -347,7 +335,7 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
             ok = run.frames(error);
         if (ok && recorder && !recorder->save(options.recordPath, error)) ok = false;
         device->recording = nullptr;
-        recorder.reset(); // hands the world's observer back before the trace lets go of it
+        game.recorder.reset(); // hands the world's observer back before the trace lets go of it
         world.prefs().flush();
         const bool saved = world.prefs().allSaved();
         double wallSeconds =

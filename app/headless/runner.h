@@ -2,25 +2,12 @@
 // The headless runner: one run of the game without a window, at a fixed frame time, under a seed,
 // driven by an optional script and the optional bot, traced and summed up in one line.
 
+#include "app/headless/assembly.h"
 #include "app/headless/options.h"
 
-#include <functional>
 #include <string>
 
-namespace zv {
-class World;
-}
-namespace zv::scenes {
-struct GameSettings;
-}
-
 namespace zv::app {
-
-/// The scenes a run can open and the one it opens by default.
-struct SceneSet {
-    std::function<void(World&, const scenes::GameSettings&)> registerScenes; ///< with the run's settings
-    std::string firstScene; ///< opened when no --scene is given
-};
 
 /// How a run ended: status 0 with the summary line; status 2 with one error line;
 /// `kExitNotSaved` with both, when the run ended but its store could not be made durable; or

@@ -12,6 +12,7 @@
 // runner's summary line (scene, aircraft position, coins, ...), what the last frame took and
 // whether the stored files have all reached IndexedDB; `Module.zelvoraWidget(name)` tells where a widget is.
 #include "app/front_ends.h"
+#include "app/headless/assembly.h"
 #include "app/headless/data_folder.h"
 #include "app/headless/summary.h"
 #include "app/replay/recorder.h"
@@ -100,7 +101,6 @@ struct Page {
     double workSeconds = 0; ///< what the last frame took here: input, the step, the drawing calls
     std::string state; ///< the last answer of `zelvoraState`
     std::unique_ptr<replay::Recorder> recorder; ///< the session's play, from its first frame
-    int64_t clockStart = 0; ///< the local clock when the session began
     double runSeconds = 0;  ///< the session's frame times so far
     std::string recording;  ///< the last answer of `zelvoraRecording`
 };
@@ -190,35 +190,31 @@ int startGame() {
     if (std::string error; !p.folder.loadSettings(settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
     p.device = std::make_shared<PageDevice>(p.folder.path());
-    p.device->screen = deviceScreen; // the finger moves the plane one to one (see front_ends.h)
-    p.clockStart = replay::localClockNow();
-    p.device->clock = [] { return replay::runClock(page->clockStart, page->runSeconds); };
-    std::string adError;
-    p.device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
-    if (!adError.empty()) std::fprintf(stderr, "zelvora: settings.ini: %s (using the default)\n", adError.c_str());
-    const uint64_t seed = uint64_t(std::time(nullptr));
-    p.device->ads().options.seed = seed;
-
-    WorldServices services;
-    services.device = p.device;
-    services.prefs = std::make_shared<FilePreferences>(); // the data folder opens the real one
-    services.renderer = p.renderer;
-    services.audio = audio;
-    services.seed = seed;
-    p.world = std::make_unique<World>(std::move(services));
-    World& world = *p.world;
-    // The service is the page's own origin (zelvora-server --web), unless settings.ini names one.
-    const std::string backend = settings.backendUrl.empty() ? pageOrigin() : settings.backendUrl;
-    auto client = std::make_shared<BackendClient>(backend, p.device->postToMainThread);
-    client->setAsyncTransport(fetchBackendTransport(backend));
-    p.device->backendClient = client;
-    world.log().echo = true;
-    p.folder.openStore(world);
-    scenes::registerAllWith(world, settings);
-    const replay::RecordingHeader header = replay::Recorder::headerFor(
-        world, settings, seed, kRecordedFps, scenes::firstScene, replay::FrontEnd::Window, p.clockStart);
-    world.loadSceneNow(scenes::firstScene);
-    p.recorder = std::make_unique<replay::Recorder>(world, header);
+    GameAssembly parts;
+    parts.settings = settings;
+    parts.device = p.device;
+    parts.scenes = SceneSet{scenes::registerAllWith, scenes::firstScene};
+    parts.seed = uint64_t(std::time(nullptr));
+    parts.clockStart = replay::localClockNow();
+    parts.runSeconds = &p.runSeconds;
+    parts.renderer = p.renderer;
+    parts.audio = audio;
+    parts.record = RecordedAs{kRecordedFps, replay::FrontEnd::Window};
+    parts.echoLog = true;
+    parts.connect = [&settings](World&, HeadlessDevice& device) {
+        // The service is the page's own origin (zelvora-server --web), unless settings.ini names one.
+        const std::string backend = settings.backendUrl.empty() ? pageOrigin() : settings.backendUrl;
+        auto client = std::make_shared<BackendClient>(backend, device.postToMainThread);
+        client->setAsyncTransport(fetchBackendTransport(backend));
+        device.backendClient = client;
+    };
+    AssembledGame game = assembleGame(p.folder, std::move(parts));
+    if (!game.world) {
+        std::fprintf(stderr, "zelvora: %s\n", game.error.c_str());
+        return 2;
+    }
+    p.world = std::move(game.world);
+    p.recorder = std::move(game.recorder);
     p.input.widgets().recorder = p.recorder.get();
     p.device->recording = [] { return page->recorder->finish(); }; // a run's score goes with it
     p.last = SDL_GetPerformanceCounter();

@@ -1,6 +1,7 @@
 // The game in a desktop window: a portrait 9:16 screen, letterboxed in a resizable window, drawn at
 // the display's refresh rate. The mouse is the finger; keys and a gamepad steer and work the panels.
 #include "app/front_ends.h"
+#include "app/headless/assembly.h"
 #include "app/headless/backend_connection.h"
 #include "app/headless/data_folder.h"
 #include "app/headless/json.h"
@@ -18,7 +19,6 @@
 #include "app/window/window_input.h"
 #include "app/window/window_placement.h"
 #include "level/game_manager.h"
-#include "menus/main_menu_script.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
@@ -370,62 +370,52 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
     scenes::GameSettings settings;
     if (std::string error; !folder.loadSettings(settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
-    if (playback) playback->applySettings(settings);
     // A replay asks no service anything: the recording holds the answers the run received.
     BackendConnection backend;
     if (std::string error; !playback && !backend.open(backendUrl, settings, folder.path(), error))
         std::fprintf(stderr, "zelvora: %s (playing offline)\n", error.c_str());
-    WorldServices services;
     auto device = std::make_shared<WindowDevice>(folder.path(), folder.cacheDir());
-    device->screen = deviceScreen; // the mouse moves the plane one to one (see front_ends.h)
-    // The clock is the start plus the game's own seconds, so that a replay reads the same dates.
-    const int64_t clockStart = playback ? playback->header().startClock : replay::localClockNow();
     double runSeconds = 0;
-    device->clock = [&runSeconds, clockStart] { return replay::runClock(clockStart, runSeconds); };
-    if (playback) device->reachable = !playback->header().offline;
-    std::string adError;
-    device->ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
-    if (!adError.empty())
-        std::fprintf(stderr, "zelvora: %s: %s (using the default)\n", folder.settingsPath().c_str(),
-                     adError.c_str());
-    device->ads().options.seed = session.seed;
-    services.device = device;
-    services.prefs = std::make_shared<FilePreferences>(); // the data folder opens the real one
-    services.renderer = renderer;
-    services.audio = audio;
-    services.seed = session.seed;
+
+    GameAssembly parts;
+    parts.settings = settings;
+    parts.device = device;
+    parts.scenes = SceneSet{scenes::registerAllWith, scenes::firstScene};
+    parts.scene = session.scene;
+    parts.seed = session.seed;
+    parts.clockStart = replay::localClockNow();
+    parts.runSeconds = &runSeconds;
+    parts.renderer = renderer;
+    parts.audio = audio;
+    parts.playback = playback ? &*playback : nullptr;
+    if (!playback) parts.record = RecordedAs{kRecordedFps, replay::FrontEnd::Window};
+    // A replay is a new run of the application; the player's game after one goes on in this one.
+    parts.freshStart = playback.has_value();
+    parts.echoLog = true;
+    parts.settingsName = folder.settingsPath();
+    parts.connect = [&backend](World&, HeadlessDevice& connected) { backend.attach(connected); };
+    parts.storeOpened = [&](World& world) {
+        // The player's own window size and full-screen state, once, from the player's own store.
+        if (!playback && !placement.restored) {
+            placement.restored = true;
+            placement.restore(world.prefs());
+        }
+        SDL_ShowWindow(window);
+    };
 
     SessionEnd end;
-    World world(std::move(services));
-    if (playback)
-        device->holdRequests();
-    else
-        backend.attach(*device);
-    world.log().echo = true;
-    folder.openStore(world);
-    // The player's own window size and full-screen state, once, from the player's own store.
-    if (!playback && !placement.restored) {
-        placement.restored = true;
-        placement.restore(world.prefs());
-    }
-    SDL_ShowWindow(window);
-    scenes::registerAllWith(world, settings);
-    const std::string scene = session.scene.empty() ? scenes::firstScene : session.scene;
-    if (!world.hasScene(scene)) {
-        std::fprintf(stderr, "zelvora: --scene: no scene called \"%s\"\n", scene.c_str());
+    AssembledGame game = assembleGame(folder, std::move(parts));
+    if (!game.world) {
+        std::fprintf(stderr, "zelvora: %s\n", game.error.c_str());
         end.status = 2;
-    } else if (playback) {
-        playback->restoreStore(world.prefs());
-        // A replay is a new run of the application: the menu's first-start flag is down again.
-        MainMenuScript::initDone = false;
-        world.loadSceneNow(scene);
+        return end;
+    }
+    World& world = *game.world;
+    if (playback) {
         catchUp(world, *playback, session.unseenFrames, runSeconds, renderer, audio);
         end.closed = !replayLoop(world, window, placement, sdl, *renderer, *playback, runSeconds);
     } else {
-        replay::RecordingHeader header = replay::Recorder::headerFor(
-            world, settings, session.seed, kRecordedFps, scene, replay::FrontEnd::Window, clockStart);
-        world.loadSceneNow(scene);
-        replay::Recorder recorder(world, header);
+        replay::Recorder& recorder = *game.recorder;
         // A run's score goes to the backend with the run: the session so far, or a kept one.
         device->recording = [&recorder] { return recorder.finish(); };
         device->keptRun = [dataDir = folder.path()](int score) {
@@ -434,10 +424,11 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
         int best = playLoop(world, window, placement, sdl, *renderer, *device, recorder, runSeconds);
         placement.remember(world.prefs());
         device->recording = nullptr;
-        end.recording = keepRecording(recorder, folder.path(), clockStart, best, session.recordPath);
+        end.recording = keepRecording(recorder, folder.path(), game.clockStart, best, session.recordPath);
         end.lastRunStart = recorder.lastLoadOf("Level");
         end.replayLastRun = device->replayRequested && !end.recording.empty();
         end.closed = !device->replayRequested;
+        game.recorder.reset();
     }
     world.prefs().flush();
     return end;
