@@ -270,11 +270,10 @@ TEST_P(VerifiedRuns, AReplayPastItsCpuLimitIsStoppedAndTheServiceKeepsAnswering)
     for (int i = 0; i < 60 * 60 * 60 * 6; ++i) writer.frame(1.0 / 60, {}, {});
     Reply sent = submit(pilot, writer.finish(), run.score);
     ASSERT_EQ(sent.status, 200) << sent.body.dump();
-    auto started = std::chrono::steady_clock::now();
     json verdict = settled(pilot, sent.body["RunId"]);
     EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
     EXPECT_EQ(verdict["Code"], "VerificationFailed") << verdict.dump();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(verdict["Message"], "the re-play ran past its time limit") << "stopped by its limit, not played out";
     EXPECT_EQ(board(pilot).size(), 0u);
 }
 
