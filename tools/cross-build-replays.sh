@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # A run recorded by one build plays back identically on another: the golden recordings verify on
 # the GCC build and on a Clang Release build, and a fresh run recorded by each verifies on the
-# other (and both record the same bytes). Only the zelvora executable of each is built (the Clang one without the window).
+# other (and both record the same bytes). The Clang build is a Release build without the window; by
+# default only its zelvora executable is built. CLANG_TESTS=ON builds its tests too (all but the
+# service's and the online game's, which do not depend on the front end), for the test command to run.
 #   GCC_BUILD=build CLANG_BUILD=build-clang JOBS=4 bash tools/cross-build-replays.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 GCC_BUILD="${GCC_BUILD:-build}"
 CLANG_BUILD="${CLANG_BUILD:-build-clang}"
+CLANG_TESTS="${CLANG_TESTS:-OFF}"
 JOBS="${JOBS:-$(nproc)}"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
@@ -14,8 +17,13 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
   cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON >/dev/null
 cmake --build "$GCC_BUILD" --target zelvora -j "$JOBS" >/dev/null
 cmake -S . -B "$CLANG_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DZV_WERROR=ON -DZV_TESTS=OFF -DZV_BENCH=OFF -DZV_WINDOW=OFF >/dev/null
-cmake --build "$CLANG_BUILD" --target zelvora -j "$JOBS" >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DZV_WERROR=ON -DZV_TESTS="$CLANG_TESTS" -DZV_SERVICE_TESTS=OFF -DZV_BENCH=OFF \
+  -DZV_WINDOW=OFF >/dev/null
+if [ "$CLANG_TESTS" = ON ]; then
+  cmake --build "$CLANG_BUILD" -j "$JOBS" >/dev/null
+else
+  cmake --build "$CLANG_BUILD" --target zelvora -j "$JOBS" >/dev/null
+fi
 
 declare -A ZELVORA=([gcc]="$GCC_BUILD/bin/zelvora" [clang]="$CLANG_BUILD/bin/zelvora")
 work="$(mktemp -d)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test, checks that recordings verify
-# between the GCC and a Clang build, then runs the build without the window (Release, its own
-# tests), then the web build (its golden recordings under node, its page in headless Chromium),
-# then everything again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Builds everything with warnings as errors and runs every test; then a Clang Release build without
+# the window runs its own tests and checks that recordings verify between it and the GCC build;
+# then the web build (its golden recordings under node, its page in headless Chromium), then
+# everything again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh --tests
@@ -12,14 +12,10 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON -DZV_TESTS=ON -DZV_BENCH=ON >/dev/null
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
-# Recordings verify across compilers: a small Clang build of the executable alone.
-JOBS="$JOBS" bash tools/cross-build-replays.sh
-
-# Without the window: the service's and the online tests are the same there, and ran above.
-cmake -S . -B build-nowindow -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON -DZV_WINDOW=OFF -DZV_TESTS=ON \
-  -DZV_SERVICE_TESTS=OFF -DZV_BENCH=OFF >/dev/null
-cmake --build build-nowindow -j "$JOBS"
-ctest --test-dir build-nowindow --output-on-failure -j "$JOBS"
+# Without the window, built by Clang in Release: recordings verify across compilers, and its own
+# tests run (the service's and the online tests are the same there, and ran above).
+CLANG_TESTS=ON JOBS="$JOBS" bash tools/cross-build-replays.sh
+ctest --test-dir build-clang --output-on-failure -j "$JOBS"
 
 # The web build: its libraries once (tools/web-deps.sh stamps them), then the headless runner
 # under node plays the golden recordings bit for bit.

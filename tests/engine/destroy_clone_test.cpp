@@ -165,8 +165,8 @@ TEST(Clone, AReferenceLeftOutOfFieldsIsReportedAtTheClone) {
     struct Case {
         bool declareSingle, declareList, reported;
     };
-    for (auto [declareSingle, declareList, reported] :
-         {Case{true, true, false}, {false, true, true}, {true, false, true}}) {
+    for (const Case& c : {Case{true, true, false}, {false, true, true}, {true, false, true}}) {
+        const auto [declareSingle, declareList, reported] = c;
         Ref<GameObject> templ, part;
         Harness h{[&](World& w) {
             templ = w.createTemplate("Forgetful");
@@ -174,8 +174,8 @@ TEST(Clone, AReferenceLeftOutOfFieldsIsReportedAtTheClone) {
             Forgetful& f = templ->add<Forgetful>();
             f.declared = f.single = part;
             f.list = {part};
-            f.declareSingle = declareSingle;
-            f.declareList = declareList;
+            f.declareSingle = c.declareSingle;
+            f.declareList = c.declareList;
         }};
         GameObject& clone = h.world().clone(*templ, {0, 0, 0}, identityRotation());
         const std::string where = "single declared " + std::to_string(declareSingle) + ", list declared " +

@@ -51,8 +51,9 @@ TEST(MainMenuStart, TheCoinLabelFollowsTheTwoDigitRule) {
         int coins;
         const char* shown;
     };
-    for (auto [coins, shown] : {Case{-3, "0"}, {0, "00"}, {7, "07"}, {10, "10"}, {1230, "1230"}}) {
-        MenuRun run("Main Menu", [coins](Harness& h) {
+    for (const Case& c : {Case{-3, "0"}, {0, "00"}, {7, "07"}, {10, "10"}, {1230, "1230"}}) {
+        const auto [coins, shown] = c;
+        MenuRun run("Main Menu", [coins = c.coins](Harness& h) {
             h.store().setInt("init", 1);
             h.store().setInt("Coins", coins);
         });
