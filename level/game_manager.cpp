@@ -56,6 +56,7 @@ void GameManager::update() {
     if (gemScore != gemsShown) {
         gemsShown = gemScore;
         setLabel(gemText, "GEMS: " + std::to_string(gemScore));
+        showContinueOffer();
     }
 }
 
@@ -125,7 +126,8 @@ void GameManager::fields(FieldVisitor& v) {
                                                                                         diamondSound);
     v("runCheckText", runCheckText);
     v("AdsDailyLimitExceededPanel", AdsDailyLimitExceededPanel)("storePageUrl", storePageUrl);
-    v("noGemsPanel", noGemsPanel)("grantPanel", grantPanel)("grantText", grantText);
+    v("noGemsPanel", noGemsPanel)("continueButton", continueButton)("continueCaption", continueCaption);
+    v("continueFlash", continueFlash);
     v("shareNotice", shareNotice)("shareNoticeText", shareNoticeText);
 }
 

@@ -16,6 +16,8 @@
 namespace zv {
 
 class AudioSource;
+class Button;
+class Image;
 class Text;
 
 /// The level's game manager. The constructor sets nothing: every number starts at 0 and every
@@ -66,8 +68,9 @@ public:
     Ref<AudioSource> diamondSound;    ///< hit sound of the diamond bullet look
     Ref<GameObject> AdsDailyLimitExceededPanel; ///< shown for 2 s when the multiplier is refused
     Ref<GameObject> noGemsPanel;                ///< shown for 2 s when continue finds no gem
-    Ref<GameObject> grantPanel;                 ///< what the multiplier paid, until the menu loads
-    Ref<Text> grantText;                        ///< "+21 COINS"
+    Ref<Button> continueButton;                 ///< greyed, with "NO GEMS", while no gem is left
+    Ref<Text> continueCaption;                  ///< "CONTINUE (1 GEM)" or "NO GEMS"
+    Ref<Image> continueFlash;                   ///< the screen's flash as a continue clears the shots
     Ref<GameObject> shareNotice;                ///< where the score picture went, for a few seconds
     Ref<Text> shareNoticeText;
     Ref<Text> runCheckText; ///< the SUBMIT caption: how the service's check of the submitted run goes
@@ -124,6 +127,11 @@ private:
     /// Shows `panel` for `seconds`, then hides it.
     Sequence showFor(Ref<GameObject> panel, float seconds);
     Sequence TakeScreenshotAndShare();
+    /// Takes every enemy shot off the screen, with a flash of the screen.
+    void clearEnemyShots();
+    Sequence flash(float fromAlpha, float fadeSeconds);
+    /// The continue button as the gems left allow: green and priced, or greyed with "NO GEMS".
+    void showContinueOffer();
 
     static void show(const Ref<GameObject>& object, bool visible);
     static void setLabel(const Ref<GameObject>& object, const std::string& text);

@@ -7,9 +7,13 @@
 #include "platform/world.h"
 #include "player/player.h"
 #include "progress/prefs_keys.h"
+#include "progress/tags.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <string>
+#include <string_view>
 
 namespace zv {
 
@@ -20,7 +24,21 @@ constexpr float panelDelay = 0.25f; ///< from the end of the run to its panel
 constexpr float leaveDelay = 0.5f;  ///< from a leaving button to the scene load
 constexpr float limitPanelSeconds = 2;
 constexpr float ratePromptDelay = 2; ///< the results stay in view this long before a rating prompt
-constexpr float grantSeconds = 1.5f; ///< the multiplier's grant is shown this long before the menu
+
+/// The shots a continue clears off the screen.
+constexpr std::array<std::string_view, 4> enemyShotTags{tags::BeginnerEnemyBullet, tags::FighterEnemyBullet,
+                                                        tags::HelicopterEnemyBullet, tags::C130EnemyBullet};
+
+/// The continue's flash: how bright it starts and how long it fades, and the gentle one of calm effects.
+struct Flash {
+    float alpha;
+    float seconds;
+};
+constexpr Flash brightFlash{0.85f, 0.45f};
+constexpr Flash calmFlash{0.25f, 0.8f};
+
+constexpr Color offerGreen{0.2f, 0.65f, 0.3f, 1};
+constexpr Color offerGrey{0.3f, 0.31f, 0.34f, 1};
 } // namespace
 
 void GameManager::PlayerDestroyedandGameOver() { startSequence(GameisOver()); }
@@ -43,7 +61,7 @@ Sequence GameManager::GameisOver() {
 void GameManager::Continue01GemButton() {
     clickSound->play();
     if (gemScore <= 0) {
-        // The run stays as it is: the panel says what continuing costs.
+        // The run stays as it is: the notice says what continuing costs.
         startSequence(showFor(noGemsPanel, limitPanelSeconds));
         return;
     }
@@ -55,9 +73,45 @@ void GameManager::Continue01GemButton() {
     p.CancelInvokes();
     gemScore -= 1;
     show(player, true);
+    // The shots frozen round the aircraft would take the bought life at once: they go, and the
+    // aircraft cannot be hit until the player has had a moment to fly.
+    clearEnemyShots();
+    p.ShieldAfterContinue();
     gameMusic->unPause();
     show(pauseButton, true);
     show(gameOverPanel, false);
+    show(noGemsPanel, false);
+}
+
+void GameManager::clearEnemyShots() {
+    for (GameObject* o : world().sceneObjects()) {
+        if (!o->activeInHierarchy() || o->isBeingDestroyed()) continue;
+        const std::string& tag = o->tag();
+        if (std::find(enemyShotTags.begin(), enemyShotTags.end(), tag) != enemyShotTags.end()) destroy(*o);
+    }
+    const Flash f = Player::Instance->reducedFlashing ? calmFlash : brightFlash;
+    startSequence(flash(f.alpha, f.seconds));
+}
+
+Sequence GameManager::flash(float fromAlpha, float fadeSeconds) {
+    Image& screen = *continueFlash;
+    screen.object().setActive(true);
+    const double start = time().time;
+    for (;;) {
+        const float done = float(time().time - start) / fadeSeconds;
+        if (done >= 1) break;
+        screen.color.a = fromAlpha * (1 - done);
+        co_await nextFrame();
+    }
+    screen.object().setActive(false);
+}
+
+void GameManager::showContinueOffer() {
+    Button& b = *continueButton;
+    const bool priced = gemScore > 0;
+    b.color = priced ? offerGreen : offerGrey;
+    continueCaption->text = priced ? "CONTINUE (1 GEM)" : "NO GEMS";
+    continueCaption->color = priced ? Color{1, 1, 1, 1} : Color{0.75f, 0.76f, 0.78f, 1};
 }
 
 void GameManager::DoubleCoins() {
@@ -78,9 +132,10 @@ void GameManager::DoubleCoins() {
     // The count runs straight into the date and time, with no separator.
     log().debug("Bool " + std::to_string(stored) + device().now().toString());
     coinsThrice = false;
-    grantText->text = "+" + std::to_string(coinsAtButton) + " COINS";
-    show(grantPanel, true);
-    startSequence(Mainmenu(grantSeconds));
+    // The menu says what was paid when it opens.
+    static const std::string grantKey{keys::CoinsGranted.name};
+    prefs().setInt(grantKey, coinsAtButton);
+    startSequence(Mainmenu(leaveDelay));
 }
 
 Sequence GameManager::AdsLimiTPanel() { return showFor(AdsDailyLimitExceededPanel, limitPanelSeconds); }

@@ -29,6 +29,8 @@ const std::string coinsKey{keys::Coins.name};
 const std::string scoreKey{keys::Score.name};
 const std::string limitKey{keys::AdsLimit.name};
 const std::string initKey{keys::Init.name};
+const std::string grantKey{keys::CoinsGranted.name};
+constexpr float grantSeconds = 2.5f; ///< how long the menu says what the multiplier paid
 
 /// The two-digit label rule of the coin counters.
 std::string twoDigits(int value) {
@@ -58,6 +60,17 @@ void MainMenuScript::start() {
     score = prefs().getInt(scoreKey);
     FreeCoins();
     CoinsScore();
+    startSequence(ShowGrant());
+}
+
+Sequence MainMenuScript::ShowGrant() {
+    const int granted = prefs().getInt(grantKey, keys::CoinsGranted.fallback);
+    if (granted <= 0) co_return;
+    prefs().setInt(grantKey, 0); // said once
+    grantNotice->text = "+" + std::to_string(granted) + " COINS";
+    grantNotice->object().setActive(true);
+    co_await seconds(grantSeconds);
+    grantNotice->object().setActive(false);
 }
 
 void MainMenuScript::update() {
@@ -229,6 +242,7 @@ void MainMenuScript::fields(FieldVisitor& v) {
     v("player", player)("playButton", playButton)("skinsSettingsOffButton", skinsSettingsOffButton);
     v("showAds", showAds)("AdsDailyLimitExceededPanel", AdsDailyLimitExceededPanel)("quitQuestion",
                                                                                     quitQuestion);
+    v("grantNotice", grantNotice);
 }
 
 } // namespace zv

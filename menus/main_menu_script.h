@@ -10,6 +10,7 @@ namespace zv {
 
 class AudioSource;
 class PlayerMainMenu;
+class Text;
 
 class MainMenuScript final : public ComponentOf<MainMenuScript> {
 public:
@@ -34,6 +35,7 @@ public:
     int showAds = 0;                        ///< grants taken through this menu (the store counts them all)
     Ref<GameObject> AdsDailyLimitExceededPanel; ///< "Limit reached"
     Ref<GameObject> quitQuestion;               ///< "Quit Zelvora?" with YES and NO
+    Ref<Text> grantNotice; ///< "+21 COINS" for a moment when the menu opens after a coin multiplier
 
     /// Claims the class reference and shows the backend where the stored score is.
     void awake() override;
@@ -83,6 +85,8 @@ private:
     /// Hides the skins, maps and volume panels.
     void hidePanels();
     Sequence showAfterDelay(Ref<GameObject> panel);
+    /// Says what the level's coin multiplier paid, if it just did, for a moment.
+    Sequence ShowGrant();
 };
 
 } // namespace zv

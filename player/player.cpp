@@ -104,6 +104,7 @@ void Player::fields(FieldVisitor& v) {
     v("attackPoint13", attackPoint13)("fireTemplates", fireTemplates);
     v("GO1", GO1)("GO2", GO2)("GO3", GO3)("GO4", GO4)("GO5", GO5)("GO6", GO6);
     v("gameOver", gameOver)("isRespawning", isRespawning)("playerHealth", playerHealth)("player", player);
+    v("isShielded", isShielded)("healthEmptyMark", healthEmptyMark);
     v("liveScore", liveScore)("liveScoreValue", liveScoreValue)("heart", heart)("heart1", heart1)("heart2",
                                                                                                   heart2);
     v("coinCollectSound", coinCollectSound)("beginnerEnemySound", beginnerEnemySound);

@@ -68,6 +68,7 @@ public:
     // --- damage and lives (player_damage.cpp) ---
     bool gameOver = false;                 ///< the run has ended; set by the lives check, cleared by continue
     bool isRespawning = false;             ///< the blink runs: no bullet or body damage
+    bool isShielded = false;               ///< a continue's shield: nothing hurts, not even a C-130
     Ref<GameObject> playerHealth;          ///< object with the health Slider, 0..100
     Ref<GameObject> player;                ///< read by no operation
     Ref<GameObject> liveScore;             ///< object with the lives Text label
@@ -138,8 +139,13 @@ public:
     void EnemyAttackByc130Enemy();
     /// Lives label and cap, and the end of the run when none is left; run each frame.
     void Lives();
-    /// Shows as many hearts as lives (up to three); run each frame after `Lives`.
+    /// Shows as many hearts as lives (up to three) and marks an empty health bar; run each frame
+    /// after `Lives`.
     void Heart();
+    /// A continue's two seconds in which nothing can hit the aircraft, shown by the blink.
+    void ShieldAfterContinue();
+    /// Shown beside the health bar while it stands at 0: the next hit costs a life.
+    Ref<GameObject> healthEmptyMark;
     /// Muzzle point `number` (1..13), that is the field attackPoint01..attackPoint13.
     Ref<GameObject>& muzzle(int number);
 
@@ -169,6 +175,8 @@ private:
     void loseLife();
     void setAlpha(float alpha);
     Sequence RespawnOnSingleLive();
+    /// Raises `flag` and blinks for `waits` waits of 0.25 s, then lowers it.
+    Sequence blink(int waits, bool Player::*flag);
     Slider* healthSlider() const;
 
     Ref<GameObject>& remembered(int level);

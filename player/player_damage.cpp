@@ -50,7 +50,8 @@ const std::array<Look, 3> looks{{
 constexpr float fullHealth = 100;
 constexpr int maxLives = 3;
 constexpr float blinkStep = 0.25f; ///< seconds per phase of the blink
-constexpr int blinkPhases = 10;    ///< phases between the first dim and the final bright
+constexpr int respawnWaits = 11;   ///< a lost life's blink: 2.75 s
+constexpr int shieldWaits = 8;     ///< a continue's shield: 2 s
 constexpr float dimAlpha = 0.2f;
 constexpr float steadyAlpha = 0.55f; ///< the whole blink's alpha with reduced flashing
 } // namespace
@@ -68,6 +69,7 @@ void Player::onTriggerEnter2D(Collider2D& other) {
     }
     for (const Hit& h : hits) {
         if (tag != h.tag) continue;
+        if (isShielded) return; // the shot flies on, the aircraft is untouched
         if (!h.isBullet) {
             if (!isRespawning) AttackOnPlayer(&object(), h.damage);
         } else if (healthSlider()->value() > 0) {
@@ -81,7 +83,7 @@ void Player::onTriggerEnter2D(Collider2D& other) {
         return;
     }
     if (tag == c130Tag) {
-        loseLife();
+        if (!isShielded) loseLife();
         return;
     }
     if (upgrade(o)) return;
@@ -140,24 +142,32 @@ void Player::Heart() {
     heart->setActive(liveScoreValue >= 1);
     heart1->setActive(liveScoreValue >= 2);
     heart2->setActive(liveScoreValue >= 3);
+    if (GameObject* mark = healthEmptyMark.get()) {
+        const bool empty = healthSlider()->value() <= 0;
+        if (mark->activeSelf() != empty) mark->setActive(empty);
+    }
 }
+
+void Player::ShieldAfterContinue() { startSequence(blink(shieldWaits, &Player::isShielded)); }
 
 void Player::setAlpha(float alpha) {
     color.a = alpha;
     rend->color = color;
 }
 
-Sequence Player::RespawnOnSingleLive() {
-    isRespawning = true;
+Sequence Player::RespawnOnSingleLive() { return blink(respawnWaits, &Player::isRespawning); }
+
+Sequence Player::blink(int waits, bool Player::*flag) {
+    this->*flag = true;
     // Reduced flashing holds one soft dim for the whole blink instead of flickering.
     setAlpha(reducedFlashing ? steadyAlpha : dimAlpha);
-    for (int phase = 0; phase < blinkPhases; ++phase) {
+    for (int phase = 0; phase < waits - 1; ++phase) {
         co_await seconds(blinkStep);
         if (!reducedFlashing) setAlpha(phase % 2 == 0 ? 1.0f : dimAlpha);
     }
     co_await seconds(blinkStep);
     setAlpha(1);
-    isRespawning = false;
+    this->*flag = false;
 }
 
 } // namespace zv

@@ -24,6 +24,8 @@ inline constexpr Key<int> SelectedSkin{"SelectedSkin", 0};    ///< index of the 
 inline constexpr Key<int> SelectedMapsSkin{"SelectedMapsSkin", 0}; ///< index of the selected map
 
 inline constexpr Key<int> BestScore{"BestScore", 0}; ///< the best level score ever reached
+/// The coins the level's multiplier just paid, for the main menu to say when it opens; 0: none.
+inline constexpr Key<int> CoinsGranted{"CoinsGranted", 0};
 
 // The player's settings (read and written by progress/player_settings.h).
 inline constexpr Key<float> DragSensitivity{"DragSensitivity", 1.0f}; ///< 0.5 to 2; 1 is one to one

@@ -27,9 +27,12 @@ Button& button(World& world, GameObject& parent, GameManager& manager, const std
     return ui::button(world, parent, operation, manager, operation, caption, at, color, 20);
 }
 
+constexpr Color emptyRed{1.0f, 0.45f, 0.4f, 0.95f};
+
 void addPlayScreen(World& world, GameObject& canvas, GameManager& manager, Player& player) {
-    // Top bar: score left, timer centre, coins right; lives and hearts below it. The bar is only a
-    // faint tint over the play field, so enemies coming in behind it are seen from the first row.
+    // Top bar: score left, timer centre, the run's coins and the coin total right; lives, hearts
+    // and the health bar below it. The bar is only a faint tint over the play field, so enemies
+    // coming in behind it are seen from the first row.
     Panel& bar = widget<Panel>(world, canvas, "TopBar", {{0.5f, 1}, {0, -32}, {360, 64}});
     bar.color = {0, 0, 0, 0.12f};
     bar.cornerRadius = 0;
@@ -40,12 +43,13 @@ void addPlayScreen(World& world, GameObject& canvas, GameManager& manager, Playe
             .object();
     manager.timerText =
         label(world, top, "TimerText", "0:00", {{0.5f, 0.5f}, {0, 0}, {70, 36}}, 30, barTimer).object();
-    label(world, top, "CoinLabel", "COINS", {{1, 0.5f}, {-90, 14}, {80, 20}}, 14, barGold);
+    label(world, top, "CoinLabel", "COINS", {{1, 0.5f}, {-105, 14}, {76, 20}}, 14, barGold);
     manager.coinScoreForLevelOnly =
-        label(world, top, "CoinScoreForLevelOnly", "00", {{1, 0.5f}, {-90, -8}, {80, 28}}, 24, barWhite)
+        label(world, top, "CoinScoreForLevelOnly", "00", {{1, 0.5f}, {-105, -8}, {76, 28}}, 24, barWhite)
             .object();
+    label(world, top, "CoinTotalLabel", "TOTAL", {{1, 0.5f}, {-36, 14}, {62, 20}}, 14, barGold);
     manager.coinScore =
-        label(world, top, "CoinScore", "00", {{1, 0.5f}, {-30, -8}, {60, 20}}, 14, barGold).object();
+        label(world, top, "CoinScore", "00", {{1, 0.5f}, {-36, -8}, {62, 20}}, 16, barGold).object();
 
     Button& pause = widget<Button>(world, canvas, "Paused", {{1, 1}, {-24, -88}, {40, 40}});
     pause.icon.name = "icon_pause";
@@ -53,6 +57,8 @@ void addPlayScreen(World& world, GameObject& canvas, GameManager& manager, Playe
     pause.bind(manager, "Paused");
     manager.pauseButton = pause.object();
 
+    // Lives, hearts and health are one group: the bar is the strength of the heart in play, and
+    // when it is empty it says what that means.
     player.liveScore = label(world, canvas, "LiveScore", "03", {{0, 1}, {24, -88}, {40, 28}}, 22).object();
     Ref<GameObject>* hearts[3] = {&player.heart, &player.heart1, &player.heart2};
     const char* heartNames[3] = {"Heart", "Heart1", "Heart2"};
@@ -63,7 +69,7 @@ void addPlayScreen(World& world, GameObject& canvas, GameManager& manager, Playe
         *hearts[i] = h.object();
     }
 
-    Slider& health = widget<Slider>(world, canvas, "PlayerHealth", {{0.5f, 0}, {0, 24}, {220, 14}});
+    Slider& health = widget<Slider>(world, canvas, "PlayerHealth", {{0, 1}, {66, -109}, {104, 10}});
     health.minValue = 0;
     health.maxValue = 100;
     health.setValueWithoutNotify(100);
@@ -71,6 +77,11 @@ void addPlayScreen(World& world, GameObject& canvas, GameManager& manager, Playe
     health.showHandle = false;
     health.fillColor = {0.9f, 0.25f, 0.2f, 1};
     player.playerHealth = health.object();
+    Text& empty = label(world, canvas, "HealthEmptyMark", "NEXT HIT COSTS A LIFE",
+                        {{0, 1}, {190, -109}, {140, 14}}, 10, emptyRed);
+    empty.bold = true;
+    empty.object().setActive(false);
+    player.healthEmptyMark = empty.object();
 }
 
 void addPausePanel(World& world, GameObject& canvas, GameManager& manager) {
@@ -82,34 +93,39 @@ void addPausePanel(World& world, GameObject& canvas, GameManager& manager) {
     p.setActive(false);
 }
 
+/// The game-over panel lies between the lives row and the bottom edge, clear of every HUD line.
+constexpr Place gameOverPlace{{0.5f, 0.5f}, {0, -44}, {320, 480}};
+
 void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
-    GameObject& p = panel(world, canvas, "GameOverPanel", {{0.5f, 0.5f}, {0, 0}, {320, 570}}).object();
-    label(world, p, "Title", "GAME OVER", {{0.5f, 1}, {0, -40}, {280, 44}}, 36, gold);
-    label(world, p, "ScoreLabel", "SCORE", {{0.5f, 1}, {0, -88}, {200, 22}}, 16);
+    GameObject& p = panel(world, canvas, "GameOverPanel", gameOverPlace).object();
+    label(world, p, "Title", "GAME OVER", {{0.5f, 1}, {0, -30}, {280, 40}}, 32, gold);
+    label(world, p, "ScoreLabel", "SCORE", {{0.5f, 1}, {0, -62}, {200, 18}}, 14);
     manager.scoreDisplayatGameOver =
-        label(world, p, "ScoreDisplayatGameOver", "00", {{0.5f, 1}, {0, -118}, {200, 36}}, 32).object();
-    bestScoreLine(world, p, {{1, 1}, {-52, -88}, {96, 20}}, 13);
-    label(world, p, "CoinsLabel", "COINS", {{0.5f, 1}, {-70, -160}, {120, 22}}, 16);
+        label(world, p, "ScoreDisplayatGameOver", "00", {{0.5f, 1}, {0, -88}, {200, 30}}, 28).object();
+    bestScoreLine(world, p, {{1, 1}, {-52, -62}, {96, 18}}, 13);
+    label(world, p, "CoinsLabel", "COINS", {{0.5f, 1}, {-70, -118}, {120, 18}}, 14);
     manager.coinScoreForGameOver =
-        label(world, p, "CoinScoreForGameOver", "0", {{0.5f, 1}, {-70, -188}, {120, 30}}, 26, gold).object();
-    label(world, p, "MultiplyLabel", "x3 BONUS", {{0.5f, 1}, {70, -160}, {120, 22}}, 16);
+        label(world, p, "CoinScoreForGameOver", "0", {{0.5f, 1}, {-70, -142}, {120, 26}}, 24, gold).object();
+    label(world, p, "MultiplyLabel", "x3 BONUS", {{0.5f, 1}, {70, -118}, {120, 18}}, 14);
     manager.coinScoreForGameOverMultiply3 =
-        label(world, p, "CoinScoreForGameOverMultiply3", "0", {{0.5f, 1}, {70, -188}, {120, 30}}, 26, gold)
+        label(world, p, "CoinScoreForGameOverMultiply3", "0", {{0.5f, 1}, {70, -142}, {120, 26}}, 24, gold)
             .object();
-    button(world, p, manager, "Continue01GemButton", "CONTINUE (1 GEM)", {{0.5f, 1}, {0, -240}, {260, 46}},
-           buttonGreen);
-    button(world, p, manager, "DoubleCoins", "TRIPLE COINS", {{0.5f, 1}, {0, -294}, {260, 46}}, buttonGold);
-    button(world, p, manager, "Restart", "RESTART", {{0.5f, 1}, {-68, -348}, {124, 46}});
-    button(world, p, manager, "MainMenuGameOverPanel", "MENU", {{0.5f, 1}, {68, -348}, {124, 46}});
-    button(world, p, manager, "ShareScore", "SHARE", {{0.5f, 1}, {-88, -402}, {84, 42}}, buttonGrey);
-    button(world, p, manager, "LeaderButton", "RANKS", {{0.5f, 1}, {0, -402}, {84, 42}}, buttonGrey);
+    Button& resume = button(world, p, manager, "Continue01GemButton", "CONTINUE (1 GEM)",
+                            {{0.5f, 1}, {0, -184}, {260, 44}}, buttonGreen);
+    manager.continueButton = resume;
+    manager.continueCaption = *resume.object().getInChildren<Text>();
+    button(world, p, manager, "DoubleCoins", "TRIPLE COINS", {{0.5f, 1}, {0, -234}, {260, 44}}, buttonGold);
+    button(world, p, manager, "Restart", "RESTART", {{0.5f, 1}, {-68, -284}, {124, 44}});
+    button(world, p, manager, "MainMenuGameOverPanel", "MENU", {{0.5f, 1}, {68, -284}, {124, 44}});
+    button(world, p, manager, "ShareScore", "SHARE", {{0.5f, 1}, {-88, -332}, {84, 40}}, buttonGrey);
+    button(world, p, manager, "LeaderButton", "RANKS", {{0.5f, 1}, {0, -332}, {84, 40}}, buttonGrey);
     // The caption tells how the service's check of the submitted run goes.
     Button& submit =
-        button(world, p, manager, "UpdateScoreBackend", "SUBMIT", {{0.5f, 1}, {88, -402}, {84, 42}}, buttonGrey);
+        button(world, p, manager, "UpdateScoreBackend", "SUBMIT", {{0.5f, 1}, {88, -332}, {84, 40}}, buttonGrey);
     manager.runCheckText = *submit.object().getInChildren<Text>();
-    button(world, p, manager, "ReplayLastRun", "WATCH REPLAY", {{0.5f, 1}, {0, -456}, {260, 42}}, buttonGrey);
+    button(world, p, manager, "ReplayLastRun", "WATCH REPLAY", {{0.5f, 1}, {0, -380}, {260, 40}}, buttonGrey);
     manager.gemText =
-        label(world, p, "GemText", "GEMS: 0", {{0.5f, 1}, {0, -500}, {260, 22}}, 16, gold).object();
+        label(world, p, "GemText", "GEMS: 0", {{0.5f, 1}, {0, -420}, {260, 20}}, 16, gold).object();
     manager.gameOverPanel = p;
     p.setActive(false);
 }
@@ -151,20 +167,27 @@ Notice notice(World& world, GameObject& canvas, const char* name, const char* sa
 }
 
 void addNotices(World& world, GameObject& canvas, GameManager& manager) {
-    constexpr Place middle{{0.5f, 0.5f}, {0, 0}, {300, 140}};
+    // The game-over panel's answers take the place of its gem line, under every button.
+    const float panelBottom = 320 + gameOverPlace.offset.y - gameOverPlace.size.y / 2;
+    const Place answer{{0.5f, 0}, {0, panelBottom + 48}, {320, 44}};
     // The use counter is never reset, so the panel says no more than that: no "try tomorrow".
     manager.AdsDailyLimitExceededPanel =
-        notice(world, canvas, "AdsDailyLimitExceededPanel", "Limit reached", middle, 24).panel;
+        notice(world, canvas, "AdsDailyLimitExceededPanel", "Limit reached", answer, 20).panel;
     manager.noGemsPanel =
-        notice(world, canvas, "NoGemsPanel", "Continuing costs 1 gem: you have none", middle, 15).panel;
-    Notice grant = notice(world, canvas, "GrantPanel", "", middle, 34, {0.35f, 0.25f, 0.02f, 1});
-    grant.message.color = gold;
-    manager.grantPanel = grant.panel;
-    manager.grantText = grant.message;
+        notice(world, canvas, "NoGemsPanel", "Continuing costs 1 gem: you have none", answer, 14).panel;
     Notice shared = notice(world, canvas, "ShareNotice", "", {{0.5f, 0}, {0, 110}, {340, 64}}, 13,
                            {0.05f, 0.08f, 0.15f, 1});
     manager.shareNotice = shared.panel;
     manager.shareNoticeText = shared.message;
+}
+
+/// The flash of a continue that clears the shots: over everything, and no press stops at it.
+void addContinueFlash(World& world, GameObject& canvas, GameManager& manager) {
+    Image& flash = widget<Image>(world, canvas, "ContinueFlash", {{0.5f, 0.5f}, {0, 0}, {0, 0}});
+    flash.stretch = true;
+    flash.color = {1, 1, 1, 0};
+    flash.object().setActive(false);
+    manager.continueFlash = flash;
 }
 
 /// The online windows; the leaderboard window is the level's leaderboard panel.
@@ -196,6 +219,7 @@ void addLevelScreens(World& world, GameManager& manager, Player& player, LevelTe
     addNotices(world, canvas, manager);
     addLeaderboardPanel(world, canvas, manager, settings);
     levelAds(world, canvas, settings);
+    addContinueFlash(world, canvas, manager);
 }
 
 } // namespace zv::scenes

@@ -110,6 +110,11 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
         label(world, pill.object(), "CoinsScoreDisplay", "00", {{0, 0.5f}, {76, 0}, {84, 30}}, 20, gold);
     coins.bold = true;
     menu.coinsScoreDisplay = coins.object();
+    // What a coin multiplier just paid, under the balance it went into.
+    Text& granted = label(world, root, "CoinsGranted", "", {{0.5f, 1}, {20, -62}, {120, 24}}, 18, gold);
+    granted.bold = true;
+    granted.object().setActive(false);
+    menu.grantNotice = granted;
     Button& freeCoins = button(world, root, "RewardedAd", menu, "RewardedAd", "FREE COINS",
                                {{0, 1}, {72, -74}, {124, 32}}, buttonGold);
     // Low on the right, beside LEADERBOARD: far from the top corner where a full-screen ad has

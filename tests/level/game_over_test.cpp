@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <vector>
 
 using namespace zv;
 using zv::testing::LevelRun;
@@ -109,7 +111,7 @@ TEST(GameOver, ARatingPromptIsNotShownOnceThePlayerMovedOn) {
     }
 }
 
-TEST(GameOverContinue, WithGemsResumesTheRunAtLevelOneWithThreeLives) {
+TEST(GameOverContinue, WithGemsResumesTheRunAtLevelOneWithThreeLivesAndFullHealth) {
     Ended run;
     run.gm().gemScore = 2;
     run.gm().score = 120;
@@ -127,28 +129,150 @@ TEST(GameOverContinue, WithGemsResumesTheRunAtLevelOneWithThreeLives) {
     EXPECT_EQ(run.text("LiveScore"), "03");
     EXPECT_EQ(run.gm().score, 120);
     EXPECT_EQ(run.health(), 100) << "a continue comes back with full health";
-    run.hit("BeginnerEnemyPlanesBullet");
-    EXPECT_EQ(run.player().liveScoreValue, 3) << "so the first enemy bullet only costs health";
-    EXPECT_LT(run.health(), 100);
     run.h.stepSeconds(2);
-    EXPECT_EQ(run.text("LiveScore"), "03") << "three lives, two seconds after CONTINUE";
+    run.hit("BeginnerEnemyPlanesBullet");
+    EXPECT_EQ(run.player().liveScoreValue, 3) << "once the shield is down a bullet only costs health";
+    EXPECT_EQ(run.health(), 98);
 }
 
-TEST(GameOverContinue, ThePanelShowsTheGemsAndWithoutOneSaysWhatContinuingCostsAndKeepsTheRun) {
+namespace {
+/// A run ended with enemy shots of every kind frozen on and round the aircraft, at its panel.
+struct EndedUnderFire : Ended {
+    explicit EndedUnderFire(bool calm = false) {
+        if (calm) player().reducedFlashing = true;
+        const Vec3 at = aircraft().transform().position();
+        const char* shotTags[] = {"BeginnerEnemyPlanesBullet", "FighterEnemysBullet", "HelicopterEnemysBullet",
+                                  "c130EnemysBullet"};
+        for (int i = 0; i < 8; ++i) {
+            GameObject& shot = world().create("EnemyShot");
+            shot.setTag(shotTags[i % 4]);
+            shot.transform().setPosition({at.x + 0.1f * float(i % 3 - 1), at.y + 0.05f * float(i), 0});
+            shot.add<BoxCollider2D>().setSize({0.2f, 0.2f});
+            shots.push_back(shot);
+        }
+        gm().gemScore = 1;
+        toGameOverPanel();
+    }
+    std::vector<Ref<GameObject>> shots;
+    int shotsLeft() const {
+        int n = 0;
+        for (const Ref<GameObject>& s : shots) n += s.alive() && !s->isBeingDestroyed();
+        return n;
+    }
+    float alpha() { return player().rend->color.a; }
+    float flash() {
+        GameObject* f = h.find("ContinueFlash");
+        return f ? f->get<Image>()->color.a : 0;
+    }
+};
+} // namespace
+
+TEST(GameOverContinue, ClearsTheShotsOnScreenWithAFlashSoTheBoughtLifeIsNotLostAtOnce) {
+    EndedUnderFire run;
+    ASSERT_EQ(run.shotsLeft(), 8);
+    ASSERT_TRUE(run.h.press("Continue01GemButton"));
+    EXPECT_EQ(run.shotsLeft(), 0) << "every enemy shot goes with the press";
+    run.h.step();
+    EXPECT_GT(run.flash(), 0.5f) << "the screen flashes as they go";
+    EXPECT_EQ(run.health(), 100);
+    EXPECT_EQ(run.player().liveScoreValue, 3);
+    run.h.stepSeconds(0.5);
+    EXPECT_FALSE(run.shown("ContinueFlash")) << "the flash is over in half a second";
+    EXPECT_EQ(run.health(), 100);
+}
+
+TEST(GameOverContinue, NothingHitsTheAircraftForTwoSecondsWhileItBlinks) {
+    struct Case {
+        const char* tag;
+        float damageAfter; ///< what the same contact costs once the shield is down
+    };
+    const Case cases[] = {{"BeginnerEnemyPlanesBullet", 2}, {"FighterEnemysBullet", 20},
+                          {"HelicopterEnemysBullet", 20},   {"c130EnemysBullet", 10},
+                          {"BeginnerEnemyPlane", 2},        {"FighterEnemy", 20},
+                          {"HelicopterEnemy", 20},          {"C130Enemy", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EndedUnderFire run;
+        ASSERT_TRUE(run.h.press("Continue01GemButton"));
+        run.h.stepSeconds(1.9);
+        EXPECT_TRUE(run.player().isShielded);
+        run.hit(c.tag);
+        EXPECT_EQ(run.health(), 100) << "no damage inside the two seconds";
+        EXPECT_EQ(run.player().liveScoreValue, 3) << "and no life, not even for ramming a C-130";
+        run.h.stepSeconds(0.2);
+        EXPECT_FALSE(run.player().isShielded);
+        EXPECT_EQ(run.alpha(), 1.0f);
+        run.hit(c.tag);
+        if (c.damageAfter > 0)
+            EXPECT_EQ(run.health(), 100 - c.damageAfter);
+        else
+            EXPECT_EQ(run.player().liveScoreValue, 2) << "the lost-life rules hold again";
+    }
+}
+
+TEST(GameOverContinue, TheShieldBlinksAndUnderCalmEffectsHoldsOneSoftDimAndASofterFlash) {
+    for (bool calm : {false, true}) {
+        SCOPED_TRACE(calm ? "calm effects" : "usual effects");
+        EndedUnderFire run(calm);
+        ASSERT_TRUE(run.h.press("Continue01GemButton"));
+        run.h.step();
+        const float flash = run.flash();
+        std::set<float> alphas;
+        for (int frame = 0; frame < 115; ++frame) {
+            alphas.insert(run.alpha());
+            run.h.step();
+        }
+        if (calm) {
+            EXPECT_EQ(alphas, (std::set<float>{0.55f})) << "one soft dim, no flicker";
+            EXPECT_LT(flash, 0.3f);
+        } else {
+            EXPECT_EQ(alphas, (std::set<float>{0.2f, 1.0f})) << "dim and bright by turns";
+            EXPECT_GT(flash, 0.5f);
+        }
+        run.h.stepSeconds(0.2);
+        EXPECT_EQ(run.alpha(), 1.0f);
+    }
+}
+
+TEST(GameOverContinue, WithoutGemsTheButtonSaysSoAndPressedAnywayTheNoticeLeavesTheOtherButtonsFree) {
     Ended run;
     run.gm().gemScore = 1;
     run.toGameOverPanel();
+    Button& offer = *findButton(run.world(), "Continue01GemButton");
+    const Color priced = offer.color;
     EXPECT_EQ(run.text("GemText"), "GEMS: 1");
     EXPECT_EQ(findByPath(run.world(), "Continue01GemButton/Caption")->get<Text>()->text, "CONTINUE (1 GEM)");
     run.gm().gemScore = 0;
     run.h.step();
     EXPECT_EQ(run.text("GemText"), "GEMS: 0");
+    EXPECT_EQ(findByPath(run.world(), "Continue01GemButton/Caption")->get<Text>()->text, "NO GEMS")
+        << "said before it is pressed";
+    EXPECT_LT(offer.color.g, priced.g - 0.2f) << "and greyed";
+    EXPECT_NEAR(offer.color.r, offer.color.g, 0.05f);
 
     ASSERT_TRUE(run.h.press("Continue01GemButton"));
     EXPECT_EQ(run.gm().clickSound->playCount(), 1);
     ASSERT_TRUE(run.shown("NoGemsPanel"));
-    EXPECT_EQ(run.h.find("NoGemsPanel")->getInChildren<Text>()->text,
-              "Continuing costs 1 gem: you have none");
+    EXPECT_EQ(run.h.find("NoGemsPanel")->getInChildren<Text>()->text, "Continuing costs 1 gem: you have none");
+    const Rect notice = run.h.find("NoGemsPanel")->get<Widget>()->canvasRect();
+    for (const char* other : {"Continue01GemButton", "DoubleCoins", "Restart", "MainMenuGameOverPanel",
+                              "ShareScore", "LeaderButton", "UpdateScoreBackend", "ReplayLastRun"}) {
+        const Rect r = findButton(run.world(), other)->canvasRect();
+        const bool apart = r.x >= notice.x + notice.width || notice.x >= r.x + r.width ||
+                           r.y >= notice.y + notice.height || notice.y >= r.y + r.height;
+        EXPECT_TRUE(apart) << "the notice covers " << other;
+    }
+    EXPECT_TRUE(run.h.press("Restart")) << "RESTART works while the notice is up";
+    run.h.stepSeconds(0.6);
+    EXPECT_EQ(run.world().sceneName(), "Level");
+    EXPECT_FALSE(run.player().gameOver) << "a fresh run";
+}
+
+TEST(GameOverContinue, WithoutGemsTheRunIsKept) {
+    Ended run;
+    run.gm().gemScore = 0;
+    run.toGameOverPanel();
+    ASSERT_TRUE(run.h.press("Continue01GemButton"));
     run.h.stepSeconds(2.1);
     EXPECT_FALSE(run.shown("NoGemsPanel"));
     EXPECT_EQ(run.world().sceneName(), "Level") << "the run is not dropped";
@@ -156,7 +280,7 @@ TEST(GameOverContinue, ThePanelShowsTheGemsAndWithoutOneSaysWhatContinuingCostsA
     EXPECT_TRUE(run.shown("GameOverPanel"));
 }
 
-TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndGoesToTheMenu) {
+TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndTheMenuSaysWhatWasPaid) {
     LevelRun run;
     run.h.store().setInt("Coins", 100);
     run.h.store().setInt("init", 1); // the menu's first-run grant is long past: it leaves the coins alone
@@ -174,18 +298,26 @@ TEST(GameOverMultiplier, CreditsTheRunsCoinsFourTimesAndGoesToTheMenu) {
     EXPECT_EQ(run.h.store().getInt("AdsLimit"), 5) << "the stored count plus this use";
     const std::string when = LocalDateTime{2025, 3, 7, 14, 5, 9}.toString();
     EXPECT_TRUE(debugLine(run, "Bool 4" + when)) << "the count runs straight into the date";
-    ASSERT_TRUE(run.shown("GrantPanel")) << "what the multiplier paid shows before the menu";
-    EXPECT_EQ(run.h.find("GrantPanel")->getInChildren<Text>()->text, "+21 COINS");
     run.h.step();
     EXPECT_EQ(run.h.store().getInt("Coins"), 128);
-    run.h.stepSeconds(1.45);
+    run.h.stepSeconds(0.45);
     EXPECT_EQ(run.world().sceneName(), "Level");
-    EXPECT_TRUE(run.shown("GrantPanel"));
     EXPECT_EQ(run.gm().clickSound->playCount(), 0);
     run.h.stepSeconds(0.1);
-    EXPECT_EQ(run.world().sceneName(), "Main Menu");
+    EXPECT_EQ(run.world().sceneName(), "Main Menu") << "half a second after the press";
+    run.h.step();
+    ASSERT_TRUE(run.shown("CoinsGranted")) << "the menu says what was paid";
+    EXPECT_EQ(run.text("CoinsGranted"), "+21 COINS");
+    EXPECT_EQ(run.text("CoinsScoreDisplay"), "128") << "beside the balance it went into";
+    run.h.stepSeconds(2);
+    EXPECT_TRUE(run.shown("CoinsGranted"));
+    run.h.stepSeconds(0.6);
+    EXPECT_FALSE(run.shown("CoinsGranted")) << "for a moment only";
     run.h.reopenStore();
     EXPECT_EQ(run.h.store().getInt("Coins"), 128);
+    run.world().loadSceneNow("Main Menu");
+    run.h.step();
+    EXPECT_FALSE(run.shown("CoinsGranted")) << "said once, not at every later menu";
 }
 
 TEST(GameOverMultiplier, ThreeQuickPressesCountThreeUsesButGrantOnce) {

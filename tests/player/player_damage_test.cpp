@@ -45,13 +45,18 @@ TEST(PlayerDamage, EachTagTakesItsDamageFromFullHealth) {
 
 TEST(PlayerDamage, FiftyBeginnerBulletsEmptyHealthAndTheFiftyFirstCostsALife) {
     Damaged run;
+    EXPECT_FALSE(run.shown("HealthEmptyMark"));
     for (int i = 0; i < 50; ++i) run.hit("BeginnerEnemyPlanesBullet");
     EXPECT_EQ(run.health(), 0);
     EXPECT_EQ(run.player().liveScoreValue, 3);
+    // Full hearts beside an empty bar: the bar says what it means.
+    ASSERT_TRUE(run.shown("HealthEmptyMark"));
+    EXPECT_EQ(run.text("HealthEmptyMark"), "NEXT HIT COSTS A LIFE");
     Ref<GameObject> last = run.hit("BeginnerEnemyPlanesBullet");
     run.h.step();
     EXPECT_EQ(run.player().liveScoreValue, 2);
     EXPECT_EQ(run.health(), 100);
+    EXPECT_FALSE(run.shown("HealthEmptyMark"));
     EXPECT_TRUE(last.alive()) << "the bullet that cost the life is left in place";
     EXPECT_TRUE(run.player().isRespawning);
 }
