@@ -2,23 +2,14 @@
 // Made-up desktop events for the menus through the window's input, as its main loop hands them
 // over: SDL on its dummy drivers, key and pad presses, and one frame of the loop.
 #include "app/window/window_input.h"
+#include "tests/app/window/window_fixture.h" // startSdl
 #include "tests/menus/menus_fixture.h"
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace zv::testing {
-
-inline void startSdl() {
-    static bool started = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    }();
-    ASSERT_TRUE(started) << SDL_GetError();
-}
 
 /// A key going down (or, with `down` false, coming up).
 inline SDL_Event key(SDL_Keycode k, bool down = true) {
