@@ -29,6 +29,24 @@ void GameManager::setLabel(const Ref<GameObject>& object, const std::string& tex
     if (label->text != text) label->text = text;
 }
 
+const std::string& GameManager::NumberText::of(int v, std::string (*format)(int)) {
+    if (!formatted || v != value) {
+        text = format(v);
+        value = v;
+        formatted = true;
+    }
+    return text;
+}
+
+namespace {
+std::string plainNumber(int value) { return std::to_string(value); }
+std::string minutesAndSeconds(int total) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d", total / 60, total % 60);
+    return text;
+}
+} // namespace
+
 void GameManager::awake() {
     Instance.claim(*this);
     RunHost::current.claim(*this);
@@ -51,8 +69,8 @@ void GameManager::update() {
     prefs().setInt(coinsKey, allcoins);
     prefs().save();
     DisplayTime(timeValue);
-    setLabel(coinScoreForGameOver, std::to_string(coins));
-    setLabel(coinScoreForGameOverMultiply3, std::to_string(coins * 3));
+    setLabel(coinScoreForGameOver, numberTexts_[coinsAtGameOver].of(coins, plainNumber));
+    setLabel(coinScoreForGameOverMultiply3, numberTexts_[coinsTimesThree].of(coins * 3, plainNumber));
     if (gemScore != gemsShown) {
         gemsShown = gemScore;
         setLabel(gemText, "GEMS: " + std::to_string(gemScore));
@@ -60,18 +78,19 @@ void GameManager::update() {
     }
 }
 
-void GameManager::ScoreDisplayAtLevel() { setLabel(scoreDisplayAtLevel, twoDigitLabel(score)); }
-void GameManager::ScoreDisplayatGameOver() { setLabel(scoreDisplayatGameOver, twoDigitLabel(score)); }
-void GameManager::CoinScore() { setLabel(coinScore, twoDigitLabel(allcoins)); }
-void GameManager::Coins() { setLabel(coinScoreForLevelOnly, twoDigitLabel(coins)); }
+void GameManager::ScoreDisplayAtLevel() {
+    setLabel(scoreDisplayAtLevel, numberTexts_[scoreAtLevel].of(score, twoDigitLabel));
+}
+void GameManager::ScoreDisplayatGameOver() {
+    setLabel(scoreDisplayatGameOver, numberTexts_[scoreAtGameOver].of(score, twoDigitLabel));
+}
+void GameManager::CoinScore() { setLabel(coinScore, numberTexts_[coinTotal].of(allcoins, twoDigitLabel)); }
+void GameManager::Coins() { setLabel(coinScoreForLevelOnly, numberTexts_[coinsOfRun].of(coins, twoDigitLabel)); }
 
 void GameManager::DisplayTime(float timeToDisplay) {
     if (Player::runIsOver()) return;
     timeValue += time().deltaTime;
-    const int total = int(std::floor(timeToDisplay));
-    char text[16];
-    std::snprintf(text, sizeof text, "%d:%02d", total / 60, total % 60);
-    setLabel(timerText, text);
+    setLabel(timerText, numberTexts_[timer].of(int(std::floor(timeToDisplay)), minutesAndSeconds));
 }
 
 void GameManager::FireSound() { hitOnEnemySound = fireSound; }

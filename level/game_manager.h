@@ -135,6 +135,18 @@ private:
 
     static void show(const Ref<GameObject>& object, bool visible);
     static void setLabel(const Ref<GameObject>& object, const std::string& text);
+    /// The text a label shows for a number, formatted again only when the number changed.
+    struct NumberText {
+        int value = 0;
+        bool formatted = false;
+        std::string text;
+        /// The text for `v`, made by `format` when `v` is not the number it was made for.
+        const std::string& of(int v, std::string (*format)(int));
+    };
+    /// One per number label, in the order `update` refreshes them.
+    enum NumberLabel { scoreAtLevel, scoreAtGameOver, coinTotal, coinsOfRun, coinsAtGameOver, coinsTimesThree,
+                       timer, numberLabels };
+    NumberText numberTexts_[numberLabels];
 
     int showAds = 0;          ///< multiplier uses in this visit of the level (the store counts them all)
     int gemsShown = -1;       ///< the gem count the label shows
