@@ -9,7 +9,7 @@ void AudioSource::play() {
     paused_ = false;
     ++playCount_;
     world().audio().play(*this);
-    world().notifySound(*this);
+    if (WorldObserver* o = world().observer) o->soundPlayed(*this);
 }
 
 void AudioSource::pause() {

@@ -190,6 +190,7 @@ private:
     friend class World;
     friend class GameObject;
     friend class UpdateRun;
+    friend class TimerTable; // a component's list of running timers
     template <class, class> friend class ComponentOf;
     /// This component as a collider, for the world to register it (`Collider2D` answers itself).
     virtual Collider2D* asCollider() { return nullptr; }

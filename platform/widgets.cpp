@@ -41,7 +41,7 @@ void callBinding(const Binding& binding, const OpArg& arg, Log& log) {
 
 bool Button::press() {
     if (!interactable || !object().activeInHierarchy() || object().isBeingDestroyed()) return false;
-    world().notifyPress(object());
+    if (WorldObserver* o = world().observer) o->buttonPressed(object());
     // A binding may load a scene or destroy this button: work on a copy.
     std::vector<Binding> calls = onClick;
     for (const Binding& b : calls) callBinding(b, OpArg{}, log());

@@ -7,7 +7,7 @@
 #include "platform/flight.h"
 #include "platform/physics2d.h"
 #include "platform/slot_pairs.h"
-#include "platform/timer_queue.h"
+#include "platform/timer_table.h"
 #include "platform/update_run.h"
 
 #include <algorithm>
@@ -23,23 +23,7 @@ namespace zv {
 
 namespace {
 World* currentWorld = nullptr;
-constexpr double dueSlack = 1e-6; // a timer due at 3 s fires at 2.9999999 s of summed frame times
-constexpr int maxCatchUpCalls = 64;
-
-/// A row of the timer table. A component's running timers are a list through the table, the
-/// newest first (`Component::timers_` holds the first row). Cancelling leaves the timer's place
-/// in the queue behind; it is dropped when it comes up, because the row is no longer running or
-/// holds another timer.
-struct Timer {
-    static constexpr uint32_t none = ~uint32_t(0); ///< the end of a component's list
-    Ref<Component> owner;
-    const Operation* op = nullptr;
-    double due = 0;
-    double period = -1; ///< < 0: one-shot
-    uint64_t order = 0; ///< when it was started; a row's timers tell apart by it
-    uint32_t newerOfOwner = none, olderOfOwner = none;
-    bool running = false;
-};
+constexpr double dueSlack = TimerTable::dueSlack; // a wait due at 3 s ends at 2.9999999 s of summed frame times
 
 constexpr uint32_t noRow = ~uint32_t(0);
 
@@ -126,10 +110,7 @@ struct Mailbox {
 struct World::Impl {
     Broadphase broadphase_;
 
-    std::vector<Timer> timers_;        ///< the timer table; components list their rows
-    std::vector<uint32_t> freeTimers_; ///< table rows free for new timers
-    TimerQueue timerQueue_;            ///< every running timer's place, by due time
-    uint64_t timerOrder_ = 0;
+    TimerTable timers_;
 
     std::vector<ColliderSlot> colliderSlots_;
     std::vector<BroadShape> shapes_; ///< layerBit 0: takes no part this frame
@@ -275,11 +256,9 @@ void World::unloadScene() {
     }
     impl_->previousContacts_.clear();
     impl_->timers_.clear();
-    impl_->freeTimers_.clear();
-    impl_->timerQueue_.clear();
     // What outlived the cut-off keeps no timer: its rows went with the table.
     for (GameObject* o : objects_)
-        for (auto& c : o->components_) c->timers_ = Timer::none;
+        for (auto& c : o->components_) c->timers_ = ~uint32_t(0);
 }
 
 void World::phaseSceneLoad() {
@@ -683,6 +662,13 @@ void World::step(double frameSeconds) {
 }
 
 void World::phaseContacts() {
+    refreshShapes();
+    findNewPairs();
+    deliverContacts();
+    moveBodies();
+}
+
+void World::refreshShapes() {
     Impl& m = *impl_;
     // Work out the shapes of the colliders that take part, except those their flights keep. What
     // decides taking part and the shape is read again every frame for roots; a collider's setters,
@@ -758,6 +744,11 @@ void World::phaseContacts() {
         }
         m.file(s, uint32_t(i), 1u << (unsigned(c->layer_) & 31u), c->mask_);
     }
+}
+
+void World::findNewPairs() {
+    Impl& m = *impl_;
+    constexpr size_t lookAhead = 32;
     m.broadphase_.findPairs(m.shapes_, m.refiled_, m.pairs_);
     // New contacts: in this frame's pairs and not in the last frame's. They are delivered in the
     // order of the pair list, which follows the world's own collider slots: handle ids depend on
@@ -776,7 +767,10 @@ void World::phaseContacts() {
         if (!m.previousContacts_.contains(p.b, a.id, b.id)) m.enters_.emplace_back(a.collider, b.collider);
     }
     std::swap(m.contacts_, m.previousContacts_);
-    for (auto [a, b] : m.enters_) {
+}
+
+void World::deliverContacts() {
+    for (auto [a, b] : impl_->enters_) {
         GameObject& oa = a->object();
         GameObject& ob = b->object();
         // An object destroyed or hidden by an earlier contact of this frame gets no new one.
@@ -787,8 +781,11 @@ void World::phaseContacts() {
         for (size_t i = 0; i < ob.components_.size(); ++i)
             if (ob.components_[i]->awoken_) ob.components_[i]->onTriggerEnter2D(*a);
     }
+}
+
+void World::moveBodies() {
     const float dt = time_.deltaTime;
-    for (Rigidbody2D* body : m.bodies_) {
+    for (Rigidbody2D* body : impl_->bodies_) {
         GameObject& o = body->object();
         if (!o.activeInHierarchy_ || o.beingDestroyed_ || body->velocity == Vec2{0, 0}) continue;
         o.transform_.translate(Vec3{body->velocity * dt, 0}, Space::World);
@@ -850,89 +847,23 @@ void World::phaseTweens() {
     std::erase_if(tweens_, [](const Tween& t) { return t.duration < 0; });
 }
 
-void World::endTimer(uint32_t slot, Component* owner) {
-    Impl& m = *impl_;
-    Timer& t = m.timers_[slot];
-    if (t.newerOfOwner != Timer::none)
-        m.timers_[t.newerOfOwner].olderOfOwner = t.olderOfOwner;
-    else if (owner)
-        owner->timers_ = t.olderOfOwner;
-    if (t.olderOfOwner != Timer::none) m.timers_[t.olderOfOwner].newerOfOwner = t.newerOfOwner;
-    t = Timer{};
-    m.freeTimers_.push_back(slot);
-}
-
 void World::startTimer(Component& owner, std::string_view name, double firstDelay, double period) {
-    Impl& m = *impl_;
     const Operation* op = owner.findOperation(name);
     if (!op) {
         log_.error("No operation '" + std::string(name) + "' on object '" + owner.object().name() +
                    "' for a timer");
         return;
     }
-    const uint32_t slot = takeRow(m.timers_, m.freeTimers_);
-    Timer& t = m.timers_[slot];
-    t = Timer{Ref<Component>(owner), op, time_.time + std::max(0.0, firstDelay), period, m.timerOrder_++};
-    t.olderOfOwner = owner.timers_;
-    t.running = true;
-    if (owner.timers_ != Timer::none) m.timers_[owner.timers_].newerOfOwner = slot;
-    owner.timers_ = slot;
-    m.timerQueue_.push(TimerDue{t.due, t.order, slot});
+    impl_->timers_.start(owner, *op, time_.time + std::max(0.0, firstDelay), period);
 }
 
-void World::cancelTimers(Component& owner, std::string_view name) {
-    for (uint32_t slot = owner.timers_; slot != Timer::none;) {
-        const uint32_t older = impl_->timers_[slot].olderOfOwner;
-        if (name.empty() || impl_->timers_[slot].op->name == name) endTimer(slot, &owner);
-        slot = older;
-    }
-}
+void World::cancelTimers(Component& owner, std::string_view name) { impl_->timers_.cancel(owner, name); }
 
 bool World::hasTimer(const Component& owner, std::string_view name) const {
-    for (uint32_t slot = owner.timers_; slot != Timer::none; slot = impl_->timers_[slot].olderOfOwner)
-        if (impl_->timers_[slot].op->name == name) return true;
-    return false;
+    return impl_->timers_.has(owner, name);
 }
 
-void World::phaseTimers() {
-    Impl& m = *impl_;
-    // Timers started or put back during the pass go into the queue after what it took out, so
-    // they wait for the next frame.
-    const double now = time_.time + dueSlack;
-    const std::span<const TimerDue> due = m.timerQueue_.takeDue(now);
-    // Each call reads its component and then the component's object, blocks of their own: ask for
-    // the component a few timers ahead, and for its object when it is half as far.
-    constexpr size_t lookAhead = 16;
-    for (size_t i = 0; i < due.size(); ++i) {
-        if (i + lookAhead < due.size())
-            if (const Component* c = m.timers_[due[i + lookAhead].slot].owner.get())
-                __builtin_prefetch(&c->object_);
-        if (i + lookAhead / 2 < due.size())
-            if (const Component* c = m.timers_[due[i + lookAhead / 2].slot].owner.get())
-                __builtin_prefetch(&c->object_->beingDestroyed_);
-        const TimerDue d = due[i];
-        auto current = [&] { return m.timers_[d.slot].running && m.timers_[d.slot].order == d.order; };
-        if (!current()) continue; // cancelled
-        // A repeating timer that fell behind catches up here, before the next timer's turn.
-        for (int calls = 0; calls < maxCatchUpCalls && current(); ++calls) {
-            Timer& t = m.timers_[d.slot];
-            if (t.due > now) break;
-            Component* owner = t.owner.get();
-            if (!owner) {
-                endTimer(d.slot, nullptr); // its component is gone, and the head of its list with it
-                break;
-            }
-            if (owner->object_->beingDestroyed_) break;
-            const Operation* op = t.op;
-            if (t.period < 0)
-                endTimer(d.slot, owner);
-            else
-                t.due += std::max(t.period, 1e-3);
-            op->call(*owner, OpArg{}); // may start timers, moving the table: `t` is not used after this
-        }
-        if (current()) m.timerQueue_.push(TimerDue{m.timers_[d.slot].due, d.order, d.slot});
-    }
-}
+void World::phaseTimers() { impl_->timers_.fire(time_.time); }
 
 void World::startSequence(Component& owner, Sequence sequence) {
     Sequence::Handle h = sequence.release();

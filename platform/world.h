@@ -146,8 +146,10 @@ public:
     Log& log() { return log_; }
     const Log& log() const { return log_; }
     Preferences& prefs() { return *services_.prefs; }
+    const Preferences& prefs() const { return *services_.prefs; }
     Input& input() { return input_; }
     Device& device() { return *services_.device; }
+    const Device& device() const { return *services_.device; }
     AudioOutput& audio() { return *services_.audio; }
     Renderer* renderer() const { return services_.renderer.get(); }
     void setRenderer(std::shared_ptr<Renderer> r) { services_.renderer = std::move(r); }
@@ -173,14 +175,12 @@ public:
 
 private:
     // Hooks that only the engine's own pieces call: components (timers, sequences), objects
-    // (colliders, bodies, activation), sounds, buttons and tweens.
+    // (colliders, bodies, activation) and tweens.
     friend class Component;
     friend class GameObject;
     friend class Transform;
     friend class Flight;
     friend class Collider2D;
-    friend class AudioSource;
-    friend class Button;
     friend void tween::moveY(GameObject& target, float to, float duration);
     friend void tween::moveLocalX(GameObject& target, float to, float duration);
     void startTimer(Component& owner, std::string_view name, double firstDelay, double period);
@@ -188,12 +188,6 @@ private:
     bool hasTimer(const Component& owner, std::string_view name) const;
     void startSequence(Component& owner, Sequence sequence);
     void addTween(Ref<GameObject> target, int axis, float to, float duration);
-    void notifySound(const AudioSource& s) {
-        if (observer) observer->soundPlayed(s);
-    }
-    void notifyPress(const GameObject& b) {
-        if (observer) observer->buttonPressed(b);
-    }
     void registerCollider(Collider2D& c);
     /// A collider's field changed: its shape is worked out again before the next contacts.
     void colliderChanged(const Collider2D& c);
@@ -236,7 +230,16 @@ private:
     GameObject& makeObject(std::string name, GameObject* parent, bool isTemplate);
     void wake(GameObject& object);
     void wakeComponent(Component& c);
+    /// Contacts: the four steps below, in this order.
     void phaseContacts();
+    /// The shapes of the colliders that take part, except those their flights keep.
+    void refreshShapes();
+    /// The pairs that overlap now and did not in the last frame.
+    void findNewPairs();
+    /// `onTriggerEnter2D` on both sides of each new pair, in the order the pairs were found.
+    void deliverContacts();
+    /// Rigid bodies move by their velocity.
+    void moveBodies();
     void phaseStart();
     void phaseUpdate();
     void phaseTweens();
@@ -245,7 +248,6 @@ private:
     void phaseDestroys();
     void phaseSceneLoad();
     void markDestroyed(GameObject& o);
-    void endTimer(uint32_t slot, Component* owner);
     /// Releases the handles of `gone` objects and their components, then frees them (no hooks).
     void freeObjects(const std::vector<GameObject*>& gone);
     void unloadScene();

@@ -24,8 +24,7 @@ void storeValue(JsonObject& out, const char* field, const Preferences& store, co
 } // namespace
 
 std::string summaryLine(const World& world, int64_t frames, double wallSeconds, bool saved) {
-    // The world hands out its store only mutably; reading it changes nothing.
-    const Preferences& store = const_cast<World&>(world).prefs();
+    const Preferences& store = world.prefs();
     JsonObject out;
     out.add("frames", frames);
     out.add("gameSeconds", world.time().time);

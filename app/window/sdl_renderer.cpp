@@ -126,9 +126,9 @@ void SdlRenderer::render(const World& world) {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     layout_ = ScreenLayout::fit(ow, oh);
-    deviceScreen_ = const_cast<World&>(world).device().screenSize();
+    deviceScreen_ = world.device().screenSize();
     static const std::string contrastKey{keys::HighContrast.name};
-    highContrast_ = const_cast<World&>(world).prefs().getInt(contrastKey, keys::HighContrast.fallback) != 0;
+    highContrast_ = world.prefs().getInt(contrastKey, keys::HighContrast.fallback) != 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_Rect screen{layout_.x, layout_.y, layout_.width, layout_.height};
