@@ -1,9 +1,8 @@
 #include "server/accounts/brakes.h"
 
-#include <arpa/inet.h>
+#include "server/http/client_address.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zv::server {
 
@@ -28,17 +27,8 @@ void BrakeRule::take(BrakeCount& count, std::int64_t now) const {
 }
 
 std::string Brakes::source(const std::string& peer) {
-    unsigned char bytes[16];
-    if (inet_pton(AF_INET6, peer.c_str(), bytes) != 1) return peer; // IPv4, or whatever the layer gave
-    static constexpr unsigned char mappedIPv4[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    char text[INET6_ADDRSTRLEN] = {};
-    if (std::memcmp(bytes, mappedIPv4, sizeof mappedIPv4) == 0) {
-        inet_ntop(AF_INET, bytes + 12, text, sizeof text);
-        return text;
-    }
-    std::memset(bytes + 8, 0, 8);
-    inet_ntop(AF_INET6, bytes, text, sizeof text);
-    return std::string(text) + "/64";
+    auto address = IpAddress::parse(peer);
+    return address ? address->source() : peer; // whatever else the layer gave counts as it is
 }
 
 BrakeCheck::BrakeCheck(std::vector<Counter> counters, std::int64_t now)

@@ -71,42 +71,72 @@ std::string percentDecoded(std::string_view text) {
     return decoded;
 }
 
-/// Open connections in all and per client address.
+/// Open connections in all and per client. A client is its source (an IPv6 one by its /64); a
+/// trusted proxy, counted under the empty source, holds any number.
 class Admission {
 public:
     explicit Admission(const HttpLimits& limits) : limits_(limits) {}
 
-    /// Counts a new connection from `address`; false, with the reason, when a cap is reached.
-    bool admit(const std::string& address, const char*& refusal) {
+    /// Counts a new connection of `source`; false, with the reason, when a cap is reached.
+    bool admit(const std::string& source, const char*& refusal) {
         std::lock_guard lock(mutex_);
         if (total_ >= limits_.maxConnections) {
             refusal = "the service holds all the connections it can; try again shortly";
             return false;
         }
-        int& mine = perAddress_[address];
-        if (mine >= limits_.maxConnectionsPerAddress) {
-            if (mine == 0) perAddress_.erase(address);
-            refusal = "too many connections from this address; close some and try again";
-            return false;
-        }
-        ++mine;
+        if (!source.empty() && !room(source, refusal)) return false;
         ++total_;
         return true;
     }
-    /// Forgets a connection that `admit` counted.
-    void release(const std::string& address) {
+    /// Counts a connection admitted as a trusted proxy's as `source`'s (its PROXY header named
+    /// the client); false, with the reason, when that client is at a cap. It stays counted as
+    /// the proxy's until released.
+    bool readmit(const std::string& source, const char*& refusal) {
+        std::lock_guard lock(mutex_);
+        return room(source, refusal);
+    }
+    /// Forgets a connection that `admit` (and `readmit` for this source) counted.
+    void release(const std::string& source) {
         std::lock_guard lock(mutex_);
         --total_;
-        auto it = perAddress_.find(address);
-        if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+        if (source.empty()) return;
+        auto it = perSource_.find(source);
+        if (it != perSource_.end() && --it->second <= 0) perSource_.erase(it);
     }
 
 private:
+    /// Counts one more of `source` unless it is at its cap, or the service is crowded and it
+    /// holds more than a few.
+    bool room(const std::string& source, const char*& refusal) {
+        auto it = perSource_.find(source);
+        int mine = it == perSource_.end() ? 0 : it->second;
+        if (mine >= limits_.maxConnectionsPerAddress) {
+            refusal = "too many connections from this address; close some and try again";
+            return false;
+        }
+        if (mine >= limits_.fewConnections && total_ >= limits_.maxConnections - limits_.maxConnections / 4) {
+            refusal = "the service is nearly full and this address holds many connections; close some and try again";
+            return false;
+        }
+        ++perSource_[source];
+        return true;
+    }
+
     const HttpLimits& limits_;
     std::mutex mutex_;
     int total_ = 0;
-    std::unordered_map<std::string, int> perAddress_;
+    std::unordered_map<std::string, int> perSource_;
 };
+
+IpAddress addressOf(const tcp::endpoint& endpoint) {
+    const asio::ip::address address = endpoint.address();
+    if (address.is_v4()) {
+        auto bytes = address.to_v4().to_bytes();
+        return IpAddress::fromBytes(bytes.data(), bytes.size());
+    }
+    auto bytes = address.to_v6().to_bytes();
+    return IpAddress::fromBytes(bytes.data(), bytes.size());
+}
 
 } // namespace
 
@@ -146,6 +176,7 @@ public:
     std::atomic<bool> stopping{false};
     EverySecond acceptTrouble;
     EverySecond refusals;
+    EverySecond proxyTrouble;
     // One event loop per I/O thread, so that a connection's handlers never run at once and no
     // thread hands work to another. Destroyed before the members above: their pending handlers
     // own the connections. The first also accepts.
@@ -167,11 +198,11 @@ public:
 /// handler runs. That thread also sends the answer, so the client does not wait for the hand-back.
 class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Impl& server, Loop& loop, tcp::socket socket, std::string peer, bool admitted)
+    /// A connection of `peer`, counted under `source` when `admitted`.
+    Connection(Impl& server, Loop& loop, tcp::socket socket, IpAddress peer, std::string source, bool admitted)
         : server_(server), loop_(loop), socket_(std::move(socket)),
           buffer_(server.limits.maxHead + server.router.largestBody(server.limits.maxBody) + readChunk),
-          peer_(std::move(peer)),
-          admitted_(admitted) {}
+          peer_(peer), client_(peer), source_(std::move(source)), admitted_(admitted) {}
     /// Runs on the loop's thread (or once the loops have stopped): the last owner is always one
     /// of its handlers.
     ~Connection() {
@@ -180,23 +211,21 @@ public:
             loop_.open[slot_].connection->slot_ = slot_;
             loop_.open.pop_back();
         }
-        if (admitted_) server_.admission.release(peer_);
+        if (admitted_) server_.admission.release(source_);
         if (refused_) --server_.refusing;
     }
 
     /// Serves requests until the client leaves or a limit ends the connection.
     void serve() {
         list();
+        if (server_.limits.proxies.proxyProtocol && server_.limits.proxies.trusts(peer_)) return readProxyHeader();
         waitForRequest();
     }
 
     /// Answers that the connection is refused, then closes it.
     void refuse(const char* why) {
         list();
-        refused_ = true;
-        ++server_.refusing;
-        keepAlive_ = false;
-        write(HttpResponse::error(503, "TooManyConnections", why, 1));
+        answerRefused(why);
     }
 
     /// Closes the connection: its deadline has passed (the sweep's call).
@@ -209,6 +238,51 @@ public:
 private:
     static constexpr size_t readChunk = 4096;
     static constexpr size_t unlisted = SIZE_MAX;
+
+    void answerRefused(const char* why) {
+        refused_ = true;
+        ++server_.refusing;
+        keepAlive_ = false;
+        write(HttpResponse::error(503, "TooManyConnections", why, 1));
+    }
+
+    /// A trusted proxy's connection first names its client in a PROXY header, within the
+    /// request deadline; the connection then counts as that client's. A connection without a
+    /// whole, well-formed header is closed unanswered: its bytes are not HTTP.
+    void readProxyHeader() {
+        if (loop_.open[slot_].deadline == Clock::time_point::max()) deadlineIn(server_.limits.requestDeadline);
+        auto bytes = buffer_.data();
+        ProxyHeader header =
+            ProxyHeader::read(std::string_view(static_cast<const char*>(bytes.data()), bytes.size()));
+        if (header.outcome == ProxyHeader::Outcome::malformed) {
+            if (server_.proxyTrouble.due())
+                server_.log.write(LogLevel::warning, "closed a connection from the proxy " + peer_.text() + ": " +
+                                                         header.problem);
+            return;
+        }
+        if (header.outcome == ProxyHeader::Outcome::incomplete) {
+            socket_.async_read_some(buffer_.prepare(ProxyHeader::maxLength - buffer_.size()),
+                                    [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                                        if (ec) return; // gone, or too slow
+                                        self->buffer_.commit(bytes);
+                                        self->readProxyHeader();
+                                    });
+            return;
+        }
+        buffer_.consume(header.length);
+        if (header.source) client_ = *header.source;
+        if (!server_.limits.proxies.trusts(client_)) {
+            const char* refusal = nullptr;
+            if (!server_.admission.readmit(client_.source(), refusal)) {
+                if (server_.refusals.due())
+                    server_.log.write(LogLevel::warning, std::string("refusing connections: ") + refusal);
+                return answerRefused(refusal);
+            }
+            source_ = client_.source();
+        }
+        if (buffer_.size() > 0) return readRequest(); // the proxy sent the request right behind
+        waitForRequest();
+    }
 
     void list() {
         slot_ = loop_.open.size();
@@ -278,6 +352,7 @@ private:
         request_.path = percentDecoded(target.substr(0, query));
         request_.query =
             query == std::string_view::npos ? std::string() : std::string(target.substr(query + 1));
+        request_.peer = requestClient(head);
         if (const char* problem = framingProblem(head)) {
             badRequest(problem);
             return false;
@@ -296,6 +371,19 @@ private:
                               if (!ec) self->parse();
                           });
         return false;
+    }
+
+    /// Who sent the request: the connection's client, or, from a trusted proxy, the client its
+    /// forwarding header names.
+    std::string requestClient(const http::request_parser<http::string_body>::value_type& head) const {
+        const ProxySettings& proxies = server_.limits.proxies;
+        if (!proxies.trusts(client_)) return client_.text();
+        const char* name = proxies.header == ForwardedHeader::forwarded ? "Forwarded" : "X-Forwarded-For";
+        std::vector<std::string_view> forwarded;
+        for (const auto& field : head)
+            if (beast::iequals(field.name_string(), name))
+                forwarded.emplace_back(field.value().data(), field.value().size());
+        return proxies.client(client_, forwarded).text();
     }
 
     /// A head whose body length could be read two ways is refused: a proxy in front might read
@@ -319,7 +407,7 @@ private:
         if (ec == http::error::header_limit) return badRequest("the request head is over 8 KiB");
         if (timedOut_) {
             if (server_.log.enabled(LogLevel::debug))
-                server_.log.write(LogLevel::debug, "closed a connection from " + peer_ +
+                server_.log.write(LogLevel::debug, "closed a connection from " + clientText() +
                                                        ": no whole request within the deadline");
             return;
         }
@@ -348,7 +436,6 @@ private:
         for (const auto& field : message)
             request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         request_.body = std::move(message.body());
-        request_.peer = peer_;
         keepAlive_ = message.keep_alive() && ++served_ < server_.limits.keepAliveRequests;
         oldClient_ = message.version() < 11;
         inRequest_ = true;
@@ -462,12 +549,15 @@ private:
     void logRequest(int status) {
         if (!server_.log.enabled(LogLevel::debug)) return;
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
-        char line[256];
-        std::snprintf(line, sizeof line, "%s %.100s %d %.2f ms",
+        char line[320];
+        std::snprintf(line, sizeof line, "%s %s %.100s %d %.2f ms", clientText().c_str(),
                       request_.method.empty() ? "-" : request_.method.c_str(),
                       request_.path.empty() ? "-" : request_.path.c_str(), status, ms);
         server_.log.write(LogLevel::debug, line);
     }
+
+    /// The client of the request being answered, or of the connection before a head came.
+    std::string clientText() const { return request_.peer.empty() ? client_.text() : request_.peer; }
 
     Impl& server_;
     Loop& loop_;
@@ -478,7 +568,9 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpRequest request_;
     std::string out_;
-    std::string peer_;
+    IpAddress peer_;     ///< the socket's
+    IpAddress client_;   ///< the connection's client: the peer, or whom its PROXY header names
+    std::string source_; ///< counted under it in the admission; empty: a trusted proxy
     Clock::time_point started_ = Clock::now();
     int served_ = 0;
     size_t drained_ = 0;
@@ -512,18 +604,19 @@ void HttpServer::Impl::accepted(Loop& loop, beast::error_code ec, tcp::socket so
     }
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    std::string peer = socket.remote_endpoint(ignored).address().to_string();
+    IpAddress peer = addressOf(socket.remote_endpoint(ignored));
+    std::string source = limits.proxies.trusts(peer) ? std::string() : peer.source();
     const char* refusal = nullptr;
     // The connection lives on its loop's thread from here on.
-    if (admission.admit(peer, refusal)) {
-        auto connection = std::make_shared<Connection>(*this, loop, std::move(socket), std::move(peer), true);
+    if (admission.admit(source, refusal)) {
+        auto connection = std::make_shared<Connection>(*this, loop, std::move(socket), peer, std::move(source), true);
         asio::post(loop.io, [connection = std::move(connection)] { connection->serve(); });
     } else {
         if (refusals.due()) log.write(LogLevel::warning, std::string("refusing connections: ") + refusal);
         // Under a flood the refusals themselves are kept few: beyond that, a plain close.
         if (refusing < maxRefusing) {
             auto connection =
-                std::make_shared<Connection>(*this, loop, std::move(socket), std::move(peer), false);
+                std::make_shared<Connection>(*this, loop, std::move(socket), peer, std::move(source), false);
             asio::post(loop.io,
                        [connection = std::move(connection), refusal] { connection->refuse(refusal); });
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/http/client_address.h"
 #include "server/http/http_router.h"
 
 #include <chrono>
@@ -19,15 +20,19 @@ struct HttpLimits {
     std::chrono::milliseconds writeTimeout{5'000};     ///< an answer the client does not take
     int keepAliveRequests = 1000;                      ///< requests per connection, then it closes
     int maxConnections = 16'384;                       ///< open connections in all
-    int maxConnectionsPerAddress = 256;                ///< open connections of one client address
+    int maxConnectionsPerAddress = 256;                ///< open connections of one client (an IPv6 one by its /64)
+    /// Once three quarters of `maxConnections` are open, only clients holding fewer than this
+    /// get another: the last quarter stays for newcomers, whatever one host's crowd holds.
+    int fewConnections = 8;
+    ProxySettings proxies; ///< whose word on the client is taken; a trusted proxy has no per-address cap
 };
 
 /// HTTP/1.1 on asynchronous sockets: a few I/O threads read and write every connection, and
 /// never wait on anything else. A connection's requests are answered one after another in the
 /// order sent (pipelined ones too); each is read within the request deadline, and the handler
 /// of its route runs on the route's pool. Connections beyond the caps are answered 503
-/// "TooManyConnections" and closed. One line per request at debug level: method, path, status
-/// and milliseconds.
+/// "TooManyConnections" and closed. One line per request at debug level: client, method, path,
+/// status and milliseconds.
 class HttpServer {
 public:
     /// Serves `router`'s routes (which must outlive the server) and logs to `log`.

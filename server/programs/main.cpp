@@ -58,6 +58,19 @@ int main(int argc, char** argv) {
     app.add_flag("--reuse-port", options.reusePort,
                  "Share --port with other zelvora-server processes on one PostgreSQL database; the "
                  "kernel spreads connections over them");
+    app.add_option("--trusted-proxy", options.trustedProxies,
+                   "A load balancer (CIDR range or address; repeatable) whose word on the client is taken: "
+                   "from it, the client is the right-most untrusted address of --forwarded-header, or "
+                   "the one its PROXY header names; it has no per-address cap")
+        ->type_name("CIDR")
+        ->delimiter(',');
+    app.add_option("--forwarded-header", options.forwardedHeader,
+                   "The header a trusted proxy names the client in: X-Forwarded-For or Forwarded")
+        ->check(CLI::IsMember({"X-Forwarded-For", "Forwarded"}, CLI::ignore_case))
+        ->capture_default_str();
+    app.add_flag("--proxy-protocol", options.proxyProtocol,
+                 "Connections from a trusted proxy open with a PROXY protocol header (v2, as haproxy's "
+                 "send-proxy-v2 sends it, or v1)");
     app.add_option("--verifiers", options.verifiers,
                    "Runs this process re-plays at once; -1: two on SQLite, none on PostgreSQL, where "
                    "zelvora-verifier processes share the queue")

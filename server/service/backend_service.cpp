@@ -12,6 +12,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <thread>
 
@@ -46,12 +47,30 @@ int ioThreads(const ServiceOptions& options) {
     return std::clamp(usable, 1, mostIoThreads);
 }
 
+bool sameText(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) {
+                          return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                      });
+}
+
 HttpLimits limitsOf(const ServiceOptions& options) {
     HttpLimits limits;
     limits.requestDeadline = options.requestDeadline;
     limits.idleTimeout = options.idleTimeout;
     limits.maxConnections = options.maxConnections;
     limits.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    for (const std::string& range : options.trustedProxies) {
+        auto parsed = AddressRange::parse(range);
+        if (!parsed) throw std::runtime_error("--trusted-proxy " + range + ": not an address or CIDR range");
+        limits.proxies.trusted.push_back(*parsed);
+    }
+    if (sameText(options.forwardedHeader, "Forwarded"))
+        limits.proxies.header = ForwardedHeader::forwarded;
+    else if (!sameText(options.forwardedHeader, "X-Forwarded-For"))
+        throw std::runtime_error("--forwarded-header " + options.forwardedHeader +
+                                 ": X-Forwarded-For or Forwarded");
+    limits.proxies.proxyProtocol = options.proxyProtocol;
     return limits;
 }
 

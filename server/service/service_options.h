@@ -33,6 +33,12 @@ struct ServiceOptions {
     int hashWorkers = 2;                               ///< password hashes computed at once
     int hashQueue = 16;       ///< requests that may wait for a hash worker before Busy
     bool reusePort = false;   ///< share the port with other processes (SO_REUSEPORT); needs a fixed port
+    /// Proxies (CIDR ranges, "10.0.0.0/8", or single addresses) whose word on the client is
+    /// taken: from them, the client is the right-most address of `forwardedHeader` that is not
+    /// itself a trusted proxy, or the client of a PROXY header. They have no per-address cap.
+    std::vector<std::string> trustedProxies;
+    std::string forwardedHeader = "X-Forwarded-For"; ///< or "Forwarded" (RFC 7239)
+    bool proxyProtocol = false; ///< a trusted proxy's connection opens with a PROXY header (v2 or v1)
     std::string webDir; ///< the web page's folder, served at "/" beside the API (server/http/web_files.h); "" = none
     bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive
     int verifiers = -1; ///< runs re-played at once; -1: two on SQLite, none on PostgreSQL (zelvora-verifier)

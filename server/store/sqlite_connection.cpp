@@ -2,6 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace zv::server {
@@ -12,6 +18,24 @@ namespace {
 }
 
 } // namespace
+
+SqliteFileLock::SqliteFileLock(const std::string& path) {
+    // flock, not fcntl: SQLite's own fcntl locks neither see it nor are touched by it. Its file
+    // descriptor stays open while SQLite's are: closing one of a file's descriptors drops every
+    // fcntl lock the process holds on the file.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw std::runtime_error("database " + path + ": cannot open it: " + std::strerror(errno));
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    const int error = errno;
+    ::close(fd_);
+    if (error == EWOULDBLOCK)
+        throw std::runtime_error("database " + path +
+                                 " is in use by another zelvora-server: a SQLite file serves one process "
+                                 "(several processes share a PostgreSQL database)");
+    throw std::runtime_error("database " + path + ": cannot lock it: " + std::strerror(error));
+}
+
+SqliteFileLock::~SqliteFileLock() { ::close(fd_); }
 
 SqliteConnection::Query::~Query() {
     sqlite3_reset(statement_);

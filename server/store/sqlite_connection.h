@@ -11,6 +11,23 @@ struct sqlite3_stmt;
 
 namespace zv::server {
 
+/// Holds a database file for this process alone, from before its first connection opens until
+/// after its last closes. SQLite itself lets processes share a file; the service does not (its
+/// board cache and the order of reached scores live in the process), so a second service on the
+/// file, in this process or another, is refused at start, saying so.
+class SqliteFileLock {
+public:
+    /// Takes the file at `path` (creating it when missing). Throws std::runtime_error when
+    /// another holds it or it cannot be opened.
+    explicit SqliteFileLock(const std::string& path);
+    ~SqliteFileLock();
+    SqliteFileLock(const SqliteFileLock&) = delete;
+    SqliteFileLock& operator=(const SqliteFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 /// One SQLite connection with its prepared statements, kept for reuse. Values only ever reach
 /// SQL as bound parameters. Used by one thread at a time.
 class SqliteConnection {

@@ -15,7 +15,7 @@ constexpr const char* startingCurrency = "GM";
 
 } // namespace
 
-SqliteStore::SqliteStore(const std::string& path, int readers) : writer_(path) {
+SqliteStore::SqliteStore(const std::string& path, int readers) : lock_(path), writer_(path) {
     writer_.exec("PRAGMA journal_mode=WAL");
     writer_.exec("PRAGMA synchronous=FULL");
     Schema::migrate({Schema::Dialect::sqlite, [this](const std::string& sql) { writer_.exec(sql.c_str()); },

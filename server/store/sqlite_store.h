@@ -62,6 +62,7 @@ private:
     /// Keeps the best value of each update in `table` ("claims" or the board), on the writer.
     void keepBest(const char* table, const std::string& playerId, const std::vector<StatisticUpdate>& updates);
 
+    SqliteFileLock lock_; // first in, last out
     SqliteConnection writer_;
     std::int64_t nextReached_ = 0; // order in which statistic values were reached; writer only
     ConnectionPool<SqliteConnection> readers_;

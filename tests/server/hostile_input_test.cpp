@@ -211,6 +211,24 @@ TEST_P(HostileInput, SeveralServicesRunSideBySide) {
     expectStillServing("the other service stopped");
 }
 
+TEST_P(HostileInput, ASecondServiceOnOneSqliteFileIsRefusedAtStart) {
+    server::BackendService second;
+    if (GetParam() == StoreKind::postgres) {
+        EXPECT_GT(second.start(options), 0) << "PostgreSQL is shared by design";
+        return;
+    }
+    try {
+        second.start(options);
+        ADD_FAILURE() << "a second service started on the file";
+    } catch (const std::runtime_error& refused) {
+        EXPECT_NE(std::string(refused.what()).find("is in use by another zelvora-server"), std::string::npos)
+            << refused.what();
+    }
+    expectStillServing("a second service refused");
+    restart(); // the file is free again once its service stopped
+    expectStillServing("a restart on the same file");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, HostileInput, bothStores, storeName);
 
 } // namespace

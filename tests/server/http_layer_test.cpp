@@ -1,14 +1,8 @@
 // The HTTP layer under clients that misbehave: slow, idle, pipelining, too many, with doubtful
 // framing, or with a path made to forge a log line. Raw sockets over loopback, so that the test
 // sends exactly the bytes it means.
+#include "tests/server/raw_client.h"
 #include "tests/server/service_fixture.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -19,105 +13,6 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using Ms = std::chrono::milliseconds;
-
-/// One parsed answer off the wire.
-struct Answer {
-    int status = 0;
-    std::string head;
-    std::string body;
-    std::string code() const {
-        auto parsed = json::parse(body, nullptr, false);
-        return parsed.is_object() ? parsed.value("code", "") : "";
-    }
-};
-
-/// A TCP connection to the service that sends and reads raw bytes, from a chosen loopback
-/// address (all of 127/8 reaches the service on 127.0.0.1).
-class RawClient {
-public:
-    RawClient(int port, const char* from = "127.0.0.1") : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        int on = 1;
-        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, from, &local.sin_addr);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << from;
-        sockaddr_in service{};
-        service.sin_family = AF_INET;
-        service.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, "127.0.0.1", &service.sin_addr);
-        EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&service), sizeof service), 0);
-    }
-    ~RawClient() { close(fd_); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
-    void send(std::string_view bytes) {
-        EXPECT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-    }
-
-    /// Reads until `count` whole answers came, the connection closed or `limit` passed.
-    std::vector<Answer> answers(size_t count, Ms limit = 2000ms) {
-        std::vector<Answer> got;
-        auto until = Clock::now() + limit;
-        while (got.size() < count) {
-            if (!takeAnswer(got) && !readSome(until)) break;
-        }
-        return got;
-    }
-    Answer answer(Ms limit = 2000ms) {
-        auto got = answers(1, limit);
-        return got.empty() ? Answer{} : got.front();
-    }
-
-    /// How long until the service closed the connection (reading and dropping what it sends);
-    /// `limit` when it did not.
-    Ms untilClosed(Ms limit) {
-        auto started = Clock::now();
-        while (readSome(started + limit)) {
-        }
-        return std::chrono::duration_cast<Ms>(Clock::now() - started);
-    }
-    bool closed() const { return closed_; }
-
-private:
-    /// False at the limit or when the peer closed.
-    bool readSome(Clock::time_point until) {
-        auto left = std::chrono::duration_cast<Ms>(until - Clock::now()).count();
-        if (left <= 0 || closed_) return false;
-        pollfd ready{fd_, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
-        char chunk[4096];
-        ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
-        if (n <= 0) {
-            closed_ = true;
-            return false;
-        }
-        pending_.append(chunk, static_cast<size_t>(n));
-        return true;
-    }
-    bool takeAnswer(std::vector<Answer>& got) {
-        size_t end = pending_.find("\r\n\r\n");
-        if (end == std::string::npos) return false;
-        std::string head = pending_.substr(0, end + 4);
-        size_t length = 0;
-        if (size_t at = head.find("Content-Length: "); at != std::string::npos)
-            length = std::stoul(head.substr(at + 16));
-        if (pending_.size() < end + 4 + length) return false;
-        Answer answer;
-        answer.status = std::stoi(head.substr(9, 3));
-        answer.head = head;
-        answer.body = pending_.substr(end + 4, length);
-        pending_.erase(0, end + 4 + length);
-        got.push_back(std::move(answer));
-        return true;
-    }
-
-    int fd_;
-    std::string pending_;
-    bool closed_ = false;
-};
 
 constexpr const char* healthRequest = "GET /v1/health HTTP/1.1\r\nHost: t\r\n\r\n";
 
