@@ -35,6 +35,9 @@ constexpr uint32_t kFormatVersion = 2;
 constexpr size_t kMaxAnswerBytes = 1 << 20;
 /// The state is sampled after every this many frames (and after the last one).
 constexpr int64_t kSampleEveryFrames = 300;
+/// The longest frame the front ends step: a stall (a slow disk, a dragged window, a tab in the
+/// background) never moves the game on by more than this.
+constexpr double kLongestFrameSeconds = 1.0 / 20;
 
 /// Set in a touch's phase byte when its position is the last frame's plus its movement.
 constexpr uint8_t kFollows = 0x08;

@@ -2,6 +2,7 @@
 
 #include "recording/byte_io.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -24,9 +25,13 @@ bool RecordingReader::load(const std::string& path, std::string& error) {
     return open(std::move(bytes), path, error);
 }
 
-bool RecordingReader::open(std::vector<uint8_t> bytes, const std::string& name, std::string& error) {
+bool RecordingReader::open(std::vector<uint8_t> bytes, const std::string& name, std::string& error,
+                           const RecordingLimits& limits) {
     bytes_ = std::move(bytes);
     header_ = RecordingHeader{};
+    frames_ = 0;
+    seconds_ = 0;
+    fault_ = RecordingFault::NotARecording;
     auto fail = [&](const std::string& why) {
         error = name + ": " + why;
         bytes_.clear();
@@ -39,9 +44,11 @@ bool RecordingReader::open(std::vector<uint8_t> bytes, const std::string& name, 
         ByteReader r(bytes_.data() + kMagic.size(), bytes_.size() - kMagic.size());
         uint64_t version = r.varint();
         if (r.failed) return fail("cut short inside its header");
-        if (version != kFormatVersion)
+        if (version != kFormatVersion) {
+            fault_ = RecordingFault::OtherVersion;
             return fail("recording format version " + std::to_string(version) + ", this game reads version " +
                         std::to_string(kFormatVersion) + " (it was made by another version of the game)");
+        }
     }
     if (bytes_.size() < kMagic.size() + 5) return fail("cut short inside its header");
     end_ = bytes_.size() - 4;
@@ -51,20 +58,40 @@ bool RecordingReader::open(std::vector<uint8_t> bytes, const std::string& name, 
     std::string why;
     if (!readHeader(why)) return fail("damaged header (" + why + ")");
 
-    // Walk every record once, so that a bad one is found now rather than halfway through a run.
+    // Walk every record once, so that a bad one is found now rather than halfway through a run. A
+    // record of many frames is counted at once: the walk costs a step per record, never per frame,
+    // and it stops as soon as the count passes the limit.
     rewind();
     int64_t counted = 0;
+    double seconds = 0;
     for (;;) {
         Next found;
         size_t where = at_;
         if (!decode(found)) return fail("damaged record at byte " + std::to_string(where));
-        if (found == Next::Frame) ++counted;
         if (found == Next::End) break;
+        if (found != Next::Frame) continue;
+        const double frameSeconds = frame_.frameSeconds;
+        if (!std::isfinite(frameSeconds) ||
+            (limits.maxFrameSeconds > 0 && frameSeconds > limits.maxFrameSeconds)) {
+            fault_ = RecordingFault::BadFrameTime;
+            return fail("frame " + std::to_string(counted + 1) + " lasts " + std::to_string(frameSeconds) +
+                        " s, not a time the game steps");
+        }
+        const int64_t run = 1 + heldLeft_; // the frames of a run record after this one share its time
+        heldLeft_ = 0;
+        counted += run;
+        seconds += frameSeconds * double(run);
+        if (counted > limits.maxFrames) {
+            fault_ = RecordingFault::TooLong;
+            return fail("more than " + std::to_string(limits.maxFrames) + " frames");
+        }
     }
     if (at_ != end_) return fail("damaged: bytes after its end record");
     if (counted != frames_)
         return fail("damaged: it holds " + std::to_string(counted) + " frames but its end says " +
                     std::to_string(frames_));
+    seconds_ = seconds;
+    fault_ = RecordingFault::None;
     rewind();
     return true;
 }

@@ -1,5 +1,5 @@
 // The services' HTTP exchanges over the HTTP agent: GETs for the device, POSTs for the backend
-// client. The web build has none (http_client_web.cpp).
+// client. The web build and the re-player have none (http_client_none.cpp).
 #include "services/backend_client.h"
 #include "services/device.h"
 #include "services/http_agent.h"

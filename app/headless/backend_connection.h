@@ -3,8 +3,9 @@
 // when none is set, the game's own service, started on a loopback port with its database in the
 // data folder. The service stops when the connection goes.
 //
-// The web build (backend_connection_web.cpp) has neither: its runner has no service of its own
-// and no HTTP client, so it plays offline, and an address it is given is refused out loud.
+// The web build and the re-player (backend_connection_offline.cpp) have neither: their runner has
+// no service of its own and no HTTP client, so it plays offline, and an address it is given is
+// refused out loud.
 
 #include <memory>
 #include <string>

@@ -16,7 +16,9 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -62,10 +64,12 @@ bool playedBy(replay::RecordingReader& reader, const std::string& playerId) {
     return false;
 }
 
+/// The re-player built without the window beside this program: it loads none of the window's,
+/// sound's or fonts' libraries it would never use.
 std::string defaultReplayer() {
     std::error_code ignored;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    return (self.parent_path() / "zelvora").string();
+    return (self.parent_path() / "zelvora-replayer").string();
 }
 
 /// A temporary file holding the recording, removed with the object.
@@ -100,7 +104,8 @@ struct Ending {
     std::string output;
 };
 
-Ending replayInProcess(const RunLimits& limits, const std::string& replayer, const std::string& file) {
+Ending replayInProcess(const RunLimits& limits, int cpuSeconds, const std::string& replayer,
+                       const std::string& file) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe for the re-play");
     // Everything the child needs is made before the fork: after it, only system calls.
@@ -110,7 +115,7 @@ Ending replayInProcess(const RunLimits& limits, const std::string& replayer, con
     argv.push_back(nullptr);
     char* envp[] = {const_cast<char*>("SDL_VIDEODRIVER=dummy"), const_cast<char*>("SDL_AUDIODRIVER=dummy"),
                     nullptr};
-    const rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1};
+    const rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds) + 1};
     [[maybe_unused]] const rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
     const rlimit noCore{0, 0};
     pid_t child = fork();
@@ -137,7 +142,7 @@ Ending replayInProcess(const RunLimits& limits, const std::string& replayer, con
     }
     ::close(out[1]);
     Ending ending;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.cpuSeconds + wallGraceSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(cpuSeconds + wallGraceSeconds);
     char buffer[4096];
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -175,24 +180,31 @@ RunVerifier::RunVerifier(RunLimits limits) : limits_(std::move(limits)) {
     if (limits_.replayer.empty()) limits_.replayer = defaultReplayer();
 }
 
+int RunVerifier::cpuSecondsFor(double gameSeconds) const {
+    const double wanted = limits_.cpuStartSeconds + limits_.cpuSecondsPerMinute * gameSeconds / 60;
+    return static_cast<int>(std::clamp(std::ceil(wanted), 1.0, double(std::max(1, limits_.cpuSeconds))));
+}
+
 CheckedRun RunVerifier::check(const std::string& base64, const std::string& playerId) const {
     std::vector<uint8_t> bytes = decodeBase64(base64, limits_.maxBytes);
     std::string digest =
         Secrets::digest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     replay::RecordingReader reader;
     std::string why;
-    if (!reader.open(std::move(bytes), "Recording", why)) throw ApiError(400, "InvalidRecording", why);
+    if (!reader.open(std::move(bytes), "Recording", why, {limits_.maxFrames, replay::kLongestFrameSeconds})) {
+        switch (reader.fault()) {
+        case replay::RecordingFault::OtherVersion: throw ApiError(400, "UnsupportedVersion", why);
+        case replay::RecordingFault::TooLong: throw ApiError(400, "RecordingTooLong", why);
+        default: throw ApiError(400, "InvalidRecording", why);
+        }
+    }
     if (reader.header().gameVersion != replay::gameVersion())
         throw ApiError(400, "UnsupportedVersion",
                        "Recording: made by game version " + reader.header().gameVersion.substr(0, 32) +
                            "; this service re-plays " + replay::gameVersion());
-    if (reader.frames() > limits_.maxFrames)
-        throw ApiError(400, "RecordingTooLong",
-                       "Recording: " + std::to_string(reader.frames()) + " frames, over " +
-                           std::to_string(limits_.maxFrames));
     if (!playedBy(reader, playerId))
         throw ApiError(403, "NotYourRecording", "Recording: not played by this player's device or account");
-    return CheckedRun{digest, base64};
+    return CheckedRun{digest, base64, reader.seconds(), cpuSecondsFor(reader.seconds())};
 }
 
 RunVerdict RunVerifier::judge(const QueuedRun& run) const {
@@ -201,7 +213,8 @@ RunVerdict RunVerifier::judge(const QueuedRun& run) const {
         throw std::runtime_error("cannot run the re-player " + limits_.replayer);
     std::vector<uint8_t> bytes = decodeBase64(run.recording, limits_.maxBytes);
     RecordingFile file(bytes);
-    Ending ending = replayInProcess(limits_, limits_.replayer, file.path);
+    const int cpuSeconds = run.cpuSeconds > 0 ? std::min(run.cpuSeconds, limits_.cpuSeconds) : limits_.cpuSeconds;
+    Ending ending = replayInProcess(limits_, cpuSeconds, limits_.replayer, file.path);
     if (ending.timedOut || ending.signal == SIGXCPU || ending.signal == SIGKILL)
         return refused(0, "VerificationFailed", "the re-play ran past its time limit");
     if (ending.signal != 0)

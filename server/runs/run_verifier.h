@@ -17,15 +17,21 @@ namespace zv::server {
 struct RunLimits {
     std::size_t maxBytes = 2 << 20;     ///< the recording's bytes at most
     std::int64_t maxFrames = 108'000;   ///< frames at most (30 minutes at 60 frames a second)
-    int cpuSeconds = 20;                ///< CPU time of one re-play (RLIMIT_CPU)
+    int cpuSeconds = 20;                ///< CPU time of one re-play at most (RLIMIT_CPU)
+    /// A re-play's CPU time by the game time it claims: this much to start, and this much a
+    /// minute of play (a ten-minute run re-plays in about 0.2 s of one core), up to `cpuSeconds`.
+    double cpuStartSeconds = 2;
+    double cpuSecondsPerMinute = 0.6;
     std::size_t memoryBytes = 1ull << 30; ///< address space of one re-play (RLIMIT_AS; not in sanitizer builds)
-    std::string replayer;               ///< the game executable; empty: "zelvora" beside this program
+    std::string replayer; ///< the re-player; empty: "zelvora-replayer" beside this program
 };
 
 /// A recording that passed the checks, ready to queue.
 struct CheckedRun {
     std::string digest;    ///< SHA-256 of its bytes, in hex: a recording is accepted once
     std::string recording; ///< base64, as sent
+    double gameSeconds = 0; ///< the game time its frames add up to
+    int cpuSeconds = 0;     ///< the CPU time its re-play may take
 };
 
 class RunVerifier {
@@ -33,8 +39,12 @@ public:
     explicit RunVerifier(RunLimits limits);
 
     /// Checks a recording sent in base64 by `playerId` against the limits, its format, its game
-    /// version and its player; throws ApiError naming what is wrong.
+    /// version and its player; throws ApiError naming what is wrong. Its work is bounded by the
+    /// byte limit whatever the recording holds: frames are counted a record at a time, and the
+    /// count stops at the frame limit.
     CheckedRun check(const std::string& base64, const std::string& playerId) const;
+    /// The CPU time a re-play of `gameSeconds` of play may take.
+    int cpuSecondsFor(double gameSeconds) const;
     /// Re-plays `run` and compares its score with the claim. A re-play that fails to start
     /// (no executable, no temporary file) throws: the run stays queued.
     RunVerdict judge(const QueuedRun& run) const;

@@ -5,9 +5,11 @@
 #include "server/http/request_fields.h"
 #include "server/accounts/secrets.h"
 #include "server/accounts/text_rules.h"
+#include "server/runs/run_brakes.h"
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 
 namespace zv::server {
 namespace {
@@ -28,6 +30,7 @@ Api::Api(const ServiceOptions& options, Store& store, Log& log)
       hasher_(options.hashWorkers, options.hashQueue, options.fastHashing), throttle_(store),
       cacheBoards_(!store.sharedByProcesses()),
       verifier_(RunLimits{options.maxRecordingBytes, options.maxRecordingFrames, options.replayCpuSeconds,
+                          options.replayCpuStartSeconds, options.replayCpuSecondsPerMinute,
                           options.replayMemoryBytes, options.replayer}) {}
 
 std::int64_t Api::now() const {
@@ -265,12 +268,27 @@ std::string Api::submitRun(const std::string& body, const Caller& caller) {
     checkTitle(fields);
     std::string playerId = playerOf(caller.ticket);
     auto claimed = static_cast<std::int32_t>(fields.integer("Score", INT32_MIN, INT32_MAX));
+    // One source's rate first: it costs a counter, before any of the recording is read.
+    BrakeCheck rate({{&RunBrakes::submitFrom, Brakes::source(caller.source)}}, now());
+    store_.updateBrakes(rate.update(), now());
+    if (rate.wait() > 0)
+        throw ApiError(429, "TooManyRuns", "too many runs submitted from this source; wait and try again",
+                       static_cast<int>(rate.wait()));
     CheckedRun run = verifier_.check(fields.text("Recording"), playerId);
-    auto id = store_.queueRun(playerId, run.digest, run.recording, claimed, now());
-    if (!id) throw ApiError(409, "AlreadySubmitted", "Recording: this run was submitted before");
-    log_.write(LogLevel::info, "run " + std::to_string(*id) + " queued for its re-play");
+    QueueOutcome queued = store_.queueRun({playerId, run.digest, run.recording, claimed, run.cpuSeconds},
+                                          options_.maxQueuedRunsPerPlayer, now());
+    if (queued.kind == QueueOutcome::Kind::duplicate)
+        throw ApiError(409, "AlreadySubmitted", "Recording: this run was submitted before");
+    if (queued.kind == QueueOutcome::Kind::full)
+        throw ApiError(429, "TooManyRuns",
+                       "this player already has " + std::to_string(options_.maxQueuedRunsPerPlayer) +
+                           " runs waiting for their re-play; try again once one is settled",
+                       RunBrakes::shareRetrySeconds);
+    log_.write(LogLevel::info, "run " + std::to_string(queued.id) + " queued for its re-play (" +
+                                   std::to_string(run.cpuSeconds) + " s of CPU for " +
+                                   std::to_string(std::llround(run.gameSeconds)) + " s of play)");
     if (runQueued_) runQueued_();
-    return answer({{"RunId", *id}, {"Status", "Queued"}});
+    return answer({{"RunId", queued.id}, {"Status", "Queued"}});
 }
 
 std::string Api::runStatus(const std::string& body, const Caller& caller) {

@@ -43,7 +43,10 @@ struct ServiceOptions {
     bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive
     int verifiers = -1; ///< runs re-played at once; -1: two on SQLite, none on PostgreSQL (zelvora-verifier)
     std::string replayer; ///< the game executable that re-plays runs; empty: "zelvora" beside this program
-    int replayCpuSeconds = 20;                    ///< CPU time of one re-play
+    int replayCpuSeconds = 20;                    ///< CPU time of one re-play at most
+    double replayCpuStartSeconds = 2;             ///< CPU time of a re-play: this much to start ...
+    double replayCpuSecondsPerMinute = 0.6;       ///< ... and this much a minute of play it claims
+    int maxQueuedRunsPerPlayer = 3;               ///< a player's runs waiting for their re-play at most
     std::size_t replayMemoryBytes = 1ull << 30;   ///< address space of one re-play
     std::size_t maxRecordingBytes = 2 << 20;      ///< a submitted recording's size at most
     std::int64_t maxRecordingFrames = 108'000;    ///< a submitted recording's frames at most

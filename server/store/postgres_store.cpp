@@ -60,13 +60,23 @@ constexpr Statement statements[] = {
     {"board_place", "SELECT (SELECT COUNT(*) FROM statistics AS o WHERE o.name = s.name AND "
                     "(o.value > s.value OR (o.value = s.value AND o.reached < s.reached))) "
                     "FROM statistics AS s WHERE s.player_id = $1 AND s.name = $2"},
-    {"run_add", "INSERT INTO runs (player_id, recording_hash, recording, claimed, state, submitted_at) "
-                "VALUES ($1, $2, $3, $4, 'queued', $5) ON CONFLICT (recording_hash) DO NOTHING RETURNING id"},
+    // The player's row is held while its waiting runs are counted: two submissions of one player
+    // never both take the last place of its share.
+    {"player_hold", "SELECT 1 FROM players WHERE id = $1 FOR UPDATE"},
+    {"runs_waiting", "SELECT COUNT(*) FROM runs WHERE player_id = $1 AND state = 'queued'"},
+    // Behind the player's own waiting runs, and no earlier than the head of the queue (or, with
+    // none waiting, the last turn served): a player's burst waits behind itself.
+    {"run_add", "INSERT INTO runs (player_id, recording_hash, recording, claimed, state, submitted_at, turn, "
+                "cpu_seconds) VALUES ($1, $2, $3, $4, 'queued', $5, GREATEST("
+                "COALESCE((SELECT MAX(turn) + 1 FROM runs WHERE player_id = $1 AND state = 'queued'), 0), "
+                "COALESCE((SELECT MIN(turn) FROM runs WHERE state = 'queued'), "
+                "(SELECT COALESCE(MAX(turn), 0) FROM runs))), $6) "
+                "ON CONFLICT (recording_hash) DO NOTHING RETURNING id"},
     {"run_status", "SELECT state, claimed, score, code, message FROM runs WHERE id = $1 AND player_id = $2"},
     // The row stays locked until the verdict commits: a verifier that dies meanwhile drops its
     // connection, its transaction rolls back and the run is queued again for the others.
-    {"run_take", "SELECT id, player_id, recording, claimed FROM runs WHERE state = 'queued' "
-                 "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED"},
+    {"run_take", "SELECT id, player_id, recording, claimed, cpu_seconds FROM runs WHERE state = 'queued' "
+                 "ORDER BY turn, id LIMIT 1 FOR UPDATE SKIP LOCKED"},
     {"run_settle", "UPDATE runs SET state = $2, score = $3, code = $4, message = $5, settled_at = $6, "
                    "verifier = $7, recording = CASE WHEN $2 = 'verified' THEN recording ELSE '' END WHERE id = $1"},
     {"board", "SELECT s.player_id, p.display_name, s.value FROM statistics AS s "
@@ -380,15 +390,14 @@ void PostgresStore::placeOnBoard(const std::string& playerId, const std::vector<
     });
 }
 
-std::optional<std::int64_t> PostgresStore::queueRun(const std::string& playerId,
-                                                    const std::string& recordingHash,
-                                                    const std::string& recording, std::int32_t claimed,
-                                                    std::int64_t now) {
-    return with(false, [&](Connection& db) -> std::optional<std::int64_t> {
-        Result id = db.run("run_add", {playerId, recordingHash, recording, std::to_string(claimed),
-                                       std::to_string(now)});
-        if (rows(id) == 0) return std::nullopt;
-        return number(id, 0, 0);
+QueueOutcome PostgresStore::queueRun(const NewRun& run, int maxQueued, std::int64_t now) {
+    return with(true, [&](Connection& db) -> QueueOutcome {
+        db.run("player_hold", {run.playerId});
+        if (number(db.run("runs_waiting", {run.playerId}), 0, 0) >= maxQueued) return {QueueOutcome::Kind::full, 0};
+        Result id = db.run("run_add", {run.playerId, run.recordingHash, run.recording, std::to_string(run.claimed),
+                                       std::to_string(now), std::to_string(run.cpuSeconds)});
+        if (rows(id) == 0) return {QueueOutcome::Kind::duplicate, 0};
+        return {QueueOutcome::Kind::queued, number(id, 0, 0)};
     });
 }
 
@@ -412,7 +421,7 @@ bool PostgresStore::verifyNext(const std::string& verifier,
         Result taken = db.run("run_take", {});
         if (rows(taken) == 0) return false;
         QueuedRun run{number(taken, 0, 0), *field(taken, 0, 1), *field(taken, 0, 2),
-                      static_cast<std::int32_t>(number(taken, 0, 3))};
+                      static_cast<std::int32_t>(number(taken, 0, 3)), static_cast<int>(number(taken, 0, 4))};
         taken.reset();
         RunVerdict verdict = judge(run);
         db.run("run_settle", {std::to_string(run.id), verdict.verified ? "verified" : "refused",

@@ -34,9 +34,7 @@ public:
     void updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
     void placeOnBoard(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
     std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) override;
-    std::optional<std::int64_t> queueRun(const std::string& playerId, const std::string& recordingHash,
-                                         const std::string& recording, std::int32_t claimed,
-                                         std::int64_t now) override;
+    QueueOutcome queueRun(const NewRun& run, int maxQueued, std::int64_t now) override;
     std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) override;
     bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
                     std::int64_t now) override;

@@ -126,6 +126,16 @@ CREATE INDEX runs_by_player ON runs (player_id);
     {"refused runs without their recordings", R"sql(
 UPDATE runs SET recording = '' WHERE state = 'refused';
 )sql"},
+    // Players are served in turn (a run's turn comes after its player's waiting runs), and each
+    // re-play's CPU time follows the game time its run claims; runs queued before keep the old
+    // absolute limit.
+    {"runs served in turn, with a CPU time of their own", R"sql(
+ALTER TABLE runs ADD COLUMN turn BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE runs ADD COLUMN cpu_seconds INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX runs_in_turn ON runs (state, turn, id);
+CREATE INDEX runs_waiting_by_player ON runs (player_id, state, turn);
+DROP INDEX runs_waiting;
+)sql"},
 };
 
 /// The words the stores spell their own way.

@@ -233,23 +233,32 @@ void SqliteStore::placeOnBoard(const std::string& playerId, const std::vector<St
     write([&] { keepBest("statistics", playerId, updates); });
 }
 
-std::optional<std::int64_t> SqliteStore::queueRun(const std::string& playerId, const std::string& recordingHash,
-                                                  const std::string& recording, std::int32_t claimed,
-                                                  std::int64_t now) {
-    return write([&]() -> std::optional<std::int64_t> {
+QueueOutcome SqliteStore::queueRun(const NewRun& run, int maxQueued, std::int64_t now) {
+    return write([&]() -> QueueOutcome {
+        {
+            auto waiting = writer_.query("SELECT COUNT(*) FROM runs WHERE player_id = ? AND state = 'queued'");
+            waiting.bind(1, run.playerId).step();
+            if (waiting.integer(0) >= maxQueued) return {QueueOutcome::Kind::full, 0};
+        }
+        // Behind the player's own waiting runs, and no earlier than the head of the queue (or,
+        // with none waiting, the last turn served): a player's burst waits behind itself.
         writer_
-            .query("INSERT INTO runs (player_id, recording_hash, recording, claimed, state, submitted_at) "
-                   "VALUES (?, ?, ?, ?, 'queued', ?) ON CONFLICT (recording_hash) DO NOTHING")
-            .bind(1, playerId)
-            .bind(2, recordingHash)
-            .bind(3, recording)
-            .bind(4, std::int64_t{claimed})
+            .query("INSERT INTO runs (player_id, recording_hash, recording, claimed, state, submitted_at, turn, "
+                   "cpu_seconds) VALUES (?1, ?2, ?3, ?4, 'queued', ?5, MAX("
+                   "COALESCE((SELECT MAX(turn) + 1 FROM runs WHERE player_id = ?1 AND state = 'queued'), 0), "
+                   "COALESCE((SELECT MIN(turn) FROM runs WHERE state = 'queued'), "
+                   "(SELECT COALESCE(MAX(turn), 0) FROM runs))), ?6) ON CONFLICT (recording_hash) DO NOTHING")
+            .bind(1, run.playerId)
+            .bind(2, run.recordingHash)
+            .bind(3, run.recording)
+            .bind(4, std::int64_t{run.claimed})
             .bind(5, now)
+            .bind(6, std::int64_t{run.cpuSeconds})
             .run();
-        if (writer_.changes() == 0) return std::nullopt;
+        if (writer_.changes() == 0) return {QueueOutcome::Kind::duplicate, 0};
         auto id = writer_.query("SELECT last_insert_rowid()");
         id.step();
-        return id.integer(0);
+        return {QueueOutcome::Kind::queued, id.integer(0)};
     });
 }
 
@@ -278,12 +287,13 @@ bool SqliteStore::verifyNext(const std::string& verifier, const std::function<Ru
     {
         std::lock_guard lock(taking_);
         read([&](SqliteConnection& db) {
-            auto q = db.query("SELECT id, player_id, recording, claimed FROM runs WHERE state = 'queued' "
-                              "ORDER BY id LIMIT ?");
+            auto q = db.query("SELECT id, player_id, recording, claimed, cpu_seconds FROM runs "
+                              "WHERE state = 'queued' ORDER BY turn, id LIMIT ?");
             q.bind(1, static_cast<std::int64_t>(taken_.size() + 1));
             while (!run && q.step())
                 if (!taken_.contains(q.integer(0)))
-                    run = QueuedRun{q.integer(0), *q.text(1), *q.text(2), static_cast<std::int32_t>(q.integer(3))};
+                    run = QueuedRun{q.integer(0), *q.text(1), *q.text(2), static_cast<std::int32_t>(q.integer(3)),
+                                    static_cast<int>(q.integer(4))};
         });
         if (!run) return false;
         taken_.insert(run->id);

@@ -76,12 +76,29 @@ struct RecoveryMail {
     std::int64_t expiresAt = 0; ///< Unix seconds after which the token is refused
 };
 
+/// A submitted run that passed its checks, to be queued.
+struct NewRun {
+    std::string playerId;      ///< who submitted it
+    std::string recordingHash; ///< digest of the recording's bytes
+    std::string recording;     ///< the recording's bytes in base64, as submitted
+    std::int32_t claimed = 0;  ///< the score the game said the run made
+    int cpuSeconds = 0;        ///< the CPU time its re-play may take
+};
+
+/// What became of a run handed to the queue.
+struct QueueOutcome {
+    enum class Kind { queued, duplicate, full };
+    Kind kind = Kind::queued; ///< queued; a recording of that digest came before; the player's runs fill their share
+    std::int64_t id = 0;      ///< the run's id, when queued
+};
+
 /// A submitted run waiting for its re-play.
 struct QueuedRun {
     std::int64_t id = 0;
     std::string playerId;     ///< who submitted it
     std::string recording;    ///< the recording's bytes in base64, as submitted
     std::int32_t claimed = 0; ///< the score the game said the run made
+    int cpuSeconds = 0;       ///< the CPU time its re-play may take
 };
 
 /// What a verifier found of a run.
@@ -161,14 +178,15 @@ public:
     /// Applies `update` to its counters in one transaction; answers what its `decide` answered.
     virtual bool updateBrakes(const BrakeUpdate& update, std::int64_t now) = 0;
 
-    /// Queues a run for its re-play and answers its id; nothing when a recording of that digest
-    /// was submitted before (by anyone).
-    virtual std::optional<std::int64_t> queueRun(const std::string& playerId, const std::string& recordingHash,
-                                                 const std::string& recording, std::int32_t claimed,
-                                                 std::int64_t now) = 0;
+    /// Queues a run for its re-play, unless a recording of that digest was submitted before (by
+    /// anyone) or the player already has `maxQueued` runs waiting. The run takes its turn behind
+    /// the player's own waiting runs and beside the head of the queue, so that players are served
+    /// in turn: one player's burst waits behind itself, not in front of the others.
+    virtual QueueOutcome queueRun(const NewRun& run, int maxQueued, std::int64_t now) = 0;
     /// The run `id` of `playerId`; nothing when that player submitted no such run.
     virtual std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) = 0;
-    /// Takes the oldest queued run no other verifier holds, lets `judge` re-play it and keeps
+    /// Takes the queued run of the earliest turn (of equal turns the oldest) that no other
+    /// verifier holds, lets `judge` re-play it and keeps
     /// the verdict with the run, a verified score on the board too, all at once; a refused run
     /// lets go of its recording (its digest stays). A verifier that
     /// dies meanwhile leaves the run queued for another; one that throws from `judge` too.

@@ -181,13 +181,16 @@ Reply ServiceTest::postTo(int port, const std::string& path, nlohmann::json body
     return toReply(client.Post(path.c_str(), headers, body.dump(), "application/json"));
 }
 
-Reply ServiceTest::postFrom(const std::string& source, const std::string& path, nlohmann::json body) {
+Reply ServiceTest::postFrom(const std::string& source, const std::string& path, nlohmann::json body,
+                            const std::string& ticket) {
     if (body.is_object() && !body.contains("TitleId")) body["TitleId"] = title;
     httplib::Client client("127.0.0.1", port_);
     client.set_interface(source); // binds the connection to that address
     client.set_tcp_nodelay(true);
     client.set_read_timeout(30, 0);
-    return toReply(client.Post(path.c_str(), body.dump(), "application/json"));
+    httplib::Headers headers;
+    if (!ticket.empty()) headers.emplace("Authorization", "Bearer " + ticket);
+    return toReply(client.Post(path.c_str(), headers, body.dump(), "application/json"));
 }
 
 void ServiceTest::stopDatabase() {

@@ -78,7 +78,8 @@ protected:
     Reply postTo(int port, const std::string& path, nlohmann::json body, const std::string& ticket = "");
     /// POSTs like `post` over a connection of its own from the loopback address `source`
     /// (127.0.0.2 and on: another machine, as the service sees it).
-    Reply postFrom(const std::string& source, const std::string& path, nlohmann::json body);
+    Reply postFrom(const std::string& source, const std::string& path, nlohmann::json body,
+                   const std::string& ticket = "");
     /// Stops the PostgreSQL cluster under the running services (PostgreSQL tests only).
     void stopDatabase();
     /// Starts the stopped cluster again, on its old port and with its data.

@@ -2,6 +2,7 @@
 // with its re-played score, and each forgery is refused and changes nothing, on both stores.
 #include "tests/server/service_fixture.h"
 
+#include "recording/byte_io.h"
 #include "recording/recording.h"
 #include "recording/recording_reader.h"
 #include "recording/recording_writer.h"
@@ -68,6 +69,20 @@ Bytes rewritten(const Bytes& bytes, const Edit& edit) {
     return writer.finish();
 }
 
+/// `header`, then `quietBytes` records of 128 quiet frames each (0x7F), sealed: a few bytes that
+/// claim a great many frames.
+Bytes quietFrames(const replay::RecordingHeader& header, size_t quietBytes) {
+    Bytes bytes = replay::RecordingWriter(header).finish();
+    bytes.resize(bytes.size() - 6); // the end record of no frames (2 bytes) and the checksum
+    replay::ByteWriter out;
+    out.bytes = std::move(bytes);
+    out.bytes.insert(out.bytes.end(), quietBytes, 0x7F);
+    out.u8(0xFE);
+    out.varint(uint64_t(quietBytes) * 128);
+    out.u32(replay::crc32(out.bytes.data(), out.bytes.size()));
+    return std::move(out.bytes);
+}
+
 /// A run the real game recorded: the menu logs the device in, the script presses Play, the bot
 /// flies until the time is up.
 struct RecordedRun {
@@ -82,7 +97,7 @@ protected:
         ServiceTest::SetUp();
         options.boardTakesClaims = false;
         options.verifiers = 2; // on PostgreSQL the same queue code the verifier program runs
-        options.replayer = std::string(ZV_BIN_DIR) + "/zelvora";
+        options.replayer = std::string(ZV_BIN_DIR) + "/zelvora-replayer";
         restart();
     }
 
@@ -173,10 +188,19 @@ TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForger
     }
     Bytes huge = real; // a byte over the limit, in a body the service reads whole
     huge.resize(options.maxRecordingBytes + 1, 0x7F);
-    // A frame whose time is not a number: refused before a re-play is spent on it.
-    auto crafted = rewritten(real, {.frame = [](int64_t frame, replay::RecordedFrame& f) {
-                                        if (frame == 300) f.frameSeconds = std::nan("");
-                                    }});
+    // Frames of times the game never steps: refused before a re-play is spent on them.
+    auto frameOf = [&](double seconds) {
+        return rewritten(real, {.frame = [seconds](int64_t frame, replay::RecordedFrame& f) {
+                                    if (frame == 300) f.frameSeconds = seconds;
+                                }});
+    };
+    const Bytes notANumber = frameOf(std::nan("")), infinite = frameOf(INFINITY), vast = frameOf(1e300),
+                none = frameOf(0), backwards = frameOf(-1.0 / 60);
+    // Two megabytes of quiet-frame records, 268 million frames: refused without counting them.
+    replay::RecordingReader realReader;
+    std::string realError;
+    ASSERT_TRUE(realReader.open(real, "run", realError)) << realError;
+    const Bytes quiet = quietFrames(realReader.header(), options.maxRecordingBytes - 4096);
 
     struct Forgery {
         const char* what;
@@ -197,7 +221,12 @@ TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForger
         {"another game version", pilot, &ofAnotherVersion, run.score, 400, "UnsupportedVersion"},
         {"a huge recording", pilot, &huge, run.score, 413, "RecordingTooLarge"},
         {"an endless recording", pilot, &endless, run.score, 400, "RecordingTooLong"},
-        {"a frame of no time", pilot, &crafted, run.score, 400, "InvalidRecording"},
+        {"a frame whose time is not a number", pilot, &notANumber, run.score, 400, "InvalidRecording"},
+        {"a frame of +inf seconds", pilot, &infinite, run.score, 400, "InvalidRecording"},
+        {"a frame of 1e300 seconds", pilot, &vast, run.score, 400, "InvalidRecording"},
+        {"a frame of no time", pilot, &none, run.score, 400, "InvalidRecording"},
+        {"a frame of negative time", pilot, &backwards, run.score, 400, "InvalidRecording"},
+        {"two megabytes of 0x7F: 268 million quiet frames", pilot, &quiet, run.score, 400, "RecordingTooLong"},
     };
     for (const Forgery& forgery : forgeries) {
         SCOPED_TRACE(forgery.what);
@@ -249,6 +278,99 @@ TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForger
         EXPECT_EQ(row[1] != "0", row[0] == "verified");
     }
     EXPECT_EQ(submit(pilot, withScoresRaised, run.score).code(), "AlreadySubmitted");
+}
+
+/// The run ids in the verdict lines of `lines`, in the order the verdicts were kept.
+std::vector<std::int64_t> verdictOrder(const std::vector<std::string>& lines) {
+    std::vector<std::int64_t> order;
+    for (const std::string& line : lines)
+        if (auto at = line.find("run "); at != std::string::npos && line.find(" by ") != std::string::npos &&
+                                         (line.find(" verified") != std::string::npos || line.find(" refused") != std::string::npos))
+            order.push_back(std::stoll(line.substr(at + 4)));
+    return order;
+}
+
+TEST_P(VerifiedRuns, OneAccountsBurstIsHeldToItsShareAndAnotherPlayersRunIsServedInTurn) {
+    RecordedRun flood = record("flood", 40);
+    RecordedRun honest = record("honest", 40, 2);
+    std::string flooder = deviceTicket(flood.customId);
+    std::string player = deviceTicket(honest.customId);
+    // While nothing re-plays, 300 copies of the flooder's own run, each made distinct by a setting
+    // the game ignores, sent from ten sources (each under its rate): only the player's share waits.
+    options.verifiers = 0;
+    restart();
+    std::vector<std::int64_t> queued;
+    int refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        Bytes copy = rewritten(flood.recording, {.header = [i](replay::RecordingHeader& h) {
+                                                     h.settings.emplace_back("pad", std::to_string(i));
+                                                 }});
+        Reply sent = postFrom("127.0.0." + std::to_string(10 + i % 10), "/v1/runs/submit",
+                              {{"Score", flood.score}, {"Recording", base64(copy)}}, flooder);
+        if (sent.status == 200) {
+            queued.push_back(sent.body["RunId"].get<std::int64_t>());
+            continue;
+        }
+        EXPECT_EQ(sent.status, 429) << sent.body.dump();
+        EXPECT_EQ(sent.code(), "TooManyRuns");
+        EXPECT_FALSE(sent.retryAfter.empty());
+        ++refused;
+    }
+    EXPECT_EQ(queued.size(), size_t(options.maxQueuedRunsPerPlayer));
+    EXPECT_EQ(refused, 300 - options.maxQueuedRunsPerPlayer);
+    // The other player's run, sent behind the burst, takes its turn beside the head of the queue:
+    // once the verifiers start, at most one of the flooder's runs goes before it.
+    Reply sent = submit(player, honest.recording, honest.score);
+    ASSERT_EQ(sent.status, 200) << sent.body.dump();
+    const std::int64_t honestRun = sent.body["RunId"];
+    options.verifiers = 2;
+    restart();
+    EXPECT_EQ(settled(player, honestRun).value("Status", ""), "Verified");
+    for (std::int64_t id : queued) EXPECT_EQ(settled(flooder, id).value("Status", ""), "Verified");
+    std::vector<std::int64_t> order = verdictOrder(logLines());
+    auto at = std::find(order.begin(), order.end(), honestRun);
+    ASSERT_NE(at, order.end());
+    EXPECT_LE(at - order.begin(), 1) << "served in turn, not behind the whole burst";
+    // Only the board's best of each player counts; both entered it.
+    EXPECT_EQ(board(player).size(), 2u);
+}
+
+TEST_P(VerifiedRuns, OneSourceSubmitsAtItsRateAndEveryReplayGetsTheCpuTimeOfItsClaimedLength) {
+    std::string pilot = deviceTicket("rated-device");
+    // Refused submissions count too: the rate is taken before the recording is read.
+    int answered = 0;
+    Reply last;
+    do {
+        last = postFrom("127.0.0.7", "/v1/runs/submit", {{"Score", 1}, {"Recording", "AAAA"}}, pilot);
+        ++answered;
+    } while (last.status == 400 && answered < 1000);
+    EXPECT_EQ(last.status, 429) << last.body.dump();
+    EXPECT_EQ(last.code(), "TooManyRuns");
+    EXPECT_GT(std::stoi(last.retryAfter), 0);
+    EXPECT_EQ(answered, 61) << "sixty submissions in ten minutes from one source";
+    EXPECT_EQ(postFrom("127.0.0.8", "/v1/runs/submit", {{"Score", 1}, {"Recording", "AAAA"}}, pilot).status, 400)
+        << "another source is not held";
+
+    // A forty-second run gets a few seconds of CPU; half an hour of play gets the limit.
+    RecordedRun run = record("budget", 40);
+    std::string player = deviceTicket(run.customId);
+    replay::RecordingReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.open(run.recording, "run", error)) << error;
+    replay::RecordingWriter writer(reader.header());
+    using Next = replay::RecordingReader::Next;
+    for (Next next; (next = reader.next()) != Next::End;)
+        if (next == Next::Answer) writer.answer(reader.answer());
+    for (int i = 0; i < 60 * 60 * 29; ++i) writer.frame(1.0 / 60, {}, {});
+    ASSERT_EQ(submit(player, run.recording, run.score).status, 200);
+    ASSERT_EQ(submit(player, writer.finish(), run.score).status, 200);
+    std::vector<std::string> budgets;
+    for (const std::string& line : logLines())
+        if (auto at = line.find(" s of CPU for "); at != std::string::npos)
+            budgets.push_back(line.substr(line.rfind('(', at) + 1, line.find(')', at) - line.rfind('(', at) - 1));
+    ASSERT_EQ(budgets.size(), 2u);
+    EXPECT_EQ(budgets[0], "3 s of CPU for 40 s of play");
+    EXPECT_EQ(budgets[1], "20 s of CPU for 1740 s of play");
 }
 
 TEST_P(VerifiedRuns, AReplayPastItsCpuLimitIsStoppedAndTheServiceKeepsAnswering) {

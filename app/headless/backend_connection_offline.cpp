@@ -14,7 +14,7 @@ bool BackendConnection::open(const std::string& address, const scenes::GameSetti
                              std::string& error) {
     const std::string& named = !address.empty() ? address : settings.backendUrl;
     if (named.empty()) return true; // no service of its own: every request fails, as offline
-    error = "the web build cannot reach the backend " + excerpt(named) + " (it has no HTTP client)";
+    error = "this build cannot reach the backend " + excerpt(named) + " (it has no HTTP client)";
     return false;
 }
 

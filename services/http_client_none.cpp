@@ -1,5 +1,6 @@
-// The web build has no HTTP client of its own (the agent needs sockets and threads): every
-// exchange fails at once, saying why, and its handler runs on a later frame as any answer's does.
+// No HTTP client: the web build's (the agent needs sockets and threads) and the re-player's (it
+// asks no service anything). Every exchange fails at once, saying why, and its handler runs on a
+// later frame as any answer's does.
 #include "services/backend_client.h"
 #include "services/device.h"
 #include "services/http_agent.h"
@@ -7,7 +8,7 @@
 namespace zv {
 
 namespace {
-constexpr const char* noClient = "the web build has no HTTP client";
+constexpr const char* noClient = "this build has no HTTP client";
 } // namespace
 
 struct HttpAgent::Session {};
