@@ -379,7 +379,7 @@ TEST_P(VerifiedRuns, AReplayPastItsCpuLimitIsStoppedAndTheServiceKeepsAnswering)
     restart();
     RecordedRun run = record("stall", 5);
     std::string pilot = deviceTicket(run.customId);
-    // The run, then six hours of quiet frames: more than a second of re-play.
+    // The run, then a day of quiet frames: several seconds of re-play.
     replay::RecordingReader reader;
     std::string error;
     ASSERT_TRUE(reader.open(run.recording, "run", error)) << error;
@@ -389,7 +389,7 @@ TEST_P(VerifiedRuns, AReplayPastItsCpuLimitIsStoppedAndTheServiceKeepsAnswering)
         if (next == Next::Frame) writer.frame(reader.frame().frameSeconds, reader.frame().touches, reader.frame().actions);
         if (next == Next::Answer) writer.answer(reader.answer());
     }
-    for (int i = 0; i < 60 * 60 * 60 * 6; ++i) writer.frame(1.0 / 60, {}, {});
+    for (int i = 0; i < 60 * 60 * 60 * 24 - 60 * 60; ++i) writer.frame(1.0 / 60, {}, {});
     Reply sent = submit(pilot, writer.finish(), run.score);
     ASSERT_EQ(sent.status, 200) << sent.body.dump();
     json verdict = settled(pilot, sent.body["RunId"]);
