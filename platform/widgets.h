@@ -131,6 +131,10 @@ private:
     float value_ = 0;
 };
 
+/// What a text field asks for: a platform's own text entry fits itself to it (a phone keyboard's
+/// layout and suggestions, a password manager).
+enum class TextContent : uint8_t { Text, Name, Email, Password, NewPassword };
+
 /// A one-line text entry.
 class InputField final : public ComponentOf<InputField, Widget> {
 public:
@@ -139,6 +143,7 @@ public:
     size_t characterLimit = 64;
     bool interactable = true;
     bool password = false;
+    TextContent content = TextContent::Text;
     bool focused = false; ///< set by the front end while typing
     /// Called with the text when editing ends (Enter or focus lost).
     std::vector<Binding> onEndEdit;

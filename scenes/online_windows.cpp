@@ -46,6 +46,19 @@ public:
     }
 };
 
+/// The name window's LATER: it goes for this visit, and the next device login asks again.
+class NameWindowSwitch final : public ComponentOf<NameWindowSwitch> {
+public:
+    Ref<GameObject> nameWindow;
+
+    void NameLaterButton() { nameWindow->setActive(false); }
+    void fields(FieldVisitor& v) override { v("nameWindow", nameWindow); }
+    Operations operations() const override {
+        static const Operation ops[] = {ZV_OP(NameWindowSwitch, NameLaterButton)};
+        return ops;
+    }
+};
+
 /// What differs between the ten rank rows: their place in the list and the colour of the rank.
 struct RankRowLook {
     const char* name;
@@ -96,14 +109,20 @@ GameObject& rankRowTemplate(World& world, int index) {
 } // namespace
 
 GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& manager) {
-    GameObject& w = window(world, parent, "NameWindow", {{0.5f, 0.5f}, {0, 40}, {300, 210}});
-    label(world, w, "Title", "CHOOSE A NAME", {{0.5f, 1}, {0, -34}, {260, 30}}, 24, gold);
-    label(world, w, "Hint", "It is shown on the leaderboard", {{0.5f, 1}, {0, -64}, {260, 20}}, 14);
-    InputField& name = inputField(world, w, "NameInput", "Display name", {{0.5f, 0.5f}, {0, -6}, {240, 40}});
+    // Above PLAY and below the corner's controls, so that the menu stays at hand while it is up
+    // (and a phone's keyboard, rising from below, leaves it in view).
+    GameObject& w = window(world, parent, "NameWindow", {{0.5f, 0.5f}, {0, 130}, {300, 192}});
+    label(world, w, "Title", "CHOOSE A NAME", {{0.5f, 1}, {0, -26}, {260, 28}}, 22, gold);
+    label(world, w, "Hint", "It is shown on the leaderboard", {{0.5f, 1}, {0, -50}, {260, 18}}, 14);
+    InputField& name = inputField(world, w, "NameInput", "Display name", {{0.5f, 1}, {0, -92}, {250, 44}});
+    name.content = TextContent::Name;
     manager.nameInput = name;
-    manager.nameMessage = label(world, w, "NameMessage", "", {{0.5f, 0}, {0, 67}, {280, 18}}, 14, gold);
+    manager.nameMessage = label(world, w, "NameMessage", "", {{0.5f, 1}, {0, -128}, {280, 18}}, 14, gold);
     name.enterPresses =
-        button(world, w, manager, "SubmitNameButton", "OK", {{0.5f, 0}, {0, 34}, {140, 42}}, buttonGreen);
+        button(world, w, manager, "SubmitNameButton", "OK", {{0.5f, 0}, {70, 30}, {124, 44}}, buttonGreen);
+    auto& later = w.add<NameWindowSwitch>();
+    later.nameWindow = w;
+    button(world, w, later, "NameLaterButton", "LATER", {{0.5f, 0}, {-70, 30}, {124, 44}}, buttonGrey);
     manager.nameWindow = w;
     w.setActive(false);
     return w;
@@ -112,10 +131,13 @@ GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& mana
 GameObject& addAccountWindow(World& world, GameObject& parent, BackendManager& manager) {
     GameObject& w = window(world, parent, "AccountWindow", {{0.5f, 0.5f}, {0, 0}, {320, 440}});
     label(world, w, "Title", "ACCOUNT", {{0.5f, 1}, {0, -34}, {260, 34}}, 28, gold);
-    manager.emailInput = inputField(world, w, "EmailInput", "E-mail", {{0.5f, 1}, {0, -84}, {260, 40}});
+    InputField& email = inputField(world, w, "EmailInput", "E-mail", {{0.5f, 1}, {0, -84}, {260, 44}});
+    email.content = TextContent::Email;
+    manager.emailInput = email;
     InputField& password =
-        inputField(world, w, "PasswordInput", "Password", {{0.5f, 1}, {0, -134}, {260, 40}});
+        inputField(world, w, "PasswordInput", "Password", {{0.5f, 1}, {0, -134}, {260, 44}});
     password.password = true;
+    password.content = TextContent::Password;
     manager.passwordInput = password;
     manager.messageText = label(world, w, "MessageText", "", {{0.5f, 1}, {0, -172}, {280, 22}}, 15);
     button(world, w, manager, "RegisterButton", "REGISTER", {{0.5f, 1}, {-68, -214}, {124, 42}}, buttonGreen);

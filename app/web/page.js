@@ -72,3 +72,111 @@ Module.zelvoraWidget = function (name) {
   _free(text);
   return answer;
 };
+
+// --- The page's text boxes over the game's text fields (page_text_entry.h) ---
+// One form of input elements over the fields of the window being typed in: the phone's keyboard,
+// its suggestions, an input method and a password manager work on them as on any page. What they
+// tell the game goes through Module._zelvora_entry_event(kind, generation, box, text), kind 0: the
+// text now, 1: Enter (or Go), 2: the box took the focus, 3: the typing ended.
+var zelvoraEntry = null;
+
+function zelvoraEntryTell(kind, index, text) {
+  if (!zelvoraEntry || !Module.zelvoraStarted) return;
+  var t = allocateUTF8(text || '');
+  Module._zelvora_entry_event(kind, zelvoraEntry.generation, index, t);
+  _free(t);
+}
+
+function zelvoraEntryPlace(input, box) {
+  input.style.left = box.x + 'px';
+  input.style.top = box.y + 'px';
+  input.style.width = box.width + 'px';
+  input.style.height = box.height + 'px';
+  // 16 px at least: a phone zooms into a box with smaller text.
+  input.style.fontSize = Math.max(16, Math.round(box.height * 0.45)) + 'px';
+}
+
+Module.zelvoraEntryShow = function (description) {
+  var d = JSON.parse(description);
+  var shape = d.boxes.map(function (b) { return b.name + '/' + b.type + '/' + b.autocomplete; }).join(',');
+  if (!zelvoraEntry || zelvoraEntry.shape !== shape) {
+    Module.zelvoraEntryHide();
+    var form = document.createElement('form');
+    form.className = 'zelvora-entry';
+    form.setAttribute('autocomplete', 'on');
+    form.noValidate = true;
+    var entry = { form: form, inputs: [], shape: shape, generation: d.generation, closing: false };
+    var stop = function (e) { e.stopPropagation(); }; // the game's own key handling is for the canvas
+    d.boxes.forEach(function (box, i) {
+      var input = document.createElement('input');
+      input.type = box.type;
+      input.name = box.name;
+      input.id = 'zelvora-' + box.name;
+      input.setAttribute('autocomplete', box.autocomplete);
+      input.setAttribute('inputmode', box.inputmode);
+      input.setAttribute('enterkeyhint', box.go ? 'go' : 'done');
+      input.setAttribute('autocapitalize', box.autocomplete === 'nickname' ? 'words' : 'none');
+      input.spellcheck = false;
+      input.placeholder = box.placeholder;
+      input.maxLength = box.limit;
+      input.value = box.text;
+      input.addEventListener('input', function () { zelvoraEntryTell(0, i, input.value); });
+      input.addEventListener('focus', function () { zelvoraEntryTell(2, i); });
+      input.addEventListener('keydown', function (e) {
+        e.stopPropagation();
+        if (e.isComposing) return;
+        if (e.key === 'Enter') {
+          e.preventDefault();
+          zelvoraEntryTell(0, i, input.value);
+          zelvoraEntryTell(1, i);
+        } else if (e.key === 'Escape') {
+          e.preventDefault();
+          zelvoraEntryTell(3, i);
+        }
+      });
+      input.addEventListener('keyup', stop);
+      input.addEventListener('keypress', stop);
+      form.appendChild(input);
+      entry.inputs.push(input);
+    });
+    // A keyboard's Go submits the form: Enter in the box that has the focus.
+    var submit = document.createElement('button');
+    submit.type = 'submit';
+    submit.hidden = true;
+    submit.tabIndex = -1;
+    form.appendChild(submit);
+    form.addEventListener('submit', function (e) {
+      e.preventDefault();
+      var i = Math.max(0, entry.inputs.indexOf(document.activeElement));
+      zelvoraEntryTell(0, i, entry.inputs[i].value);
+      zelvoraEntryTell(1, i);
+    });
+    // The focus left the form (a phone's Done, another app): the typing ends.
+    form.addEventListener('focusout', function (e) {
+      if (entry.closing || (e.relatedTarget && form.contains(e.relatedTarget))) return;
+      zelvoraEntryTell(3, Math.max(0, entry.inputs.indexOf(e.target)));
+    });
+    document.body.appendChild(form);
+    zelvoraEntry = entry;
+  }
+  zelvoraEntry.generation = d.generation;
+  d.boxes.forEach(function (box, i) { zelvoraEntryPlace(zelvoraEntry.inputs[i], box); });
+  var want = zelvoraEntry.inputs[d.focused];
+  if (want && document.activeElement !== want) want.focus({ preventScroll: true });
+};
+
+Module.zelvoraEntryHide = function () {
+  if (!zelvoraEntry) return;
+  zelvoraEntry.closing = true;
+  zelvoraEntry.form.remove();
+  zelvoraEntry = null;
+};
+
+// A tap that ends on a text field opens its box now, in the player's gesture: a phone shows its
+// keyboard only for a focus given there.
+Module.zelvoraTapEnded = function (e) {
+  if (!Module.zelvoraStarted || e.touches.length || e.changedTouches.length !== 1) return;
+  var touch = e.changedTouches[0], r = Module.canvas.getBoundingClientRect();
+  var d = UTF8ToString(Module._zelvora_entry_at(touch.clientX - r.left, touch.clientY - r.top));
+  if (d !== 'null') Module.zelvoraEntryShow(d);
+};

@@ -14,10 +14,12 @@
 #include "app/front_ends.h"
 #include "app/headless/assembly.h"
 #include "app/headless/data_folder.h"
+#include "app/headless/json.h"
 #include "app/headless/summary.h"
 #include "app/replay/recorder.h"
 #include "recording/recording.h"
 #include "app/web/page_fetch.h"
+#include "app/web/page_text_entry.h"
 #include "app/window/mixer_audio.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
@@ -94,6 +96,7 @@ struct Page {
     std::unique_ptr<World> world;
     DataFolder folder;
     WindowInput input;
+    PageTextEntry entry; ///< the page's text boxes over the field being edited
     Uint64 last = 0;
     int64_t frames = 0;
     bool saveFailureShown = false;
@@ -121,6 +124,7 @@ void frame() {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(p.window, &ww, &wh);
     p.input.beginFrame(world, ScreenLayout::fit(ww, wh), Vec2{float(ww), float(wh)});
+    p.entry.beforeEvents(p.input.widgets());
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_HIDDEN) {
@@ -132,6 +136,7 @@ void frame() {
             p.input.handle(e, world);
         }
     }
+    p.entry.afterEvents(p.input.widgets());
     const double dt = frameTime(p.last);
     world.input().setTouches(p.input.endFrame(dt));
     p.renderer->setFocus(p.input.widgets().focus());
@@ -248,10 +253,35 @@ EMSCRIPTEN_KEEPALIVE const char* zelvora_widget(const char* name) {
     const Vec2 topLeft = layout.canvasToPixel({r.x, r.y + r.height});
     const float scale = layout.canvasScale();
     char buf[160];
-    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f}", topLeft.x,
+    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f,\"text\":", topLeft.x,
                   topLeft.y, r.width * scale, r.height * scale);
+    // What it shows: a field's text, or the first label on it or under it.
+    std::string text;
+    if (auto* field = dynamic_cast<const InputField*>(widget)) text = field->text;
+    else if (const Text* label = object->getInChildren<Text>()) text = label->text;
     answer = buf;
+    appendJsonString(answer, text);
+    answer += "}";
     return answer.c_str();
+}
+
+/// The page's text boxes for a tap that ended at page point (x, y), as JSON, or "null" when the
+/// tap takes no text field (page_text_entry.h).
+EMSCRIPTEN_KEEPALIVE const char* zelvora_entry_at(float x, float y) {
+    using namespace zv::app;
+    static std::string answer;
+    answer = "null";
+    if (!page || !page->world) return answer.c_str();
+    page->input.widgets().refresh(*page->world); // the world stepped since the frame laid them out
+    answer = page->entry.boxesAt(page->input.widgets(), x, y);
+    return answer.c_str();
+}
+
+/// What a text box told the game: `kind` as in PageTextEntry::Kind, `text` its text for kind 0.
+EMSCRIPTEN_KEEPALIVE void zelvora_entry_event(int kind, uint32_t generation, uint32_t box, const char* text) {
+    using namespace zv::app;
+    if (!page || kind < 0 || kind > int(PageTextEntry::Kind::Close)) return;
+    page->entry.told(PageTextEntry::Kind(kind), generation, box, text ? text : "");
 }
 
 /// The session's recording so far, sealed, in base64: what a SUBMIT would send.

@@ -63,15 +63,68 @@ Rect WidgetInput::rectOf(const Widget& w) const {
     return w.canvasRect();
 }
 
-Widget* WidgetInput::hit(Vec2 point, bool interactiveOnly) const {
-    for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
-        if (it->followsObject || !it->rect.contains(point)) continue;
-        Widget* w = it->widget;
-        if (usable(w)) return w;
-        if (interactiveOnly) continue;
-        if (auto* p = dynamic_cast<Panel*>(w); p && p->color.a > 0.05f) return w;
+Rect WidgetInput::touchRect(const Widget& w, const Rect& drawn) const {
+    // At least the touch size in canvas units, and in event pixels on a screen smaller than the canvas.
+    const float scale = layout_.canvasScale();
+    const float side = scale > 0 && scale < 1 ? minTouchSize / scale : minTouchSize;
+    float width = std::max(drawn.width, side), height = std::max(drawn.height, side);
+    if (dynamic_cast<const Slider*>(&w)) {
+        height = std::max(height, std::max(side, sliderBandHeight));
+        width += 2 * sliderEndSlack; // a drag begun just past an end takes it there
     }
-    return nullptr;
+    return {drawn.x - (width - drawn.width) / 2, drawn.y - (height - drawn.height) / 2, width, height};
+}
+
+namespace {
+/// How deep `p` lies inside `r`: its distance to the nearest edge (negative outside).
+float depthIn(const Rect& r, Vec2 p) {
+    return std::min({p.x - r.x, r.x + r.width - p.x, p.y - r.y, r.y + r.height - p.y});
+}
+
+/// Whether `w` lies on the object of `outer` or below it.
+bool nestedIn(const Widget& w, const Widget& outer) {
+    for (const GameObject* o = w.object().transform().parent(); o; o = o->transform().parent())
+        if (o == &outer.object()) return true;
+    return &w.object() == &outer.object() && &w != &outer;
+}
+} // namespace
+
+Widget* WidgetInput::hit(Vec2 point, bool interactiveOnly) const {
+    struct Candidate {
+        Widget* widget = nullptr;
+        bool onDrawing = false;
+        float depth = 0;
+    } best;
+    // From the top of the drawing down, until a solid panel under the point covers the rest.
+    for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
+        if (it->followsObject) continue;
+        Widget* w = it->widget;
+        if (usable(w)) {
+            const Rect area = touchRect(*w, it->rect);
+            if (!area.contains(point)) continue;
+            const Candidate c{w, it->rect.contains(point), depthIn(area, point)};
+            // A control on a larger one keeps its area; then a drawing under the finger; then the
+            // area the finger is deepest in; then the topmost.
+            bool better = !best.widget || nestedIn(*w, *best.widget);
+            if (!better && !nestedIn(*best.widget, *w))
+                better = c.onDrawing != best.onDrawing ? c.onDrawing : c.depth > best.depth;
+            if (better) best = c;
+            continue;
+        }
+        if (!it->rect.contains(point)) continue;
+        if (auto* p = dynamic_cast<Panel*>(w); p && p->color.a > 0.05f)
+            return (best.widget || interactiveOnly) ? best.widget : w;
+    }
+    return best.widget;
+}
+
+Widget* WidgetInput::controlAt(Vec2 windowPixel) const { return hit(layout_.pixelToCanvas(windowPixel), true); }
+
+Rect WidgetInput::pixelRect(const Widget& w) const {
+    const Rect r = rectOf(w);
+    const Vec2 topLeft = layout_.canvasToPixel({r.x, r.y + r.height});
+    const float scale = layout_.canvasScale();
+    return {topLeft.x, topLeft.y, r.width * scale, r.height * scale};
 }
 
 void WidgetInput::slideTo(Slider& s, float canvasX) const {
@@ -98,7 +151,40 @@ void WidgetInput::beginEditing(InputField& f) {
     endEditing();
     editing_ = f;
     f.focused = true;
+    // The system's text entry (an input method's window, a touch screen's keyboard) goes by the field.
+    const Rect r = pixelRect(f);
+    SDL_Rect at{int(r.x), int(r.y), std::max(1, int(r.width)), std::max(1, int(r.height))};
+    SDL_SetTextInputRect(&at);
     SDL_StartTextInput();
+}
+
+bool WidgetInput::edit(InputField& field) {
+    if (!usable(&field)) return false;
+    keyboard_ = false;
+    setFocus(&field);
+    beginEditing(field);
+    return true;
+}
+
+void WidgetInput::replaceText(const std::string& text) {
+    InputField* f = editing_.get();
+    if (!f) return;
+    size_t cut = std::min(text.size(), f->characterLimit);
+    while (cut > 0 && cut < text.size() && (uint8_t(text[cut]) & 0xC0) == 0x80) --cut; // a whole character
+    f->text.assign(text, 0, cut);
+}
+
+void WidgetInput::pressEnter() {
+    if (InputField* f = editing_.get()) enterIn(*f);
+}
+
+void WidgetInput::enterIn(InputField& f) {
+    endEditing();
+    if (!f.enterPresses) return;
+    f.enter(); // the window's OK
+    // A window that stays up (its OK refused, or waiting for an answer) keeps the typing in the
+    // field, so what comes next is not taken for keys.
+    if (usable(&f)) beginEditing(f);
 }
 
 namespace {
@@ -343,7 +429,7 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
         if (!captured_) return false;
         Vec2 p = layout_.pixelToCanvas(Vec2{float(e.motion.x), float(e.motion.y)});
         if (Slider* s = dragging_.get()) slideTo(*s, p.x);
-        if (Button* b = pressed_.get()) b->held = rectOf(*b).contains(p);
+        if (Button* b = pressed_.get()) b->held = touchRect(*b, rectOf(*b)).contains(p);
         return true;
     }
     case SDL_MOUSEBUTTONUP: {
@@ -354,7 +440,7 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
         if (Button* b = pressed_.get()) {
             b->held = false;
             pressed_ = nullptr;
-            if (rectOf(*b).contains(p)) b->press();
+            if (touchRect(*b, rectOf(*b)).contains(p)) b->press();
         }
         return true;
     }
@@ -374,15 +460,11 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
                 size_t cut = f->text.size() - 1; // drop one whole UTF-8 character
                 while (cut > 0 && (uint8_t(f->text[cut]) & 0xC0) == 0x80) --cut;
                 f->text.erase(cut);
-            } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE || k == SDLK_TAB) {
+            } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+                enterIn(*f);
+            } else if (k == SDLK_ESCAPE || k == SDLK_TAB) {
                 endEditing();
                 if (k == SDLK_TAB) moveFocus(0, 0, (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
-                if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && f->enterPresses) {
-                    f->enter(); // the window's OK
-                    // A window that stays up (its OK refused, or waiting for an answer) keeps
-                    // the typing in the field, so what comes next is not taken for keys.
-                    if (usable(f)) beginEditing(*f);
-                }
             }
             return true; // typing keys never steer
         }

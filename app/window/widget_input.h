@@ -6,6 +6,16 @@
 //
 // A press that lands on a widget (or on a panel) is the widgets' alone: the window does not also
 // hand it to the aircraft as a finger.
+//
+// Every control answers a finger in an area at least `minTouchSize` square, larger than its
+// drawing where the drawing is small, and a slider in a tall band around its bar. Where two such
+// areas meet, a small control on a larger one (a price tag on its tile) keeps its whole area, then
+// a press on a drawing goes to what is drawn there, and otherwise to the area it lies deepest in.
+// A solid panel covers the areas of what lies under it.
+//
+// Typing goes to the field being edited: SDL's text input on the desktop, or a text box of the
+// platform's own placed over the field (a web page's input element, which brings up a phone's
+// keyboard), which hands over the text as it changes and says when Enter was pressed.
 
 #include "app/window/screen_layout.h"
 #include "app/window/widget_tree.h"
@@ -51,8 +61,35 @@ public:
     /// stored settings.
     void setBindings(const PlayerSettings& settings);
 
+    /// The smallest side of a control's touch area, in canvas units (a fingertip on a 360 x 640
+    /// phone screen), and at least as many event pixels on a smaller screen.
+    static constexpr float minTouchSize = 44;
+    /// A slider answers in a band this tall about its bar (canvas units), and this far past its ends.
+    static constexpr float sliderBandHeight = 48;
+    static constexpr float sliderEndSlack = 10;
+    /// The control a press at `windowPixel` would take, or nullptr (none, or a solid panel).
+    Widget* controlAt(Vec2 windowPixel) const;
+    /// Where a widget is drawn, in event pixels (left, top, width, height; y down).
+    Rect pixelRect(const Widget& w) const;
+
+    /// The field being edited, or nullptr.
+    InputField* editing() const { return editing_.get(); }
+    /// Edits `field` (the platform's text box went to it); false when it cannot take typing now.
+    bool edit(InputField& field);
+    /// The text of the field being edited, as the platform's text box now holds it (cut to the
+    /// field's limit at a whole character).
+    void replaceText(const std::string& text);
+    /// Enter in the field being edited: the typing ends and the field's window takes it (its OK).
+    void pressEnter();
+    /// Ends the typing, as a press elsewhere would (the platform's text box closed).
+    void stopEditing() { endEditing(); }
+
 private:
+    /// The control (or, with `interactiveOnly` false, the solid panel) a press at `canvasPoint` takes.
     Widget* hit(Vec2 canvasPoint, bool interactiveOnly) const;
+    /// Where `w` answers a finger: its drawing `drawn`, grown to the touch size about its middle.
+    Rect touchRect(const Widget& w, const Rect& drawn) const;
+    void enterIn(InputField& f);
     std::vector<Widget*> focusables() const;
     void moveFocus(int dx, int dy, int step);
     void setFocus(Widget* w);

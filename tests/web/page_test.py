@@ -76,6 +76,7 @@ class Browser:
                                               suppress_origin=True)
         self.next_id = 0
         self.problems = []  # console errors and uncaught exceptions
+        self.console = []  # the page's console lines (the game's log among them)
         self.events = []
         for domain in ("Runtime", "Log", "Page", "Network"):
             self.call(f"{domain}.enable")
@@ -92,9 +93,11 @@ class Browser:
 
     def _note(self, message):
         method, params = message.get("method"), message.get("params", {})
-        if method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
+        if method == "Runtime.consoleAPICalled":
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
-            self.problems.append("console error: " + text)
+            self.console.append(text)
+            if params.get("type") in ("error", "assert"):
+                self.problems.append("console error: " + text)
         elif method == "Runtime.exceptionThrown":
             d = params.get("exceptionDetails", {})
             self.problems.append("uncaught exception: " + d.get("exception", {}).get("description", d.get("text", "")))
@@ -156,7 +159,12 @@ class Browser:
                                for i, (x, y) in points])
 
     def widget(self, name):
-        return self.eval(f"Module.zelvoraWidget({json.dumps(name)})")
+        """Where the active widget `name` is and what it shows, or None (also while the page loads)."""
+        try:
+            return self.eval(f"typeof Module !== 'undefined' && Module.zelvoraWidget ? "
+                             f"Module.zelvoraWidget({json.dumps(name)}) : null")
+        except Navigated:
+            return None
 
     def tap(self, name):
         """A finger's tap in the middle of the widget `name`."""
@@ -169,10 +177,39 @@ class Browser:
         self.touch("touchEnd", [])
         self.frames(2)
 
-    def type(self, text):
-        for ch in text:
-            self.call("Input.dispatchKeyEvent", type="char", text=ch)
+    def insert_text(self, text):
+        """What a phone's keyboard sends: text committed into the element that has the focus."""
+        self.call("Input.insertText", text=text)
         self.frames(2)
+
+    def press_enter(self):
+        """The keyboard's Enter (a phone keyboard's Go) in the element that has the focus."""
+        key = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13, "nativeVirtualKeyCode": 13}
+        self.call("Input.dispatchKeyEvent", type="keyDown", text="\r", **key)
+        self.call("Input.dispatchKeyEvent", type="keyUp", **key)
+        self.frames(2)
+
+    def logged(self, line):
+        """Whether the game's log (echoed to the console) said `line`."""
+        return any(text.strip().endswith(line) for text in self.console)
+
+    def focused_box(self):
+        """The page's element that has the focus: its tag and how it asks to be typed in."""
+        return self.eval("""(() => { const e = document.activeElement;
+            return {tag: e.tagName, type: e.type, autocomplete: e.getAttribute('autocomplete'),
+                    inputmode: e.getAttribute('inputmode'), enterkeyhint: e.getAttribute('enterkeyhint'),
+                    value: e.value}; })()""")
+
+    def type_into(self, field, text):
+        """Types into the game's field `field` as a phone does: a tap on it, then the keyboard's
+        text. Answers the page's text box that took it."""
+        self.tap(field)
+        box = self.focused_box()
+        check(box["tag"] == "INPUT", f"a tap on {field} gave the focus to a {box['tag']}, not a text box")
+        self.insert_text(text)
+        shown = (self.widget(field) or {}).get("text")
+        check(shown == text, f"typed {text!r} into {field}; the field holds {shown!r}")
+        return box
 
     def frames(self, count):
         """Waits until the game has stepped `count` more frames."""
@@ -202,6 +239,11 @@ def start_server(server, page, data):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def overlaps(a, b):
+    return a["x"] < b["x"] + b["width"] and b["x"] < a["x"] + a["width"] and \
+        a["y"] < b["y"] + b["height"] and b["y"] < a["y"] + a["height"]
 
 
 def drag_checks(b):
@@ -306,16 +348,13 @@ def run(args):
         sizes = transfer_size(b)
         coins_at_start = b.state().get("storeCoins") or 0  # the menu may have given some already
 
-        # A new player's account asks for a name on the leaderboard first.
-        b.wait_for("the account", lambda s: b.widget("NameInput") or b.widget("PlayGame"), 20)
-        b.frames(30)
-        if b.widget("NameInput"):
-            b.tap("NameInput")
-            b.type("Pilot")
-            b.tap("SubmitNameButton")
-            b.wait_for("the name window to close", lambda s: not b.widget("NameInput"), 20)
+        # A new player's device login asks for a name; the window leaves PLAY free, and PLAY
+        # plays with it up.
+        b.wait_for("the name window", lambda s: b.widget("NameInput"), 20)
+        b.frames(10)
+        window, play = b.widget("NameWindow"), b.widget("PlayGame")
+        check(not overlaps(window, play), f"the name window {window} covers PLAY {play}")
         if args.docs:
-            b.frames(20)
             b.screenshot(os.path.join(args.docs, "screenshot-web-menu.png"), 1 / DPR)
         b.tap("PlayGame")
         dx, dy = drag_checks(b)
@@ -378,6 +417,55 @@ def run(args):
         check((back.get("storeCoins") or 0) >= kept["storeCoins"],
               f"the coins did not survive the reload: {kept['storeCoins']} before, {back.get('storeCoins')} after")
         print(f"page test: {back['storeCoins']} coins kept over a reload")
+
+        # The name window opens again at each device login until a name is set. LATER puts it
+        # away for this visit; PLAY is there.
+        b.wait_for("the name window again", lambda s: b.widget("NameInput"), 20)
+        b.tap("NameLaterButton")
+        b.wait_for("LATER to close the name window", lambda s: not b.widget("NameInput"), 10)
+        check(b.widget("PlayGame"), "no PLAY after LATER")
+        # Typed as a phone types: the tap brings the page's own text box over the field, and the
+        # keyboard's text comes by Input.insertText; Enter (Go) presses OK.
+        b.call("Page.reload")
+        b.wait_for("the menu after another reload", lambda s: s.get("scene") == "Main Menu", 60)
+        b.wait_for("the name window once more", lambda s: b.widget("NameInput"), 20)
+        b.frames(10)
+        box = b.type_into("NameInput", "Pilot")
+        check(box["autocomplete"] == "nickname" and box["type"] == "text" and box["enterkeyhint"] == "go",
+              f"the name's text box is {box}")
+        if args.docs:
+            b.screenshot(os.path.join(args.docs, "screenshot-web-name.png"), 1 / DPR)
+        b.press_enter()
+        b.wait_for("the service to take the name", lambda s: b.logged("Updated Display Name"), 20)
+        b.wait_for("the name window to close", lambda s: not b.widget("NameInput"), 10)
+        b.wait_for("the text box to go", lambda s: b.eval("!document.querySelector('.zelvora-entry')"), 10)
+        print("page test: the name typed on the touch path reached the service (Updated Display Name)")
+
+        # An e-mail account, typed the same way: REGISTER by a tap, then LOG IN by Enter in the
+        # password's box. Both boxes are one form, as a password manager wants them.
+        b.tap("LeaderboardButton")
+        b.wait_for("the leaderboard", lambda s: b.widget("AccountButton"), 20)
+        b.tap("AccountButton")
+        b.wait_for("the account window", lambda s: b.widget("EmailInput"), 10)
+        email = b.type_into("EmailInput", "pilot@zelvora.example")
+        check((email["type"], email["autocomplete"], email["inputmode"]) == ("email", "username", "email"),
+              f"the e-mail's text box is {email}")
+        password = b.type_into("PasswordInput", "runway42")
+        check((password["type"], password["autocomplete"]) == ("password", "current-password"),
+              f"the password's text box is {password}")
+        check(b.eval("document.querySelectorAll('.zelvora-entry input').length") == 2,
+              "the e-mail and the password are not one form")
+        b.tap("RegisterButton")
+        b.wait_for("the registration", lambda s: (b.widget("MessageText") or {}).get("text") ==
+                   "Registered & Logged in Successfully", 20)
+        b.tap("PasswordInput")
+        b.press_enter()
+        b.wait_for("the e-mail login", lambda s: b.logged("Successful Login"), 20)
+        check((b.widget("MessageText") or {}).get("text") == "Logged in Success", "LOG IN did not say so")
+        b.tap("AccountCrossButton")
+        b.tap("LeaderboardBackArrowButton")
+        print("page test: an e-mail account registered and logged in, typed on the touch path")
+
         # Turned to landscape, the canvas re-fits the page and the game screen is letterboxed.
         b.call("Emulation.setDeviceMetricsOverride", width=HEIGHT, height=WIDTH, deviceScaleFactor=DPR, mobile=True)
         b.frames(10)

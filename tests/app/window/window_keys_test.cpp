@@ -172,7 +172,7 @@ TEST(MenuKeys, TabIntoATextFieldTypesThereAndEnterPressesTheWindowsOk) {
     EXPECT_EQ(run.text("NameMessage"), "Type a name first") << "Enter pressed OK on an empty name";
     frame(run, input, {typed("A")});
     EXPECT_EQ(fieldText(run, "NameInput"), "A") << "the window stayed up: the typing stays in the field";
-    frame(run, input, {key(SDLK_TAB), key(SDLK_TAB)}); // round the window and back into the field
+    frame(run, input, {key(SDLK_TAB), key(SDLK_TAB), key(SDLK_TAB)}); // LATER, OK and back into the field
     frame(run, input, {typed("ce")});
     EXPECT_EQ(fieldText(run, "NameInput"), "Ace") << "what is typed after a Tab lands in the field";
 
