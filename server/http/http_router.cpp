@@ -38,7 +38,8 @@ HttpResponse HttpResponse::error(int status, std::string_view code, std::string_
 }
 
 void Router::add(std::string method, std::string path, HttpHandler handler, WorkPool* pool, size_t maxBody) {
-    entries_.push_back({std::move(method), std::move(path), false, {std::move(handler), pool, maxBody}});
+    int index = static_cast<int>(entries_.size());
+    entries_.push_back({std::move(method), std::move(path), false, {std::move(handler), pool, maxBody, index}});
 }
 
 size_t Router::largestBody(size_t serverLimit) const {
@@ -48,7 +49,14 @@ size_t Router::largestBody(size_t serverLimit) const {
 }
 
 void Router::addPrefix(std::string method, std::string prefix, HttpHandler handler, WorkPool* pool) {
-    entries_.push_back({std::move(method), std::move(prefix), true, {std::move(handler), pool}});
+    int index = static_cast<int>(entries_.size());
+    entries_.push_back({std::move(method), std::move(prefix), true, {std::move(handler), pool, 0, index}});
+}
+
+std::vector<std::string> Router::names() const {
+    std::vector<std::string> names;
+    for (const Entry& entry : entries_) names.push_back(entry.prefix ? entry.path + "*" : entry.path);
+    return names;
 }
 
 const Router::Route* Router::find(std::string_view method, std::string_view path) const {

@@ -53,6 +53,7 @@ public:
         HttpHandler handler;
         WorkPool* pool = nullptr; ///< null: on the I/O thread, for work that never waits
         size_t maxBody = 0;       ///< the body's limit; 0: the server's own
+        int index = 0;            ///< the route's number, in the order added (metrics count by it)
     };
 
     /// Answers `method` `path` with `handler`. Work that may wait (the database, hashing, files
@@ -67,6 +68,8 @@ public:
     const Route* find(std::string_view method, std::string_view path) const;
     /// The largest body a route takes beyond `serverLimit`, or `serverLimit`.
     size_t largestBody(size_t serverLimit) const;
+    /// Each route's name by its number: its path, or its prefix followed by "*".
+    std::vector<std::string> names() const;
 
 private:
     struct Entry {

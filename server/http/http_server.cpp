@@ -1,5 +1,7 @@
 #include "server/http/http_server.h"
 
+#include "server/http/http_observer.h"
+
 #include "server/service/log.h"
 #include "server/service/work_pool.h"
 
@@ -77,23 +79,30 @@ class Admission {
 public:
     explicit Admission(const HttpLimits& limits) : limits_(limits) {}
 
-    /// Counts a new connection of `source`; false, with the reason, when a cap is reached.
-    bool admit(const std::string& source, const char*& refusal) {
+    /// Counts a new connection of `source`; false, with the reason and its cause, when a cap is
+    /// reached.
+    bool admit(const std::string& source, const char*& refusal, HttpObserver::Refusal& cause) {
         std::lock_guard lock(mutex_);
         if (total_ >= limits_.maxConnections) {
             refusal = "the service holds all the connections it can; try again shortly";
+            cause = HttpObserver::Refusal::connectionsInAll;
             return false;
         }
-        if (!source.empty() && !room(source, refusal)) return false;
+        if (!source.empty() && !room(source, refusal, cause)) return false;
         ++total_;
         return true;
     }
     /// Counts a connection admitted as a trusted proxy's as `source`'s (its PROXY header named
     /// the client); false, with the reason, when that client is at a cap. It stays counted as
     /// the proxy's until released.
-    bool readmit(const std::string& source, const char*& refusal) {
+    bool readmit(const std::string& source, const char*& refusal, HttpObserver::Refusal& cause) {
         std::lock_guard lock(mutex_);
-        return room(source, refusal);
+        return room(source, refusal, cause);
+    }
+    /// Connections counted now.
+    int open() {
+        std::lock_guard lock(mutex_);
+        return total_;
     }
     /// Forgets a connection that `admit` (and `readmit` for this source) counted.
     void release(const std::string& source) {
@@ -107,15 +116,17 @@ public:
 private:
     /// Counts one more of `source` unless it is at its cap, or the service is crowded and it
     /// holds more than a few.
-    bool room(const std::string& source, const char*& refusal) {
+    bool room(const std::string& source, const char*& refusal, HttpObserver::Refusal& cause) {
         auto it = perSource_.find(source);
         int mine = it == perSource_.end() ? 0 : it->second;
         if (mine >= limits_.maxConnectionsPerAddress) {
             refusal = "too many connections from this address; close some and try again";
+            cause = HttpObserver::Refusal::connectionsPerAddress;
             return false;
         }
         if (mine >= limits_.fewConnections && total_ >= limits_.maxConnections - limits_.maxConnections / 4) {
             refusal = "the service is nearly full and this address holds many connections; close some and try again";
+            cause = HttpObserver::Refusal::connectionsWhileCrowded;
             return false;
         }
         ++perSource_[source];
@@ -171,7 +182,8 @@ public:
     HttpLimits limits;
     Log& log;
     Admission admission;
-    std::atomic<int> busy{0};     // requests read and not yet answered
+    HttpObserver* observer = nullptr; // told of every answer and refusal, when set
+    std::atomic<int> busy{0};     // requests begun (a first byte came) and not yet answered
     std::atomic<int> refusing{0}; // refused connections still being answered
     std::atomic<bool> stopping{false};
     EverySecond acceptTrouble;
@@ -190,6 +202,9 @@ public:
 
     void accept();
     void accepted(Loop& loop, beast::error_code ec, tcp::socket socket);
+    void refused(HttpObserver::Refusal why) {
+        if (observer) observer->refused(why);
+    }
 };
 
 /// One client connection: reads a request, has it answered, writes the answer, and so on; one
@@ -213,6 +228,7 @@ public:
         }
         if (admitted_) server_.admission.release(source_);
         if (refused_) --server_.refusing;
+        endRequest(); // a request the client or a deadline left unfinished
     }
 
     /// Serves requests until the client leaves or a limit ends the connection.
@@ -273,7 +289,9 @@ private:
         if (header.source) client_ = *header.source;
         if (!server_.limits.proxies.trusts(client_)) {
             const char* refusal = nullptr;
-            if (!server_.admission.readmit(client_.source(), refusal)) {
+            HttpObserver::Refusal cause{};
+            if (!server_.admission.readmit(client_.source(), refusal, cause)) {
+                server_.refused(cause);
                 if (server_.refusals.due())
                     server_.log.write(LogLevel::warning, std::string("refusing connections: ") + refusal);
                 return answerRefused(refusal);
@@ -306,6 +324,12 @@ private:
     /// The head, then the body, must arrive by one deadline from the first byte on.
     void readRequest() {
         started_ = Clock::now();
+        route_ = -1;
+        // From its first byte a request is under way: a stop waits for its answer.
+        if (!inRequest_) {
+            inRequest_ = true;
+            ++server_.busy;
+        }
         request_.method.clear();
         request_.path.clear();
         headChecked_ = false;
@@ -358,8 +382,10 @@ private:
             return false;
         }
         bodyLimit_ = server_.limits.maxBody;
-        if (const Router::Route* route = server_.router.find(request_.method, request_.path); route && route->maxBody)
-            bodyLimit_ = route->maxBody;
+        if (const Router::Route* route = server_.router.find(request_.method, request_.path)) {
+            route_ = route->index;
+            if (route->maxBody) bodyLimit_ = route->maxBody;
+        }
         if (auto length = parser_->content_length(); length && *length > bodyLimit_) {
             tooLarge();
             return false;
@@ -404,8 +430,12 @@ private:
     /// A request that could not be read: the client left, the deadline passed, or it broke a rule.
     void unreadable(beast::error_code ec) {
         if (ec == http::error::body_limit) return tooLarge();
-        if (ec == http::error::header_limit) return badRequest("the request head is over 8 KiB");
+        if (ec == http::error::header_limit) {
+            server_.refused(HttpObserver::Refusal::headTooLarge);
+            return badRequest("the request head is over 8 KiB");
+        }
         if (timedOut_) {
+            server_.refused(HttpObserver::Refusal::readDeadline);
             if (server_.log.enabled(LogLevel::debug))
                 server_.log.write(LogLevel::debug, "closed a connection from " + clientText() +
                                                        ": no whole request within the deadline");
@@ -418,6 +448,7 @@ private:
     }
 
     void tooLarge() {
+        server_.refused(HttpObserver::Refusal::bodyTooLarge);
         keepAlive_ = false;
         write(HttpResponse::error(413, "BodyTooLarge",
                                   "the body is over " + std::to_string(bodyLimit_ / 1024) + " KiB"));
@@ -438,14 +469,13 @@ private:
         request_.body = std::move(message.body());
         keepAlive_ = message.keep_alive() && ++served_ < server_.limits.keepAliveRequests;
         oldClient_ = message.version() < 11;
-        inRequest_ = true;
-        ++server_.busy;
         noDeadline(); // the handler's time is the pool's to bound
 
         // A HEAD is answered as its GET would be, without the body.
         headOnly_ = request_.method == "HEAD";
         const Router::Route* route = server_.router.find(headOnly_ ? "GET" : request_.method, request_.path);
         if (!route) return write(HttpResponse::error(404, "NotFound", "no such endpoint"));
+        route_ = route->index;
         if (!route->pool) return write(run(*route));
         // The pool's thread sends the answer itself; the I/O thread only takes the connection back.
         bool queued = route->pool->submit([self = shared_from_this(), route]() mutable {
@@ -453,8 +483,10 @@ private:
             auto loop = self->socket_.get_executor();
             asio::post(loop, [self = std::move(self), sent] { self->sent(sent); }); // let go here
         });
-        if (!queued)
+        if (!queued) {
+            server_.refused(HttpObserver::Refusal::busy);
             write(HttpResponse::error(503, "Busy", "the service is saturated; try again shortly", 1));
+        }
     }
 
     HttpResponse run(const Router::Route& route) {
@@ -474,6 +506,7 @@ private:
     /// connection is under way.
     ssize_t send(HttpResponse answer) {
         logRequest(answer.status);
+        if (server_.observer) server_.observer->answered(route_, answer.status, Clock::now() - started_);
         if (server_.stopping) keepAlive_ = false;
         serialize(answer);
         ssize_t sent = ::send(socket_.native_handle(), out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -512,11 +545,14 @@ private:
         if (!headOnly_) out_.append(answer.body);
     }
 
+    void endRequest() {
+        if (!inRequest_) return;
+        inRequest_ = false;
+        --server_.busy;
+    }
+
     void written(beast::error_code ec) {
-        if (inRequest_) {
-            inRequest_ = false;
-            --server_.busy;
-        }
+        endRequest();
         if (ec) return;
         if (!keepAlive_) return closeGracefully();
         if (buffer_.size() == 0) return waitForRequest();
@@ -549,11 +585,10 @@ private:
     void logRequest(int status) {
         if (!server_.log.enabled(LogLevel::debug)) return;
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
-        char line[320];
-        std::snprintf(line, sizeof line, "%s %s %.100s %d %.2f ms", clientText().c_str(),
-                      request_.method.empty() ? "-" : request_.method.c_str(),
+        char line[256];
+        std::snprintf(line, sizeof line, "%s %.100s %d %.2f ms", request_.method.empty() ? "-" : request_.method.c_str(),
                       request_.path.empty() ? "-" : request_.path.c_str(), status, ms);
-        server_.log.write(LogLevel::debug, line);
+        server_.log.write(LogLevel::debug, line, clientText());
     }
 
     /// The client of the request being answered, or of the connection before a head came.
@@ -580,6 +615,7 @@ private:
     bool headChecked_ = false;
     size_t bodyLimit_ = 0; ///< the body limit of the request being read: its route's or the server's
     bool inRequest_ = false;
+    int route_ = -1; ///< the number of the route of the request being read; -1: none
     bool admitted_;
     bool refused_ = false;
 };
@@ -607,11 +643,13 @@ void HttpServer::Impl::accepted(Loop& loop, beast::error_code ec, tcp::socket so
     IpAddress peer = addressOf(socket.remote_endpoint(ignored));
     std::string source = limits.proxies.trusts(peer) ? std::string() : peer.source();
     const char* refusal = nullptr;
+    HttpObserver::Refusal cause{};
     // The connection lives on its loop's thread from here on.
-    if (admission.admit(source, refusal)) {
+    if (admission.admit(source, refusal, cause)) {
         auto connection = std::make_shared<Connection>(*this, loop, std::move(socket), peer, std::move(source), true);
         asio::post(loop.io, [connection = std::move(connection)] { connection->serve(); });
     } else {
+        this->refused(cause);
         if (refusals.due()) log.write(LogLevel::warning, std::string("refusing connections: ") + refusal);
         // Under a flood the refusals themselves are kept few: beyond that, a plain close.
         if (refusing < maxRefusing) {
@@ -693,7 +731,11 @@ void HttpServer::start(int ioThreads) {
     }
 }
 
-void HttpServer::stop() {
+void HttpServer::observe(HttpObserver& observer) { impl_->observer = &observer; }
+
+int HttpServer::openConnections() const { return impl_->admission.open(); }
+
+void HttpServer::stop(std::chrono::milliseconds drain) {
     Impl& s = *impl_;
     if (s.threads.empty()) return;
     s.stopping = true;
@@ -705,8 +747,10 @@ void HttpServer::stop() {
         closed.set_value();
     });
     closed.get_future().wait();
-    // Requests already read are answered: their handlers may still be running on the pools.
-    while (s.busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Requests under way are answered, for as long as the drain allows: their handlers may
+    // still be running on the pools.
+    for (auto until = Clock::now() + drain; s.busy > 0 && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (auto& loop : s.loops) loop->io.stop();
     for (std::thread& thread : s.threads) thread.join();
     s.threads.clear();

@@ -9,6 +9,7 @@
 
 namespace zv::server {
 
+class HttpObserver;
 class Log;
 
 /// What the HTTP server holds to, per request and per client.
@@ -45,11 +46,17 @@ public:
     /// Binds `address`:`port` (0 picks a free port), shared with other processes when
     /// `reusePort`, and answers the port. Throws std::runtime_error when it cannot.
     int bind(const std::string& address, int port, bool reusePort);
+    /// Tells `observer` (which must outlive the server) of every answer and refusal; call
+    /// before `start`.
+    void observe(HttpObserver& observer);
     /// Accepts and serves connections on `ioThreads` threads.
     void start(int ioThreads);
     /// Stops accepting, finishes the requests already read (their answers close their
-    /// connections), then closes every connection. The routes' pools must still run meanwhile.
-    void stop();
+    /// connections) for at most `drain`, then closes every connection. The routes' pools must
+    /// still run meanwhile.
+    void stop(std::chrono::milliseconds drain = std::chrono::milliseconds(10'000));
+    /// Connections open now.
+    int openConnections() const;
 
 private:
     class Impl;

@@ -1,18 +1,26 @@
 // zelvora-server: the game's backend service as a program of its own.
+#include "server/programs/program_setup.h"
 #include "server/service/backend_service.h"
+#include "server/service/log.h"
+#include "server/store/schema.h"
 
 #include <CLI/CLI.hpp>
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 int main(int argc, char** argv) {
+    namespace programs = zv::server::programs;
     zv::server::ServiceOptions options;
+    programs::CommonOptions common;
     std::string titles = "ZELVO,ZLVRC";
     int ticketHours = 24;
+    int drainSeconds = 10;
 
     CLI::App app{"zelvora-server: accounts, display names, currencies and the leaderboard of Zelvora.\n"
                  "The statistic \"HighScore\" keeps each player's best value: a lower score is accepted and\n"
@@ -21,8 +29,10 @@ int main(int argc, char** argv) {
     app.add_option("--listen", options.listenAddress, "Address to listen on")->capture_default_str();
     app.add_option("--port", options.port, "TCP port; 0 picks a free one and prints it")
         ->capture_default_str();
-    app.add_option("--db", options.databasePath,
-                   "SQLite database file (created when missing), or a postgresql:// address")
+    programs::addCommonOptions(app, common, options.databasePath);
+    app.add_option("--db-pool", options.databasePool,
+                   "Connections to the database for requests, opened as needed; 0 = 16")
+        ->check(CLI::Range(0, 1024))
         ->capture_default_str();
     app.add_option("--web", options.webDir,
                    "Also serve the web page built in DIR (build-web/page) at /, beside the API")
@@ -81,15 +91,36 @@ int main(int argc, char** argv) {
     app.add_option("--replay-cpu-seconds", options.replayCpuSeconds, "CPU time of one re-play")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();
-    app.set_version_flag("--version", "zelvora-server " ZV_VERSION, "Print the version and exit");
+    app.add_option("--drain-seconds", drainSeconds,
+                   "On SIGTERM, how long requests under way may take to finish before the process ends")
+        ->check(CLI::Range(0, 3600))
+        ->capture_default_str();
+    app.set_version_flag("--version", programs::versionLine("zelvora-server"),
+                         "Print the version, the schema version and the build's commit, and exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& done) { // --help, --version
         return app.exit(done);
     } catch (const CLI::ParseError& bad) {
         app.exit(bad);
-        return 2; // bad options, whichever CLI11 found
+        return programs::badOptions; // whichever CLI11 found
     }
+    try {
+        options.databasePath = programs::databaseAddress(common, options.databasePath);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "zelvora-server: %s\n", failure.what());
+        return programs::cannotStart;
+    }
+    if (!common.metricsListen.empty())
+        programs::splitListen(common.metricsListen, options.metricsAddress, options.metricsPort);
+    if (!common.logFile.empty() && !programs::openLogFile(common.logFile)) {
+        std::fprintf(stderr, "zelvora-server: --log-file: cannot open %s: %s\n", common.logFile.c_str(),
+                     std::strerror(errno));
+        return programs::cannotStart;
+    }
+    options.logFormat = common.logFormat == "json" ? zv::server::LogFormat::json : zv::server::LogFormat::text;
+    options.logToJournal = common.logFile.empty() && zv::server::Log::stderrIsJournal();
+    options.drainTime = std::chrono::seconds(drainSeconds);
 
     options.ticketLifetime = std::chrono::hours(ticketHours);
     options.titleIds.clear();
@@ -99,12 +130,8 @@ int main(int argc, char** argv) {
         begin = end + 1;
     }
 
-    // Block the stop signals before any thread starts, so that only the wait below takes them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Block the signals before any thread starts, so that only the wait below takes them.
+    programs::blockSignals();
 
     // Every connection is an open file: take all the process may have.
     rlimit files{};
@@ -113,17 +140,38 @@ int main(int argc, char** argv) {
         setrlimit(RLIMIT_NOFILE, &files);
     }
 
+    // The program's own lines (a log file that cannot be reopened, the stop) go where the
+    // service's go, in the same form.
+    zv::server::Log log(zv::server::LogLevel::info, {}, options.logFormat, options.logToJournal);
+    if (common.database.empty() ? false : programs::carriesPassword(common.database))
+        log.write(zv::server::LogLevel::warning,
+                  "the database address on the command line carries a password, which ps shows to every "
+                  "user: put it in $ZELVORA_SERVER_DB or --db-file");
     zv::server::BackendService service;
     try {
         int port = service.start(options);
         std::printf("port %d\n", port);
+        if (service.metricsPort() > 0) std::printf("metrics port %d\n", service.metricsPort());
         std::fflush(stdout);
+    } catch (const zv::server::SchemaTooNew& newer) {
+        std::fprintf(stderr, "zelvora-server: %s\n", newer.what());
+        return programs::schemaTooNew;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "zelvora-server: %s\n", failure.what());
-        return 1;
+        return programs::cannotStart;
     }
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    for (int received; (received = programs::waitForSignal()) == SIGHUP;) {
+        // logrotate's postrotate: the log goes on in a new file, and the service on as it was.
+        if (!common.logFile.empty() && !programs::openLogFile(common.logFile))
+            log.write(zv::server::LogLevel::error, "SIGHUP: cannot reopen the log file " + common.logFile + ": " +
+                                                       std::strerror(errno) + "; the log goes on in the old one");
+        else
+            log.write(zv::server::LogLevel::info, common.logFile.empty()
+                                                 ? "SIGHUP: the log is standard error, nothing to reopen; the service goes on"
+                                                 : "SIGHUP: the log reopened; the service goes on");
+    }
+    log.write(zv::server::LogLevel::info, "stopping: no new connections; requests under way may take up to " +
+                                              std::to_string(drainSeconds) + " s");
     service.stop();
-    return 0;
+    return programs::stopped;
 }

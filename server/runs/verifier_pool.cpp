@@ -13,7 +13,7 @@ constexpr auto failurePause = std::chrono::seconds(1);
 } // namespace
 
 VerifierPool::VerifierPool(Store& store, const RunVerifier& verifier, Log& log, int threads, std::string name,
-                           std::function<std::int64_t()> clock, std::function<void()> settled)
+                           std::function<std::int64_t()> clock, std::function<void(const RunVerdict&)> settled)
     : store_(store), verifier_(verifier), log_(log), clock_(std::move(clock)), onSettled_(std::move(settled)) {
     for (int i = 1; i <= threads; ++i)
         threads_.emplace_back([this, id = name + "-" + std::to_string(i)] { loop(id); });
@@ -43,12 +43,11 @@ std::int64_t VerifierPool::settled() const {
 
 void VerifierPool::loop(std::string name) {
     std::int64_t runId = 0;
-    std::string verdict;
+    RunVerdict verdict;
     auto judge = [&](const QueuedRun& run) {
         runId = run.id;
-        RunVerdict found = verifier_.judge(run);
-        verdict = found.verified ? "verified, score " + std::to_string(found.score) : "refused, " + found.code;
-        return found;
+        verdict = verifier_.judge(run);
+        return verdict;
     };
     for (;;) {
         std::uint64_t seen;
@@ -63,8 +62,11 @@ void VerifierPool::loop(std::string name) {
             found = store_.verifyNext(name, judge, clock_());
             if (found) {
                 // Written once the verdict is kept: a run of a verifier killed meanwhile has no line.
-                log_.write(LogLevel::info, "run " + std::to_string(runId) + " " + verdict + " by " + name);
-                if (onSettled_) onSettled_();
+                log_.write(LogLevel::info, "run " + std::to_string(runId) + " " +
+                                               (verdict.verified ? "verified, score " + std::to_string(verdict.score)
+                                                                 : "refused, " + verdict.code) +
+                                               " by " + name);
+                if (onSettled_) onSettled_(verdict);
             }
         } catch (const std::exception& failure) {
             log_.write(LogLevel::warning, "verifier " + name + ": " + failure.what());

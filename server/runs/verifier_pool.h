@@ -19,9 +19,9 @@ namespace zv::server {
 class VerifierPool {
 public:
     /// Starts `threads` verifiers named `name`-1, `name`-2 ... (the name each verdict records);
-    /// `settled` (when set) is called after each verdict is kept.
+    /// `settled` (when set) is called with each verdict once it is kept.
     VerifierPool(Store& store, const RunVerifier& verifier, Log& log, int threads, std::string name,
-                 std::function<std::int64_t()> clock, std::function<void()> settled = {});
+                 std::function<std::int64_t()> clock, std::function<void(const RunVerdict&)> settled = {});
     /// Lets the re-plays in progress finish, then stops.
     ~VerifierPool();
     VerifierPool(const VerifierPool&) = delete;
@@ -39,7 +39,7 @@ private:
     const RunVerifier& verifier_;
     Log& log_;
     std::function<std::int64_t()> clock_;
-    std::function<void()> onSettled_;
+    std::function<void(const RunVerdict&)> onSettled_;
     mutable std::mutex mutex_;
     std::condition_variable waiting_;
     bool stopping_ = false;

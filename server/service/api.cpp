@@ -48,10 +48,10 @@ void Api::checkTitle(const RequestFields& fields) const {
 std::string Api::playerOf(const std::string& ticket) {
     if (ticket.empty())
         throw ApiError(401, "TicketRequired", "this request needs an Authorization: Bearer ticket");
-    auto player = ticket.size() == 2 * ticketBytes ? store_.sessionPlayer(Secrets::digest(ticket), now())
-                                                   : std::nullopt;
-    if (!player) throw ApiError(401, "InvalidTicket", "the session ticket is unknown or has expired");
-    return *player;
+    auto session =
+        ticket.size() == 2 * ticketBytes ? store_.session(Secrets::digest(ticket), now()) : std::nullopt;
+    if (!session) throw ApiError(401, "InvalidTicket", "the session ticket is unknown or has expired");
+    return session->playerId;
 }
 
 json Api::openSession(const std::string& playerId) {

@@ -1,13 +1,18 @@
 #include "server/service/backend_service.h"
 
-#include "server/service/api.h"
 #include "server/http/api_error.h"
 #include "server/http/http_server.h"
-#include "server/service/log.h"
-#include "server/store/store_factory.h"
-#include "server/runs/verifier_pool.h"
 #include "server/http/web_files.h"
+#include "server/runs/verifier_pool.h"
+#include "server/service/api.h"
+#include "server/service/build_info.h"
+#include "server/service/log.h"
+#include "server/service/metrics.h"
+#include "server/service/metrics_listener.h"
+#include "server/service/readiness.h"
 #include "server/service/work_pool.h"
+#include "server/store/schema.h"
+#include "server/store/store_factory.h"
 
 #include <sched.h>
 
@@ -31,6 +36,15 @@ int ownVerifiers(const ServiceOptions& options) {
     return StoreFactory::isPostgres(options.databasePath) ? 0 : 2;
 }
 constexpr int mostIoThreads = 8;
+/// Connections to the database for requests, by default: five processes of this many, with a
+/// few verifiers beside them, stay within PostgreSQL's default 100.
+constexpr int defaultDatabasePool = 16;
+
+/// The store's connections: the requests' pool, and one more for each verifier of the service's
+/// own (on PostgreSQL a verifier holds its connection through a whole re-play).
+int databaseConnections(const ServiceOptions& options) {
+    return (options.databasePool > 0 ? options.databasePool : defaultDatabasePool) + ownVerifiers(options);
+}
 
 int workerThreads(const ServiceOptions& options) {
     if (options.threads > 0) return options.threads;
@@ -91,22 +105,46 @@ struct BackendService::Running {
     WorkPool requests; // the operations wait here on the database and on hashing, never on I/O
     Router router;
     std::unique_ptr<WebFiles> page; // read before the first request, never changed after
+    std::unique_ptr<Metrics> metrics; // made once the routes are known
+    Readiness readiness;
     HttpServer http;
     int port = 0;
     EverySecond outageLogged;
     std::optional<VerifierPool> verifiers;
+    std::optional<MetricsListener> metricsListener; // stopped first: it reads everything above
+    int metricsPort = 0;
 
     explicit Running(const ServiceOptions& given)
-        : options(given), log(given.logLevel, given.logSink),
-          store(StoreFactory::open(given.databasePath, workerThreads(given) + ownVerifiers(given))),
-          api(options, *store, log), requests(workerThreads(given), given.requestQueue),
-          http(router, limitsOf(given), log) {
+        : options(given), log(given.logLevel, given.logSink, given.logFormat, given.logToJournal),
+          store(StoreFactory::open(given.databasePath, databaseConnections(given))), api(options, *store, log),
+          requests(workerThreads(given), given.requestQueue), http(router, limitsOf(given), log) {}
+
+    /// The service's own verifiers, once the metrics count their verdicts.
+    void startVerifiers() {
         if (int count = ownVerifiers(options); count > 0) {
             verifiers.emplace(
                 *store, api.verifier(), log, count, "service", [this] { return api.now(); },
-                [this] { api.boardChanged(); });
+                [this](const RunVerdict& verdict) {
+                    api.boardChanged();
+                    metrics->verdict(verdict.verified ? "Verified" : verdict.code);
+                });
             api.onRunQueued([this] { verifiers->wake(); });
         }
+    }
+
+    /// The metrics page at this moment.
+    std::string metricsPage() {
+        Metrics::Now now;
+        now.openConnections = http.openConnections();
+        now.pool = store->poolUse();
+        now.unixSeconds = api.now();
+        now.ready = readiness.latest();
+        try {
+            now.queue = store->runQueue();
+        } catch (const std::exception&) {
+            // The page still comes, without what the database would have said.
+        }
+        return metrics->page(now);
     }
 
     using Operation = std::string (Api::*)(const std::string&, const Caller&);
@@ -119,23 +157,37 @@ struct BackendService::Running {
                 try {
                     return HttpResponse::json((api.*operation)(request.body, Caller{bearerTicket(request), request.peer}));
                 } catch (const ApiError& refused) {
+                    if (refused.status == 429) metrics->refused(Metrics::Cause::brake);
+                    if (refused.status == 503) metrics->refused(Metrics::Cause::hashingBusy);
                     return HttpResponse::error(refused.status, refused.code, refused.what(),
                                                refused.retryAfter);
                 } catch (const StoreUnavailable& outage) {
-                    // Under load every request would report it.
-                    if (outageLogged.due())
-                        log.write(LogLevel::warning, std::string("answering 503: ") + outage.what());
-                    return HttpResponse::error(503, "Unavailable",
-                                               "the database cannot be reached; try again shortly",
-                                               outageRetrySeconds);
+                    return unavailable(outage);
                 }
             },
             &requests, maxBody);
     }
 
+    HttpResponse unavailable(const StoreUnavailable& outage) {
+        metrics->refused(Metrics::Cause::databaseUnavailable);
+        // Under load every request would report it.
+        if (outageLogged.due()) log.write(LogLevel::warning, std::string("answering 503: ") + outage.what());
+        return HttpResponse::error(503, "Unavailable", "the database cannot be reached; try again shortly",
+                                   outageRetrySeconds);
+    }
+
     void configure() {
+        // Liveness: the process answers. Readiness: it can serve, its database and schema usable.
         router.add("GET", "/v1/health",
                    [](const HttpRequest&) { return HttpResponse::json(R"({"status":"ok"})"); });
+        router.add(
+            "GET", "/v1/ready",
+            [this](const HttpRequest&) {
+                Readiness::Answer answer = readiness.check(*store, Schema::latest());
+                if (answer.ready) return HttpResponse::json(R"({"status":"ready"})");
+                return HttpResponse::error(503, answer.code, answer.message, outageRetrySeconds);
+            },
+            &requests);
         route("/v1/login/custom-id", &Api::loginWithCustomId);
         route("/v1/register", &Api::registerUser);
         route("/v1/login/email", &Api::loginWithEmail);
@@ -148,6 +200,9 @@ struct BackendService::Running {
         route("/v1/runs/submit", &Api::submitRun, maxRunBody(options));
         route("/v1/runs/status", &Api::runStatus);
         if (page) page->addRoutes(router);
+        metrics = std::make_unique<Metrics>(router.names(), "zelvora-server", buildVersion(), buildCommit(),
+                                            Schema::latest());
+        http.observe(*metrics);
     }
 };
 
@@ -163,26 +218,39 @@ int BackendService::start(const ServiceOptions& options) {
     auto running = std::make_unique<Running>(options);
     running->page = std::move(page);
     running->configure();
+    running->startVerifiers();
     running->port = running->http.bind(options.listenAddress, options.port, options.reusePort);
+    if (!options.metricsAddress.empty()) {
+        Running& r = *running;
+        running->metricsListener.emplace(running->log, [&r] { return r.metricsPage(); });
+        running->metricsPort = running->metricsListener->start(options.metricsAddress, options.metricsPort);
+    }
     running->http.start(ioThreads(options));
     // A PostgreSQL address may carry a password: name only the kind of store.
     std::string database =
         StoreFactory::isPostgres(options.databasePath) ? "PostgreSQL" : options.databasePath;
     running->log.write(LogLevel::info, "listening on " + options.listenAddress + ":" +
                                            std::to_string(running->port) + ", database " + database +
-                                           (options.webDir.empty() ? "" : ", the web page of " + options.webDir));
+                                           (options.webDir.empty() ? "" : ", the web page of " + options.webDir) +
+                                           (options.metricsAddress.empty()
+                                                ? ""
+                                                : ", metrics on " + options.metricsAddress + ":" +
+                                                      std::to_string(running->metricsPort)));
     running_ = std::move(running);
     return running_->port;
 }
 
 void BackendService::stop() {
     if (!running_) return;
-    running_->http.stop(); // the requests already read are answered first
+    running_->metricsListener.reset();
+    running_->http.stop(running_->options.drainTime); // the requests already read are answered first
     running_->requests.stop();
     running_->verifiers.reset(); // lets the re-plays in progress finish
     running_.reset();
 }
 
 int BackendService::port() const { return running_ ? running_->port : 0; }
+
+int BackendService::metricsPort() const { return running_ ? running_->metricsPort : 0; }
 
 } // namespace zv::server

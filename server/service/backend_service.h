@@ -19,10 +19,13 @@ public:
     /// Opens the database and listens; answers the port once requests are being accepted.
     /// Throws std::runtime_error when the database cannot be opened or the port bound.
     int start(const ServiceOptions& options);
-    /// Finishes the requests in progress and closes the port and the database.
+    /// Stops accepting, finishes the requests in progress (for at most the options' drain
+    /// time), and closes the port and the database.
     void stop();
     /// The port listened on; 0 when stopped.
     int port() const;
+    /// The port of the metrics page; 0 when it has none or is stopped.
+    int metricsPort() const;
 
 private:
     struct Running;

@@ -13,6 +13,9 @@ namespace zv::server {
 /// How much a log line must matter to be written.
 enum class LogLevel { debug, info, warning, error };
 
+/// How log lines are spelled: readable text, or one JSON object a line for log collectors.
+enum class LogFormat { text, json };
+
 /// Everything a backend service needs to start; the defaults are the program's defaults.
 struct ServiceOptions {
     std::string listenAddress = "127.0.0.1"; ///< address to listen on
@@ -21,11 +24,19 @@ struct ServiceOptions {
         "zelvora-backend.db"; ///< SQLite file (created when missing) or postgresql:// address
     std::vector<std::string> titleIds = {"ZELVO", "ZLVRC"};          ///< accepted title identifiers
     LogLevel logLevel = LogLevel::info;                              ///< debug logs one line per request
+    LogFormat logFormat = LogFormat::text;                           ///< text, or a JSON object a line
+    /// The lines go to the systemd journal, which stamps each with its time: no time of their
+    /// own, and a priority prefix ("<6>") the journal reads.
+    bool logToJournal = false;
     std::chrono::seconds ticketLifetime = std::chrono::hours(24);    ///< session ticket lifetime
     std::chrono::seconds resetTokenLifetime = std::chrono::hours(1); ///< recovery token lifetime
     int threads = 0;   ///< request worker threads; 0 = four per core, at least 8
     int ioThreads = 0; ///< threads reading and writing connections; 0 = one per usable core, at most 8
     size_t requestQueue = 4096;         ///< requests that may wait for a worker thread before Busy
+    int databasePool = 0; ///< connections to the database for requests, opened as needed; 0 = 16
+    std::string metricsAddress;  ///< where the metrics page listens ("" = nowhere)
+    int metricsPort = 0;         ///< its port; 0 picks a free one
+    std::chrono::milliseconds drainTime{10'000}; ///< how long a stop waits for requests under way
     int maxConnections = 16'384;        ///< open connections in all; more are refused (503)
     int maxConnectionsPerAddress = 256; ///< open connections of one client address; more are refused
     std::chrono::milliseconds requestDeadline{10'000}; ///< a request's head and body, from its first byte

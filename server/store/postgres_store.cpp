@@ -22,7 +22,9 @@ struct Statement {
     const char* sql;
 };
 constexpr Statement statements[] = {
-    {"session_player", "SELECT player_id FROM sessions WHERE ticket_hash = $1 AND expires_at > $2"},
+    {"session_player", "SELECT player_id, expires_at FROM sessions WHERE ticket_hash = $1 AND expires_at > $2"},
+    {"schema_version", "SELECT COALESCE(MAX(version), 0) FROM schema_migrations"},
+    {"run_queue", "SELECT COUNT(*), MIN(submitted_at) FROM runs WHERE state = 'queued'"},
     {"session_prune", "DELETE FROM sessions WHERE player_id = $1 AND expires_at <= $2"},
     {"session_add", "INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
     {"sessions_end", "DELETE FROM sessions WHERE player_id = $1"},
@@ -214,10 +216,9 @@ int rows(const Result& result) { return PQntuples(result.get()); }
 
 } // namespace
 
-PostgresStore::PostgresStore(const std::string& address, int connections) {
-    for (int i = 0; i < (connections < 1 ? 1 : connections); ++i)
-        pool_.add(std::make_unique<Connection>(address));
-    migrate(*pool_.lend());
+PostgresStore::PostgresStore(const std::string& address, int connections)
+    : pool_(connections, [address] { return std::make_unique<Connection>(address); }) {
+    migrate(*pool_.lend()); // a database that cannot be reached stops the start here
 }
 
 PostgresStore::~PostgresStore() = default;
@@ -274,11 +275,27 @@ template <class Op> auto PostgresStore::with(bool transaction, Op&& op) {
     }
 }
 
-std::optional<std::string> PostgresStore::sessionPlayer(const std::string& ticketHash, std::int64_t now) {
-    return with(false, [&](Connection& db) -> std::optional<std::string> {
+std::optional<SessionRow> PostgresStore::session(const std::string& ticketHash, std::int64_t now) {
+    return with(false, [&](Connection& db) -> std::optional<SessionRow> {
         Result found = db.run("session_player", {ticketHash, std::to_string(now)});
         if (rows(found) == 0) return std::nullopt;
-        return field(found, 0, 0);
+        return SessionRow{*field(found, 0, 0), number(found, 0, 1)};
+    });
+}
+
+int PostgresStore::schemaVersion() {
+    return with(false, [](Connection& db) {
+        return static_cast<int>(number(db.run("schema_version", {}), 0, 0));
+    });
+}
+
+RunQueueState PostgresStore::runQueue() {
+    return with(false, [](Connection& db) {
+        Result found = db.run("run_queue", {});
+        RunQueueState state;
+        state.depth = number(found, 0, 0);
+        if (state.depth > 0) state.oldestSubmittedAt = number(found, 0, 1);
+        return state;
     });
 }
 

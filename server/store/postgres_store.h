@@ -14,11 +14,12 @@ namespace zv::server {
 /// is one transaction. The schema is brought up to date when the store opens.
 class PostgresStore final : public Store {
 public:
-    /// Connects `connections` times to `address` (a postgresql:// address) and migrates.
+    /// Connects to `address` (a postgresql:// address) and migrates; requests share up to
+    /// `connections` connections, opened as they are needed.
     PostgresStore(const std::string& address, int connections);
     ~PostgresStore() override;
 
-    std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t now) override;
+    std::optional<SessionRow> session(const std::string& ticketHash, std::int64_t now) override;
     void addSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAt,
                     std::int64_t now) override;
     std::optional<DeviceAccount> deviceLogin(const std::string& deviceHash, bool create,
@@ -44,6 +45,9 @@ public:
                                              std::int64_t now) override;
 
     bool updateBrakes(const BrakeUpdate& update, std::int64_t now) override;
+    int schemaVersion() override;
+    RunQueueState runQueue() override;
+    PoolUse poolUse() const override { return pool_.use(); }
     bool sharedByProcesses() const override { return true; }
 
 private:

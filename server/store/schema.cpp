@@ -173,7 +173,7 @@ void Schema::migrate(const Database& db) {
         std::vector<int> applied = db.versions();
         int newest = applied.empty() ? 0 : *std::max_element(applied.begin(), applied.end());
         if (newest > latest())
-            throw std::runtime_error("database: its schema version " + std::to_string(newest) +
+            throw SchemaTooNew("database: its schema version " + std::to_string(newest) +
                                      " is newer than this build knows (" + std::to_string(latest()) +
                                      "); run a newer zelvora-server");
         for (int version = 1; version <= latest(); ++version) {

@@ -15,7 +15,12 @@ constexpr const char* startingCurrency = "GM";
 
 } // namespace
 
-SqliteStore::SqliteStore(const std::string& path, int readers) : lock_(path), writer_(path) {
+SqliteStore::SqliteStore(const std::string& path, int readers)
+    : lock_(path), writer_(path), readers_(readers, [path] {
+          auto reader = std::make_unique<SqliteConnection>(path);
+          reader->exec("PRAGMA query_only=ON");
+          return reader;
+      }) {
     writer_.exec("PRAGMA journal_mode=WAL");
     writer_.exec("PRAGMA synchronous=FULL");
     Schema::migrate({Schema::Dialect::sqlite, [this](const std::string& sql) { writer_.exec(sql.c_str()); },
@@ -31,8 +36,6 @@ SqliteStore::SqliteStore(const std::string& path, int readers) : lock_(path), wr
                                "(SELECT COALESCE(MAX(reached), 0) FROM claims))");
         if (q.step()) nextReached_ = q.integer(0);
     }
-    for (int i = 0; i < (readers < 1 ? 1 : readers); ++i)
-        readers_.add(std::make_unique<SqliteConnection>(path)).exec("PRAGMA query_only=ON");
     queue_.emplace(WriteQueue::Transactions{
         [this] { writer_.exec("BEGIN IMMEDIATE"); },
         [this] { writer_.exec("COMMIT"); },
@@ -74,12 +77,31 @@ std::string SqliteStore::newPlayer(std::int64_t now) {
     return id;
 }
 
-std::optional<std::string> SqliteStore::sessionPlayer(const std::string& ticketHash, std::int64_t now) {
-    return read([&](SqliteConnection& db) -> std::optional<std::string> {
-        auto q = db.query("SELECT player_id FROM sessions WHERE ticket_hash = ? AND expires_at > ?");
+std::optional<SessionRow> SqliteStore::session(const std::string& ticketHash, std::int64_t now) {
+    return read([&](SqliteConnection& db) -> std::optional<SessionRow> {
+        auto q = db.query("SELECT player_id, expires_at FROM sessions WHERE ticket_hash = ? AND expires_at > ?");
         q.bind(1, ticketHash).bind(2, now);
         if (!q.step()) return std::nullopt;
-        return q.text(0);
+        return SessionRow{*q.text(0), q.integer(1)};
+    });
+}
+
+int SqliteStore::schemaVersion() {
+    return read([](SqliteConnection& db) {
+        auto q = db.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        return q.step() ? static_cast<int>(q.integer(0)) : 0;
+    });
+}
+
+RunQueueState SqliteStore::runQueue() {
+    return read([](SqliteConnection& db) {
+        RunQueueState state;
+        auto q = db.query("SELECT COUNT(*), MIN(submitted_at) FROM runs WHERE state = 'queued'");
+        if (q.step()) {
+            state.depth = q.integer(0);
+            if (state.depth > 0) state.oldestSubmittedAt = q.integer(1);
+        }
+        return state;
     });
 }
 

@@ -16,12 +16,12 @@ namespace zv::server {
 /// connection and a group commit with full sync, so an answered write survives a crash.
 class SqliteStore final : public Store {
 public:
-    /// Opens or creates the database at `path` and brings its schema up to date, with
-    /// `readers` connections for reads.
+    /// Opens or creates the database at `path` and brings its schema up to date; reads share
+    /// up to `readers` connections, opened as they are needed.
     SqliteStore(const std::string& path, int readers);
     ~SqliteStore() override;
 
-    std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t now) override;
+    std::optional<SessionRow> session(const std::string& ticketHash, std::int64_t now) override;
     void addSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAt,
                     std::int64_t now) override;
     std::optional<DeviceAccount> deviceLogin(const std::string& deviceHash, bool create,
@@ -47,6 +47,9 @@ public:
                                              std::int64_t now) override;
 
     bool updateBrakes(const BrakeUpdate& update, std::int64_t now) override;
+    int schemaVersion() override;
+    RunQueueState runQueue() override;
+    PoolUse poolUse() const override { return readers_.use(); }
     bool sharedByProcesses() const override { return false; }
 
 private:

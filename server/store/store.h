@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/store/connection_pool.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +16,18 @@ namespace zv::server {
 struct PlayerProfile {
     std::string playerId;                   ///< the backend identifier
     std::optional<std::string> displayName; ///< absent until the player sets one
+};
+
+/// A live session ticket as the store keeps it.
+struct SessionRow {
+    std::string playerId;       ///< the ticket's player
+    std::int64_t expiresAt = 0; ///< Unix seconds from which it is refused
+};
+
+/// The runs waiting for their re-play.
+struct RunQueueState {
+    std::int64_t depth = 0;                        ///< runs queued
+    std::optional<std::int64_t> oldestSubmittedAt; ///< Unix seconds the oldest of them was submitted
 };
 
 /// The result of a device login.
@@ -125,8 +139,8 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    /// The player of a live session ticket (by digest), if any.
-    virtual std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t now) = 0;
+    /// The live session of a ticket (by digest), if any.
+    virtual std::optional<SessionRow> session(const std::string& ticketHash, std::int64_t now) = 0;
     /// Records a session ticket (by digest) for `playerId`.
     virtual void addSession(const std::string& ticketHash, const std::string& playerId,
                             std::int64_t expiresAt, std::int64_t now) = 0;
@@ -193,6 +207,14 @@ public:
     /// Answers false when no run waits.
     virtual bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
                             std::int64_t now) = 0;
+
+    /// The newest schema version the database records: another process of a newer build may
+    /// have migrated it since this one opened it.
+    virtual int schemaVersion() = 0;
+    /// How many runs wait for their re-play, and since when.
+    virtual RunQueueState runQueue() = 0;
+    /// How the store's connections are used.
+    virtual PoolUse poolUse() const = 0;
 
     /// Whether several service processes may share this store; their per-process caches could
     /// then miss another process's writes.

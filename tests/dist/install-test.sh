@@ -23,9 +23,13 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 app=com.zelvora.game
 expected=(
   etc/default/zelvora-server
+  etc/default/zelvora-verifier
   games/zelvora
   lib/systemd/system/zelvora-server.service
+  lib/systemd/system/zelvora-server@.service
+  lib/systemd/system/zelvora-verifier@.service
   sbin/zelvora-server
+  sbin/zelvora-verifier
   share/applications/$app.desktop
   share/doc/zelvora-server/changelog.gz
   share/doc/zelvora-server/copyright
@@ -34,15 +38,33 @@ expected=(
   share/icons/hicolor/scalable/apps/$app.svg
   share/man/man6/zelvora.6.gz
   share/man/man8/zelvora-server.8.gz
+  share/man/man8/zelvora-verifier.8.gz
   share/metainfo/$app.metainfo.xml
 )
 sizes=(16 22 24 32 48 64 128 256 512)
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/$app.png"); done
 diff -u <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) ||
   fail "the installed files differ from the list above (- expected, + installed)"
-[ -x "$prefix/games/zelvora" ] && [ -x "$prefix/sbin/zelvora-server" ] || fail "the programs are not executable"
-grep -q "^ExecStart=$prefix/sbin/zelvora-server " "$prefix/lib/systemd/system/zelvora-server.service" ||
-  fail "the systemd unit does not start the installed zelvora-server"
+[ -x "$prefix/games/zelvora" ] && [ -x "$prefix/sbin/zelvora-server" ] && [ -x "$prefix/sbin/zelvora-verifier" ] ||
+  fail "the programs are not executable"
+units=$prefix/lib/systemd/system
+for unit in zelvora-server.service zelvora-server@.service zelvora-verifier@.service; do
+  program=zelvora-server
+  [ "$unit" = zelvora-verifier@.service ] && program=zelvora-verifier
+  grep -q "^ExecStart=$prefix/sbin/$program " "$units/$unit" || fail "$unit does not start the installed $program"
+  # The address may carry a password: the program reads it from its environment, never argv.
+  ! grep '^ExecStart=' "$units/$unit" | grep -q 'ZELVORA_SERVER_DB' || fail "$unit puts the database address on the command line"
+  grep -q '^RestartPreventExitStatus=2 3$' "$units/$unit" || fail "$unit restarts on bad options or a newer schema"
+  grep -q '^ExecReload=/bin/kill -HUP \$MAINPID$' "$units/$unit" || fail "$unit has no reload by SIGHUP"
+  grep -q '^SystemCallFilter=@system-service$' "$units/$unit" || fail "$unit lacks the sandbox"
+  ! grep -q '@ZV_' "$units/$unit" || fail "$unit has a placeholder left"
+  if command -v systemd-analyze >/dev/null; then
+    # Unknown settings and bad lines; the missing programs of a temporary prefix are no fault.
+    systemd-analyze verify --man=no "$units/$unit" 2>&1 | grep -v -e 'Command .* is not executable' -e 'not found' \
+      -e 'Failed to prepare filename' -e 'Unit .* not found' >"$root/verify.txt" || true
+    [ ! -s "$root/verify.txt" ] || { cat "$root/verify.txt" >&2; fail "systemd-analyze verify refused $unit"; }
+  fi
+done
 
 # --- the desktop entry, the metainfo and the icons ---
 desktop-file-validate "$prefix/share/applications/$app.desktop" || fail "desktop-file-validate refused the desktop entry"
@@ -58,10 +80,14 @@ done
 grep -q '<svg ' "$prefix/share/icons/hicolor/scalable/apps/$app.svg" || fail "the scalable icon is no SVG"
 
 # --- --version, and every option of --help in the man page ---
-for program in games/zelvora sbin/zelvora-server; do
+out=$("$prefix/games/zelvora" --version) || fail "zelvora --version failed"
+[ "$out" = "zelvora $version" ] || fail "zelvora --version says \"$out\", not \"zelvora $version\""
+# The service's programs also name the schema they serve and the commit they were built from.
+for program in sbin/zelvora-server sbin/zelvora-verifier; do
   name=$(basename "$program")
   out=$("$prefix/$program" --version) || fail "$name --version failed"
-  [ "$out" = "$name $version" ] || fail "$name --version says \"$out\", not \"$name $version\""
+  grep -Eq "^$name $version \(schema [0-9]+, commit ([0-9a-f]{12}(-modified)?|unknown)\)$" <<<"$out" ||
+    fail "$name --version says \"$out\""
 done
 [ "$("$prefix/games/zelvora" --headless --version)" = "zelvora $version" ] || fail "zelvora --headless --version"
 options_of() { grep -o -- '--[a-z][a-z-]*' | sort -u; }
@@ -77,6 +103,7 @@ check_man() { # PAGE HELP_TEXT...
 check_man "$prefix/share/man/man6/zelvora.6.gz" "$("$prefix/games/zelvora" --help)" \
   "$("$prefix/games/zelvora" --headless --help)"
 check_man "$prefix/share/man/man8/zelvora-server.8.gz" "$("$prefix/sbin/zelvora-server" --help)"
+check_man "$prefix/share/man/man8/zelvora-verifier.8.gz" "$("$prefix/sbin/zelvora-verifier" --help)"
 game_page=$(man_text "$prefix/share/man/man6/zelvora.6.gz")
 for word in settings.ini XDG_CONFIG_HOME XDG_CACHE_HOME "EXIT STATUS"; do
   grep -q "$word" <<<"$game_page" || fail "zelvora.6 does not mention $word"

@@ -205,6 +205,13 @@ void ServiceTest::startDatabase() {
 
 Reply ServiceTest::get(const std::string& path) { return toReply(client_->Get(path.c_str())); }
 
+std::string ServiceTest::metricsPage() {
+    httplib::Client scraper("127.0.0.1", service_.metricsPort());
+    auto page = scraper.Get("/metrics");
+    EXPECT_TRUE(page && page->status == 200) << "no metrics page";
+    return page && page->status == 200 ? page->body : std::string();
+}
+
 std::string ServiceTest::deviceTicket(const std::string& customId) {
     Reply reply = post("/v1/login/custom-id", {{"CustomId", customId}, {"CreateAccount", true}});
     EXPECT_EQ(reply.status, 200) << reply.body.dump();

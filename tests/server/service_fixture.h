@@ -67,6 +67,8 @@ protected:
     std::vector<std::string> logLines();
     /// The service's port.
     int port() const { return port_; }
+    /// The metrics page (options.metricsAddress set), as the scraper reads it; empty when none came.
+    std::string metricsPage();
     /// The folder of this test's files.
     const std::string& dir() const { return dir_; }
     /// A database setting for a second, empty database of this test's store.
