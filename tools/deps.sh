@@ -5,7 +5,8 @@
 #                     Clang for the check that recordings verify between compilers, the web
 #                     build's Emscripten, Chromium driven over its DevTools protocol for the
 #                     page's test, the desktop entry's and metainfo's validators for the
-#                     install test)
+#                     install test, promtool for the metrics page, haproxy for the deployment
+#                     test)
 #   deps.sh --web     also what the web build uses (tools/web-deps.sh): Emscripten, and dpkg-source
 #                     to unpack Debian's source packages of its libraries
 #   deps.sh --package also what building and checking the Debian packages uses
@@ -31,7 +32,9 @@ case "${1:-}" in
                       clang             # tools/cross-build-replays.sh builds the game with it too
                       emscripten dpkg-dev  # the web build (tools/web-deps.sh)
                       chromium python3-websocket  # tests/web: the page in a headless browser
-                      desktop-file-utils appstream) ;;  # the install test validates the installed files
+                      desktop-file-utils appstream  # the install test validates the installed files
+                      prometheus        # promtool checks the metrics page
+                      haproxy) ;;       # the deployment test puts the services behind it
   --web) PACKAGES+=(emscripten dpkg-dev) ;;  # tools/web-deps.sh: the compiler, apt-get source
   --package) PACKAGES+=(dpkg-dev file lintian) ;;  # dpkg-shlibdeps and dpkg-buildflags, CPack, checks
   "") ;;

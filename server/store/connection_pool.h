@@ -61,6 +61,20 @@ public:
         return std::optional<Lease>(std::in_place, *this, *connection);
     }
 
+    /// Opens connections until the most are open (for a store whose connections cost little,
+    /// so that the first requests do not each wait for one to open).
+    void fill() {
+        std::vector<std::unique_ptr<Connection>> made;
+        for (int i = use().open; i < most_; ++i) made.push_back(open_());
+        std::lock_guard lock(mutex_);
+        for (auto& connection : made) {
+            if (opened_ >= most_) break;
+            ++opened_;
+            free_.push_back(connection.get());
+            all_.push_back(std::move(connection));
+        }
+    }
+
     /// What the pool holds and lends now.
     PoolUse use() const {
         std::lock_guard lock(mutex_);

@@ -36,6 +36,9 @@ SqliteStore::SqliteStore(const std::string& path, int readers)
                                "(SELECT COALESCE(MAX(reached), 0) FROM claims))");
         if (q.step()) nextReached_ = q.integer(0);
     }
+    // Reader connections are local files and cheap: all of them are opened at start, so that
+    // a first burst of reads finds them ready.
+    readers_.fill();
     queue_.emplace(WriteQueue::Transactions{
         [this] { writer_.exec("BEGIN IMMEDIATE"); },
         [this] { writer_.exec("COMMIT"); },

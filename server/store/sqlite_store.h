@@ -16,8 +16,8 @@ namespace zv::server {
 /// connection and a group commit with full sync, so an answered write survives a crash.
 class SqliteStore final : public Store {
 public:
-    /// Opens or creates the database at `path` and brings its schema up to date; reads share
-    /// up to `readers` connections, opened as they are needed.
+    /// Opens or creates the database at `path` and brings its schema up to date, with
+    /// `readers` connections for reads.
     SqliteStore(const std::string& path, int readers);
     ~SqliteStore() override;
 
