@@ -132,6 +132,15 @@ private:
                                         std::to_string(a.frame));
             return false;
         };
+        // Nothing under a full-screen ad answers; the trace ends with why.
+        auto covered = [&] {
+            error = script_.errorAt(a.line, "object",
+                                    "\"" + excerpt(a.object) + "\" is under the full-screen ad at frame " +
+                                        std::to_string(a.frame) +
+                                        ": the ad takes every press until it is closed (\"AdClose\")");
+            if (trace_) trace_->logged(Log::Level::Error, error);
+            return false;
+        };
         switch (a.kind) {
         case ScriptAction::Kind::Drag:
         case ScriptAction::Kind::Touch: {
@@ -147,12 +156,14 @@ private:
         case ScriptAction::Kind::Press: {
             Button* b = findButton(world_, a.object);
             if (!b) return missing("button");
+            if (underFullScreenAd(b->object())) return covered();
             b->press(); // a button that is not interactable ignores the press, as it would a finger
             return true;
         }
         case ScriptAction::Kind::Text: {
             InputField* f = findWidget<InputField>(world_, a.object);
             if (!f) return missing("input field");
+            if (underFullScreenAd(f->object())) return covered();
             if (!f->interactable) return true;
             f->submit(a.text);
             if (recorder_) recorder_->typed(*f, a.text);
@@ -161,6 +172,7 @@ private:
         case ScriptAction::Kind::Slider: {
             Slider* s = findWidget<Slider>(world_, a.object);
             if (!s) return missing("slider");
+            if (underFullScreenAd(s->object())) return covered();
             if (!s->interactable) return true;
             s->setValue(a.value);
             if (recorder_) recorder_->slid(*s, a.value);

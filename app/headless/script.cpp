@@ -1,6 +1,11 @@
 #include "app/headless/script.h"
 
 #include "app/headless/json.h"
+#include "platform/ad_network.h"
+#include "platform/device.h"
+#include "platform/object.h"
+#include "platform/world.h"
+#include "services/ad_overlay_view.h"
 
 #include <algorithm>
 #include <array>
@@ -157,6 +162,13 @@ private:
 };
 
 } // namespace
+
+bool underFullScreenAd(const GameObject& control) {
+    if (!control.world().device().ads().overlayShown()) return false;
+    for (const GameObject* o = &control; o; o = o->transform().parent())
+        if (o->get<AdOverlayView>()) return false; // the ad's own close button
+    return true;
+}
 
 bool screenshotTargetUsable(const std::string& file) {
     std::error_code ec;

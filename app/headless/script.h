@@ -7,7 +7,9 @@
 // Each action runs at the start of the first frame whose time (frames times the frame time) is
 // at or after "at"; actions of the same frame run in the order of the file. The whole file is
 // checked when it is read: an unknown action, a missing or mistyped field, an unknown field or a
-// malformed line is an error naming the line and the field.
+// malformed line is an error naming the line and the field. While the run goes, a press of a
+// control that is not there, or that a full-screen ad covers, is such an error too: the run stops
+// there and nothing is pressed.
 
 #include "platform/input.h"
 
@@ -15,7 +17,16 @@
 #include <string>
 #include <vector>
 
+namespace zv {
+class GameObject;
+}
+
 namespace zv::app {
+
+/// Whether a full-screen ad lies over `control`: while one is on screen it takes every press,
+/// from a finger, the mouse, the keys, a pad or a script, and only its own controls answer.
+/// Every front end asks this before it presses anything.
+bool underFullScreenAd(const GameObject& control);
 
 /// One line of a script.
 struct ScriptAction {

@@ -1,5 +1,6 @@
 #include "app/window/widget_input.h"
 
+#include "app/headless/script.h"
 #include "app/replay/recorder.h"
 #include "app/window/key_bindings.h"
 #include "menus/player_settings_panel.h"
@@ -17,6 +18,7 @@ namespace {
 bool usable(const Widget* w) {
     if (!w || !w->object().activeInHierarchy() || w->object().isBeingDestroyed() || !w->interactive())
         return false;
+    if (underFullScreenAd(w->object())) return false; // the ad takes every press, keys and pad too
     // A slider without a handle is a gauge (health bars): there is nothing to take hold of.
     if (auto* s = dynamic_cast<const Slider*>(w)) return s->showHandle;
     return true;
