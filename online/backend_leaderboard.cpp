@@ -155,6 +155,7 @@ void BackendManager::OnLeaderboardGet(const LeaderboardResult& result) {
                     " | Score: " + std::to_string(entry.StatValue));
         ++i;
     }
+    if (GameObject* note = emptyBoardNote.get()) note->setActive(i == 0);
 }
 
 } // namespace zv

@@ -54,7 +54,7 @@ void BackendManager::fields(FieldVisitor& v) {
         "backendTitleId", backendTitleId);
     v("recoveryTitleId", recoveryTitleId)("connectivityProbeUrl", connectivityProbeUrl);
     v("leaderboardWindow", leaderboardWindow)("networkErrorPanel", networkErrorPanel);
-    v("topPosParent", topPosParent);
+    v("topPosParent", topPosParent)("emptyBoardNote", emptyBoardNote);
     v("firstPosTemplate", firstPosTemplate)("secondPosTemplate", secondPosTemplate);
     v("thirdPosTemplate", thirdPosTemplate)("fourthPosTemplate", fourthPosTemplate);
     v("fifthPosTemplate", fifthPosTemplate)("sixthPosTemplate", sixthPosTemplate);

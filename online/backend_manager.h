@@ -51,6 +51,7 @@ public:
     Ref<GameObject> networkErrorPanel; ///< shown for 3 s when the probe fails
     std::string connectivityProbeUrl;  ///< the probe's address; empty: the backend's health endpoint
     Ref<GameObject> topPosParent;      ///< holds the rank rows and nothing else
+    Ref<GameObject> emptyBoardNote;    ///< says how a run gets on the board, while it has no row
     Ref<GameObject> firstPosTemplate;  ///< row of rank 1: three labels, rank, name, score
     Ref<GameObject> secondPosTemplate;
     Ref<GameObject> thirdPosTemplate;

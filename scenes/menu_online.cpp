@@ -32,7 +32,7 @@ void addMenuOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu
     menu.nameWindow = *online.nameWindow;
 
     iconButton(world, *online.leaderboardWindow, "LeaderboardBackArrowButton", menu,
-               "LeaderboardBackArrowButton", "icon_back", {{0, 1}, {34, -40}, {40, 40}}, buttonGrey);
+               "LeaderboardBackArrowButton", "icon_back", {{0, 1}, {30, -30}, {36, 36}}, buttonGrey);
     GameObject& strip = *online.leaderboardButtons;
     button(world, strip, "UpdateScoreBackend", menu, "UpdateScoreBackend", "SUBMIT",
            {{0, 0.5f}, {70, 0}, {110, 44}}, buttonGrey);

@@ -78,7 +78,7 @@ constexpr std::array<RankRowLook, 10> rankRows{{
     {"RankRow09", white},
     {"RankRow10", white},
 }};
-constexpr float rowHeight = 38;
+constexpr float rowHeight = 34;
 
 /// A template row: a strip with the rank, the name and the score, in that hierarchy order.
 GameObject& rankRowTemplate(World& world, int index) {
@@ -153,15 +153,23 @@ GameObject& addAccountWindow(World& world, GameObject& parent, BackendManager& m
 }
 
 GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManager& manager) {
-    // Opaque and taller than the game-over panel: in the level it opens over that panel, which
-    // must not show through or stand out at its edges.
-    GameObject& w = panel(world, parent, "LeaderboardWindow", {{0.5f, 0.5f}, {0, 0}, {330, 580}},
+    // Opaque and a little larger than the game-over panel: in the level it opens over that panel,
+    // which must not show through or stand out at its edges. Like the panel it leaves the level's
+    // score bar, lives and health in view.
+    GameObject& w = panel(world, parent, "LeaderboardWindow", {{0.5f, 0.5f}, {0, -44}, {330, 484}},
                           {windowBlue.r, windowBlue.g, windowBlue.b, 1})
                         .object();
-    label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -40}, {200, 36}}, 30, gold);
-    Panel& rows = widget<Panel>(world, w, "TopPosParent", {{0.5f, 1}, {0, -290}, {300, rowHeight * 10 + 4}});
+    label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -30}, {180, 34}}, 28, gold);
+    Panel& rows =
+        widget<Panel>(world, w, "TopPosParent", {{0.5f, 1}, {0, -56 - (rowHeight * 10 + 4) / 2}, {300, rowHeight * 10 + 4}});
     rows.color = {0, 0, 0, 0.25f};
     manager.topPosParent = rows.object();
+    // A board with no row yet says how a score gets there: the service ranks only runs it has
+    // re-played itself.
+    Text& note = label(world, w, "EmptyBoardNote", "Finish a run and press SUBMIT: the service checks it and ranks it",
+                       {{0.5f, 1}, {0, -120}, {260, 70}}, 17);
+    note.object().setActive(false);
+    manager.emptyBoardNote = note.object();
     for (int i = 0; i < 10; ++i)
         manager.*BackendManager::rankTemplates[size_t(i)] = rankRowTemplate(world, i);
     manager.leaderboardWindow = w;
@@ -194,8 +202,8 @@ OnlineWindows addOnlineWindows(World& world, GameObject& parent, const GameSetti
     // The leaderboard window opens the account window; the account window closes itself.
     auto& account = o.accountWindow->add<AccountWindowSwitch>();
     account.accountWindow = *o.accountWindow;
-    button(world, *o.leaderboardWindow, account, "AccountButton", "ACCOUNT", {{1, 1}, {-48, -40}, {80, 32}},
-           buttonGrey);
+    ui::button(world, *o.leaderboardWindow, "AccountButton", account, "AccountButton", "ACCOUNT",
+               {{1, 1}, {-48, -30}, {84, 30}}, buttonGrey, 15);
     button(world, *o.accountWindow, account, "AccountCrossButton", "CLOSE", {{0.5f, 0}, {0, 30}, {140, 40}},
            buttonGrey);
 

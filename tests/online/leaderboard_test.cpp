@@ -85,6 +85,27 @@ TEST(Leaderboard, RowsTakeTheRankFromThePositionAndTheTemplateFromTheIndex) {
     EXPECT_EQ(rows.transform().childCount(), 0u);
 }
 
+TEST(Leaderboard, AnEmptyBoardSaysHowARunGetsOnItAndTheNoteGoesWithTheFirstRow) {
+    TestService service; // nobody has a verified run yet
+    OnlineRun run(service.address, nullptr, boardScene, "Board");
+    run.manager().Login();
+    run.settle();
+    run.manager().LeaderboardButton();
+    run.settle(2);
+    ASSERT_TRUE(run.shown("LeaderboardWindow"));
+    EXPECT_EQ(run.manager().topPosParent->transform().childCount(), 0u);
+    ASSERT_TRUE(run.shown("EmptyBoardNote")) << "not an empty window with no word of why";
+    EXPECT_EQ(run.h.find("EmptyBoardNote")->get<Text>()->text,
+              "Finish a run and press SUBMIT: the service checks it and ranks it");
+
+    LeaderboardResult board;
+    board.Leaderboard = {{0, "AAAA", std::string("Ace"), 900}};
+    run.manager().OnLeaderboardGet(board);
+    EXPECT_FALSE(run.shown("EmptyBoardNote"));
+    run.manager().OnLeaderboardGet(LeaderboardResult{});
+    EXPECT_TRUE(run.shown("EmptyBoardNote")) << "and comes back if the board is empty again";
+}
+
 TEST(Probe, AFailingProbeShowsTheNoticeForThreeSecondsAndNeverTheWindow) {
     TestService stopped, running;
     std::string refused = stopped.address;
