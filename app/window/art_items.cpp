@@ -55,8 +55,9 @@ void paintDiamondBullet(ArtCanvas& c, int, int) {
 // Enemy rounds: orbs (32 x 32), slugs (32 x 48) and tracers (32 x 64), each kind in its colour
 // with a dark rim, so a round reads over the brightest map and never as one of the player's own
 // (orange, cyan and magenta, with a glow and no rim). The high-contrast palette paints every enemy
-// round yellow on a thick black rim and the player's shots blue: a pair that stays apart for
-// every kind of colour blindness.
+// round yellow on a thick black rim and the player's shots a pale sky blue on a black rim: a pair
+// that stays apart for every kind of colour blindness, and each reads on every map, the bright
+// fill on the dark ones and the rim on the light ones.
 enum class RoundShape { Orb, Slug, Tracer };
 
 const Rgba kEnemyBulletColours[5] = {rgb(255, 60, 60), rgb(255, 220, 30), rgb(70, 255, 110),
@@ -64,8 +65,7 @@ const Rgba kEnemyBulletColours[5] = {rgb(255, 60, 60), rgb(255, 220, 30), rgb(70
 constexpr Rgba kEnemyRim = rgb(30, 8, 40);
 constexpr Rgba kContrastEnemy = rgb(240, 228, 66);
 constexpr Rgba kContrastRim = rgb(0, 0, 0);
-constexpr Rgba kContrastPlayer = rgb(86, 180, 233);
-constexpr Rgba kContrastPlayerDeep = rgb(0, 114, 178);
+constexpr Rgba kContrastPlayer = rgb(150, 235, 255);
 
 template <RoundShape Shape, int Colour, bool Contrast> void paintEnemyRound(ArtCanvas& c, int, int) {
     const Rgba col = Contrast ? kContrastEnemy : kEnemyBulletColours[Colour];
@@ -79,18 +79,24 @@ template <RoundShape Shape, int Colour, bool Contrast> void paintEnemyRound(ArtC
     c.ellipse(16, cy, rx, ry, radial(15, cy - ry * 0.3f, std::max(rx, ry), rgb(255, 255, 255), col));
 }
 
-/// The player's three shots in the high-contrast palette: the usual shapes in blue on a black
-/// rim, with a white heart, so they read on the sea's blue as well.
+/// The player's three shots in the high-contrast palette: the usual shapes in pale blue, white at
+/// the heart, on a black rim. A deeper blue would sink into the sea.
 void paintContrastShot(ArtCanvas& c, int shape, int) {
     static const std::vector<Pt> shapes[3] = {
         {{16, 2}, {24, 28}, {25, 42}, {16, 58}, {7, 42}, {8, 28}},
         {{16, 2}, {27, 22}, {19, 20}, {19, 60}, {13, 60}, {13, 20}, {5, 22}},
         {{16, 4}, {28, 26}, {16, 60}, {4, 26}}};
-    const std::vector<Pt>& body = shapes[std::clamp(shape, 0, 2)];
-    std::vector<Pt> rim;
-    for (const Pt& p : body) rim.push_back({16 + (p.x - 16) * 1.3f, 32 + (p.y - 32) * 1.08f});
-    c.polygon(rim, kContrastRim);
-    c.polygon(body, radial(16, 30, 22, kContrastPlayer, kContrastPlayerDeep));
+    // A little smaller than the usual shot, so that a rim of one width all round fits the canvas.
+    std::vector<Pt> body;
+    for (const Pt& p : shapes[std::clamp(shape, 0, 2)]) body.push_back({16 + (p.x - 16) * 0.85f, 32 + (p.y - 32) * 0.9f});
+    constexpr float rimWidth = 3;
+    for (int k = 0; k < 16; ++k) {
+        const float a = float(k) * kPi / 8;
+        std::vector<Pt> rim;
+        for (const Pt& p : body) rim.push_back({p.x + rimWidth * std::cos(a), p.y + rimWidth * std::sin(a)});
+        c.polygon(rim, kContrastRim);
+    }
+    c.polygon(body, radial(16, 30, 22, rgb(255, 255, 255), kContrastPlayer));
     c.ellipse(16, 30, 4, 9, rgb(255, 255, 255));
 }
 

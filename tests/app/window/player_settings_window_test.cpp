@@ -170,10 +170,10 @@ int countPixels(const RgbImage& img, bool (*wanted)(int r, int g, int b)) {
 }
 } // namespace
 
-TEST(WindowSettings, HighContrastDrawsEveryEnemyRoundYellowOnBlackAndThePlayersShotsBlue) {
+TEST(WindowSettings, HighContrastDrawsEveryEnemyRoundYellowOnBlackAndThePlayersShotsPaleBlue) {
     startSdl();
     auto yellow = [](int r, int g, int b) { return r > 200 && g > 190 && b < 120; };
-    auto blue = [](int r, int g, int b) { return b > 160 && r < 120 && g > 90; };
+    auto blue = [](int r, int g, int b) { return b > 220 && g > 190 && b > r + 30; };
     struct Case {
         const char* sprite;
         bool (*colour)(int, int, int);
