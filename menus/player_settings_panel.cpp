@@ -141,8 +141,14 @@ void PlayerSettingsPanel::show() {
         std::string caption = bound == PlayerSettings::unbound ? std::string("-")
                               : column < 2                     ? std::string(keyNames[size_t(bound)])
                                                                : std::string(padNames[size_t(bound)].shown);
-        if (slot == listening_) caption = column < 2 ? "PRESS A KEY" : "PRESS A BUTTON";
-        if (Text* t = bindingCaptions[size_t(slot)].get()) t->text = caption;
+        const bool asking = slot == listening_;
+        if (asking) caption = column < 2 ? "PRESS A KEY" : "PRESS A BUTTON";
+        if (Text* t = bindingCaptions[size_t(slot)].get()) {
+            t->text = caption;
+            // The prompt is longer than a key's name: smaller and plain, so it fits on one line.
+            t->fontSize = asking ? (column < 2 ? 10.0f : 9.0f) : 12.0f;
+            t->bold = !asking;
+        }
         if (Button* b = bindings[size_t(slot)].get())
             b->color = slot == listening_ ? kListeningColour : kOffColour;
     }

@@ -143,7 +143,8 @@ void Player::Heart() {
     heart1->setActive(liveScoreValue >= 2);
     heart2->setActive(liveScoreValue >= 3);
     if (GameObject* mark = healthEmptyMark.get()) {
-        const bool empty = healthSlider()->value() <= 0;
+        // With no life left there is no next hit to warn of: the run is over.
+        const bool empty = healthSlider()->value() <= 0 && liveScoreValue > 0;
         if (mark->activeSelf() != empty) mark->setActive(empty);
     }
 }
@@ -159,15 +160,21 @@ Sequence Player::RespawnOnSingleLive() { return blink(respawnWaits, &Player::isR
 
 Sequence Player::blink(int waits, bool Player::*flag) {
     this->*flag = true;
+    // A continue's shield owns the look while it lasts: the blink of the life lost before the
+    // run ended may still be running, and must not show the plane solid inside the shield.
+    const bool shield = flag == &Player::isShielded;
+    auto show = [this, shield](float alpha) {
+        if (shield || !isShielded) setAlpha(alpha);
+    };
     // Reduced flashing holds one soft dim for the whole blink instead of flickering.
-    setAlpha(reducedFlashing ? steadyAlpha : dimAlpha);
+    show(reducedFlashing ? steadyAlpha : dimAlpha);
     for (int phase = 0; phase < waits - 1; ++phase) {
         co_await seconds(blinkStep);
-        if (!reducedFlashing) setAlpha(phase % 2 == 0 ? 1.0f : dimAlpha);
+        if (!reducedFlashing) show(phase % 2 == 0 ? 1.0f : dimAlpha);
     }
     co_await seconds(blinkStep);
-    setAlpha(1);
     this->*flag = false;
+    show(1);
 }
 
 } // namespace zv

@@ -117,11 +117,15 @@ void addGameOverPanel(World& world, GameObject& canvas, GameManager& manager) {
     button(world, p, manager, "DoubleCoins", "TRIPLE COINS", {{0.5f, 1}, {0, -234}, {260, 44}}, buttonGold);
     button(world, p, manager, "Restart", "RESTART", {{0.5f, 1}, {-68, -284}, {124, 44}});
     button(world, p, manager, "MainMenuGameOverPanel", "MENU", {{0.5f, 1}, {68, -284}, {124, 44}});
-    button(world, p, manager, "ShareScore", "SHARE", {{0.5f, 1}, {-88, -332}, {84, 40}}, buttonGrey);
-    button(world, p, manager, "LeaderButton", "RANKS", {{0.5f, 1}, {0, -332}, {84, 40}}, buttonGrey);
+    // Three to a row, each wide enough for the longest thing SUBMIT comes to say ("CHECKING").
+    constexpr Vec2 small{92, 40};
+    ui::button(world, p, "ShareScore", manager, "ShareScore", "SHARE", {{0.5f, 1}, {-100, -332}, small},
+               buttonGrey, 14);
+    ui::button(world, p, "LeaderButton", manager, "LeaderButton", "RANKS", {{0.5f, 1}, {0, -332}, small},
+               buttonGrey, 14);
     // The caption tells how the service's check of the submitted run goes.
-    Button& submit =
-        button(world, p, manager, "UpdateScoreBackend", "SUBMIT", {{0.5f, 1}, {88, -332}, {84, 40}}, buttonGrey);
+    Button& submit = ui::button(world, p, "UpdateScoreBackend", manager, "UpdateScoreBackend", "SUBMIT",
+                                {{0.5f, 1}, {100, -332}, small}, buttonGrey, 14);
     manager.runCheckText = *submit.object().getInChildren<Text>();
     button(world, p, manager, "ReplayLastRun", "WATCH REPLAY", {{0.5f, 1}, {0, -380}, {260, 40}}, buttonGrey);
     manager.gemText =

@@ -116,7 +116,7 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
     granted.object().setActive(false);
     menu.grantNotice = granted;
     Button& freeCoins = button(world, root, "RewardedAd", menu, "RewardedAd", "FREE COINS",
-                               {{0, 1}, {72, -74}, {124, 32}}, buttonGold);
+                               {{0, 1}, {72, -74}, {124, 32}}, buttonGold, 16);
     // Low on the right, beside LEADERBOARD: far from the top corner where a full-screen ad has
     // its own close button, so a second tap on that one never lands here.
     iconButton(world, root, "ExitGame", menu, "ExitGame", "icon_close", {{1, 0}, {-30, 160}, {40, 40}},

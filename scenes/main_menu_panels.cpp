@@ -72,19 +72,20 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
     knob.object().add<SwitchKnob>().mirrored = true;
     sw.switchBtn = knob.object();
 
-    // The links in one row across the panel, each as wide as its caption needs.
+    // The links in one row across the panel, each as wide as its caption needs with room at
+    // both ends.
     struct Link {
         const char* operation;
         const char* caption;
         float width;
     };
-    float left = -170;
-    for (auto [operation, caption, width] : {Link{"moregames", "MORE GAMES", 100},
-                                             {"rategames", "RATE", 64},
-                                             {"privacy", "PRIVACY", 88},
-                                             {"exitgame", "QUIT", 64}}) {
+    float left = -166;
+    for (auto [operation, caption, width] : {Link{"moregames", "MORE GAMES", 118},
+                                             {"rategames", "RATE", 56},
+                                             {"privacy", "PRIVACY", 82},
+                                             {"exitgame", "QUIT", 56}}) {
         button(world, p, operation, links, operation, caption,
-               {{0.5f, 0}, {left + width / 2, 30}, {width, 30}}, buttonBlue);
+               {{0.5f, 0}, {left + width / 2, 30}, {width, 30}}, buttonBlue, 14);
         left += width + 8;
     }
     menu.volumePanel = p;

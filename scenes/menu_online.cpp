@@ -29,6 +29,10 @@ void addMenuOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu
     manager.loginOnStart = true;
     open.bind(manager, "LeaderboardButton");
     menu.leaderboardPanel = *online.leaderboardWindow;
+    // The menu has no HUD to keep in view: the window stands taller, over the title as well.
+    Widget& window = *online.leaderboardWindow->get<Widget>();
+    window.offset = {0, 16};
+    window.size = {330, 552};
     menu.nameWindow = *online.nameWindow;
 
     iconButton(world, *online.leaderboardWindow, "LeaderboardBackArrowButton", menu,

@@ -129,7 +129,8 @@ GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& mana
 }
 
 GameObject& addAccountWindow(World& world, GameObject& parent, BackendManager& manager) {
-    GameObject& w = window(world, parent, "AccountWindow", {{0.5f, 0.5f}, {0, 0}, {320, 440}});
+    // Where the top ten is: in the level it leaves the HUD's lines in view.
+    GameObject& w = window(world, parent, "AccountWindow", {{0.5f, 0.5f}, {0, -44}, {320, 440}});
     label(world, w, "Title", "ACCOUNT", {{0.5f, 1}, {0, -34}, {260, 34}}, 28, gold);
     InputField& email = inputField(world, w, "EmailInput", "E-mail", {{0.5f, 1}, {0, -84}, {260, 44}});
     email.content = TextContent::Email;
@@ -159,7 +160,7 @@ GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManage
     GameObject& w = panel(world, parent, "LeaderboardWindow", {{0.5f, 0.5f}, {0, -44}, {330, 484}},
                           {windowBlue.r, windowBlue.g, windowBlue.b, 1})
                         .object();
-    label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -30}, {180, 34}}, 28, gold);
+    label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -30}, {150, 34}}, 28, gold);
     Panel& rows =
         widget<Panel>(world, w, "TopPosParent", {{0.5f, 1}, {0, -56 - (rowHeight * 10 + 4) / 2}, {300, rowHeight * 10 + 4}});
     rows.color = {0, 0, 0, 0.25f};
@@ -203,7 +204,7 @@ OnlineWindows addOnlineWindows(World& world, GameObject& parent, const GameSetti
     auto& account = o.accountWindow->add<AccountWindowSwitch>();
     account.accountWindow = *o.accountWindow;
     ui::button(world, *o.leaderboardWindow, "AccountButton", account, "AccountButton", "ACCOUNT",
-               {{1, 1}, {-48, -30}, {84, 30}}, buttonGrey, 15);
+               {{1, 1}, {-54, -30}, {92, 30}}, buttonGrey, 14);
     button(world, *o.accountWindow, account, "AccountCrossButton", "CLOSE", {{0.5f, 0}, {0, 30}, {140, 40}},
            buttonGrey);
 

@@ -83,12 +83,14 @@ GameObject& addPlayerSettingsPage(World& world, GameObject& root, PlayerSettings
 
     // Keys and pad: a row per action, two keys and a pad button; a press waits for the next key.
     heading(world, page, "KeysHeading", "KEYS AND PAD", -350);
-    const float columnX[PlayerSettingsPanel::bindingColumns] = {-42, 42, 126};
+    // Each binding button is wide enough for its prompt ("PRESS A BUTTON") with room at both ends.
+    constexpr float bindingWidth = 88;
+    const float columnX[PlayerSettingsPanel::bindingColumns] = {-56, 36, 128};
     const char* columnNames[PlayerSettingsPanel::bindingColumns] = {"Key", "Key2", "Pad"};
     const char* columnTitles[PlayerSettingsPanel::bindingColumns] = {"KEY", "2ND KEY", "PAD"};
     for (int c = 0; c < PlayerSettingsPanel::bindingColumns; ++c)
         label(world, page, std::string(columnNames[c]) + "Column", columnTitles[c],
-              {{0.5f, 1}, {columnX[c], -350}, {80, 18}}, 11);
+              {{0.5f, 1}, {columnX[c], -350}, {bindingWidth, 18}}, 11);
     for (int a = 0; a < steerActionCount; ++a) {
         const float y = -376 - 30 * float(a);
         const std::string action(actionName(SteerAction(a)));
@@ -99,9 +101,9 @@ GameObject& addPlayerSettingsPage(World& world, GameObject& root, PlayerSettings
         for (int c = 0; c < PlayerSettingsPanel::bindingColumns; ++c) {
             const int slot = a * PlayerSettingsPanel::bindingColumns + c;
             Button& b = button(world, page, "Bind" + std::string(columnNames[c]) + action, panel,
-                               "ListenForBinding", "", {{0.5f, 1}, {columnX[c], y}, {80, 26}}, buttonGrey);
+                               "ListenForBinding", "", {{0.5f, 1}, {columnX[c], y}, {bindingWidth, 26}}, buttonGrey);
             b.onClick.front().number = float(slot);
-            Text& caption = label(world, b.object(), "Caption", "", {{0.5f, 0.5f}, {0, 0}, {76, 26}}, 12);
+            Text& caption = label(world, b.object(), "Caption", "", {{0.5f, 0.5f}, {0, 0}, {bindingWidth, 26}}, 12);
             caption.bold = true;
             panel.bindings[size_t(slot)] = b;
             panel.bindingCaptions[size_t(slot)] = caption;

@@ -234,6 +234,30 @@ TEST(GameOverContinue, TheShieldBlinksAndUnderCalmEffectsHoldsOneSoftDimAndASoft
     }
 }
 
+TEST(GameOverContinue, TheShieldsBlinkKeepsItsBeatWhileTheLastLostLifesBlinkStillRuns) {
+    LevelRun run;
+    run.h.step();
+    run.gm().gemScore = 1;
+    run.player().liveScoreValue = 1;
+    run.player().playerHealth->get<Slider>()->setValue(0);
+    run.hit("FighterEnemysBullet"); // the last life goes, and its blink starts
+    run.h.step();
+    ASSERT_TRUE(run.player().gameOver);
+    run.h.stepSeconds(0.65); // so that the lost life's blink, left alone, would beat opposite to the shield's
+    if (run.shown("RateBox")) run.h.press("Later");
+    ASSERT_TRUE(run.h.press("Continue01GemButton"));
+    // Eight beats of 0.25 s, dim first; sampled in the middle of each.
+    for (int beat = 0; beat < 8; ++beat) {
+        run.h.stepSeconds(beat == 0 ? 0.125 : 0.25);
+        EXPECT_EQ(run.player().rend->color.a, beat % 2 == 0 ? 0.2f : 1.0f) << "beat " << beat;
+    }
+    run.h.stepSeconds(0.15);
+    EXPECT_FALSE(run.player().isShielded);
+    run.h.stepSeconds(0.5); // the lost life's own blink, a little longer, has ended too
+    EXPECT_FALSE(run.player().isRespawning);
+    EXPECT_EQ(run.player().rend->color.a, 1.0f);
+}
+
 TEST(GameOverContinue, WithoutGemsTheButtonSaysSoAndPressedAnywayTheNoticeLeavesTheOtherButtonsFree) {
     Ended run;
     run.gm().gemScore = 1;

@@ -61,6 +61,18 @@ TEST(PlayerDamage, FiftyBeginnerBulletsEmptyHealthAndTheFiftyFirstCostsALife) {
     EXPECT_TRUE(run.player().isRespawning);
 }
 
+TEST(PlayerDamage, TheEmptyBarIsMarkedOnlyWhileALifeIsLeftToLose) {
+    Damaged run;
+    run.player().liveScoreValue = 1;
+    for (int i = 0; i < 5; ++i) run.hit("FighterEnemysBullet");
+    EXPECT_TRUE(run.shown("HealthEmptyMark"));
+    run.hit("FighterEnemysBullet");
+    run.h.step();
+    EXPECT_TRUE(run.player().gameOver);
+    EXPECT_EQ(run.health(), 0);
+    EXPECT_FALSE(run.shown("HealthEmptyMark")) << "at the end of the run there is no next hit to warn of";
+}
+
 TEST(PlayerDamage, FiveFighterBulletsEmptyHealthAndTheSixthCostsALife) {
     Damaged run;
     for (int i = 0; i < 5; ++i) run.hit("FighterEnemysBullet");

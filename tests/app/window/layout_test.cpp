@@ -1,11 +1,17 @@
 // What a player sees of the menus' buttons: on every open panel each button lies inside its
-// panel, no two buttons of a panel overlap, and nothing else is drawn over a button's middle.
-// Rectangles and drawing order come from the same widget list the renderer and the window's
-// mouse use.
+// panel, no two buttons of a panel overlap, nothing else is drawn over a button's middle, and
+// every caption fits on one line with room to spare at both ends. In the level no panel lies over
+// a line of the HUD (the score bar, the lives and hearts, the health bar). Rectangles and drawing
+// order come from the same widget list the renderer and the window's mouse use; captions are
+// measured with the renderer's own font at the phone screen's scale.
+#include "app/window/text_cache.h"
 #include "app/window/widget_tree.h"
+#include "level/game_manager.h"
 #include "player/player.h"
+#include "tests/app/window/window_fixture.h"
 #include "tests/menus/menus_fixture.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +49,40 @@ bool drawsSomething(const Widget& w) {
     return true;
 }
 
+/// The phone draws the 360 x 640 canvas on 1125 x 2000 pixels.
+constexpr float phoneScale = 2000.0f / 640;
+/// The room a caption leaves its control at each end, in canvas units.
+constexpr float captionMargin = 4;
+
+/// The renderer's fonts, for measuring (nothing is drawn with it).
+TextCache& fonts() {
+    static TextCache cache(nullptr);
+    return cache;
+}
+
+/// Whether `w` lies under a button (it is that button's caption).
+bool isCaption(const Widget& w) {
+    for (const GameObject* o = w.object().transform().parent(); o; o = o->transform().parent())
+        if (o->get<Button>()) return true;
+    return false;
+}
+
+/// The fault of a caption that does not fit on one line inside its control with room at both
+/// ends, or "".
+std::string captionFault(const Text& t, const Rect& r) {
+    if (t.text.empty()) return "";
+    const int px = std::max(1, int(std::lround(t.fontSize * phoneScale)));
+    const float width = float(fonts().measure(t.text, px, t.bold).x) / phoneScale;
+    const std::string name = t.object().transform().parent()->name() + "/" + t.object().name();
+    if (width > r.width)
+        return name + " \"" + t.text + "\" is " + std::to_string(int(width)) + " wide in " +
+               std::to_string(int(r.width)) + ": it wraps or shrinks";
+    if (width > r.width - 2 * captionMargin)
+        return name + " \"" + t.text + "\" touches its control's edges (" + std::to_string(int(width)) + " in " +
+               std::to_string(int(r.width)) + ")";
+    return "";
+}
+
 /// Every fault of the buttons under the active object called `panelName`, one line each.
 std::vector<std::string> buttonFaults(World& world, std::string_view panelName) {
     std::vector<std::string> faults;
@@ -74,7 +114,40 @@ std::vector<std::string> buttonFaults(World& world, std::string_view panelName) 
         if (top && !isWithin(top->widget->object(), button))
             faults.push_back(button.name() + " is covered by " + top->widget->object().name());
     }
+    for (const PlacedWidget& w : placed)
+        if (auto* t = dynamic_cast<const Text*>(w.widget); t && isCaption(*t) && isWithin(t->object(), *panelObject))
+            if (std::string fault = captionFault(*t, w.rect); !fault.empty()) faults.push_back(fault);
     return faults;
+}
+
+/// The HUD's lines in the level: the score bar, the lives with the hearts, the health bar.
+std::vector<std::pair<std::string, Rect>> hudLines(World& world) {
+    std::vector<std::pair<std::string, Rect>> lines;
+    auto bounds = [&](const char* line, std::initializer_list<const char*> names) {
+        Rect all{};
+        bool any = false;
+        for (const char* name : names) {
+            GameObject* o = world.findIncludingInactive(name);
+            if (!o) continue;
+            const Rect r = o->get<Widget>()->canvasRect();
+            if (!any) {
+                all = r;
+                any = true;
+                continue;
+            }
+            const float right = std::max(all.x + all.width, r.x + r.width), top = std::max(all.y + all.height, r.y + r.height);
+            all.x = std::min(all.x, r.x);
+            all.y = std::min(all.y, r.y);
+            all.width = right - all.x;
+            all.height = top - all.y;
+        }
+        EXPECT_TRUE(any) << line;
+        lines.emplace_back(line, all);
+    };
+    bounds("the score bar", {"TopBar"});
+    bounds("the lives and hearts", {"LiveScore", "Heart", "Heart1", "Heart2"});
+    bounds("the health bar", {"PlayerHealth", "HealthEmptyMark"});
+    return lines;
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -87,25 +160,28 @@ std::string joined(const std::vector<std::string>& lines) {
 
 TEST(MenuLayout, EveryPanelOfTheMainMenuShowsItsButtonsWholeAndUncovered) {
     struct Case {
-        const char* opener; ///< the button that opens the panel (none for the menu itself)
-        const char* then;   ///< a button on that panel that opens the one to check (or none)
+        std::vector<const char*> presses; ///< the buttons that open the panel, a second apart
         const char* panel;
     };
-    for (auto [opener, then, panelName] : {Case{"", "", "Main Menu"},
-                                           {"PlayerSkins", "", "SkinsPanel"},
-                                           {"Maps", "", "MapsPanel"},
-                                           {"Settings", "", "VolumePanel"},
-                                           {"Settings", "MoreSettings", "PlayerSettingsPanel"},
-                                           {"Shop", "", "ShopPanel"},
-                                           {"ExitGame", "", "QuitPanel"}}) {
+    const Case cases[] = {{{}, "Main Menu"},
+                          {{"PlayerSkins"}, "SkinsPanel"},
+                          {{"Maps"}, "MapsPanel"},
+                          {{"Settings"}, "VolumePanel"},
+                          {{"Settings", "MoreSettings"}, "PlayerSettingsPanel"},
+                          // waiting for a key and for a pad button: the buttons say so
+                          {{"Settings", "MoreSettings", "BindKeyLeft"}, "PlayerSettingsPanel"},
+                          {{"Settings", "MoreSettings", "BindPadLeft"}, "PlayerSettingsPanel"},
+                          {{"Shop"}, "ShopPanel"},
+                          {{"ExitGame"}, "QuitPanel"}};
+    for (const Case& c : cases) {
         MenuRun run;
         run.h.stepSeconds(1); // the banner and the ads' coin label are in place
-        if (*opener) run.press(opener);
-        run.h.stepSeconds(1);
-        if (*then) run.press(then);
-        run.h.step();
-        std::vector<std::string> faults = buttonFaults(run.world(), panelName);
-        EXPECT_TRUE(faults.empty()) << panelName << ":\n" << joined(faults);
+        for (const char* press : c.presses) {
+            run.press(press);
+            run.h.stepSeconds(1);
+        }
+        std::vector<std::string> faults = buttonFaults(run.world(), c.panel);
+        EXPECT_TRUE(faults.empty()) << c.panel << " after " << c.presses.size() << " presses:\n" << joined(faults);
     }
 }
 
@@ -142,8 +218,49 @@ TEST(MenuLayout, TheLevelsPauseAndEndOfRunPanelsShowTheirButtonsWholeAndUncovere
             sawPanel[i] = true;
             std::vector<std::string> faults = buttonFaults(run.world(), name);
             EXPECT_TRUE(faults.empty()) << name << " (seed " << seed << "):\n" << joined(faults);
+            if (i != 0) continue;
+            // SUBMIT's caption tells how the check of the run goes; every word of it fits.
+            for (const char* says : {"CHECKING", "NOT SENT", "REFUSED", "RANK 10", "SENT"}) {
+                GameManager::Instance->runCheckText->text = says;
+                std::vector<std::string> told = buttonFaults(run.world(), name);
+                EXPECT_TRUE(told.empty()) << joined(told);
+            }
+            GameManager::Instance->runCheckText->text = "SUBMIT";
         }
     }
     EXPECT_TRUE(sawPanel[0] && sawPanel[1])
         << "a run end that shows the game-over panel and one that then asks for a rating";
+}
+
+TEST(MenuLayout, TheTopTenShowsItsButtonsWholeAndUncovered) {
+    MenuRun run;
+    run.h.stepSeconds(1);
+    run.world().findIncludingInactive("LeaderboardWindow")->setActive(true);
+    run.world().findIncludingInactive("EmptyBoardNote")->setActive(true);
+    run.h.step();
+    std::vector<std::string> faults = buttonFaults(run.world(), "LeaderboardWindow");
+    EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+// Every panel of the level, opened alone over a running level, leaves every HUD line in view:
+// none may cut the score and timer, the lives or the health bar.
+TEST(MenuLayout, NoPanelOfTheLevelLiesOverALineOfTheHud) {
+    MenuRun run("Level");
+    run.h.stepSeconds(1);
+    GameObject& canvas = *run.h.find("Canvas");
+    const auto lines = hudLines(run.world());
+    std::vector<GameObject*> panels;
+    for (GameObject* o : canvas.transform().children())
+        if (auto* p = o->get<Panel>(); p && o->name() != "TopBar" && !p->stretch) panels.push_back(o);
+    ASSERT_GE(panels.size(), 8u) << "pause, game over, rating, share, notices, the online windows";
+    std::vector<std::string> faults;
+    for (GameObject* panel : panels) {
+        const bool was = panel->activeSelf();
+        panel->setActive(true);
+        const Rect r = panel->get<Widget>()->canvasRect();
+        for (const auto& [line, at] : lines)
+            if (overlap(r, at)) faults.push_back(panel->name() + " covers " + line);
+        panel->setActive(was);
+    }
+    EXPECT_TRUE(faults.empty()) << joined(faults);
 }
