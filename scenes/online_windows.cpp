@@ -161,14 +161,15 @@ GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManage
                           {windowBlue.r, windowBlue.g, windowBlue.b, 1})
                         .object();
     label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -30}, {150, 34}}, 28, gold);
-    Panel& rows =
-        widget<Panel>(world, w, "TopPosParent", {{0.5f, 1}, {0, -56 - (rowHeight * 10 + 4) / 2}, {300, rowHeight * 10 + 4}});
+    Panel& rows = widget<Panel>(world, w, "TopPosParent",
+                                {{0.5f, 1}, {0, -56 - (rowHeight * 10 + 4) / 2}, {300, rowHeight * 10 + 4}});
     rows.color = {0, 0, 0, 0.25f};
     manager.topPosParent = rows.object();
     // A board with no row yet says how a score gets there: the service ranks only runs it has
     // re-played itself.
-    Text& note = label(world, w, "EmptyBoardNote", "Finish a run and press SUBMIT: the service checks it and ranks it",
-                       {{0.5f, 1}, {0, -120}, {260, 70}}, 17);
+    Text& note =
+        label(world, w, "EmptyBoardNote", "Finish a run and press SUBMIT: the service checks it and ranks it",
+              {{0.5f, 1}, {0, -120}, {260, 70}}, 17);
     note.object().setActive(false);
     manager.emptyBoardNote = note.object();
     for (int i = 0; i < 10; ++i)

@@ -100,10 +100,12 @@ GameObject& addPlayerSettingsPage(World& world, GameObject& root, PlayerSettings
             TextAlign::Left;
         for (int c = 0; c < PlayerSettingsPanel::bindingColumns; ++c) {
             const int slot = a * PlayerSettingsPanel::bindingColumns + c;
-            Button& b = button(world, page, "Bind" + std::string(columnNames[c]) + action, panel,
-                               "ListenForBinding", "", {{0.5f, 1}, {columnX[c], y}, {bindingWidth, 26}}, buttonGrey);
+            Button& b =
+                button(world, page, "Bind" + std::string(columnNames[c]) + action, panel, "ListenForBinding",
+                       "", {{0.5f, 1}, {columnX[c], y}, {bindingWidth, 26}}, buttonGrey);
             b.onClick.front().number = float(slot);
-            Text& caption = label(world, b.object(), "Caption", "", {{0.5f, 0.5f}, {0, 0}, {bindingWidth, 26}}, 12);
+            Text& caption =
+                label(world, b.object(), "Caption", "", {{0.5f, 0.5f}, {0, 0}, {bindingWidth, 26}}, 12);
             caption.bold = true;
             panel.bindings[size_t(slot)] = b;
             panel.bindingCaptions[size_t(slot)] = caption;

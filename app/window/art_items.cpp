@@ -88,7 +88,8 @@ void paintContrastShot(ArtCanvas& c, int shape, int) {
         {{16, 4}, {28, 26}, {16, 60}, {4, 26}}};
     // A little smaller than the usual shot, so that a rim of one width all round fits the canvas.
     std::vector<Pt> body;
-    for (const Pt& p : shapes[std::clamp(shape, 0, 2)]) body.push_back({16 + (p.x - 16) * 0.85f, 32 + (p.y - 32) * 0.9f});
+    for (const Pt& p : shapes[std::clamp(shape, 0, 2)])
+        body.push_back({16 + (p.x - 16) * 0.85f, 32 + (p.y - 32) * 0.9f});
     constexpr float rimWidth = 3;
     for (int k = 0; k < 16; ++k) {
         const float a = float(k) * kPi / 8;

@@ -45,8 +45,8 @@ TEST_F(CoveredPress, AScriptedPressUnderTheAdIsAnErrorAndPressesNothing) {
         const char* object;
         const char* before; ///< pressed before the ad comes, to reach the control
     };
-    for (const Case c : {Case{"Settings", ""}, {"PlayerSkins", ""}, {"PlayGame", ""},
-                         {"SkinTile3/Buy", "PlayerSkins"}}) {
+    for (const Case c :
+         {Case{"Settings", ""}, {"PlayerSkins", ""}, {"PlayGame", ""}, {"SkinTile3/Buy", "PlayerSkins"}}) {
         SCOPED_TRACE(c.object);
         std::string lines;
         if (*c.before) lines += R"({"at":1,"do":"press","object":")" + std::string(c.before) + "\"}\n";
@@ -54,8 +54,8 @@ TEST_F(CoveredPress, AScriptedPressUnderTheAdIsAnErrorAndPressesNothing) {
         const app::HeadlessResult result = run(lines);
         EXPECT_EQ(result.status, 2);
         const std::string line = *c.before ? "3" : "2";
-        EXPECT_NE(result.error.find("script.jsonl:" + line + ": field \"object\": \"" + std::string(c.object) +
-                                    "\" is under the full-screen ad at frame 180"),
+        EXPECT_NE(result.error.find("script.jsonl:" + line + ": field \"object\": \"" +
+                                    std::string(c.object) + "\" is under the full-screen ad at frame 180"),
                   std::string::npos)
             << result.error;
         std::vector<app::JsonValue> trace = readJsonLines(path("trace.jsonl"));

@@ -141,8 +141,8 @@ struct EndedUnderFire : Ended {
     explicit EndedUnderFire(bool calm = false) {
         if (calm) player().reducedFlashing = true;
         const Vec3 at = aircraft().transform().position();
-        const char* shotTags[] = {"BeginnerEnemyPlanesBullet", "FighterEnemysBullet", "HelicopterEnemysBullet",
-                                  "c130EnemysBullet"};
+        const char* shotTags[] = {"BeginnerEnemyPlanesBullet", "FighterEnemysBullet",
+                                  "HelicopterEnemysBullet", "c130EnemysBullet"};
         for (int i = 0; i < 8; ++i) {
             GameObject& shot = world().create("EnemyShot");
             shot.setTag(shotTags[i % 4]);
@@ -277,7 +277,8 @@ TEST(GameOverContinue, WithoutGemsTheButtonSaysSoAndPressedAnywayTheNoticeLeaves
     ASSERT_TRUE(run.h.press("Continue01GemButton"));
     EXPECT_EQ(run.gm().clickSound->playCount(), 1);
     ASSERT_TRUE(run.shown("NoGemsPanel"));
-    EXPECT_EQ(run.h.find("NoGemsPanel")->getInChildren<Text>()->text, "Continuing costs 1 gem: you have none");
+    EXPECT_EQ(run.h.find("NoGemsPanel")->getInChildren<Text>()->text,
+              "Continuing costs 1 gem: you have none");
     const Rect notice = run.h.find("NoGemsPanel")->get<Widget>()->canvasRect();
     for (const char* other : {"Continue01GemButton", "DoubleCoins", "Restart", "MainMenuGameOverPanel",
                               "ShareScore", "LeaderButton", "UpdateScoreBackend", "ReplayLastRun"}) {

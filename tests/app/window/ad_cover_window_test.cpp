@@ -8,9 +8,9 @@
 
 using namespace zv;
 using namespace zv::app;
-using zv::testing::MenuRun;
 using zv::testing::frame;
 using zv::testing::key;
+using zv::testing::MenuRun;
 using zv::testing::pad;
 using zv::testing::startSdl;
 
@@ -58,20 +58,28 @@ TEST(FullScreenAdInTheWindow, NoClickKeyOrPadPressReachesAControlUnderIt) {
     using Events = std::vector<SDL_Event>;
     struct Case {
         const char* what;
-        Events beforeAd;             ///< the keyboard's focus put on a tile before the ad came
-        Events (*events)(MenuRun&);  ///< what the player does while the ad is up
-        bool adCloses;               ///< by its own close button: Escape is back, as on a phone
+        Events beforeAd;            ///< the keyboard's focus put on a tile before the ad came
+        Events (*events)(MenuRun&); ///< what the player does while the ad is up
+        bool adCloses;              ///< by its own close button: Escape is back, as on a phone
     };
     const Case cases[] = {
         {"a click on a tile's buy", {}, [](MenuRun& r) { return clickOn(r, "SkinTile3/Buy"); }, false},
         {"a click on SETTINGS", {}, [](MenuRun& r) { return clickOn(r, "Settings"); }, false},
         // The keys' focus stays on the tile when the mouse opened the ad: it is not the ad's.
-        {"Enter on the tile focused before", {key(SDLK_TAB)}, [](MenuRun&) { return Events{key(SDLK_RETURN)}; },
+        {"Enter on the tile focused before",
+         {key(SDLK_TAB)},
+         [](MenuRun&) { return Events{key(SDLK_RETURN)}; },
          false},
-        {"the pad's A on the tile focused before", {key(SDLK_TAB)},
-         [](MenuRun&) { return Events{pad(SDL_CONTROLLER_BUTTON_A)}; }, false},
+        {"the pad's A on the tile focused before",
+         {key(SDLK_TAB)},
+         [](MenuRun&) { return Events{pad(SDL_CONTROLLER_BUTTON_A)}; },
+         false},
         {"Escape", {}, [](MenuRun&) { return Events{key(SDLK_ESCAPE)}; }, true},
-        {"Tab and Enter, which find the ad's close", {}, [](MenuRun&) { return Events{key(SDLK_TAB), key(SDLK_RETURN)}; },
+        {"Tab and Enter, which find the ad's close",
+         {},
+         [](MenuRun&) {
+             return Events{key(SDLK_TAB), key(SDLK_RETURN)};
+         },
          true},
     };
     for (const Case& c : cases) {

@@ -6,8 +6,8 @@
 // 2000-pixel-high screen, in both palettes; the high-contrast one must hold for all of them.
 #include "app/window/art_bank.h"
 #include "level/game_manager.h"
-#include "player/player.h"
 #include "platform/render.h"
+#include "player/player.h"
 #include "progress/tags.h"
 #include "scenes/scenes.h"
 #include "testing/harness.h"
@@ -55,7 +55,9 @@ std::vector<Colour> mapShades(const ArtImage& map) {
 float shotContrast(const ArtImage& shot, Colour ground) {
     const int w = shot.width, h = shot.height;
     auto alpha = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= w || y >= h ? 0.0f : float(shot.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3]) / 255;
+        return x < 0 || y < 0 || x >= w || y >= h
+                   ? 0.0f
+                   : float(shot.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3]) / 255;
     };
     Colour sum[2];
     int count[2] = {0, 0};
@@ -87,7 +89,9 @@ float shotContrast(const ArtImage& shot, Colour ground) {
 struct Shot {
     std::string sprite;
     Vec2 size;
-    bool operator<(const Shot& o) const { return sprite < o.sprite || (sprite == o.sprite && size.x < o.size.x); }
+    bool operator<(const Shot& o) const {
+        return sprite < o.sprite || (sprite == o.sprite && size.x < o.size.x);
+    }
 };
 
 /// Every shot the level fires: the enemy bullet templates and the player's bullet in its three looks.
@@ -101,7 +105,8 @@ std::set<Shot> levelShots(Harness& h) {
     }
     const Player& player = *Player::Instance;
     const Vec2 size = player.fireBullets->get<SpriteRenderer>()->size;
-    for (const Sprite* look : {&player.fire, &player.arrow, &player.diamond}) shots.insert({look->name, size});
+    for (const Sprite* look : {&player.fire, &player.arrow, &player.diamond})
+        shots.insert({look->name, size});
     return shots;
 }
 
@@ -130,7 +135,8 @@ TEST(BulletContrast, EveryShotReadsOnEveryMapAtThreeToOneInTheHighContrastPalett
             const ArtImage drawn = fitArt(artImage(name), int(std::lround(shot.size.x * pixelsPerUnit)),
                                           int(std::lround(shot.size.y * pixelsPerUnit)), false, false, 0);
             char line[64];
-            std::snprintf(line, sizeof line, "%-18s (%s)", shot.sprite.c_str(), highContrast ? "high" : "usual");
+            std::snprintf(line, sizeof line, "%-18s (%s)", shot.sprite.c_str(),
+                          highContrast ? "high" : "usual");
             table += line;
             for (int m = 0; m < artMapCount; ++m) {
                 float worst = 1e9f;
@@ -139,7 +145,8 @@ TEST(BulletContrast, EveryShotReadsOnEveryMapAtThreeToOneInTheHighContrastPalett
                 table += line;
                 // The usual palette is measured beside it, for the table: it keeps the game's
                 // own look (the player's shots in their glow, the enemies' in their colours).
-                if (highContrast && worst < 3) faults.push_back(name + " on map_" + std::to_string(m) + ": " + line);
+                if (highContrast && worst < 3)
+                    faults.push_back(name + " on map_" + std::to_string(m) + ": " + line);
             }
             table += "\n";
         }

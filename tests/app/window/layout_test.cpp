@@ -78,8 +78,8 @@ std::string captionFault(const Text& t, const Rect& r) {
         return name + " \"" + t.text + "\" is " + std::to_string(int(width)) + " wide in " +
                std::to_string(int(r.width)) + ": it wraps or shrinks";
     if (width > r.width - 2 * captionMargin)
-        return name + " \"" + t.text + "\" touches its control's edges (" + std::to_string(int(width)) + " in " +
-               std::to_string(int(r.width)) + ")";
+        return name + " \"" + t.text + "\" touches its control's edges (" + std::to_string(int(width)) +
+               " in " + std::to_string(int(r.width)) + ")";
     return "";
 }
 
@@ -115,7 +115,8 @@ std::vector<std::string> buttonFaults(World& world, std::string_view panelName) 
             faults.push_back(button.name() + " is covered by " + top->widget->object().name());
     }
     for (const PlacedWidget& w : placed)
-        if (auto* t = dynamic_cast<const Text*>(w.widget); t && isCaption(*t) && isWithin(t->object(), *panelObject))
+        if (auto* t = dynamic_cast<const Text*>(w.widget);
+            t && isCaption(*t) && isWithin(t->object(), *panelObject))
             if (std::string fault = captionFault(*t, w.rect); !fault.empty()) faults.push_back(fault);
     return faults;
 }
@@ -135,7 +136,8 @@ std::vector<std::pair<std::string, Rect>> hudLines(World& world) {
                 any = true;
                 continue;
             }
-            const float right = std::max(all.x + all.width, r.x + r.width), top = std::max(all.y + all.height, r.y + r.height);
+            const float right = std::max(all.x + all.width, r.x + r.width),
+                        top = std::max(all.y + all.height, r.y + r.height);
             all.x = std::min(all.x, r.x);
             all.y = std::min(all.y, r.y);
             all.width = right - all.x;
@@ -181,7 +183,8 @@ TEST(MenuLayout, EveryPanelOfTheMainMenuShowsItsButtonsWholeAndUncovered) {
             run.h.stepSeconds(1);
         }
         std::vector<std::string> faults = buttonFaults(run.world(), c.panel);
-        EXPECT_TRUE(faults.empty()) << c.panel << " after " << c.presses.size() << " presses:\n" << joined(faults);
+        EXPECT_TRUE(faults.empty()) << c.panel << " after " << c.presses.size() << " presses:\n"
+                                    << joined(faults);
     }
 }
 
