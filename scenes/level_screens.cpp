@@ -203,6 +203,9 @@ void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager,
            buttonGrey);
     button(world, strip, manager, "GetLeader", "REFRESH", {{1, 0.5f}, {-70, 0}, {110, 44}});
     manager.leaderboardPanel = *online.leaderboardWindow;
+    // A login from the account window may ask for a name here too: the window keeps to the top
+    // half, as in the menu, but under the lives row and the health bar.
+    online.nameWindow->get<Widget>()->offset.y = 90;
 }
 } // namespace
 
