@@ -18,6 +18,7 @@ public:
         bodyTooLarge,          ///< the body over its route's limit
         headTooLarge,          ///< the head over its limit
         readDeadline,          ///< no whole request within the request deadline
+        largeBodies,           ///< as many large bodies being read as their budget holds
     };
 
     virtual ~HttpObserver() = default;

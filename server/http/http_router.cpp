@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace zv::server {
 namespace {
@@ -15,6 +18,23 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 } // namespace
+
+FilePart::FilePart(FilePart&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), offset_(other.offset_), length_(std::exchange(other.length_, 0)) {}
+
+FilePart& FilePart::operator=(FilePart&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        offset_ = other.offset_;
+        length_ = std::exchange(other.length_, 0);
+    }
+    return *this;
+}
+
+FilePart::~FilePart() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 std::string_view HttpRequest::header(std::string_view name) const {
     for (const auto& [field, value] : headers)
@@ -37,9 +57,11 @@ HttpResponse HttpResponse::error(int status, std::string_view code, std::string_
     return response;
 }
 
-void Router::add(std::string method, std::string path, HttpHandler handler, WorkPool* pool, size_t maxBody) {
+void Router::add(std::string method, std::string path, HttpHandler handler, WorkPool* pool, size_t maxBody,
+                 HeadCheck checkHead) {
     int index = static_cast<int>(entries_.size());
-    entries_.push_back({std::move(method), std::move(path), false, {std::move(handler), pool, maxBody, index}});
+    entries_.push_back({std::move(method), std::move(path), false,
+                        {std::move(handler), pool, maxBody, index, std::move(checkHead)}});
 }
 
 size_t Router::largestBody(size_t serverLimit) const {
@@ -50,7 +72,7 @@ size_t Router::largestBody(size_t serverLimit) const {
 
 void Router::addPrefix(std::string method, std::string prefix, HttpHandler handler, WorkPool* pool) {
     int index = static_cast<int>(entries_.size());
-    entries_.push_back({std::move(method), std::move(prefix), true, {std::move(handler), pool, 0, index}});
+    entries_.push_back({std::move(method), std::move(prefix), true, {std::move(handler), pool, 0, index, {}}});
 }
 
 std::vector<std::string> Router::names() const {

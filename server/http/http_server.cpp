@@ -15,7 +15,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/http/status.hpp>
 
+#include <malloc.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -49,6 +51,30 @@ constexpr auto sweepEvery = std::chrono::milliseconds(20); // how late a deadlin
 // Closes per sweep at most: 10,000 connections opened at once also expire at once, and closing
 // them in one go would hold up the loop's other connections for tens of milliseconds.
 constexpr int sweepCloses = 200;
+
+/// A request body in a string that grows as its bytes arrive: a head that names a length of
+/// megabytes reserves nothing ahead, so a connection holds what it was sent and no more.
+struct GrowingBody {
+    using value_type = std::string;
+
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+        void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+        template <class Buffers> size_t put(const Buffers& buffers, beast::error_code& ec) {
+            ec = {};
+            const size_t size = asio::buffer_size(buffers), at = body_.size();
+            body_.resize(at + size); // grows by doubling: amortised
+            return asio::buffer_copy(asio::buffer(body_.data() + at, size), buffers);
+        }
+        void finish(beast::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+    };
+};
+using RequestParser = http::request_parser<GrowingBody>;
 
 /// Decodes %XX escapes; a malformed escape stays as sent.
 std::string percentDecoded(std::string_view text) {
@@ -185,6 +211,9 @@ public:
     HttpObserver* observer = nullptr; // told of every answer and refusal, when set
     std::atomic<int> busy{0};     // requests begun (a first byte came) and not yet answered
     std::atomic<int> refusing{0}; // refused connections still being answered
+    std::atomic<int> connections{0};    // open, admitted or not
+    std::atomic<int> connectionPeak{0}; // the most open since memory was last given back
+    std::atomic<std::uint64_t> largeBodies{0}; // bytes reserved by large bodies being read
     std::atomic<bool> stopping{false};
     EverySecond acceptTrouble;
     EverySecond refusals;
@@ -195,6 +224,7 @@ public:
     std::vector<std::unique_ptr<Loop>> loops;
     tcp::acceptor acceptor;
     asio::steady_timer acceptPause;
+    asio::steady_timer trimmer{acceptLoop()};
     size_t nextLoop = 0;
     std::vector<std::thread> threads;
 
@@ -205,6 +235,37 @@ public:
     void refused(HttpObserver::Refusal why) {
         if (observer) observer->refused(why);
     }
+
+    /// Counts a connection in.
+    void opened() {
+        int now = ++connections, peak = connectionPeak.load();
+        while (now > peak && !connectionPeak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    /// Takes `bytes` of the budget of large bodies; false when they do not fit.
+    bool reserveLargeBody(std::uint64_t bytes) {
+        std::uint64_t held = largeBodies.load();
+        do {
+            if (held + bytes > limits.largeBodyBudget) return false;
+        } while (!largeBodies.compare_exchange_weak(held, held + bytes));
+        return true;
+    }
+    /// Once a second: when a crowd has gone (half of the connections or more closed since the
+    /// peak, and some hundreds), the freed memory goes back to the system. The allocator would
+    /// otherwise keep the pages the crowd's connections held, for good.
+    void trimAfterCrowds() {
+        trimmer.expires_after(std::chrono::seconds(1));
+        trimmer.async_wait([this](beast::error_code ec) {
+            if (ec) return;
+            int now = connections, peak = connectionPeak;
+            if (peak - now >= crowdGone && now <= peak / 2) {
+                malloc_trim(0);
+                connectionPeak = now;
+            }
+            trimAfterCrowds();
+        });
+    }
+    static constexpr int crowdGone = 256;
 };
 
 /// One client connection: reads a request, has it answered, writes the answer, and so on; one
@@ -216,8 +277,12 @@ public:
     /// A connection of `peer`, counted under `source` when `admitted`.
     Connection(Impl& server, Loop& loop, tcp::socket socket, IpAddress peer, std::string source, bool admitted)
         : server_(server), loop_(loop), socket_(std::move(socket)),
-          buffer_(server.limits.maxHead + server.router.largestBody(server.limits.maxBody) + readChunk),
-          peer_(peer), client_(peer), source_(std::move(source)), admitted_(admitted) {}
+          buffer_(server.limits.maxHead + ProxyHeader::maxLength + readChunk), peer_(peer), client_(peer),
+          source_(std::move(source)), admitted_(admitted) {
+        beast::error_code ignored;
+        socket_.native_non_blocking(true, ignored); // answers go out with send and sendfile, never waiting
+        server_.opened();
+    }
     /// Runs on the loop's thread (or once the loops have stopped): the last owner is always one
     /// of its handlers.
     ~Connection() {
@@ -228,7 +293,9 @@ public:
         }
         if (admitted_) server_.admission.release(source_);
         if (refused_) --server_.refusing;
+        if (reserved_ > 0) server_.largeBodies -= reserved_;
         endRequest(); // a request the client or a deadline left unfinished
+        --server_.connections;
     }
 
     /// Serves requests until the client leaves or a limit ends the connection.
@@ -254,6 +321,8 @@ public:
 private:
     static constexpr size_t readChunk = 4096;
     static constexpr size_t unlisted = SIZE_MAX;
+    /// How far an attempt to send got.
+    enum class Progress { done, blocked, failed };
 
     void answerRefused(const char* why) {
         refused_ = true;
@@ -298,7 +367,6 @@ private:
             }
             source_ = client_.source();
         }
-        if (buffer_.size() > 0) return readRequest(); // the proxy sent the request right behind
         waitForRequest();
     }
 
@@ -324,22 +392,23 @@ private:
     /// The head, then the body, must arrive by one deadline from the first byte on.
     void readRequest() {
         started_ = Clock::now();
-        route_ = -1;
         // From its first byte a request is under way: a stop waits for its answer.
         if (!inRequest_) {
             inRequest_ = true;
             ++server_.busy;
         }
-        request_.method.clear();
-        request_.path.clear();
+        request_ = HttpRequest();
+        route_ = nullptr;
         headChecked_ = false;
         headOnly_ = false;
+        wantsContinue_ = false;
         bodyLimit_ = server_.limits.maxBody;
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHead));
         // The route's own limit is held once the head names it (`headRead`).
         parser_->body_limit(server_.router.largestBody(server_.limits.maxBody));
-        deadlineIn(server_.limits.requestDeadline);
+        readBy_ = started_ + server_.limits.requestDeadline;
+        loop_.open[slot_].deadline = readBy_;
         parse();
     }
 
@@ -367,7 +436,9 @@ private:
                                 });
     }
 
-    /// Checks a head; false when the request is answered (refused) or waits for a 100 Continue.
+    /// Checks a head: its framing, its route, its size and, for a body still to come, the
+    /// route's check of the head. False when the request is answered (refused) or waits for the
+    /// check or a 100 Continue; nothing of a body still to come is read before then.
     bool headRead() {
         const auto& head = parser_->get();
         request_.method = std::string(head.method_string());
@@ -377,20 +448,51 @@ private:
         request_.query =
             query == std::string_view::npos ? std::string() : std::string(target.substr(query + 1));
         request_.peer = requestClient(head);
+        for (const auto& field : head)
+            request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         if (const char* problem = framingProblem(head)) {
             badRequest(problem);
             return false;
         }
-        bodyLimit_ = server_.limits.maxBody;
-        if (const Router::Route* route = server_.router.find(request_.method, request_.path)) {
-            route_ = route->index;
-            if (route->maxBody) bodyLimit_ = route->maxBody;
-        }
+        // A HEAD is answered as its GET would be, without the body.
+        headOnly_ = request_.method == "HEAD";
+        route_ = server_.router.find(headOnly_ ? "GET" : request_.method, request_.path);
+        bodyLimit_ = route_ && route_->maxBody ? route_->maxBody : server_.limits.maxBody;
+        parser_->body_limit(bodyLimit_);
         if (auto length = parser_->content_length(); length && *length > bodyLimit_) {
             tooLarge();
             return false;
         }
-        if (!beast::iequals(head[http::field::expect], "100-continue") || parser_->is_done()) return true;
+        // A body already here in whole costs nothing more to read (a small one, pipelined).
+        auto length = parser_->content_length();
+        if (parser_->is_done() || (length && buffer_.size() >= *length)) return true;
+        if (!route_) {
+            keepAlive_ = false; // its body is never read
+            write(HttpResponse::error(404, "NotFound", "no such endpoint"));
+            return false;
+        }
+        wantsContinue_ = beast::iequals(head[http::field::expect], "100-continue");
+        if (route_->checkHead) {
+            checkHead();
+            return false;
+        }
+        return bodyMayCome();
+    }
+
+    /// The body may be read: a large one once it has room in the budget of large bodies, after
+    /// a 100 Continue when the client waits for one. False when that is answered or waited for.
+    bool bodyMayCome() {
+        const std::uint64_t expected = parser_->content_length().value_or(bodyLimit_);
+        if (expected > server_.limits.maxBody) {
+            if (!server_.reserveLargeBody(expected)) {
+                server_.refused(HttpObserver::Refusal::largeBodies);
+                keepAlive_ = false;
+                write(HttpResponse::error(503, "Busy", "the service is reading as many large bodies as it has room for; try again shortly", 1));
+                return false;
+            }
+            reserved_ = expected;
+        }
+        if (!wantsContinue_) return true;
         static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
         asio::async_write(socket_, asio::buffer(goOn.data(), goOn.size()),
                           [self = shared_from_this()](beast::error_code ec, size_t) {
@@ -399,9 +501,47 @@ private:
         return false;
     }
 
+    /// Runs the route's check of the head where its handler runs; the request deadline stops
+    /// meanwhile, as for a handler.
+    void checkHead() {
+        noDeadline();
+        if (!route_->pool) return checked(runCheck());
+        bool queued = route_->pool->submit([self = shared_from_this()]() mutable {
+            auto refusal = self->runCheck();
+            auto loop = self->socket_.get_executor();
+            asio::post(loop, [self = std::move(self), refusal = std::move(refusal)]() mutable {
+                self->checked(std::move(refusal));
+            });
+        });
+        if (!queued) {
+            server_.refused(HttpObserver::Refusal::busy);
+            keepAlive_ = false;
+            write(HttpResponse::error(503, "Busy", "the service is saturated; try again shortly", 1));
+        }
+    }
+
+    std::optional<HttpResponse> runCheck() {
+        try {
+            return route_->checkHead(request_);
+        } catch (const std::exception& failure) {
+            server_.log.write(LogLevel::error, request_.path + " failed: " + failure.what());
+            return HttpResponse::error(500, "InternalError", "the service failed to answer; see its log");
+        }
+    }
+
+    /// Back on the I/O thread: the head was checked. A refusal closes the connection unread.
+    void checked(std::optional<HttpResponse> refusal) {
+        if (refusal) {
+            keepAlive_ = false;
+            return write(std::move(*refusal));
+        }
+        loop_.open[slot_].deadline = readBy_;
+        if (bodyMayCome()) parse();
+    }
+
     /// Who sent the request: the connection's client, or, from a trusted proxy, the client its
     /// forwarding header names.
-    std::string requestClient(const http::request_parser<http::string_body>::value_type& head) const {
+    std::string requestClient(const RequestParser::value_type& head) const {
         const ProxySettings& proxies = server_.limits.proxies;
         if (!proxies.trusts(client_)) return client_.text();
         const char* name = proxies.header == ForwardedHeader::forwarded ? "Forwarded" : "X-Forwarded-For";
@@ -414,7 +554,7 @@ private:
 
     /// A head whose body length could be read two ways is refused: a proxy in front might read
     /// it the other way and see a different request.
-    static const char* framingProblem(const http::request_parser<http::string_body>::value_type& head) {
+    static const char* framingProblem(const RequestParser::value_type& head) {
         size_t lengths = head.count(http::field::content_length);
         size_t encodings = head.count(http::field::transfer_encoding);
         if (lengths > 1) return "the request has more than one Content-Length";
@@ -461,27 +601,21 @@ private:
 
     /// Runs the request's handler where its route says.
     void dispatch() {
-        if (parser_->get().body().size() > bodyLimit_) return tooLarge(); // a chunked body past its route's limit
-        auto message = parser_->release();
-        request_.headers.clear();
-        for (const auto& field : message)
-            request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        auto& message = parser_->get();
+        if (message.body().size() > bodyLimit_) return tooLarge(); // a chunked body past its route's limit
         request_.body = std::move(message.body());
         keepAlive_ = message.keep_alive() && ++served_ < server_.limits.keepAliveRequests;
         oldClient_ = message.version() < 11;
+        parser_.reset();
         noDeadline(); // the handler's time is the pool's to bound
 
-        // A HEAD is answered as its GET would be, without the body.
-        headOnly_ = request_.method == "HEAD";
-        const Router::Route* route = server_.router.find(headOnly_ ? "GET" : request_.method, request_.path);
-        if (!route) return write(HttpResponse::error(404, "NotFound", "no such endpoint"));
-        route_ = route->index;
-        if (!route->pool) return write(run(*route));
+        if (!route_) return write(HttpResponse::error(404, "NotFound", "no such endpoint"));
+        if (!route_->pool) return write(run());
         // The pool's thread sends the answer itself; the I/O thread only takes the connection back.
-        bool queued = route->pool->submit([self = shared_from_this(), route]() mutable {
-            ssize_t sent = self->send(self->run(*route));
+        bool queued = route_->pool->submit([self = shared_from_this()]() mutable {
+            Progress progress = self->send(self->run());
             auto loop = self->socket_.get_executor();
-            asio::post(loop, [self = std::move(self), sent] { self->sent(sent); }); // let go here
+            asio::post(loop, [self = std::move(self), progress] { self->sent(progress); }); // let go here
         });
         if (!queued) {
             server_.refused(HttpObserver::Refusal::busy);
@@ -489,9 +623,9 @@ private:
         }
     }
 
-    HttpResponse run(const Router::Route& route) {
+    HttpResponse run() {
         try {
-            return route.handler(request_);
+            return route_->handler(request_);
         } catch (const std::exception& failure) {
             server_.log.write(LogLevel::error, request_.path + " failed: " + failure.what());
             return HttpResponse::error(500, "InternalError", "the service failed to answer; see its log");
@@ -501,32 +635,49 @@ private:
     /// Answers on the I/O thread.
     void write(HttpResponse answer) { sent(send(std::move(answer))); }
 
-    /// Sends what the socket takes at once (the whole answer, as a rule): the bytes sent, or -1.
-    /// The only step of a connection that may run off its I/O thread, while nothing else of the
-    /// connection is under way.
-    ssize_t send(HttpResponse answer) {
+    /// Sends what the socket takes at once (a small answer whole, as a rule). The only step of a
+    /// connection that may run off its I/O thread, while nothing else of the connection is under way.
+    Progress send(HttpResponse answer) {
         logRequest(answer.status);
-        if (server_.observer) server_.observer->answered(route_, answer.status, Clock::now() - started_);
+        if (server_.observer)
+            server_.observer->answered(route_ ? route_->index : -1, answer.status, Clock::now() - started_);
         if (server_.stopping) keepAlive_ = false;
         serialize(answer);
-        ssize_t sent = ::send(socket_.native_handle(), out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-        return sent;
+        return pump();
     }
 
-    /// Back on the I/O thread: the rest of the answer within the write timeout, then the next request.
-    void sent(ssize_t sent) {
-        if (sent == static_cast<ssize_t>(out_.size())) return written({});
-        if (sent < 0) return written(asio::error::broken_pipe);
+    /// Back on the I/O thread: the rest of the answer as the client takes it, each wait for the
+    /// socket within the write timeout (a deadline on progress, not on the whole answer); then
+    /// the next request.
+    void sent(Progress progress) {
+        if (progress == Progress::done) return written({});
+        if (progress == Progress::failed) return written(asio::error::broken_pipe);
         deadlineIn(server_.limits.writeTimeout);
-        asio::async_write(socket_, asio::buffer(out_.data() + sent, out_.size() - static_cast<size_t>(sent)),
-                          [self = shared_from_this()](beast::error_code ec, size_t) { self->written(ec); });
+        awaitWritable();
     }
 
-    void serialize(const HttpResponse& answer) {
+    void awaitWritable() {
+        socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) {
+                if (self->timedOut_ && self->server_.log.enabled(LogLevel::debug))
+                    self->server_.log.write(LogLevel::debug, "closed a connection from " + self->clientText() +
+                                                                 ": the answer did not move within the write timeout");
+                return self->written(ec);
+            }
+            Progress progress = self->pump();
+            if (progress != Progress::blocked) return self->sent(progress);
+            if (self->moved_) self->deadlineIn(self->server_.limits.writeTimeout);
+            self->awaitWritable();
+        });
+    }
+
+    /// The answer's head, with a small body, into `out_`; a kept or file body is sent from where
+    /// it is.
+    void serialize(HttpResponse& answer) {
         auto status = static_cast<http::status>(answer.status);
         auto reason = http::obsolete_reason(status);
         out_.clear();
+        outSent_ = 0;
         out_.append("HTTP/1.1 ").append(std::to_string(answer.status)).append(" ");
         out_.append(reason.data(), reason.size()).append("\r\n");
         auto field = [this](std::string_view name, std::string_view value) {
@@ -536,13 +687,54 @@ private:
         };
         if (!answer.contentType.empty()) field("Content-Type", answer.contentType);
         for (const auto& [name, value] : answer.headers) field(name, value);
-        field("Content-Length", std::to_string(answer.body.size()));
+        field("Content-Length", std::to_string(answer.bodySize()));
         if (!keepAlive_)
             field("Connection", "close");
         else if (oldClient_)
             field("Connection", "keep-alive");
         out_.append("\r\n");
-        if (!headOnly_) out_.append(answer.body);
+        if (headOnly_) return;
+        if (answer.file) {
+            file_ = std::move(answer.file);
+        } else if (answer.sharedBody) {
+            shared_ = std::move(answer.sharedBody);
+            sharedSent_ = 0;
+        } else {
+            out_.append(answer.body);
+        }
+    }
+
+    /// Sends what the socket takes now of the head, then the body; `moved_` says whether a byte went.
+    Progress pump() {
+        moved_ = false;
+        const int fd = socket_.native_handle();
+        auto sendSome = [&](const std::string& bytes, size_t& done, bool more) {
+            while (done < bytes.size()) {
+                ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done,
+                                   MSG_NOSIGNAL | MSG_DONTWAIT | (more ? MSG_MORE : 0));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Progress::blocked : Progress::failed;
+                done += static_cast<size_t>(n);
+                moved_ = true;
+            }
+            return Progress::done;
+        };
+        if (Progress p = sendSome(out_, outSent_, shared_ || file_); p != Progress::done) return p;
+        if (shared_) {
+            if (Progress p = sendSome(*shared_, sharedSent_, false); p != Progress::done) return p;
+            shared_.reset();
+        }
+        while (file_ && file_->length() > 0) {
+            off_t offset = static_cast<off_t>(file_->offset());
+            ssize_t n = ::sendfile(fd, file_->fd(), &offset, std::min<std::uint64_t>(file_->length(), sendfileStep));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Progress::blocked : Progress::failed;
+            if (n == 0) return Progress::failed; // the file is shorter than it was: the answer cannot be whole
+            file_->advance(static_cast<std::uint64_t>(n));
+            moved_ = true;
+        }
+        file_.reset();
+        return Progress::done;
     }
 
     void endRequest() {
@@ -553,6 +745,14 @@ private:
 
     void written(beast::error_code ec) {
         endRequest();
+        // What the request held goes now, not with the next one.
+        file_.reset();
+        shared_.reset();
+        std::string().swap(request_.body);
+        if (reserved_ > 0) {
+            server_.largeBodies -= reserved_;
+            reserved_ = 0;
+        }
         if (ec) return;
         if (!keepAlive_) return closeGracefully();
         if (buffer_.size() == 0) return waitForRequest();
@@ -594,18 +794,27 @@ private:
     /// The client of the request being answered, or of the connection before a head came.
     std::string clientText() const { return request_.peer.empty() ? client_.text() : request_.peer; }
 
+    static constexpr std::uint64_t sendfileStep = 1 << 20; // a file's bytes per call, so one answer takes turns
+
     Impl& server_;
     Loop& loop_;
     tcp::socket socket_;
     size_t slot_ = unlisted; // in loop_.open
     bool timedOut_ = false;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<RequestParser> parser_;
     HttpRequest request_;
-    std::string out_;
-    IpAddress peer_;     ///< the socket's
-    IpAddress client_;   ///< the connection's client: the peer, or whom its PROXY header names
-    std::string source_; ///< counted under it in the admission; empty: a trusted proxy
+    const Router::Route* route_ = nullptr; ///< of the request being read; null: none takes it
+    Clock::time_point readBy_;             ///< the request deadline of the request being read
+    std::string out_;                      ///< the answer's head, and its body when small
+    size_t outSent_ = 0;
+    std::shared_ptr<const std::string> shared_; ///< a kept body being sent
+    size_t sharedSent_ = 0;
+    std::optional<FilePart> file_; ///< a file's part being sent
+    bool moved_ = false;           ///< the latest pump sent something
+    IpAddress peer_;               ///< the socket's
+    IpAddress client_;             ///< the connection's client: the peer, or whom its PROXY header names
+    std::string source_;           ///< counted under it in the admission; empty: a trusted proxy
     Clock::time_point started_ = Clock::now();
     int served_ = 0;
     size_t drained_ = 0;
@@ -613,9 +822,10 @@ private:
     bool oldClient_ = false;
     bool headOnly_ = false; ///< the request is a HEAD: the answer's head alone
     bool headChecked_ = false;
-    size_t bodyLimit_ = 0; ///< the body limit of the request being read: its route's or the server's
+    bool wantsContinue_ = false;  ///< the client waits for a 100 Continue before its body
+    size_t bodyLimit_ = 0;        ///< the body limit of the request being read: its route's or the server's
+    std::uint64_t reserved_ = 0;  ///< of the budget of large bodies, for the request being read
     bool inRequest_ = false;
-    int route_ = -1; ///< the number of the route of the request being read; -1: none
     bool admitted_;
     bool refused_ = false;
 };
@@ -721,7 +931,14 @@ int HttpServer::bind(const std::string& address, int port, bool reusePort) {
 void HttpServer::start(int ioThreads) {
     Impl& s = *impl_;
     while (static_cast<int>(s.loops.size()) < ioThreads) s.loops.push_back(std::make_unique<Impl::Loop>());
-    asio::post(s.acceptLoop(), [&s] { s.accept(); });
+    // Bodies of a large size are mapped for themselves, so that each is given back whole when it
+    // goes; the allocator's own adaptive threshold would keep them in its heap after the first.
+    static std::once_flag largeBlocks;
+    std::call_once(largeBlocks, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
+    asio::post(s.acceptLoop(), [&s] {
+        s.accept();
+        s.trimAfterCrowds();
+    });
     for (auto& loop : s.loops) {
         loop->sweep();
         s.threads.emplace_back([&loop] {
@@ -744,6 +961,7 @@ void HttpServer::stop(std::chrono::milliseconds drain) {
         beast::error_code ignored;
         s.acceptor.close(ignored);
         s.acceptPause.cancel();
+        s.trimmer.cancel();
         closed.set_value();
     });
     closed.get_future().wait();

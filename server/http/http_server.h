@@ -18,7 +18,8 @@ struct HttpLimits {
     size_t maxHead = 8 * 1024;                         ///< request line and headers together
     std::chrono::milliseconds requestDeadline{10'000}; ///< head and body, from the request's first byte
     std::chrono::milliseconds idleTimeout{5'000};      ///< a kept-alive connection waiting for a request
-    std::chrono::milliseconds writeTimeout{5'000};     ///< an answer the client does not take
+    std::chrono::milliseconds writeTimeout{5'000};     ///< an answer of which no byte moves for this long
+    std::uint64_t largeBodyBudget = 128u << 20; ///< bodies over maxBody read at once, in bytes; more: 503 "Busy"
     int keepAliveRequests = 1000;                      ///< requests per connection, then it closes
     int maxConnections = 16'384;                       ///< open connections in all
     int maxConnectionsPerAddress = 256;                ///< open connections of one client (an IPv6 one by its /64)

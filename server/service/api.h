@@ -54,6 +54,9 @@ public:
     /// Where a submitted run stands: queued, verified with its place, or refused.
     std::string runStatus(const std::string& body, const Caller& caller);
 
+    /// The player of a session ticket; throws ApiError 401 when it is missing, unknown or expired.
+    std::string ticketPlayer(const std::string& ticket) { return playerOf(ticket); }
+
     /// Called with every run queued (the service wakes its verifiers).
     void onRunQueued(std::function<void()> queued) { runQueued_ = std::move(queued); }
     /// The checks and the re-play of submitted runs.

@@ -72,6 +72,7 @@ HttpLimits limitsOf(const ServiceOptions& options) {
     HttpLimits limits;
     limits.requestDeadline = options.requestDeadline;
     limits.idleTimeout = options.idleTimeout;
+    limits.writeTimeout = options.writeTimeout;
     limits.maxConnections = options.maxConnections;
     limits.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     for (const std::string& range : options.trustedProxies) {
@@ -149,23 +150,43 @@ struct BackendService::Running {
 
     using Operation = std::string (Api::*)(const std::string&, const Caller&);
 
-    /// Serves one operation on the request pool: its answer, or the error answer of what it threw.
-    void route(const char* path, Operation operation, size_t maxBody = 0) {
+    /// The answer of `call`, or the error answer of what it threw.
+    template <class Call> HttpResponse answerOf(Call call) {
+        try {
+            return call();
+        } catch (const ApiError& refused) {
+            if (refused.status == 429) metrics->refused(Metrics::Cause::brake);
+            if (refused.status == 503) metrics->refused(Metrics::Cause::hashingBusy);
+            return HttpResponse::error(refused.status, refused.code, refused.what(), refused.retryAfter);
+        } catch (const StoreUnavailable& outage) {
+            return unavailable(outage);
+        }
+    }
+
+    enum class Ticket { none, needed };
+
+    /// Serves one operation on the request pool. One that needs a ticket has it checked from
+    /// the head, before a body still on its way is read: a stranger's megabytes are never read.
+    void route(const char* path, Operation operation, Ticket ticket = Ticket::none, size_t maxBody = 0) {
+        HeadCheck checkTicket;
+        if (ticket == Ticket::needed)
+            checkTicket = [this](const HttpRequest& request) -> std::optional<HttpResponse> {
+                HttpResponse answer = answerOf([&] {
+                    api.ticketPlayer(bearerTicket(request));
+                    return HttpResponse();
+                });
+                if (answer.status == 200) return std::nullopt;
+                return answer;
+            };
         router.add(
             "POST", path,
             [this, operation](const HttpRequest& request) {
-                try {
-                    return HttpResponse::json((api.*operation)(request.body, Caller{bearerTicket(request), request.peer}));
-                } catch (const ApiError& refused) {
-                    if (refused.status == 429) metrics->refused(Metrics::Cause::brake);
-                    if (refused.status == 503) metrics->refused(Metrics::Cause::hashingBusy);
-                    return HttpResponse::error(refused.status, refused.code, refused.what(),
-                                               refused.retryAfter);
-                } catch (const StoreUnavailable& outage) {
-                    return unavailable(outage);
-                }
+                return answerOf([&] {
+                    return HttpResponse::json(
+                        (api.*operation)(request.body, Caller{bearerTicket(request), request.peer}));
+                });
             },
-            &requests, maxBody);
+            &requests, maxBody, std::move(checkTicket));
     }
 
     HttpResponse unavailable(const StoreUnavailable& outage) {
@@ -193,13 +214,13 @@ struct BackendService::Running {
         route("/v1/login/email", &Api::loginWithEmail);
         route("/v1/account/recovery", &Api::sendRecoveryMail);
         route("/v1/account/reset", &Api::resetPassword);
-        route("/v1/profile/display-name", &Api::updateDisplayName);
-        route("/v1/inventory", &Api::inventory);
-        route("/v1/statistics/update", &Api::updateStatistics);
-        route("/v1/leaderboard", &Api::leaderboard);
-        route("/v1/runs/submit", &Api::submitRun, maxRunBody(options));
-        route("/v1/runs/status", &Api::runStatus);
-        if (page) page->addRoutes(router);
+        route("/v1/profile/display-name", &Api::updateDisplayName, Ticket::needed);
+        route("/v1/inventory", &Api::inventory, Ticket::needed);
+        route("/v1/statistics/update", &Api::updateStatistics, Ticket::needed);
+        route("/v1/leaderboard", &Api::leaderboard, Ticket::needed);
+        route("/v1/runs/submit", &Api::submitRun, Ticket::needed, maxRunBody(options));
+        route("/v1/runs/status", &Api::runStatus, Ticket::needed);
+        if (page) page->addRoutes(router, &requests);
         metrics = std::make_unique<Metrics>(router.names(), "zelvora-server", buildVersion(), buildCommit(),
                                             Schema::latest());
         http.observe(*metrics);

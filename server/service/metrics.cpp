@@ -62,7 +62,7 @@ private:
 
 constexpr const char* refusalNames[] = {"connections_in_all", "connections_per_address", "connections_while_crowded",
                                         "busy",               "body_too_large",          "head_too_large",
-                                        "read_deadline"};
+                                        "read_deadline",      "large_bodies"};
 constexpr const char* causeNames[] = {"brake", "hashing_busy", "database_unavailable"};
 
 } // namespace

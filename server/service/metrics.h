@@ -64,7 +64,7 @@ private:
         std::array<std::atomic<std::uint64_t>, buckets.size() + 1> byBucket{}; // the last: past every bound
         std::atomic<std::uint64_t> nanoseconds{0};
     };
-    static constexpr int refusalCount = 7, causeCount = 3;
+    static constexpr int refusalCount = 8, causeCount = 3;
 
     std::vector<std::unique_ptr<Route>> routes_; // one per distinct name, then "unmatched"
     std::vector<Route*> byIndex_;                // a route's number to its counts

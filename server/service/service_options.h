@@ -41,6 +41,7 @@ struct ServiceOptions {
     int maxConnectionsPerAddress = 256; ///< open connections of one client address; more are refused
     std::chrono::milliseconds requestDeadline{10'000}; ///< a request's head and body, from its first byte
     std::chrono::milliseconds idleTimeout{5'000};      ///< a kept-alive connection without a request
+    std::chrono::milliseconds writeTimeout{5'000};     ///< an answer of which no byte moves for this long
     int hashWorkers = 2;                               ///< password hashes computed at once
     int hashQueue = 16;       ///< requests that may wait for a hash worker before Busy
     bool reusePort = false;   ///< share the port with other processes (SO_REUSEPORT); needs a fixed port

@@ -171,6 +171,77 @@ TEST_P(HttpLayer, RequestedPathsCannotForgeLogLines) {
     EXPECT_TRUE(logged) << "the request's own line shows the path, escaped";
 }
 
+TEST_P(HttpLayer, ABodyIsNotReadBeforeItsRouteAndTicketAreChecked) {
+    const std::string forged(64, 'a');
+    struct Case {
+        const char* what;
+        std::string head; ///< sent; its body never is
+        int status;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"a run without a ticket", "POST /v1/runs/submit HTTP/1.1\r\nContent-Length: 2800000", 401, "TicketRequired"},
+        {"a run with a forged ticket",
+         "POST /v1/runs/submit HTTP/1.1\r\nAuthorization: Bearer " + forged + "\r\nContent-Length: 2800000", 401,
+         "InvalidTicket"},
+        {"a chunked run without a ticket", "POST /v1/runs/submit HTTP/1.1\r\nTransfer-Encoding: chunked", 401,
+         "TicketRequired"},
+        {"a run that waits for 100 Continue without a ticket",
+         "POST /v1/runs/submit HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2800000", 401, "TicketRequired"},
+        {"a small body of a ticket's request, still to come", "POST /v1/inventory HTTP/1.1\r\nContent-Length: 100", 401,
+         "TicketRequired"},
+        {"a body for no route", "POST /v1/nothing HTTP/1.1\r\nContent-Length: 10000", 404, "NotFound"},
+        {"a chunked body for no route", "POST /v1/nothing HTTP/1.1\r\nTransfer-Encoding: chunked", 404, "NotFound"},
+    };
+    for (const Case& c : cases) {
+        RawClient client(port());
+        client.send(c.head + "\r\nHost: t\r\n\r\n");
+        Answer answer = client.answer();
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        EXPECT_EQ(answer.code(), c.code) << c.what;
+        EXPECT_NE(answer.head.find("Connection: close"), std::string::npos) << c.what;
+        client.untilClosed(3000ms);
+        EXPECT_TRUE(client.closed()) << "closed with its body unread: " << c.what;
+    }
+    // With its ticket the body is read: after a 100 Continue when the client waits for one.
+    const std::string ticket = deviceTicket("device-h");
+    const std::string body = R"({"TitleId":"ZELVO"})";
+    RawClient client(port());
+    client.send("POST /v1/inventory HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + ticket +
+                "\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+    EXPECT_EQ(client.answer().status, 100);
+    client.send(body);
+    EXPECT_EQ(client.answer().status, 200);
+}
+
+TEST_P(HttpLayer, LargeBodiesReadAtOnceShareABudget) {
+    options.maxRecordingBytes = 40u << 20; // a run's body up to about 53 MiB: three of 50 MiB are over 128 MiB
+    restart();
+    const std::string ticket = deviceTicket("device-l");
+    const std::string head = "POST /v1/runs/submit HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + ticket +
+                             "\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(50u << 20) + "\r\n\r\n";
+    std::vector<std::unique_ptr<RawClient>> reading;
+    for (int i = 0; i < 2; ++i) {
+        reading.push_back(std::make_unique<RawClient>(port()));
+        reading.back()->send(head);
+        EXPECT_EQ(reading.back()->answer().status, 100) << "body " << i << " has room";
+    }
+    RawClient third(port());
+    third.send(head);
+    Answer refused = third.answer();
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.code(), "Busy");
+    reading.erase(reading.begin()); // one leaves without its body: its room is free again
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 100; ++attempt) {
+        std::this_thread::sleep_for(20ms);
+        RawClient next(port());
+        next.send(head);
+        status = next.answer().status;
+    }
+    EXPECT_EQ(status, 100);
+}
+
 // The layer does not depend on the store.
 INSTANTIATE_TEST_SUITE_P(Stores, HttpLayer, ::testing::Values(StoreKind::sqlite), storeName);
 

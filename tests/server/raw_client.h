@@ -36,9 +36,12 @@ struct Answer {
 /// address (all of 127/8 reaches the service on 127.0.0.1).
 class RawClient {
 public:
-    RawClient(int port, const char* from = "127.0.0.1") : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    /// Connects from `from`; a `receiveBuffer` of some kB makes a slow reader the service feels.
+    RawClient(int port, const char* from = "127.0.0.1", int receiveBuffer = 0)
+        : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
         int on = 1;
         setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         inet_pton(AF_INET, from, &local.sin_addr);
@@ -81,6 +84,15 @@ public:
     }
     bool closed() const { return closed_; }
 
+    /// Reads and drops what came, waiting up to `limit` for something: how many bytes (0 when
+    /// none came or the service closed).
+    size_t dropSome(Ms limit) {
+        if (pending_.empty() && !readSome(std::chrono::steady_clock::now() + limit)) return 0;
+        const size_t taken = pending_.size();
+        pending_.clear();
+        return taken;
+    }
+
 private:
     /// False at the limit or when the peer closed.
     bool readSome(std::chrono::steady_clock::time_point until) {
@@ -88,7 +100,7 @@ private:
         if (left <= 0 || closed_) return false;
         pollfd ready{fd_, POLLIN, 0};
         if (poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
-        char chunk[4096];
+        char chunk[65536];
         ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
         if (n <= 0) {
             closed_ = true;
