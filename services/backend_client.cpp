@@ -3,6 +3,9 @@
 #include "platform/compat.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace zv {
@@ -14,6 +17,16 @@ namespace {
 constexpr int workerCount = 2; ///< requests are not serialised: a slow one does not hold up the rest
 
 bool succeeded(int status) { return status >= 200 && status < 300; }
+
+/// The form an address is kept under: the service compares addresses without case.
+std::string addressKey(std::string address) {
+    for (char& c : address) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return address;
+}
+
+/// The device tokens a file keeps: lines "address token"; at most this many, each bounded.
+constexpr size_t mostDeviceTokens = 32;
+constexpr size_t longestTokenLine = 400;
 
 std::optional<std::string> optionalString(const Json& j, const char* key) {
     auto it = j.find(key);
@@ -152,6 +165,11 @@ void BackendClient::loginWithCustomId(const CustomIdLoginRequest& r, OnSuccess<L
 
 void BackendClient::loginWithEmail(const EmailLoginRequest& r, OnSuccess<LoginResult> ok, OnError failed) {
     Json body{{"TitleId", titleId()}, {"Email", r.Email}, {"Password", r.Password}};
+    {
+        std::lock_guard lock(mutex_);
+        if (auto kept = deviceTokens_.find(addressKey(r.Email)); kept != deviceTokens_.end())
+            body["DeviceToken"] = kept->second;
+    }
     if (r.CustomId) body["CustomId"] = *r.CustomId;
     if (r.InfoRequestParameters) body["InfoRequestParameters"] = infoRequest(r.InfoRequestParameters);
     send("LoginWithEmailAddress", "/v1/login/email", body.dump(), true, decoder(std::move(ok), readLogin),
@@ -341,6 +359,7 @@ void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
     if (Json whole = Json::parse(answer.body, nullptr, false);
         whole.is_object() && whole.contains("SessionTicket")) {
         whole["SessionTicket"] = ticketLeftOut;
+        if (whole.contains("DeviceToken")) whole["DeviceToken"] = ticketLeftOut;
         noted.body = whole.dump();
     }
     auto tell = [&](std::function<void()> handler) {
@@ -371,6 +390,7 @@ void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
                 ticket_ = std::move(ticket);
                 playerId_ = std::move(player);
                 deviceSession_ = device;
+                keepDeviceToken(job, body);
             }
             toMainThread_(tell(std::move(deliver)));
             return;
@@ -380,6 +400,37 @@ void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
         }
     }
     toMainThread_(tell([failed = std::move(job.failed), error = std::move(error)] { failed(error); }));
+}
+
+void BackendClient::keepDeviceToken(const Job& job, const Json& answer) {
+    auto token = answer.find("DeviceToken");
+    if (token == answer.end() || !token->is_string() || *token == ticketLeftOut) return; // a replay's
+    Json asked = Json::parse(job.exchange.body, nullptr, false);
+    if (!asked.is_object() || !asked.contains("Email") || !asked["Email"].is_string()) return;
+    std::string key = addressKey(asked["Email"].get<std::string>());
+    if (key.size() + token->get<std::string>().size() + 2 > longestTokenLine) return;
+    deviceTokens_[key] = token->get<std::string>();
+    while (deviceTokens_.size() > mostDeviceTokens) deviceTokens_.erase(deviceTokens_.begin());
+    if (deviceTokenFile_.empty()) return;
+    const std::string written = deviceTokenFile_ + ".tmp";
+    {
+        std::ofstream out(written, std::ios::trunc);
+        for (const auto& [address, kept] : deviceTokens_) out << address << ' ' << kept << '\n';
+        if (!out.flush()) return; // the disk refused: the tokens stay in memory for this game
+    }
+    std::rename(written.c_str(), deviceTokenFile_.c_str());
+}
+
+void BackendClient::keepDeviceTokensIn(std::string file) {
+    std::lock_guard lock(mutex_);
+    deviceTokenFile_ = std::move(file);
+    std::ifstream in(deviceTokenFile_);
+    std::string line;
+    while (deviceTokens_.size() < mostDeviceTokens && std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        if (line.size() > longestTokenLine || space == std::string::npos || space == 0) continue;
+        deviceTokens_[addressKey(line.substr(0, space))] = line.substr(space + 1);
+    }
 }
 
 void BackendClient::observeAnswers(AnswerObserver observer) { *observer_ = std::move(observer); }

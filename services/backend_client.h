@@ -7,7 +7,10 @@
 // world's mailbox) and runs at the start of a later frame. No frame ever waits on the network.
 //
 // A login (device, e-mail or registration) leaves a session ticket in the client, and every later
-// request carries it; the game itself keeps no login state.
+// request carries it; the game itself keeps no login state. An e-mail login or registration also
+// leaves the device's token for that address, which the next e-mail login of the address shows:
+// the service then knows the device logged in there before, and strangers' guesses at the
+// address do not hold it. The tokens are kept in a file when the client is given one.
 //
 // Every answer (the failure of an offline client too) is told to the answer observer just
 // before its handler runs, without the ticket: a recording keeps them as the run's input. A
@@ -22,6 +25,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -138,8 +142,11 @@ public:
     /// Hands the held request `a.request` its answer; its handler runs at the start of the next
     /// frame. False, with `why`, when no such request waits or it is another operation.
     bool answer(const ServiceAnswer& a, std::string& why);
-    /// What a recorded answer holds in place of a login's session ticket.
+    /// What a recorded answer holds in place of a login's session ticket (and device token).
     static constexpr const char* ticketLeftOut = "(left out of recordings)";
+    /// Keeps the device tokens of e-mail logins in `file` (read now, rewritten whole, by a
+    /// rename, when a login brings a new one), so that they outlast the game.
+    void keepDeviceTokensIn(std::string file);
 
 private:
     struct Job;
@@ -148,6 +155,8 @@ private:
     void work();
     /// Hands `job`'s handler its answer through the main thread, told to the observer first.
     void deliver(Job& job, const BackendAnswer& answer);
+    /// Keeps the device token an e-mail login's answer brought (under `mutex_`).
+    void keepDeviceToken(const Job& job, const nlohmann::json& answer);
 
     std::string address_;
     Poster toMainThread_;
@@ -162,6 +171,8 @@ private:
     std::vector<std::thread> workers_;
     std::string titleId_;
     std::string ticket_;
+    std::map<std::string, std::string> deviceTokens_; ///< by lower-case e-mail address
+    std::string deviceTokenFile_;                     ///< "" : kept in memory only
     std::string playerId_;
     bool deviceSession_ = false;
     int pending_ = 0;

@@ -23,6 +23,7 @@ BackendConnection::~BackendConnection() = default;
 bool BackendConnection::open(const std::string& address, const scenes::GameSettings& settings,
                              const std::string& dataDir, std::string& error) {
     address_ = !address.empty() ? address : settings.backendUrl;
+    if (!dataDir.empty()) deviceTokenFile_ = (std::filesystem::path(dataDir) / "device-tokens").string();
     if (!address_.empty()) return true;
     server::ServiceOptions options;
     options.listenAddress = "127.0.0.1";
@@ -47,6 +48,7 @@ bool BackendConnection::open(const std::string& address, const scenes::GameSetti
 
 void BackendConnection::attach(HeadlessDevice& device) const {
     device.backendClient = std::make_shared<BackendClient>(address_, device.postToMainThread);
+    if (!deviceTokenFile_.empty()) device.backendClient->keepDeviceTokensIn(deviceTokenFile_);
 }
 
 } // namespace zv::app

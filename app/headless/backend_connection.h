@@ -41,6 +41,7 @@ public:
 
 private:
     std::string address_;
+    std::string deviceTokenFile_; ///< where the client keeps its device tokens; "": nowhere
     std::shared_ptr<server::BackendService> service_; ///< shared: the web build never completes the type
 };
 

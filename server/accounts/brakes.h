@@ -30,6 +30,7 @@ struct Brakes {
     // counter names, free attempts, window seconds (0 = in a row), longest wait in a row
     static constexpr BrakeRule loginFrom{"login-from", 5, 0, 300};         ///< one address, one source
     static constexpr BrakeRule login{"login", 30, 15 * 60, 0};             ///< one address, anywhere
+    static constexpr BrakeRule loginDevice{"login-device", 5, 0, 300};     ///< one address, one known device
     static constexpr BrakeRule recovery{"recovery", 3, 3600, 0};           ///< mails to one address
     static constexpr BrakeRule recoveryFrom{"recovery-from", 20, 3600, 0}; ///< mails one source asks
     static constexpr std::int64_t forgetSeconds = 24 * 3600; ///< a counter idle this long starts afresh

@@ -2,6 +2,7 @@
 
 #include "server/http/api_error.h"
 #include "server/accounts/brakes.h"
+#include "server/accounts/device_tokens.h"
 #include "server/http/request_fields.h"
 #include "server/accounts/secrets.h"
 #include "server/accounts/text_rules.h"
@@ -117,9 +118,11 @@ std::string Api::registerUser(const std::string& body, const Caller& caller) {
     std::optional<DeviceMove> move = deviceToMove(fields, caller.ticket);
     auto taken = [] { return ApiError(409, "EmailTaken", "Email: this address already has an account"); };
     if (store_.emailAccount(address)) throw taken(); // spares a hash; the create checks again
-    auto playerId = store_.createEmailAccount(address, hasher_.hash(password), now());
+    const std::string passwordHash = hasher_.hash(password);
+    auto playerId = store_.createEmailAccount(address, passwordHash, now());
     if (!playerId) throw taken();
     json result = openSession(*playerId);
+    result["DeviceToken"] = DeviceTokens::issue(address, passwordHash);
     moveDevice(move, *playerId, result);
     return answer(result);
 }
@@ -132,14 +135,22 @@ std::string Api::loginWithEmail(const std::string& body, const Caller& caller) {
     if (password.size() > 4 * TextRules::maxPassword)
         throw ApiError(400, "InvalidPassword", "Password: must be 6 to 128 characters");
     std::optional<DeviceMove> move = deviceToMove(fields, caller.ticket);
-    std::string source = Brakes::source(caller.source);
-    if (std::int64_t wait = throttle_.admit(address, source, now()); wait > 0)
+    LoginAttempt attempt{address, Brakes::source(caller.source), std::nullopt};
+    std::optional<EmailAccount> account;
+    bool looked = false;
+    // A device that logged in here before shows its token, made with the account's password
+    // hash: it meets its own brake, not the one strangers fill.
+    if (std::optional<std::string> token = fields.optionalText("DeviceToken")) {
+        account = store_.emailAccount(address);
+        looked = true;
+        if (account) attempt.device = DeviceTokens::device(*token, address, account->passwordHash);
+    }
+    if (std::int64_t wait = throttle_.admit(attempt, now()); wait > 0)
         throw ApiError(429, "TooManyAttempts", "too many failed logins for this address; wait and try again",
                        static_cast<int>(wait));
-    std::optional<EmailAccount> account;
     bool matches = false;
     try {
-        account = store_.emailAccount(address);
+        if (!looked) account = store_.emailAccount(address);
         if (account)
             matches = hasher_.verify(account->passwordHash, password);
         else
@@ -148,15 +159,16 @@ std::string Api::loginWithEmail(const std::string& body, const Caller& caller) {
         // Busy hashing or a failing database checked nothing: the attempt is given back. When
         // that fails too, it stays counted; the caller hears of the first failure.
         try {
-            throttle_.unchecked(address, source, now());
+            throttle_.unchecked(attempt, now());
         } catch (const std::exception& failure) {
             log_.write(LogLevel::warning, std::string("a login attempt stays counted: ") + failure.what());
         }
         throw;
     }
     if (!matches) throw ApiError(401, "WrongCredentials", "the e-mail address or the password is wrong");
-    throttle_.matched(address, source, now());
+    throttle_.matched(attempt, now());
     json result = openSession(account->playerId);
+    result["DeviceToken"] = DeviceTokens::issue(address, account->passwordHash);
     moveDevice(move, account->playerId, result);
     return answer(result);
 }

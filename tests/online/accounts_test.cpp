@@ -2,6 +2,8 @@
 // window, e-mail accounts, the recovery mail, and where errors go.
 #include "tests/online/online_fixture.h"
 
+#include <httplib.h>
+
 using namespace zv;
 using namespace zv::testing;
 
@@ -100,6 +102,57 @@ TEST(AccountWindow, RegistersLogsInAndAsksForTheRecoveryMail) {
     EXPECT_EQ(recovery["TitleId"], "ZLVRC") << "the recovery request names the second title";
     EXPECT_EQ(recovery["Email"], "pilot@zelvora.example");
     EXPECT_EQ(wire.sentTo("/v1/login/email").at(0)["TitleId"], "ZELVO");
+}
+
+TEST(AccountWindow, TheDeviceKeepsItsTokenSoStrangersGuessesDoNotLockItsOwnerOut) {
+    TestService service;
+    const std::string tokens = makeTempDir("zelvora-device-tokens") + "/device-tokens";
+    auto game = [&](Wire& wire) {
+        auto run = std::make_unique<OnlineRun>(service.address, &wire, quietScene, "Account");
+        run->h.device().backendClient->keepDeviceTokensIn(tokens);
+        run->h.world().findIncludingInactive("AccountWindow")->setActive(true);
+        run->type("EmailInput", "owner@zelvora.example");
+        run->type("PasswordInput", "runway42");
+        return run;
+    };
+    auto message = [](OnlineRun& run) { return run.h.find("MessageText")->get<Text>()->text; };
+    {
+        Wire wire(service.address);
+        auto first = game(wire);
+        std::vector<ServiceAnswer> told;
+        first->h.device().observeAnswers([&](const ServiceAnswer& a) { told.push_back(a); });
+        ASSERT_TRUE(first->h.press("RegisterButton"));
+        first->settle();
+        ASSERT_EQ(message(*first), "Registered & Logged in Successfully");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].body.find(R"j("DeviceToken":"(left out of recordings)")j"), std::string::npos)
+            << "a recording keeps no token: " << told[0].body;
+    }
+    // Strangers from six addresses use up the address's attempts.
+    for (int source = 2; source < 8; ++source) {
+        httplib::Client stranger("127.0.0.1", std::stoi(service.address.substr(service.address.rfind(':') + 1)));
+        stranger.set_interface("127.0.0." + std::to_string(source));
+        for (int guess = 0; guess < 5; ++guess)
+            stranger.Post("/v1/login/email",
+                          Json{{"TitleId", "ZELVO"}, {"Email", "owner@zelvora.example"}, {"Password", "guess"}}.dump(),
+                          "application/json");
+    }
+    // The owner's game, started again, shows the token it kept and gets in.
+    Wire wire(service.address);
+    auto again = game(wire);
+    ASSERT_TRUE(again->h.press("LoginButton"));
+    again->settle();
+    EXPECT_EQ(message(*again), "Logged in Success");
+    ASSERT_EQ(wire.sentTo("/v1/login/email").size(), 1u);
+    EXPECT_EQ(wire.sentTo("/v1/login/email")[0].value("DeviceToken", "").size(), 96u);
+    // Another device, without one, waits like the strangers.
+    std::filesystem::remove(tokens);
+    Wire otherWire(service.address);
+    auto other = game(otherWire);
+    ASSERT_TRUE(other->h.press("LoginButton"));
+    other->settle();
+    EXPECT_EQ(message(*other), "Too many tries: wait a little");
+    std::filesystem::remove_all(std::filesystem::path(tokens).parent_path());
 }
 
 TEST(AccountWindow, APasswordOfFiveCharactersOrFewerIsNotSent) {

@@ -226,6 +226,66 @@ TEST_P(Accounts, GuessesFromManySourcesMeetTheLooserCapOfTheAddress) {
     EXPECT_EQ(loginFrom("127.0.0.9", "target@example.com", "right-password").status, 200);
 }
 
+TEST_P(Accounts, ADeviceThatLoggedInBeforeIsNotHeldByStrangersGuesses) {
+    Reply made = registerUser("owner@example.com", "right-password");
+    ASSERT_EQ(made.status, 200);
+    const std::string registered = made.body.value("DeviceToken", "");
+    EXPECT_EQ(registered.size(), 96u);
+    Reply logged = login("owner@example.com", "right-password");
+    ASSERT_EQ(logged.status, 200);
+    const std::string token = logged.body.value("DeviceToken", "");
+    ASSERT_EQ(token.size(), 96u);
+    EXPECT_NE(token, registered) << "each login hands out a token of its own";
+    ASSERT_EQ(registerUser("other@example.com", "other-password").status, 200);
+    const std::string othersToken = login("other@example.com", "other-password").body.value("DeviceToken", "");
+
+    // Strangers from six sources fill the address's thirty attempts.
+    for (int source = 2; source < 8; ++source)
+        for (int guess = 0; guess < 5; ++guess)
+            loginFrom("127.0.0." + std::to_string(source), "owner@example.com", "guess");
+    auto withToken = [&](const std::string& source, const std::string& password, const std::string& shown) {
+        return postFrom(source, "/v1/login/email",
+                        {{"Email", "owner@example.com"}, {"Password", password}, {"DeviceToken", shown}});
+    };
+    EXPECT_EQ(loginFrom("127.0.0.9", "owner@example.com", "right-password").code(), "TooManyAttempts")
+        << "without its token the owner is a stranger too";
+    std::string forged = token;
+    forged.back() = forged.back() == '0' ? '1' : '0';
+    const struct {
+        const char* what;
+        std::string shown;
+    } strangers[] = {
+        {"a forged token", forged},
+        {"another account's token", othersToken},
+        {"a token cut short", token.substr(0, 95)},
+        {"garbage", "not-a-token"},
+    };
+    for (const auto& s : strangers)
+        EXPECT_EQ(withToken("127.0.0.9", "right-password", s.shown).code(), "TooManyAttempts") << s.what;
+
+    // From the stranger's own held source, and from anywhere else: the device's token lets it in.
+    for (const char* source : {"127.0.0.2", "127.0.0.10"}) {
+        Reply in = withToken(source, "right-password", token);
+        EXPECT_EQ(in.status, 200) << source << " " << in.body.dump();
+        EXPECT_EQ(in.body.value("DeviceToken", "").size(), 96u);
+    }
+    EXPECT_EQ(withToken("127.0.0.9", "right-password", registered).status, 200) << "the registration's token too";
+
+    // The device's own guesses meet a brake of its own, as tight as a source's.
+    for (int guess = 0; guess < 5; ++guess)
+        EXPECT_EQ(withToken("127.0.0.11", "wrong", token).code(), "WrongCredentials") << guess;
+    EXPECT_EQ(withToken("127.0.0.12", "right-password", token).code(), "TooManyAttempts");
+    EXPECT_EQ(withToken("127.0.0.12", "right-password", registered).status, 200) << "another device of the owner";
+
+    // A new password ends the old tokens.
+    ASSERT_EQ(askRecovery("owner@example.com").status, 200);
+    ASSERT_EQ(post("/v1/account/reset", {{"Token", lastResetCode()}, {"Password", "new-password"}}).status, 200);
+    for (int source = 2; source < 8; ++source)
+        for (int guess = 0; guess < 5; ++guess)
+            loginFrom("127.0.0." + std::to_string(source + 20), "owner@example.com", "guess");
+    EXPECT_EQ(withToken("127.0.0.13", "new-password", registered).code(), "TooManyAttempts");
+}
+
 TEST_P(Accounts, RecoveryMailsAreLimitedPerAddressAndPerSource) {
     ASSERT_EQ(registerUser("flooded@example.com", "old-secret").status, 200);
     auto flood = inParallel(60, [&] { return askRecovery("flooded@example.com"); });
