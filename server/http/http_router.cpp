@@ -61,7 +61,12 @@ void Router::add(std::string method, std::string path, HttpHandler handler, Work
                  HeadCheck checkHead) {
     int index = static_cast<int>(entries_.size());
     entries_.push_back({std::move(method), std::move(path), false,
-                        {std::move(handler), pool, maxBody, index, std::move(checkHead)}});
+                        {std::move(handler), pool, maxBody, index, std::move(checkHead), {}}});
+}
+
+void Router::addQuick(std::string_view method, std::string_view path, QuickHandler quick) {
+    for (Entry& entry : entries_)
+        if (!entry.prefix && entry.method == method && entry.path == path) entry.route.quick = std::move(quick);
 }
 
 size_t Router::largestBody(size_t serverLimit) const {
@@ -72,7 +77,7 @@ size_t Router::largestBody(size_t serverLimit) const {
 
 void Router::addPrefix(std::string method, std::string prefix, HttpHandler handler, WorkPool* pool) {
     int index = static_cast<int>(entries_.size());
-    entries_.push_back({std::move(method), std::move(prefix), true, {std::move(handler), pool, 0, index, {}}});
+    entries_.push_back({std::move(method), std::move(prefix), true, {std::move(handler), pool, 0, index, {}, {}}});
 }
 
 std::vector<std::string> Router::names() const {

@@ -89,6 +89,9 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 /// and the connection closed without reading the body; nothing lets it go on. Runs where the
 /// route's handler does.
 using HeadCheck = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
+/// Answers a request on the I/O thread when it can without waiting on anything (what it needs
+/// is in memory); nothing, and the route's handler answers on its pool.
+using QuickHandler = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
 
 /// Which handler answers a method and path. Exact paths win; otherwise the longest prefix route
 /// whose prefix starts the path (a prefix ends in '/'). Anything else is 404 "NotFound".
@@ -101,6 +104,7 @@ public:
         size_t maxBody = 0;       ///< the body's limit; 0: the server's own
         int index = 0;            ///< the route's number, in the order added (metrics count by it)
         HeadCheck checkHead;      ///< null: none; otherwise run before a body still to come is read
+        QuickHandler quick;       ///< null: none; otherwise tried first on the I/O thread
     };
 
     /// Answers `method` `path` with `handler`. Work that may wait (the database, hashing, files
@@ -109,6 +113,8 @@ public:
     /// and check the head before the body is read (`checkHead`: a ticket, say).
     void add(std::string method, std::string path, HttpHandler handler, WorkPool* pool = nullptr,
              size_t maxBody = 0, HeadCheck checkHead = {});
+    /// Lets the route of `method` `path` (added before) try `quick` on the I/O thread first.
+    void addQuick(std::string_view method, std::string_view path, QuickHandler quick);
     /// Answers every path under `prefix` (which ends in '/') that no exact route takes.
     void addPrefix(std::string method, std::string prefix, HttpHandler handler, WorkPool* pool = nullptr);
 

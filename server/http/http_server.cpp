@@ -611,6 +611,16 @@ private:
 
         if (!route_) return write(HttpResponse::error(404, "NotFound", "no such endpoint"));
         if (!route_->pool) return write(run());
+        if (route_->quick) {
+            // What needs no waiting is answered here, without a hand-over to the pool and back.
+            std::optional<HttpResponse> answer;
+            try {
+                answer = route_->quick(request_);
+            } catch (const std::exception&) {
+                // The pool's handler meets the same and answers it.
+            }
+            if (answer) return write(std::move(*answer));
+        }
         // The pool's thread sends the answer itself; the I/O thread only takes the connection back.
         bool queued = route_->pool->submit([self = shared_from_this()]() mutable {
             Progress progress = self->send(self->run());

@@ -29,7 +29,7 @@ std::string answer(const json& body) { return body.dump(); }
 Api::Api(const ServiceOptions& options, Store& store, Log& log)
     : options_(options), titles_(options.titleIds.begin(), options.titleIds.end()), store_(store), log_(log),
       hasher_(options.hashWorkers, options.hashQueue, options.fastHashing), throttle_(store),
-      cacheBoards_(!store.sharedByProcesses()),
+      tickets_(!store.sharedByProcesses()), cacheBoards_(!store.sharedByProcesses()),
       verifier_(RunLimits{options.maxRecordingBytes, options.maxRecordingFrames, options.replayCpuSeconds,
                           options.replayCpuStartSeconds, options.replayCpuSecondsPerMinute,
                           options.replayMemoryBytes, options.replayer}) {}
@@ -49,9 +49,15 @@ void Api::checkTitle(const RequestFields& fields) const {
 std::string Api::playerOf(const std::string& ticket) {
     if (ticket.empty())
         throw ApiError(401, "TicketRequired", "this request needs an Authorization: Bearer ticket");
-    auto session =
-        ticket.size() == 2 * ticketBytes ? store_.session(Secrets::digest(ticket), now()) : std::nullopt;
-    if (!session) throw ApiError(401, "InvalidTicket", "the session ticket is unknown or has expired");
+    auto invalid = [] { return ApiError(401, "InvalidTicket", "the session ticket is unknown or has expired"); };
+    if (ticket.size() != 2 * ticketBytes) throw invalid();
+    std::string hash = Secrets::digest(ticket);
+    const std::int64_t at = now();
+    if (auto known = tickets_.find(hash, at)) return *known;
+    std::uint64_t generation = tickets_.generation();
+    auto session = store_.session(hash, at);
+    if (!session) throw invalid();
+    tickets_.keep(hash, session->playerId, session->expiresAt, at, generation);
     return session->playerId;
 }
 
@@ -208,6 +214,7 @@ std::string Api::resetPassword(const std::string& body, const Caller& caller) {
     std::string password = TextRules::password(fields.text("Password"));
     auto address = store_.resetPassword(Secrets::digest(token), hasher_.hash(password), now());
     if (!address) throw ApiError(400, "InvalidResetToken", "the reset token is unknown, used or expired");
+    tickets_.forgetAll(); // the account's sessions ended with the reset
     throttle_.reset(*address, Brakes::source(caller.source), now());
     return answer(json::object());
 }
@@ -250,15 +257,35 @@ std::string Api::updateStatistics(const std::string& body, const Caller& caller)
     return answer(json::object());
 }
 
+Api::BoardRequest Api::boardRequest(const RequestFields& fields) {
+    BoardRequest request;
+    request.name = fields.text("StatisticName");
+    checkStatistic(request.name);
+    request.start = static_cast<int>(fields.integer("StartPosition", 0, 0, 1'000'000));
+    request.count = static_cast<int>(fields.integer("MaxResultsCount", 10, 1, 100));
+    request.key = request.name + '/' + std::to_string(request.start) + '/' + std::to_string(request.count);
+    return request;
+}
+
+std::optional<std::string> Api::cachedLeaderboard(const std::string& body, const Caller& caller) {
+    if (!cacheBoards_ || caller.ticket.size() != 2 * ticketBytes) return std::nullopt;
+    RequestFields fields(body);
+    checkTitle(fields);
+    if (!tickets_.find(Secrets::digest(caller.ticket), now())) return std::nullopt;
+    BoardRequest request = boardRequest(fields);
+    std::string page;
+    if (!boards_.find(request.key, page)) return std::nullopt;
+    return page;
+}
+
 std::string Api::leaderboard(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
     playerOf(caller.ticket);
-    std::string name = fields.text("StatisticName");
-    checkStatistic(name);
-    auto start = static_cast<int>(fields.integer("StartPosition", 0, 0, 1'000'000));
-    auto count = static_cast<int>(fields.integer("MaxResultsCount", 10, 1, 100));
-    std::string key = name + '/' + std::to_string(start) + '/' + std::to_string(count);
+    BoardRequest request = boardRequest(fields);
+    const std::string& name = request.name;
+    const int start = request.start, count = request.count;
+    const std::string& key = request.key;
     std::string page;
     // Several processes on one database would each keep their own pages, blind to the others'
     // writes; there the board is read from its index every time.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/service/leaderboard_cache.h"
+#include "server/service/ticket_cache.h"
 #include "server/service/log.h"
 #include "server/accounts/login_throttle.h"
 #include "server/accounts/password_hasher.h"
@@ -49,6 +50,9 @@ public:
     std::string updateStatistics(const std::string& body, const Caller& caller);
     /// A page of a leaderboard.
     std::string leaderboard(const std::string& body, const Caller& caller);
+    /// The page of a leaderboard when the caches hold it and the ticket, without waiting on
+    /// anything (the I/O thread's answer); nothing when `leaderboard` must read the store.
+    std::optional<std::string> cachedLeaderboard(const std::string& body, const Caller& caller);
     /// A run's recording with its claimed score, queued for its re-play.
     std::string submitRun(const std::string& body, const Caller& caller);
     /// Where a submitted run stands: queued, verified with its place, or refused.
@@ -69,6 +73,13 @@ public:
 private:
     void checkTitle(const RequestFields& fields) const;
     std::string playerOf(const std::string& ticket);
+    /// What a leaderboard request asks for, checked; `key` names its page in the cache.
+    struct BoardRequest {
+        std::string name;
+        int start = 0, count = 0;
+        std::string key;
+    };
+    static BoardRequest boardRequest(const RequestFields& fields);
     nlohmann::json openSession(const std::string& playerId);
     /// The device an e-mail login or registration asks to bring along (its `CustomId`), checked
     /// against the request's ticket: only the device's own session may move it.
@@ -89,6 +100,7 @@ private:
     PasswordHasher hasher_;
     LoginThrottle throttle_;
     LeaderboardCache boards_;
+    TicketCache tickets_;
     bool cacheBoards_; // only when this process is the store's only one
     RunVerifier verifier_;
     std::function<void()> runQueued_;

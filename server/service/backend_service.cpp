@@ -149,6 +149,7 @@ struct BackendService::Running {
     }
 
     using Operation = std::string (Api::*)(const std::string&, const Caller&);
+    using QuickOperation = std::optional<std::string> (Api::*)(const std::string&, const Caller&);
 
     /// The answer of `call`, or the error answer of what it threw.
     template <class Call> HttpResponse answerOf(Call call) {
@@ -189,6 +190,20 @@ struct BackendService::Running {
             &requests, maxBody, std::move(checkTicket));
     }
 
+    /// Lets `path` answer on the I/O thread what `operation` finds in memory; a refusal it
+    /// decides is answered there too.
+    void quick(const char* path, QuickOperation operation) {
+        router.addQuick("POST", path, [this, operation](const HttpRequest& request) -> std::optional<HttpResponse> {
+            try {
+                auto answer = (api.*operation)(request.body, Caller{bearerTicket(request), request.peer});
+                if (!answer) return std::nullopt;
+                return HttpResponse::json(std::move(*answer));
+            } catch (const ApiError& refused) {
+                return HttpResponse::error(refused.status, refused.code, refused.what(), refused.retryAfter);
+            }
+        });
+    }
+
     HttpResponse unavailable(const StoreUnavailable& outage) {
         metrics->refused(Metrics::Cause::databaseUnavailable);
         // Under load every request would report it.
@@ -218,6 +233,7 @@ struct BackendService::Running {
         route("/v1/inventory", &Api::inventory, Ticket::needed);
         route("/v1/statistics/update", &Api::updateStatistics, Ticket::needed);
         route("/v1/leaderboard", &Api::leaderboard, Ticket::needed);
+        quick("/v1/leaderboard", &Api::cachedLeaderboard);
         route("/v1/runs/submit", &Api::submitRun, Ticket::needed, maxRunBody(options));
         route("/v1/runs/status", &Api::runStatus, Ticket::needed);
         if (page) page->addRoutes(router, &requests);

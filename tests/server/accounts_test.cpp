@@ -370,11 +370,15 @@ TEST_P(Accounts, RecoveryMailUnlocksOneResetAndEndsOldTickets) {
 
     std::string code = lastResetCode();
     for (const std::string& line : logLines()) EXPECT_EQ(line.find(code), std::string::npos) << line;
+    // The old ticket is in use when the reset comes: the service remembers it, and its board page.
+    const json board = {{"StatisticName", "HighScore"}};
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(post("/v1/leaderboard", board, oldTicket).status, 200);
 
     Reply reset = post("/v1/account/reset", {{"Token", code}, {"Password", "new-secret"}});
     ASSERT_EQ(reset.status, 200) << reset.body.dump();
     EXPECT_EQ(login("lost@example.com", "old-secret").code(), "WrongCredentials");
     EXPECT_EQ(login("lost@example.com", "new-secret").status, 200);
+    EXPECT_EQ(post("/v1/leaderboard", board, oldTicket).code(), "InvalidTicket");
     EXPECT_EQ(post("/v1/inventory", json::object(), oldTicket).code(), "InvalidTicket");
 
     Reply reused = post("/v1/account/reset", {{"Token", code}, {"Password", "third-secret"}});

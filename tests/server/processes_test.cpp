@@ -73,6 +73,25 @@ TEST_P(SharedDatabase, FailedLoginsAreCountedAcrossProcesses) {
     EXPECT_EQ(login(0, "right-one").status, 200);
 }
 
+TEST_P(SharedDatabase, AResetOnAnotherProcessEndsATicketThisOneRemembersWithinSeconds) {
+    const int other = startPeer(options);
+    ASSERT_EQ(post("/v1/register", {{"Email", "shared@example.com"}, {"Password", "old-secret"}}).status, 200);
+    Reply login = post("/v1/login/email", {{"Email", "shared@example.com"}, {"Password", "old-secret"}});
+    const std::string ticket = login.body["SessionTicket"];
+    ASSERT_EQ(post("/v1/inventory", json::object(), ticket).status, 200) << "remembered here from now on";
+
+    ASSERT_EQ(postTo(other, "/v1/account/recovery", {{"Email", "shared@example.com"}}).status, 200);
+    std::string code = readTable("SELECT body FROM outbox ORDER BY id DESC LIMIT 1")[0][0];
+    code = code.substr(code.find("code: ") + 6, 64);
+    ASSERT_EQ(postTo(other, "/v1/account/reset", {{"Token", code}, {"Password", "new-secret"}}).status, 200);
+    EXPECT_EQ(postTo(other, "/v1/inventory", json::object(), ticket).code(), "InvalidTicket")
+        << "the process that reset forgets at once";
+    // This process may still take the ticket for the few seconds it trusts what it read.
+    advanceClock(5);
+    EXPECT_EQ(post("/v1/inventory", json::object(), ticket).code(), "InvalidTicket");
+    EXPECT_EQ(post("/v1/leaderboard", topTen(), ticket).code(), "InvalidTicket");
+}
+
 TEST_P(SharedDatabase, ProcessesShareOnePortWhenAskedTo) {
     options.reusePort = true;
     restart();
