@@ -1,5 +1,7 @@
 #include "platform/broadphase.h"
 
+#include "platform/row_lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -28,12 +30,16 @@ bool compatible(const BroadShape& x, const BroadShape& y) {
 // each other (as scenes make them) reads the buckets in order instead of all over memory.
 uint32_t cellHash(int32_t cx, int32_t cy) { return uint32_t(cx) + uint32_t(cy) * 40503u; }
 int layerOf(uint32_t bit) { return __builtin_ctz(bit); }
-// A shape's layer bit and mask side by side as one number, so the scan for changes is one test.
+// A shape's layer bit and mask side by side as one number, so the scan for changes is one test
+// (and one more for its row).
 template <class T> uint64_t filedAs(const T& t) {
     static_assert(offsetof(T, mask) == offsetof(T, layerBit) + sizeof(uint32_t));
     uint64_t both;
     std::memcpy(&both, &t.layerBit, sizeof both);
     return both;
+}
+template <class T, class U> bool filedAlike(const T& x, const U& y) {
+    return filedAs(x) == filedAs(y) && x.row == y.row;
 }
 // Cell coordinate of a world coordinate, kept well inside int32 so that spans can be computed
 // without overflow for shapes that are huge or far away (NaN goes to cell 0). Rounding is
@@ -44,18 +50,27 @@ int32_t cellOf(float v, float inv) {
     if (c > 1e9f) return 1000000000;
     return int32_t(c);
 }
-void consider(const std::vector<BroadShape>& shapes, uint32_t p, uint32_t q, std::vector<ShapePair>& pairs) {
-    if (!compatible(shapes[p], shapes[q]) || !shapesOverlap(shapes[p], shapes[q])) return;
+template <class Shapes>
+void consider(const Shapes& shapes, uint32_t p, uint32_t q, std::vector<ShapePair>& pairs) {
+    const BroadShape x = shapes.at(p), y = shapes.at(q);
+    if (!compatible(x, y) || !shapesOverlap(x, y)) return;
     pairs.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
 }
-/// `consider` of one shape against many, given as stretches of consecutive shapes: the boxes
-/// first, from a copy of the one's box, since nearly every test ends there. Where the machine has
-/// 4-lane vectors, four boxes are tested at once with the same comparisons (each exact), and the
-/// pairs still come out in index order.
+/// `consider` of a shape `x` at index `p` against a shape of the list.
+void considerListed(const BroadShape& x, uint32_t p, const std::vector<BroadShape>& shapes, uint32_t q,
+                    std::vector<ShapePair>& pairs) {
+    const BroadShape& y = shapes[q];
+    if (!compatible(x, y) || !shapesOverlap(x, y)) return;
+    pairs.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
+}
+/// `consider` of one shape `one` (at index `p`) against many of the list, given as stretches of
+/// consecutive shapes: the boxes first, from a copy of the one's box, since nearly every test ends
+/// there. Where the machine has 4-lane vectors, four boxes are tested at once with the same
+/// comparisons (each exact), and the pairs still come out in index order.
 template <class Stretches>
-void considerAll(const std::vector<BroadShape>& shapes, uint32_t p, const Stretches& many,
-                 std::vector<ShapePair>& pairs) {
-    const Rect box = shapes[p].box;
+void considerAll(const std::vector<BroadShape>& shapes, const BroadShape& one, uint32_t p,
+                 const Stretches& many, std::vector<ShapePair>& pairs) {
+    const Rect box = one.box;
     const float right = box.x + box.width, top = box.y + box.height;
 #if defined(__SSE2__)
     const __m128 left4 = _mm_set1_ps(box.x), right4 = _mm_set1_ps(right);
@@ -76,13 +91,13 @@ void considerAll(const std::vector<BroadShape>& shapes, uint32_t p, const Stretc
                 _mm_and_ps(_mm_cmple_ps(bottom4, _mm_add_ps(y, h)), _mm_cmple_ps(y, top4)));
             if (const int lanes = _mm_movemask_ps(hit)) [[unlikely]]
                 for (uint32_t lane = 0; lane < 4; ++lane)
-                    if (lanes & (1 << lane)) consider(shapes, p, q + lane, pairs);
+                    if (lanes & (1 << lane)) considerListed(one, p, shapes, q + lane, pairs);
         }
 #endif
         for (; q < end; ++q, ++b)
             if (box.x <= b->box.x + b->box.width && b->box.x <= right && box.y <= b->box.y + b->box.height &&
                 b->box.y <= top)
-                consider(shapes, p, q, pairs);
+                considerListed(one, p, shapes, q, pairs);
     }
 }
 } // namespace
@@ -99,19 +114,28 @@ bool shapesOverlap(const BroadShape& x, const BroadShape& y) {
     return true;
 }
 
+BroadShape Broadphase::Shapes::at(uint32_t i) const {
+    const BroadShape& s = list[i];
+    if (s.row == BroadShape::inList) return s;
+    BroadShape r = rows->at(s.row);
+    r.layerBit = s.layerBit;
+    r.mask = s.mask;
+    return r;
+}
+
 void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs) {
     followChanges(shapes, nullptr);
-    pairLayers(shapes, pairs);
+    pairLayers(Shapes{shapes, nullptr}, pairs);
 }
 
 void Broadphase::findPairs(const std::vector<BroadShape>& shapes, std::vector<uint32_t>& changed,
-                           std::vector<ShapePair>& pairs) {
+                           std::vector<ShapePair>& pairs, const RowShapes* rows) {
     followChanges(shapes, &changed);
     changed.clear();
-    pairLayers(shapes, pairs);
+    pairLayers(Shapes{shapes, rows}, pairs);
 }
 
-void Broadphase::pairLayers(const std::vector<BroadShape>& shapes, std::vector<ShapePair>& pairs) {
+void Broadphase::pairLayers(const Shapes& shapes, std::vector<ShapePair>& pairs) {
     pairs.clear();
     const uint32_t present = present_;
     // Each pair of layers that can meet, once: the lower layer looks up at the higher ones.
@@ -122,7 +146,7 @@ void Broadphase::pairLayers(const std::vector<BroadShape>& shapes, std::vector<S
         for (uint32_t uppers = present & ~((1u << a) - 1u); uppers; uppers &= uppers - 1) {
             const int b = layerOf(uppers);
             if (!((masks_[size_t(a)] >> b) & 1u) || !((masks_[size_t(b)] >> a) & 1u)) continue;
-            const size_t na = members_[size_t(a)].size(), nb = members_[size_t(b)].size();
+            const size_t na = memberCount(a), nb = memberCount(b);
             if (a == b ? na <= small : std::min(na, nb) <= small) {
                 pairDirect(shapes, a, b, pairs);
                 continue;
@@ -148,68 +172,78 @@ void Broadphase::followChanges(const std::vector<BroadShape>& shapes, std::vecto
         // In index order, as the member lists are merged (a long list: the scan is cheaper).
         std::sort(listed->begin(), listed->end());
         for (uint32_t i : *listed)
-            if (i < count && filedAs(now[i]) != filedAs(known[i]))
-                changed |= moveShape(i, Filed{now[i].layerBit, now[i].mask});
+            if (i < count && !filedAlike(now[i], known[i]))
+                changed |= moveShape(i, Filed{now[i].layerBit, now[i].mask, now[i].row});
     } else {
         for (uint32_t i = 0; i < count; ++i)
-            if (filedAs(now[i]) != filedAs(known[i]))
-                changed |= moveShape(i, Filed{now[i].layerBit, now[i].mask});
+            if (!filedAlike(now[i], known[i]))
+                changed |= moveShape(i, Filed{now[i].layerBit, now[i].mask, now[i].row});
     }
     for (size_t i = count; i < filed_.size(); ++i) // shapes no longer there
         if (filed_[i].layerBit) changed |= moveShape(uint32_t(i), Filed{});
     filed_.resize(count);
-    // Each changed layer: its mask from the counts, its list merged with who left and who joined
-    // (all three in index order).
+    // Each changed layer: its mask from the counts, its lists merged with who left and who joined
+    // (all three in index order, or row order).
     for (uint32_t layers = changed; layers; layers &= layers - 1) {
         const size_t l = size_t(layerOf(layers));
         masks_[l] = 0;
         for (unsigned bit = 0; bit < 32; ++bit)
             if (maskBits_[l][bit] > 0) masks_[l] |= 1u << bit;
-        std::vector<uint32_t>& joining = joiners_[l];
-        std::vector<uint32_t>& leaving = leavers_[l];
-        if (joining.empty() && leaving.empty()) continue;
-        std::vector<uint32_t>& members = members_[l];
-        scratchMembers_.clear();
-        size_t j = 0, k = 0;
-        for (uint32_t m : members) {
-            if (k < leaving.size() && leaving[k] == m) {
-                ++k;
-                continue;
-            }
-            while (j < joining.size() && joining[j] < m) scratchMembers_.push_back(joining[j++]);
-            scratchMembers_.push_back(m);
-        }
-        scratchMembers_.insert(scratchMembers_.end(), joining.begin() + std::ptrdiff_t(j), joining.end());
-        members.swap(scratchMembers_);
-        joining.clear();
-        leaving.clear();
-        std::vector<Stretch>& stretches = stretches_[l];
-        stretches.clear();
-        for (uint32_t m : members)
-            if (!stretches.empty() && stretches.back().first + stretches.back().count == m)
-                ++stretches.back().count;
-            else
-                stretches.push_back(Stretch{m, 1});
-        if (members.empty())
+        // Rows join and leave in the order of their shapes, which is mostly the rows' own.
+        for (std::vector<uint32_t>* rows : {&rowJoiners_[l], &rowLeavers_[l]})
+            if (!std::is_sorted(rows->begin(), rows->end())) std::sort(rows->begin(), rows->end());
+        mergeMembers(members_[l], joiners_[l], leavers_[l], stretches_[l], scratchMembers_);
+        mergeMembers(rowMembers_[l], rowJoiners_[l], rowLeavers_[l], rowStretches_[l], scratchMembers_);
+        if (members_[l].empty() && rowMembers_[l].empty())
             present_ &= ~(1u << l);
         else
             present_ |= 1u << l;
     }
 }
 
+void Broadphase::mergeMembers(std::vector<uint32_t>& members, std::vector<uint32_t>& joining,
+                              std::vector<uint32_t>& leaving, std::vector<Stretch>& stretches,
+                              std::vector<uint32_t>& scratch) {
+    if (joining.empty() && leaving.empty()) return;
+    scratch.clear();
+    size_t j = 0, k = 0;
+    for (uint32_t m : members) {
+        if (k < leaving.size() && leaving[k] == m) {
+            ++k;
+            continue;
+        }
+        while (j < joining.size() && joining[j] < m) scratch.push_back(joining[j++]);
+        scratch.push_back(m);
+    }
+    scratch.insert(scratch.end(), joining.begin() + std::ptrdiff_t(j), joining.end());
+    members.swap(scratch);
+    joining.clear();
+    leaving.clear();
+    stretches.clear();
+    for (uint32_t m : members)
+        if (!stretches.empty() && stretches.back().first + stretches.back().count == m)
+            ++stretches.back().count;
+        else
+            stretches.push_back(Stretch{m, 1});
+}
+
 uint32_t Broadphase::moveShape(uint32_t i, Filed now) {
     const Filed was = filed_[i];
     uint32_t changed = 0;
+    // A shape that changed layer or row leaves its old list and joins its new one.
+    const bool moved = now.layerBit != was.layerBit || now.row != was.row;
     if (was.layerBit) {
-        const int l = layerOf(was.layerBit);
-        countMask(l, was.mask, -1);
-        if (now.layerBit != was.layerBit) leavers_[size_t(l)].push_back(i);
+        const size_t l = size_t(layerOf(was.layerBit));
+        countMask(int(l), was.mask, -1);
+        if (moved && was.row == BroadShape::inList) leavers_[l].push_back(i);
+        if (moved && was.row != BroadShape::inList) rowLeavers_[l].push_back(was.row);
         changed |= 1u << l;
     }
     if (now.layerBit) {
-        const int l = layerOf(now.layerBit);
-        countMask(l, now.mask, 1);
-        if (now.layerBit != was.layerBit) joiners_[size_t(l)].push_back(i);
+        const size_t l = size_t(layerOf(now.layerBit));
+        countMask(int(l), now.mask, 1);
+        if (moved && now.row == BroadShape::inList) joiners_[l].push_back(i);
+        if (moved && now.row != BroadShape::inList) rowJoiners_[l].push_back(now.row);
         changed |= 1u << l;
     }
     filed_[i] = now;
@@ -220,7 +254,18 @@ void Broadphase::countMask(int layer, uint32_t mask, int by) {
     for (; mask; mask &= mask - 1) maskBits_[size_t(layer)][size_t(__builtin_ctz(mask))] += by;
 }
 
-void Broadphase::fileLayer(const std::vector<BroadShape>& shapes, int layer) {
+const std::vector<uint32_t>& Broadphase::allMembers(const Shapes& shapes, int layer) {
+    const std::vector<uint32_t>& listed = members_[size_t(layer)];
+    const std::vector<uint32_t>& rows = rowMembers_[size_t(layer)];
+    if (rows.empty()) return listed;
+    std::vector<uint32_t>& all = allMembers_[size_t(layer)];
+    all = listed;
+    for (uint32_t r : rows) all.push_back(shapes.rows->shape[r]);
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+void Broadphase::fileLayer(const Shapes& shapes, int layer) {
     Grid& g = grids_[size_t(layer)];
     const float inv = 1.0f / cellSize;
     const int64_t maxCells = int64_t(largeCells) * largeCells;
@@ -228,8 +273,8 @@ void Broadphase::fileLayer(const std::vector<BroadShape>& shapes, int layer) {
     scratchCells_.clear();
     g.large.clear();
     size_t count = 0;
-    for (uint32_t i : members_[size_t(layer)]) {
-        const Rect& b = shapes[i].box;
+    for (uint32_t i : allMembers(shapes, layer)) {
+        const Rect b = shapes.at(i).box;
         const Cells c{cellOf(b.x, inv), cellOf(b.y, inv), cellOf(b.x + b.width, inv),
                       cellOf(b.y + b.height, inv)};
         const int64_t area = (int64_t(c.x1) - c.x0 + 1) * (int64_t(c.y1) - c.y0 + 1);
@@ -250,7 +295,7 @@ void Broadphase::fileLayer(const std::vector<BroadShape>& shapes, int layer) {
     g.indexed = false;
     g.built = true;
     if (sameBuckets) {
-        refileChanged(g, shapes.size());
+        refileChanged(g, shapes.list.size());
         return;
     }
     g.filed.swap(scratchFiled_);
@@ -355,23 +400,39 @@ void Broadphase::indexBuckets(Grid& g) {
     g.indexed = true;
 }
 
-void Broadphase::pairDirect(const std::vector<BroadShape>& shapes, int a, int b,
-                            std::vector<ShapePair>& pairs) const {
-    const std::vector<uint32_t>& as = members_[size_t(a)];
-    const std::vector<uint32_t>& bs = members_[size_t(b)];
+void Broadphase::pairDirect(const Shapes& shapes, int a, int b, std::vector<ShapePair>& pairs) {
     if (a == b) {
+        const std::vector<uint32_t>& as = allMembers(shapes, a);
         for (size_t i = 0; i < as.size(); ++i)
             for (size_t j = i + 1; j < as.size(); ++j) consider(shapes, as[i], as[j], pairs);
         return;
     }
-    const bool aSmaller = as.size() <= bs.size();
-    const std::vector<uint32_t>& few = aSmaller ? as : bs;
-    const std::vector<Stretch>& many = stretches_[size_t(aSmaller ? b : a)];
-    for (uint32_t p : few) considerAll(shapes, p, many, pairs);
+    const bool aSmaller = memberCount(a) <= memberCount(b);
+    const int fewLayer = aSmaller ? a : b, manyLayer = aSmaller ? b : a;
+    const std::vector<uint32_t>& few = allMembers(shapes, fewLayer);
+    const std::vector<Stretch>& listed = stretches_[size_t(manyLayer)];
+    const std::vector<Stretch>& rows = rowStretches_[size_t(manyLayer)];
+    for (uint32_t p : few) {
+        const BroadShape x = shapes.at(p);
+        if (rows.empty()) {
+            considerAll(shapes.list, x, p, listed, pairs);
+            continue;
+        }
+        // The shapes kept in rows come in row order: the pairs of `p` are put in index order,
+        // after those of the list.
+        onePairs_.clear();
+        considerAll(shapes.list, x, p, listed, onePairs_);
+        hitRows_.clear();
+        rowsMeeting(*shapes.rows, x.box, rows, hitRows_);
+        const size_t fromList = onePairs_.size();
+        for (uint32_t row : hitRows_) consider(shapes, p, shapes.rows->shape[row], onePairs_);
+        if (onePairs_.size() > 1 && onePairs_.size() != fromList)
+            std::sort(onePairs_.begin(), onePairs_.end());
+        pairs.insert(pairs.end(), onePairs_.begin(), onePairs_.end());
+    }
 }
 
-void Broadphase::pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b,
-                            std::vector<ShapePair>& pairs) {
+void Broadphase::pairOnGrid(const Shapes& shapes, int a, int b, std::vector<ShapePair>& pairs) {
     Grid& ga = grids_[size_t(a)];
     Grid& gb = grids_[size_t(b)];
     // Two overlapping boxes share every cell from the larger of their lowest cells on; the pair is
@@ -405,7 +466,7 @@ void Broadphase::pairOnGrid(const std::vector<BroadShape>& shapes, int a, int b,
         }
     }
     // Shapes too wide for the grid are tested directly; two of them meet once.
-    const std::vector<uint32_t>& bs = members_[size_t(b)];
+    const std::vector<uint32_t>& bs = allMembers(shapes, b);
     for (uint32_t l : ga.large)
         for (uint32_t k : bs) {
             if (k == l) continue;

@@ -53,9 +53,9 @@ namespace zv {
 
 [[gnu::always_inline]] inline void Collider2D::shapeAt(BroadShape& s, const Transform& t, bool root,
                                                        bool circle) const {
-    // A root's position as it lies: whoever asks for a flying root's shape has brought its
-    // transform up to date (`worldShape`), and the shape table reads flying roots from their rows.
-    const Vec3 p = root ? t.localPosition_ : t.position();
+    // A root's position where it lives (a flying root's in its row; the shape table reads flying
+    // roots from their rows itself).
+    const Vec3 p = root ? t.ownPosition() : t.position();
     const ShapeAround a = root ? around(t.localRotation_, t.localScale_, circle)
                                : around(t.rotation(), t.lossyScale(), circle);
     placeShape(s, a, Vec2{p.x, p.y});

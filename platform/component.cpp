@@ -1,7 +1,9 @@
 #include "platform/component.h"
 
 #include "platform/object.h"
-#include "platform/world.h"
+#include "platform/world_parts.h"
+
+#include <algorithm>
 
 namespace zv {
 
@@ -9,6 +11,17 @@ namespace {
 void updateVirtually(const UpdateRun& run) {
     for (size_t i = 0; i < run.size(); ++i)
         if (Component* c = run.ready(i)) c->update();
+}
+
+void startTimer(Component& owner, std::string_view name, double firstDelay, double period) {
+    const Operation* op = owner.findOperation(name);
+    if (!op) {
+        owner.log().error("No operation '" + std::string(name) + "' on object '" + owner.object().name() +
+                          "' for a timer");
+        return;
+    }
+    WorldParts::timers(owner.world())
+        .start(owner, *op, owner.time().time + std::max(0.0, firstDelay), period);
 }
 } // namespace
 
@@ -43,13 +56,17 @@ GameObject& Component::instantiate(const GameObject& templ) const {
 void Component::destroy(GameObject& target, float delay) const { world_->destroy(target, delay); }
 GameObject* Component::find(std::string_view name) const { return world_->find(name); }
 
-void Component::invoke(std::string_view name, float delay) { world_->startTimer(*this, name, delay, -1); }
+void Component::invoke(std::string_view name, float delay) { startTimer(*this, name, delay, -1); }
 void Component::invokeRepeating(std::string_view name, float firstDelay, float period) {
-    world_->startTimer(*this, name, firstDelay, period);
+    startTimer(*this, name, firstDelay, period);
 }
-void Component::cancelInvoke(std::string_view name) { world_->cancelTimers(*this, name); }
-void Component::cancelInvoke() { world_->cancelTimers(*this, {}); }
-bool Component::isInvoking(std::string_view name) const { return world_->hasTimer(*this, name); }
-void Component::startSequence(Sequence sequence) { world_->startSequence(*this, std::move(sequence)); }
+void Component::cancelInvoke(std::string_view name) { WorldParts::timers(*world_).cancel(*this, name); }
+void Component::cancelInvoke() { WorldParts::timers(*world_).cancel(*this, {}); }
+bool Component::isInvoking(std::string_view name) const {
+    return WorldParts::timers(*world_).has(*this, name);
+}
+void Component::startSequence(Sequence sequence) {
+    WorldParts::startSequence(*world_, *this, std::move(sequence));
+}
 
 } // namespace zv

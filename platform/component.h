@@ -79,10 +79,12 @@ private:
     friend void runUpdateList(const std::vector<UpdateEntry>& list, size_t count, uint64_t version,
                               UpdateRuns& runs);
     friend class World;
-    UpdateRun(const std::vector<UpdateEntry>& list, size_t begin, size_t end)
-        : list_(&list), begin_(begin), end_(end) {}
+    friend class FlightTable;
+    UpdateRun(const std::vector<UpdateEntry>& list, size_t begin, size_t end, bool rowsOnly)
+        : list_(&list), begin_(begin), end_(end), rowsOnly_(rowsOnly) {}
     const std::vector<UpdateEntry>* list_;
     size_t begin_, end_;
+    bool rowsOnly_; ///< every component of the run has a flight row
 };
 
 /// Updates every due component of a run; one per kind of component.
@@ -93,7 +95,7 @@ struct UpdateEntry {
     Component* component;
     const void* kind; ///< same pointer: same kind
     UpdateRunner runner;
-    uint32_t flightRow = ~uint32_t(0); ///< the world's flight row of a flying component, or none
+    uint32_t flightRow = ~uint32_t(0); ///< a flying component's row (platform/flight_table.h), or none
 };
 
 /// A per-class address that names a component class (or a base it declares) cheaply.
@@ -191,6 +193,7 @@ private:
     friend class GameObject;
     friend class UpdateRun;
     friend class TimerTable; // a component's list of running timers
+    friend class ShapeTable; // whether a collider is awoken
     template <class, class> friend class ComponentOf;
     /// This component as a collider, for the world to register it (`Collider2D` answers itself).
     virtual Collider2D* asCollider() { return nullptr; }

@@ -2,13 +2,12 @@
 // Flights: components that carry their object along a straight line through world space, one
 // fixed step a frame (bullets).
 //
-// The world keeps what a frame of flying reads and writes in one row per flying object, dense:
-// the step in world axes, the frame time it was worked out for, the band of heights the flight
-// stays in, whether it is due, and the object's position. A run of one flying class moves its
-// rows in one loop without reading the components or the objects; the shape table reads the
-// position from the row. The object and its transform stay a view that game code reads and moves
-// as before: the transform takes the row's moves when it is next read or written, and a move made
-// through the transform reaches the row.
+// The world keeps what a frame of flying reads and writes in one row per flying object of its
+// flight table (platform/flight_table.h): the step in world axes, the band of heights the flight
+// stays in, whether it is due, and a flying root's position, which lives there and nowhere else:
+// the object's transform reads and writes it in the row. A run of one flying class moves its rows
+// in one pass over plain arrays of floats, without reading the components or the objects; the
+// shapes of the flights move with them, and the broadphase reads them in the rows too.
 //
 // The step is asked of the class (`flightStep`) when the flight is aimed (`reaim`, and when it
 // becomes active again) and again only when the frame time changes, so its direction is turned
@@ -59,6 +58,7 @@ protected:
 
 private:
     friend class World;
+    friend class FlightTable;
     Flight* asFlight() override { return this; }
     uint32_t flightRow_ = ~uint32_t(0); ///< the world's row, or none
 };

@@ -1,7 +1,7 @@
 #include "platform/object.h"
 
 #include "platform/physics2d.h"
-#include "platform/world.h"
+#include "platform/world_parts.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -20,8 +20,12 @@ void Transform::invalidateChildren() {
     }
 }
 
-void Transform::flightPoseChanged() { object_->world_->flightMoved(*this); }
-void Transform::pullFlight() const { object_->world_->pullFlight(*this); }
+void Transform::flightPoseChanged() { WorldParts::flights(*object_->world_).moved(flightRow_, *this); }
+Vec3 Transform::rowPosition() const { return WorldParts::flights(*object_->world_).position(flightRow_); }
+void Transform::setRowPosition(Vec3 p) { WorldParts::flights(*object_->world_).setPosition(flightRow_, p); }
+uint32_t Transform::rowPasses() const {
+    return WorldParts::flights(*object_->world_).passesSince(flightRow_);
+}
 
 void Transform::refreshWorldPose() const {
     const Transform& p = parent_->transform_;
@@ -35,8 +39,7 @@ void Transform::refreshWorldPose() const {
 
 void Transform::setPositionThroughParent(Vec3 world) {
     if (!parent_) {
-        pull();
-        localPosition_ = world;
+        setOwnPosition(world);
         poseChanged();
         return;
     }
@@ -56,8 +59,7 @@ void Transform::setRotation(Quat q) {
 
 void Transform::turnedTranslate(Vec3 delta, Space space) {
     if (!parent_) { // roots: the local frame is the world frame
-        pull();
-        localPosition_ += localRotation_ * delta;
+        setOwnPosition(ownPosition() + localRotation_ * delta);
         poseChanged();
         return;
     }
@@ -79,9 +81,15 @@ void Transform::setParent(GameObject* parent, bool keepWorldPose) {
     if (parent == parent_) return;
     Vec3 pos = position();
     Quat rot = rotation();
+    FlightTable* flights = inFlight_ ? &WorldParts::flights(*object_->world_) : nullptr;
+    if (flights && !parent_) { // the position leaves the row for the transform
+        localPosition_ = flights->position(flightRow_);
+        poseVersion_ += flights->giveBack(flightRow_);
+    }
     if (parent_) parent_->transform_.disown(object_);
     parent_ = parent;
     if (parent_) parent_->transform_.adopt(object_);
+    if (flights && !parent_) flights->take(flightRow_, localPosition_); // a root again: the row keeps it
     poseChanged();
     if (keepWorldPose) {
         setPosition(pos);
@@ -124,16 +132,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     raw->world_ = world_;
     raw->id_ = Slots::issue(static_cast<Component*>(raw));
     components_.push_back(std::move(c));
-    if (template_) return;
-    const uint32_t flightRow = world_->registerFlight(*raw);
-    const void* kind = nullptr;
-    if (UpdateRunner runner = raw->updateRunner(kind)) {
-        world_->updaters_.push_back(UpdateEntry{raw, kind, runner, flightRow});
-        ++world_->updatersVersion_;
-    }
-    if (Collider2D* col = raw->asCollider()) world_->registerCollider(*col);
-    if (auto* body = as<Rigidbody2D>(raw)) world_->registerBody(*body);
-    if (activeInHierarchy_ && !world_->building_) world_->wakeComponent(*raw);
+    if (!template_) WorldParts::attached(*world_, *raw);
 }
 
 void GameObject::setActive(bool active) {
@@ -147,7 +146,7 @@ void GameObject::refreshActiveInHierarchy(bool parentActive) {
     bool now = !template_ && !removed_ && activeSelf_ && parentActive;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
-    world_->activationChanged(*this, now);
+    WorldParts::activationChanged(*world_, *this, now);
     for (size_t i = 0; i < transform_.children_.size(); ++i)
         transform_.children_[i]->refreshActiveInHierarchy(activeInHierarchy_);
 }

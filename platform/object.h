@@ -21,24 +21,20 @@ enum class Space { World, Self };
 
 /// Position, rotation and scale of an object relative to its parent, plus the hierarchy.
 /// Children are kept in order. A root's world values are its local ones; an object under a parent
-/// keeps its world values cached and works them out again only after it or a parent moved.
+/// keeps its world values cached and works them out again only after it or a parent moved. A
+/// flying root's position lives in its flight row (platform/flight.h), and is read and written there.
 class Transform {
 public:
     /// Position relative to the parent (the world for a root).
-    Vec3 localPosition() const {
-        pull();
-        return localPosition_;
-    }
+    Vec3 localPosition() const { return ownPosition(); }
     void setLocalPosition(Vec3 p) {
-        pull();
-        localPosition_ = p;
+        setOwnPosition(p);
         poseChanged();
     }
     /// Position in world space.
     Vec3 position() const {
         if (parent_) return worldPose().position;
-        pull();
-        return localPosition_;
+        return ownPosition();
     }
     void setPosition(Vec3 p) {
         if (parent_ || inFlight_) return setPositionThroughParent(p);
@@ -80,8 +76,7 @@ public:
         if (parent_ || (space == Space::Self && !flatTurn(localRotation_, delta)))
             return turnedTranslate(delta, space);
         // A root moving in the plane, turned about z at most: plain 2D arithmetic.
-        pull();
-        localPosition_ += space == Space::World ? delta : turnedAboutZ(localRotation_, delta);
+        setOwnPosition(ownPosition() + (space == Space::World ? delta : turnedAboutZ(localRotation_, delta)));
         poseChanged();
     }
     /// The move in world axes that `translate(delta, Space::Self)` makes from the pose as it is now.
@@ -106,16 +101,16 @@ public:
     GameObject& object() const { return *object_; }
 
     /// Counts the changes of this object's world pose (its own moves and its parents'); a cache of
-    /// anything worked out from the pose is still good while this stays the same.
-    uint32_t poseVersion() const {
-        pull();
-        return poseVersion_;
-    }
+    /// anything worked out from the pose is still good while this stays the same. A flying root's
+    /// counts every pass of the flights as well (platform/flight_table.h).
+    uint32_t poseVersion() const { return inFlight_ && !parent_ ? poseVersion_ + rowPasses() : poseVersion_; }
 
 private:
     friend class GameObject;
     friend class World;
-    friend class Collider2D; // the shape table's plain roots read the local pose as it lies
+    friend class Collider2D;  // the shape table's plain roots read the local pose as it lies
+    friend class FlightTable; // a flying object's row and position
+    friend class ShapeTable;  // the pose a shape is worked out from
     struct Pose {
         Vec3 position{0, 0, 0};
         Quat rotation = identityRotation();
@@ -139,14 +134,20 @@ private:
         if (hasChildren_) invalidateChildren();
         if (inFlight_) flightPoseChanged();
     }
-    /// A move made through the transform of a flying object reaches the world's row.
+    /// A move made through the transform of a flying object: its row takes the transform's place
+    /// in the hierarchy.
     void flightPoseChanged();
-    /// A flying root's row may hold moves the transform has not seen: they come in before the
-    /// position or the pose version is read or written.
-    void pull() const {
-        if (inFlight_) pullFlight();
+    /// The position relative to the parent, where it lives: a flying root's in its row.
+    Vec3 ownPosition() const { return inFlight_ && !parent_ ? rowPosition() : localPosition_; }
+    void setOwnPosition(Vec3 p) {
+        if (inFlight_ && !parent_)
+            setRowPosition(p);
+        else
+            localPosition_ = p;
     }
-    void pullFlight() const;
+    Vec3 rowPosition() const;
+    void setRowPosition(Vec3 p);
+    uint32_t rowPasses() const;
     /// Adds `child` at the end of the children (its own parent link is the caller's).
     void adopt(GameObject* child) {
         children_.push_back(child);
@@ -169,10 +170,10 @@ private:
 
     // What a frame reads and writes first (63 bytes: one cache line with the object's flags).
     GameObject* parent_ = nullptr;
-    mutable Vec3 localPosition_{0, 0, 0}; ///< a flying root's may lag its row's (see `pull`)
+    Vec3 localPosition_{0, 0, 0}; ///< not a flying root's: that one is in its row (`ownPosition`)
     Quat localRotation_ = identityRotation();
     Vec3 localScale_{1, 1, 1};
-    mutable uint32_t poseVersion_ = 0;
+    uint32_t poseVersion_ = 0;
     // World pose of an object under a parent (a root reads its local values instead).
     mutable bool worldStale_ = true;
     bool hasChildren_ = false; ///< `children_` is not empty; read on every move
@@ -258,6 +259,7 @@ private:
     friend class Transform;
     friend class Component;
     friend class UpdateRun;
+    friend class ShapeTable; // whether an object's colliders take part
     GameObject(World& world, std::string name, bool isTemplate);
     void attach(std::unique_ptr<Component> c);
     void refreshActiveInHierarchy(bool parentActive);

@@ -3,7 +3,7 @@
 #include "platform/broadphase.h"
 #include "platform/collider_shape.h"
 #include "platform/object.h"
-#include "platform/world.h"
+#include "platform/world_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +11,11 @@
 namespace zv {
 
 void Collider2D::fieldsChanged() {
-    world().colliderChanged(*this); // every collider is made on an object of a world
+    // Every collider is made on an object of a world.
+    WorldParts::shapes(world()).changed(*this, WorldParts::flights(world()));
 }
 
-void Collider2D::shapeNow(BroadShape& s, bool circle) const {
-    transform().pull(); // a flying root's transform takes its row's moves first
-    shapeInto(s, transform(), circle);
-}
+void Collider2D::shapeNow(BroadShape& s, bool circle) const { shapeInto(s, transform(), circle); }
 
 void Collider2D::childShapeInto(BroadShape& s, const Transform& t, bool circle) const {
     shapeAt(s, t, false, circle);

@@ -86,6 +86,7 @@ private:
     /// The shape about the object's position, for that rotation and scale.
     ShapeAround around(Quat rotation, Vec3 scale, bool circle) const;
     friend class World;
+    friend class ShapeTable;
     Collider2D* asCollider() override { return this; }
     /// The size fields of the concrete shape (a box's size, a circle's radius and 0).
     Vec2 extent(bool circle) const;

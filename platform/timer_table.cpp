@@ -59,7 +59,8 @@ void TimerTable::fire(double gameTime) {
     constexpr size_t lookAhead = 16;
     for (size_t i = 0; i < due.size(); ++i) {
         if (i + lookAhead < due.size())
-            if (const Component* c = rows_[due[i + lookAhead].slot].owner.get()) __builtin_prefetch(&c->object_);
+            if (const Component* c = rows_[due[i + lookAhead].slot].owner.get())
+                __builtin_prefetch(&c->object_);
         if (i + lookAhead / 2 < due.size())
             if (const Component* c = rows_[due[i + lookAhead / 2].slot].owner.get())
                 __builtin_prefetch(c->object_); // its flags open the object's first line

@@ -1,14 +1,15 @@
 #include "platform/tween.h"
 
-#include "platform/world.h"
+#include "platform/object.h"
+#include "platform/world_parts.h"
 
 namespace zv::tween {
 
 void moveY(GameObject& target, float to, float duration) {
-    target.world().addTween(Ref<GameObject>(target), 1, to, duration);
+    WorldParts::addTween(target.world(), target, 1, to, duration);
 }
 void moveLocalX(GameObject& target, float to, float duration) {
-    target.world().addTween(Ref<GameObject>(target), 0, to, duration);
+    WorldParts::addTween(target.world(), target, 0, to, duration);
 }
 
 } // namespace zv::tween

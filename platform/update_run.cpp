@@ -9,11 +9,15 @@ Component& UpdateRun::at(size_t i) const { return *(*list_)[begin_ + i].componen
 void runUpdateList(const std::vector<UpdateEntry>& list, size_t count, uint64_t version, UpdateRuns& runs) {
     if (runs.listVersion != version || runs.count != count) {
         runs.ends.clear();
+        runs.rowsOnly.clear();
         for (size_t i = 0; i < count;) {
             const void* kind = list[i].kind;
+            bool rowsOnly = list[i].flightRow != ~uint32_t(0);
             size_t end = i + 1;
-            while (end < count && list[end].kind == kind) ++end;
+            for (; end < count && list[end].kind == kind; ++end)
+                rowsOnly &= list[end].flightRow != ~uint32_t(0);
             runs.ends.push_back(uint32_t(end));
+            runs.rowsOnly.push_back(rowsOnly);
             i = end;
         }
         runs.listVersion = version;
@@ -24,7 +28,7 @@ void runUpdateList(const std::vector<UpdateEntry>& list, size_t count, uint64_t 
     size_t begin = 0;
     for (size_t r = 0; r < runs.ends.size(); ++r) {
         const size_t end = runs.ends[r];
-        list[begin].runner(UpdateRun(list, begin, end));
+        list[begin].runner(UpdateRun(list, begin, end, runs.rowsOnly[r] != 0));
         begin = end;
     }
 }

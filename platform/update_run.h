@@ -10,7 +10,8 @@ namespace zv {
 
 /// Where the runs of an update list end, kept from pass to pass while the list stays the same.
 struct UpdateRuns {
-    std::vector<uint32_t> ends; ///< one past each run's last entry, in order
+    std::vector<uint32_t> ends;    ///< one past each run's last entry, in order
+    std::vector<uint8_t> rowsOnly; ///< by run: every entry has a flight row
     uint64_t listVersion = ~uint64_t(0);
     size_t count = 0;
 };

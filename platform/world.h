@@ -174,36 +174,16 @@ public:
     WorldObserver* observer = nullptr;
 
 private:
-    // Hooks that only the engine's own pieces call: components (timers, sequences), objects
-    // (colliders, bodies, activation) and tweens.
-    friend class Component;
-    friend class GameObject;
-    friend class Transform;
-    friend class Flight;
-    friend class Collider2D;
-    friend void tween::moveY(GameObject& target, float to, float duration);
-    friend void tween::moveLocalX(GameObject& target, float to, float duration);
-    void startTimer(Component& owner, std::string_view name, double firstDelay, double period);
-    void cancelTimers(Component& owner, std::string_view name);
-    bool hasTimer(const Component& owner, std::string_view name) const;
+    // The engine's own pieces (objects, components, transforms, flights, colliders, tweens) reach
+    // the world's tables and the steps below through this one door (platform/world_parts.h, the
+    // engine's own header); game code and front ends see none of it.
+    friend class WorldParts;
+    /// A component was attached to an object (not a template's): the world's lists take it.
+    void attached(Component& c);
     void startSequence(Component& owner, Sequence sequence);
     void addTween(Ref<GameObject> target, int axis, float to, float duration);
-    void registerCollider(Collider2D& c);
-    /// A collider's field changed: its shape is worked out again before the next contacts.
-    void colliderChanged(const Collider2D& c);
-    void registerBody(Rigidbody2D& b);
-    /// Gives a flying component its object's row (platform/flight.h); answers the row or none.
-    uint32_t registerFlight(Component& c);
-    /// The flight row of `o` follows its activity and destruction.
+    /// The flight row of `o`, if it has one, follows its activity and destruction.
     void syncFlight(GameObject& o);
-    /// A move made through the transform of a flying object: its row takes the new position.
-    void flightMoved(const Transform& t);
-    /// The moves a flying root's row made since its transform last saw them reach the transform.
-    void pullFlight(const Transform& t);
-    /// Moves the due flights of a run (`Flight::fly`).
-    void flyRun(const UpdateRun& run);
-    /// The flight's step is asked for again before its next move (`Flight::reaim`).
-    void reaimFlight(const Flight& f);
     /// Called by an object when it becomes active in the hierarchy (or inactive).
     void activationChanged(GameObject& object, bool nowActive);
 
@@ -230,12 +210,9 @@ private:
     GameObject& makeObject(std::string name, GameObject* parent, bool isTemplate);
     void wake(GameObject& object);
     void wakeComponent(Component& c);
-    /// Contacts: the four steps below, in this order.
+    /// Contacts in four steps: the shape table refreshes its shapes and finds the new pairs, then
+    /// the two below.
     void phaseContacts();
-    /// The shapes of the colliders that take part, except those their flights keep.
-    void refreshShapes();
-    /// The pairs that overlap now and did not in the last frame.
-    void findNewPairs();
     /// `onTriggerEnter2D` on both sides of each new pair, in the order the pairs were found.
     void deliverContacts();
     /// Rigid bodies move by their velocity.
@@ -282,7 +259,8 @@ private:
     std::vector<Tween> tweens_;
     std::map<std::string, int, std::less<>> cloneCounts_;
 
-    // The engine's own tables: timers, the shape table and contacts, the mailbox (world.cpp).
+    // The engine's own tables: timers, shapes and contacts, flights, bodies, the mailbox
+    // (platform/world_parts.h).
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<GameObject*> graveyard_;

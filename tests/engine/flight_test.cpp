@@ -2,11 +2,16 @@
 // transforms and by the contacts as any moved object is.
 #include "fixtures.h"
 
+#include "platform/compat.h"
 #include "platform/flight.h"
+#include "platform/random.h"
+#include "platform/row_lanes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <string>
 
 using namespace zv;
 using namespace zvtest;
@@ -199,4 +204,148 @@ TEST(Flights, AFreedShapeAndRowServeNewObjectsAsIfNew) {
     EXPECT_EQ(contactsOf("Gate"), (std::vector<std::string>{"Gate:contact Dart"}));
     EXPECT_EQ(contactsOf("Wall").size(), 1u) << "the wall stayed where it was made";
     EXPECT_GT(second.transform().position().x, 0.5f);
+}
+
+namespace {
+/// What a flock of darts did: every dart's position (as bits) after each frame, and the contacts.
+struct FlockRun {
+    std::vector<uint32_t> bits;
+    std::vector<std::string> contacts;
+    friend bool operator==(const FlockRun&, const FlockRun&) = default;
+};
+
+/// Darts in rows of many kinds (fast, slow, leaving their band, standing still, made off, aimed
+/// again, carrying a child, under a parent), run for a second past walls, at the lane width in use.
+FlockRun flyAFlock() {
+    journal().clear();
+    std::vector<Ref<Dart>> darts;
+    Random r(5150);
+    Harness h{[&](World& w) {
+        for (int i = 0; i < 203; ++i) { // not a multiple of eight: some rows go one by one
+            // No probe on the darts: they follow each other in the update list, one run.
+            GameObject& o = w.create("Dart" + std::to_string(i));
+            o.transform().setPosition({r.range(-6.0f, 6.0f), r.range(-6.0f, 6.0f), 0});
+            o.add<BoxCollider2D>().setSize({r.range(0.05f, 0.6f), r.range(0.05f, 0.6f)});
+            Dart& d = o.add<Dart>();
+            d.velocity = {r.range(-5.0f, 5.0f), r.range(-5.0f, 5.0f)};
+            d.ceiling = r.range(0.0f, 8.0f);
+            if (i % 17 == 0) d.velocity = {0, 0};
+            if (i % 29 == 0) d.object().get<BoxCollider2D>()->setOffset({0.1f, 0});
+            darts.emplace_back(d);
+        }
+        GameObject& carrier = w.create("Carrier");
+        carrier.transform().setPosition({1, 1, 0});
+        for (int i = 0; i < 3; ++i)
+            darts.emplace_back(dart(w, {float(i), 0}, &carrier)); // through the transform
+        for (int i = 0; i < 12; ++i)
+            box(w, "Wall" + std::to_string(i), {float(i) - 6, float(i % 3) - 1}, {0.5f, 4})
+                .add<Probe>("Wall" + std::to_string(i))
+                .recordUpdates = false;
+    }};
+    FlockRun run;
+    Ref<GameObject> resting;
+    for (int frame = 0; frame < 60; ++frame) {
+        // Each change goes to the first dart still flying from a given one on.
+        auto flying = [&](size_t from) -> Dart& {
+            while (!darts[from]) ++from;
+            return *darts[from];
+        };
+        if (frame == 10) resting = flying(3).object();
+        if (frame == 10) resting->setActive(false);
+        if (frame == 20) resting->setActive(true);
+        if (frame == 15) flying(5).aim({-3, 1});
+        if (frame == 25) flying(7).transform().setPosition({0, 0, 0});
+        if (frame == 30) h.world().create("Tag", &flying(9).object()); // a child: moved through the transform
+        h.step();
+        for (const Ref<Dart>& d : darts) {
+            if (!d) {
+                run.bits.push_back(0);
+                continue;
+            }
+            const Vec3 p = d->transform().position();
+            for (float v : {p.x, p.y, p.z}) run.bits.push_back(bitCast<uint32_t>(v));
+        }
+    }
+    run.contacts = journal();
+    return run;
+}
+} // namespace
+
+TEST(Flights, EveryLaneWidthFliesToTheSameBitsAndMeetsTheSameInTheSameOrder) {
+    const LaneWidth widest = widestLanes();
+    useLanes(LaneWidth::one);
+    const FlockRun oneByOne = flyAFlock();
+    EXPECT_FALSE(oneByOne.contacts.empty());
+    for (LaneWidth width : {LaneWidth::four, LaneWidth::eight}) {
+        if (uint8_t(width) > uint8_t(widest)) continue;
+        SCOPED_TRACE(int(width));
+        useLanes(width);
+        EXPECT_TRUE(flyAFlock() == oneByOne);
+    }
+    useLanes(widest);
+}
+
+TEST(Flights, RowsOfFlightsThatWentArePackedAndTheRestFlyOnWithTheSameSums) {
+    // Most of a crowd of darts goes at once; their rows are packed away while the others fly on
+    // (and new ones come), each still moved by its own sums and meeting what it reaches.
+    std::vector<Ref<Dart>> darts;
+    Harness h{[&](World& w) {
+        for (int i = 0; i < 300; ++i) darts.emplace_back(dart(w, {-3, float(i) * 0.01f - 100}));
+        box(w, "Wall", {0, -98.5f}, {0.2f, 3}).add<Probe>("Wall").recordUpdates = false;
+    }};
+    h.step();
+    for (size_t i = 0; i < darts.size(); ++i)
+        if (i % 5 != 0) h.world().destroy(darts[i]->object());
+    h.step();
+    Dart& late = dart(h.world(), {-3, -98.5f}); // made after the packing
+    late.object().setName("Late");
+    h.step(); // the late one starts
+    const float dt = float(h.world().time().deltaTime);
+    std::vector<Vec3> expected;
+    for (size_t i = 0; i < darts.size(); i += 5) expected.push_back(darts[i]->transform().position());
+    expected.push_back(late.transform().position());
+    for (int frame = 0; frame < 240; ++frame) {
+        h.step();
+        for (Vec3& e : expected) e += Vec3{1 * dt, 0, 0};
+    }
+    size_t k = 0;
+    for (size_t i = 0; i < darts.size(); i += 5, ++k) {
+        ASSERT_TRUE(darts[i].alive());
+        EXPECT_EQ(darts[i]->transform().position(), expected[k]) << "dart " << i;
+    }
+    EXPECT_EQ(late.transform().position(), expected.back());
+    EXPECT_EQ(contactsOf("Wall").size(), 61u) << "the 60 that stayed and the late one";
+}
+
+TEST(Flights, AFlightTakenUnderAParentAndBackKeepsItsPlaceAndCountsOn) {
+    Ref<Dart> d;
+    Ref<GameObject> carrier;
+    Harness h{[&](World& w) {
+        d = dart(w, {0, 0});
+        GameObject& c = w.create("Carrier");
+        c.transform().setPosition({5, 5, 0});
+        carrier = c;
+    }};
+    h.step(10);
+    const Vec3 before = d->transform().position();
+    uint32_t version = d->transform().poseVersion();
+    auto near = [](Vec3 a, Vec3 b) {
+        return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && a.z == b.z;
+    };
+    d->transform().setParent(carrier.get()); // keeps its world place, to the rounding of the parent's sums
+    EXPECT_TRUE(near(d->transform().position(), before));
+    EXPECT_GE(d->transform().poseVersion(), version);
+    version = d->transform().poseVersion();
+    h.step(30); // half a second through the transform, under the carrier
+    EXPECT_NEAR(d->transform().position().x, before.x + 0.5f, 1e-4f);
+    EXPECT_GT(d->transform().poseVersion(), version);
+    version = d->transform().poseVersion();
+    const Vec3 under = d->transform().position();
+    d->transform().setParent(nullptr);
+    EXPECT_TRUE(near(d->transform().position(), under));
+    EXPECT_GE(d->transform().poseVersion(), version);
+    version = d->transform().poseVersion();
+    h.step(30); // a root again: in its row
+    EXPECT_NEAR(d->transform().position().x, under.x + 0.5f, 1e-4f);
+    EXPECT_EQ(d->transform().poseVersion(), version + 30);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/broadphase.h"
 #include "platform/random.h"
+#include "platform/row_lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -424,6 +425,106 @@ TEST(Broadphase, KeptLayerListsFollowMaskChangesAndShapesThatGoOrCome) {
         std::sort(followed.begin(), followed.end());
         ASSERT_EQ(followed, slow) << "frame " << frame;
     }
+}
+
+namespace {
+/// Shapes of a list kept in rows instead, as the world's flights keep theirs: `rowOf` names each
+/// shape's row (or none), rows in another order than the shapes and with holes between them. The
+/// list entries of those shapes keep only their layer, mask and row; their boxes are spoiled, so a
+/// broadphase that read them there would go wrong.
+struct KeptInRows {
+    std::vector<FlightBlock> blocks;
+    std::vector<float> radius;
+    std::vector<uint32_t> shape;
+    std::vector<BroadShape> list;
+    RowShapes rows() const { return RowShapes{blocks.data(), radius.data(), shape.data()}; }
+};
+KeptInRows keepInRows(const std::vector<BroadShape>& shapes, const std::vector<uint32_t>& rowOf) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    KeptInRows k;
+    k.list = shapes;
+    uint32_t rowCount = 0;
+    for (uint32_t r : rowOf)
+        if (r != BroadShape::inList) rowCount = std::max(rowCount, r + 1);
+    k.blocks.resize((rowCount + 7) / 8);
+    for (FlightBlock& b : k.blocks)
+        for (float* field : {b.minX, b.minY, b.maxX, b.maxY}) std::fill(field, field + 8, nan);
+    k.radius.assign(rowCount, 0);
+    k.shape.assign(rowCount, 0);
+    for (uint32_t i = 0; i < shapes.size(); ++i) {
+        const uint32_t r = rowOf[i];
+        if (r == BroadShape::inList) continue;
+        const BroadShape& s = shapes[i];
+        FlightBlock& b = k.blocks[r / 8];
+        const uint32_t lane = r % 8;
+        b.x[lane] = s.center.x;
+        b.y[lane] = s.center.y;
+        b.minX[lane] = s.box.x;
+        b.minY[lane] = s.box.y;
+        b.sizeX[lane] = s.box.width;
+        b.sizeY[lane] = s.box.height;
+        b.maxX[lane] = s.box.x + s.box.width;
+        b.maxY[lane] = s.box.y + s.box.height;
+        k.radius[r] = s.radius;
+        k.shape[r] = i;
+        k.list[i].row = r;
+        k.list[i].box = Rect{nan, nan, nan, nan};
+        k.list[i].center = Vec2{nan, nan};
+    }
+    return k;
+}
+} // namespace
+
+TEST(Broadphase, ShapesKeptInRowsComeOutAsTheyWouldFromTheList) {
+    // Whether a shape sits in the list or in a row, and in which row, must change nothing of the
+    // answer, order included: with a small side against shapes in rows (the aircraft and the
+    // bullets), shapes in rows as the small side, crowded layers on grids, shapes going between
+    // the list and rows from call to call, at every lane width.
+    const LaneWidth widest = widestLanes();
+    for (LaneWidth width : {LaneWidth::one, LaneWidth::four, LaneWidth::eight}) {
+        if (uint8_t(width) > uint8_t(widest)) continue;
+        SCOPED_TRACE(int(width));
+        useLanes(width);
+        Broadphase kept;
+        kept.sortPairs = false;
+        Random r(808);
+        std::vector<BroadShape> shapes = randomScene(r, 600);
+        for (size_t i = 0; i < 600; ++i) {
+            if (i < 4 || (i >= 300 && i < 310)) shapes[i].layerBit = 1u << (i < 4 ? 6 : 8); // two small sides
+            if (i >= 4 && i < 300) shapes[i].layerBit = 1u << 7;                            // bullets
+            if (i < 310) shapes[i].mask = layers::all;
+        }
+        std::vector<uint32_t> changed;
+        std::vector<ShapePair> found, fresh;
+        for (int frame = 0; frame < 24; ++frame) {
+            for (size_t i = 0; i < shapes.size(); i += size_t(frame % 3 + 1)) {
+                const Vec2 d{r.range(-0.2f, 0.2f), r.range(-0.2f, 0.2f)};
+                shapes[i].box.x += d.x;
+                shapes[i].box.y += d.y;
+                shapes[i].center += d;
+            }
+            // Most shapes of the small sides' layers and a third of the rest go into rows, in a
+            // shuffled order, every other row a hole.
+            std::vector<uint32_t> inRows;
+            for (uint32_t i = 0; i < shapes.size(); ++i)
+                if ((i >= 4 && i < 310) ? (i + uint32_t(frame)) % 7 != 0 : (i + uint32_t(frame)) % 3 == 0)
+                    inRows.push_back(i);
+            for (size_t k = inRows.size(); k > 1; --k)
+                std::swap(inRows[k - 1], inRows[size_t(r.range(0, int(k)))]);
+            std::vector<uint32_t> rowOf(shapes.size(), BroadShape::inList);
+            for (size_t k = 0; k < inRows.size(); ++k) rowOf[inRows[k]] = uint32_t(2 * k + size_t(frame % 2));
+            const KeptInRows view = keepInRows(shapes, rowOf);
+            const RowShapes rows = view.rows();
+            changed.clear();
+            for (uint32_t i = 0; i < shapes.size(); ++i) changed.push_back(i);
+            kept.findPairs(view.list, changed, found, &rows);
+            Broadphase firstTime;
+            firstTime.sortPairs = false;
+            firstTime.findPairs(shapes, fresh);
+            ASSERT_EQ(found, fresh) << "frame " << frame;
+        }
+    }
+    useLanes(widest);
 }
 
 TEST(Contacts, AColliderTakingAFreedSlotStartsItsOwnContact) {
