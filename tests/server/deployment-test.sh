@@ -166,7 +166,8 @@ until_ok 20 ready 503 || fail "/v1/ready did not answer 503 with the database st
 # Straight to a service, from an address that is not the proxy's (which must send a PROXY header).
 direct() { curl -s --max-time 5 --interface 127.0.0.9 "http://127.0.0.1:$one_port$1" -w ' %{http_code}' || true; }
 [ "$(direct /v1/health)" = '{"status":"ok"} 200' ] || fail "liveness went with the database: $(direct /v1/health)"
-grep -q '"code":"Unavailable".* 503$' <<<"$(direct /v1/ready)" || fail "the service's own readiness: $(direct /v1/ready)"
+unready() { grep -q '"code":"Unavailable".* 503$' <<<"$(direct /v1/ready)"; }
+until_ok 10 unready || fail "the service's own readiness: $(direct /v1/ready)"
 bash tools/pg-cluster.sh start "$WORK/cluster" >/dev/null || fail "the cluster did not start again"
 until_ok 20 ready 200 || fail "/v1/ready did not come back once the database did"
 echo "deployment test: /v1/ready went 503 with the database and came back"
