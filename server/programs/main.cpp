@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
     app.add_option("--port", options.port, "TCP port; 0 picks a free one and prints it")
         ->capture_default_str();
     programs::addCommonOptions(app, common, options.databasePath);
+    app.add_option("--board-cache-seconds", options.sharedBoardSeconds,
+                   "On PostgreSQL, how long a board page read is given again (other processes' changes "
+                   "show that much later); 0 reads the board for every request")
+        ->check(CLI::Range(0, 60))
+        ->capture_default_str();
     app.add_option("--db-pool", options.databasePool,
                    "Connections to the database for requests, opened as needed; 0 = 16")
         ->check(CLI::Range(0, 1024))

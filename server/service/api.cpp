@@ -29,7 +29,8 @@ std::string answer(const json& body) { return body.dump(); }
 Api::Api(const ServiceOptions& options, Store& store, Log& log)
     : options_(options), titles_(options.titleIds.begin(), options.titleIds.end()), store_(store), log_(log),
       hasher_(options.hashWorkers, options.hashQueue, options.fastHashing), throttle_(store),
-      tickets_(!store.sharedByProcesses()), cacheBoards_(!store.sharedByProcesses()),
+      boards_(store.sharedByProcesses() ? options.sharedBoardSeconds : 0), tickets_(!store.sharedByProcesses()),
+      cacheBoards_(!store.sharedByProcesses() || options.sharedBoardSeconds > 0),
       verifier_(RunLimits{options.maxRecordingBytes, options.maxRecordingFrames, options.replayCpuSeconds,
                           options.replayCpuStartSeconds, options.replayCpuSecondsPerMinute,
                           options.replayMemoryBytes, options.replayer}) {}
@@ -274,7 +275,7 @@ std::optional<std::string> Api::cachedLeaderboard(const std::string& body, const
     if (!tickets_.find(Secrets::digest(caller.ticket), now())) return std::nullopt;
     BoardRequest request = boardRequest(fields);
     std::string page;
-    if (!boards_.find(request.key, page)) return std::nullopt;
+    if (!boards_.find(request.key, now(), page)) return std::nullopt;
     return page;
 }
 
@@ -287,9 +288,10 @@ std::string Api::leaderboard(const std::string& body, const Caller& caller) {
     const int start = request.start, count = request.count;
     const std::string& key = request.key;
     std::string page;
-    // Several processes on one database would each keep their own pages, blind to the others'
-    // writes; there the board is read from its index every time.
-    if (cacheBoards_ && boards_.find(key, page)) return page;
+    // Several processes on one database each keep their own pages, blind to the others' writes:
+    // there a page is kept a second at most (`sharedBoardSeconds`), or read every time.
+    const std::int64_t at = now();
+    if (cacheBoards_ && boards_.find(key, at, page)) return page;
     std::uint64_t generation = boards_.generation();
     json rows = json::array();
     for (const LeaderboardEntry& entry : store_.leaderboard(name, start, count)) {
@@ -298,7 +300,7 @@ std::string Api::leaderboard(const std::string& body, const Caller& caller) {
         rows.push_back(std::move(row));
     }
     page = answer({{"Leaderboard", rows}});
-    if (cacheBoards_) boards_.keep(key, generation, page);
+    if (cacheBoards_) boards_.keep(key, generation, page, at);
     return page;
 }
 

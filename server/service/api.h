@@ -101,7 +101,7 @@ private:
     LoginThrottle throttle_;
     LeaderboardCache boards_;
     TicketCache tickets_;
-    bool cacheBoards_; // only when this process is the store's only one
+    bool cacheBoards_; // always where this process is the store's only one; elsewhere for a moment
     RunVerifier verifier_;
     std::function<void()> runQueued_;
 };

@@ -34,6 +34,10 @@ struct ServiceOptions {
     int ioThreads = 0; ///< threads reading and writing connections; 0 = one per usable core, at most 8
     size_t requestQueue = 4096;         ///< requests that may wait for a worker thread before Busy
     int databasePool = 0; ///< connections to the database for requests, opened as needed; 0 = 16
+    /// On a database other processes share (PostgreSQL), how long a board page read is given
+    /// again, in seconds of the service's clock (their changes show that much later); 0: the
+    /// board is read from the database for every request.
+    int sharedBoardSeconds = 1;
     std::string metricsAddress;  ///< where the metrics page listens ("" = nowhere)
     int metricsPort = 0;         ///< its port; 0 picks a free one
     std::chrono::milliseconds drainTime{10'000}; ///< how long a stop waits for requests under way

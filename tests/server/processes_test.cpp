@@ -28,26 +28,37 @@ std::map<std::string, int> valuesOf(const Reply& board) {
 using SharedDatabase = ServiceTest;
 
 TEST_P(SharedDatabase, OnePlayersRequestsSpreadOverThreeProcesses) {
-    const int first = port(), second = startPeer(options), third = startPeer(options);
+    // A process gives a board page it read again for a second at most (other processes' changes
+    // show that much later), or reads the board every time.
+    for (int boardSeconds : {0, 1}) {
+        SCOPED_TRACE("board pages kept " + std::to_string(boardSeconds) + " s");
+        options.sharedBoardSeconds = boardSeconds;
+        options.databasePath = otherDatabase(); // a board of its own
+        restart();
+        const int first = port(), second = startPeer(options), third = startPeer(options);
+        auto laterOn = [&] { advanceClock(boardSeconds); };
 
-    Reply login = postTo(first, "/v1/login/custom-id", {{"CustomId", "roaming"}, {"CreateAccount", true}});
-    ASSERT_EQ(login.status, 200);
-    const std::string ticket = login.body["SessionTicket"], player = login.body["PlayerId"];
-    // The third process reads the board first, so that a kept page of its own would be stale.
-    ASSERT_EQ(postTo(third, "/v1/leaderboard", topTen(), ticket).status, 200)
-        << "a ticket from another process";
+        Reply login = postTo(first, "/v1/login/custom-id",
+                             {{"CustomId", "roaming-" + std::to_string(boardSeconds)}, {"CreateAccount", true}});
+        ASSERT_EQ(login.status, 200);
+        const std::string ticket = login.body["SessionTicket"], player = login.body["PlayerId"];
+        // The third process reads the board first, so that a kept page of its own would be stale.
+        ASSERT_EQ(postTo(third, "/v1/leaderboard", topTen(), ticket).status, 200) << "a ticket from another process";
 
-    ASSERT_EQ(postTo(second, "/v1/profile/display-name", {{"DisplayName", "Roamer"}}, ticket).status, 200);
-    ASSERT_EQ(postTo(second, "/v1/statistics/update", scoreBody(500), ticket).status, 200);
-    Reply board = postTo(third, "/v1/leaderboard", topTen(), ticket);
-    ASSERT_EQ(board.status, 200);
-    ASSERT_EQ(board.body["Leaderboard"].size(), 1u);
-    EXPECT_EQ(board.body["Leaderboard"][0]["DisplayName"], "Roamer");
-    EXPECT_EQ(valuesOf(board)[player], 500);
+        ASSERT_EQ(postTo(second, "/v1/profile/display-name", {{"DisplayName", "Roamer"}}, ticket).status, 200);
+        ASSERT_EQ(postTo(second, "/v1/statistics/update", scoreBody(500), ticket).status, 200);
+        laterOn();
+        Reply board = postTo(third, "/v1/leaderboard", topTen(), ticket);
+        ASSERT_EQ(board.status, 200);
+        ASSERT_EQ(board.body["Leaderboard"].size(), 1u);
+        EXPECT_EQ(board.body["Leaderboard"][0]["DisplayName"], "Roamer");
+        EXPECT_EQ(valuesOf(board)[player], 500);
 
-    ASSERT_EQ(postTo(first, "/v1/statistics/update", scoreBody(900), ticket).status, 200);
-    EXPECT_EQ(valuesOf(postTo(third, "/v1/leaderboard", topTen(), ticket))[player], 900)
-        << "a later best shows on the process that read the earlier one";
+        ASSERT_EQ(postTo(first, "/v1/statistics/update", scoreBody(900), ticket).status, 200);
+        laterOn();
+        EXPECT_EQ(valuesOf(postTo(third, "/v1/leaderboard", topTen(), ticket))[player], 900)
+            << "a later best shows on the process that read the earlier one";
+    }
 }
 
 TEST_P(SharedDatabase, FailedLoginsAreCountedAcrossProcesses) {
