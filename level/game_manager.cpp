@@ -2,6 +2,7 @@
 #include "level/game_manager.h"
 
 #include "online/backend_manager.h"
+#include "online/front_end_runs.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/object.h"
@@ -180,7 +181,12 @@ Operations GameManager::operations() const {
 void GameManager::UpdateScoreBackend() {
     BackendManager& backend = *BackendManager::instance;
     backend.SendLeaderboard(score);
-    backend.SubmitRun(score, device().recordingSoFar(), runCheckText);
+    // The run's own recording under its key; without a key its score stays a claim.
+    FrontEndRuns& host = FrontEndRuns::of(world());
+    const std::optional<RunKey> key = host.runKey();
+    std::vector<uint8_t> recording = host.runRecording();
+    if (key && !recording.empty()) host.runSent();
+    backend.SubmitRun(score, std::move(recording), key ? key->key : std::string(), runCheckText);
 }
 
 void GameManager::LeaderButton() { BackendManager::instance->LeaderboardButton(); }

@@ -1,5 +1,6 @@
 // The end of a run: the end sequence, continue, the coin multiplier, restart and back to the menu.
 #include "level/game_manager.h"
+#include "online/front_end_runs.h"
 
 #include "platform/audio.h"
 #include "platform/object.h"
@@ -165,7 +166,7 @@ void GameManager::MainMenuGameOverPanel() {
 
 void GameManager::ReplayLastRun() {
     clickSound->play();
-    device().replayLastRun();
+    FrontEndRuns::of(world()).replayLastRun();
 }
 
 Sequence GameManager::Mainmenu(float delay) {

@@ -1,5 +1,6 @@
 // Score sharing (a picture of the screen with the share panel) and the rating prompt.
 #include "level/game_manager.h"
+#include "online/front_end_runs.h"
 
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -42,7 +43,7 @@ Sequence GameManager::TakeScreenshotAndShare() {
             log().error("The score picture could not be written: no Zelvora.png in the cache folder");
             says = "The picture could not be saved in " + device().cacheDir();
         } else {
-            says = "Saved to " + device().pictureSaved(file);
+            says = "Saved to " + FrontEndRuns::of(world()).pictureSaved(file);
         }
     } else {
         says = "No screen here to take a picture of";

@@ -95,6 +95,20 @@ void MainMenuScript::PlayGame() {
     world().loadScene("Level");
 }
 
+void MainMenuScript::Daily() {
+    clickSound->play();
+    BackendManager& backend = *BackendManager::instance;
+    backend.board = "Daily";
+    backend.LeaderboardButton();
+}
+
+void MainMenuScript::PlayToday() {
+    clickSound->play();
+    BackendManager::instance->AskDailyKey([self = Ref<MainMenuScript>(*this)] {
+        if (MainMenuScript* menu = self.get()) menu->PlayGame();
+    });
+}
+
 void MainMenuScript::Shop() {
     clickSound->play();
     shopPanel->setActive(true);
@@ -215,6 +229,8 @@ void MainMenuScript::LeaderboardBackArrowButton() {
 
 Operations MainMenuScript::operations() const {
     static const Operation ops[] = {ZV_OP(MainMenuScript, PlayGame),
+                                    ZV_OP(MainMenuScript, Daily),
+                                    ZV_OP(MainMenuScript, PlayToday),
                                     ZV_OP(MainMenuScript, Shop),
                                     ZV_OP(MainMenuScript, ShopCrossButton),
                                     ZV_OP(MainMenuScript, PlayerSkins),

@@ -46,6 +46,10 @@ public:
 
     /// Asks for the background load of scene 1 and, in the same step, for "Level".
     void PlayGame();
+    /// DAILY beside PLAY: the leaderboard window on the day's board, with the player's place.
+    void Daily();
+    /// PLAY TODAY of the day's board: asks for the day's key, then plays under it.
+    void PlayToday();
     void Shop();
     void ShopCrossButton();
     /// Toggle the skins, maps and volume panels.

@@ -1,6 +1,11 @@
-// The leaderboard side of the backend manager: score submission, the top-ten rows and the
-// connectivity probe that guards the leaderboard window.
+// The leaderboard side of the backend manager: score submission, the runs' keys, the top-ten
+// rows of the all-time and the day's boards with their WATCH buttons, and the connectivity probe
+// that guards the leaderboard window.
 #include "online/backend_manager.h"
+
+#include "online/front_end_runs.h"
+#include "online/run_keys.h"
+#include "platform/fields.h"
 
 #include "platform/device.h"
 #include "platform/log.h"
@@ -15,6 +20,7 @@ namespace zv {
 
 namespace {
 constexpr const char* highScore = "HighScore";
+constexpr const char* daily = "Daily";
 constexpr int topCount = 10;
 constexpr float noticeSeconds = 3;
 /// The tint of the logged-in player's own row.
@@ -64,6 +70,7 @@ Sequence BackendManager::CheckNetworkConnection() {
         co_return;
     }
     leaderboardWindow->setActive(true);
+    showBoardChoice();
     GetLeaderboard(); // a window that opens shows the board as it is now
 }
 
@@ -74,13 +81,13 @@ void BackendManager::SendLeaderboard(int score) {
                                               errorHandler());
 }
 
-void BackendManager::SubmitRun(int score, std::vector<uint8_t> recording, Ref<Text> status) {
+void BackendManager::SubmitRun(int score, std::vector<uint8_t> recording, std::string runKey, Ref<Text> status) {
     if (Text* label = status.get()) label->text = "CHECKING";
     auto say = [status](std::string text) {
         if (Text* label = status.get()) label->text = std::move(text);
     };
     device().backend().submitRun(
-        RunSubmission{score, std::move(recording)},
+        RunSubmission{score, std::move(runKey), std::move(recording)},
         [self = Ref<BackendManager>(*this), status](const RunQueuedResult& queued) {
             if (BackendManager* m = self.get()) m->startSequence(m->WatchRun(queued.RunId, status));
         },
@@ -114,7 +121,7 @@ Sequence BackendManager::WatchRun(int64_t runId, Ref<Text> status) {
         const std::string rank = run.Position ? std::to_string(*run.Position + 1) : std::string("-");
         if (run.Status == "Verified") {
             log().debug("Run verified: rank " + rank);
-            say("RANK " + rank);
+            say(run.DayPosition ? "RANK " + rank + " TODAY " + std::to_string(*run.DayPosition + 1) : "RANK " + rank);
         } else {
             log().debug("Run refused: " + run.Code);
             say("REFUSED");
@@ -127,15 +134,110 @@ void BackendManager::OnLeaderboardUpdate(const EmptyResult&) {
     log().debug("Leaderboard Updated Successfully");
 }
 
+void BackendManager::RefillKeys() {
+    // Asked at every login and level start, answered or not: the keys it brings are for later runs.
+    const int wanted = std::max(0, RunKeyStock::kWanted - FrontEndRuns::of(world()).keysKept());
+    device().backend().startRuns(RunKeysRequest{wanted, false}, handler(&BackendManager::OnRunKeys),
+                                 [](const BackendError&) {}); // offline, or not logged in: later
+}
+
+namespace {
+RunKey keyOf(const IssuedRunKey& k) { return RunKey{k.RunKey, k.Seed, k.ExpiresAt, k.Day, k.Ranked}; }
+} // namespace
+
+void BackendManager::OnRunKeys(const RunKeysResult& result) {
+    std::vector<RunKey> keys;
+    for (const IssuedRunKey& k : result.Keys) keys.push_back(keyOf(k));
+    FrontEndRuns::of(world()).keepKeys(keys);
+}
+
+void BackendManager::AskDailyKey(std::function<void()> then) {
+    device().backend().startRuns(
+        RunKeysRequest{1, true},
+        [self = Ref<BackendManager>(*this), then = std::move(then)](const RunKeysResult& result) {
+            BackendManager* m = self.get();
+            if (!m || result.Keys.empty()) return;
+            FrontEndRuns::of(m->world()).playNextUnder(keyOf(result.Keys.front()));
+            m->log().debug(std::string("The day's run: ") + (result.Keys.front().Ranked ? "ranked" : "practice"));
+            then();
+        },
+        [self = Ref<BackendManager>(*this)](const BackendError& error) {
+            if (BackendManager* m = self.get()) {
+                if (Text* place = m->playerPlace.get()) place->text = "THE DAY'S RUN NEEDS A CONNECTION";
+                m->OnError(error);
+            }
+        });
+}
+
+void BackendManager::ShowAllTime() {
+    board = highScore;
+    showBoardChoice();
+    GetLeaderboard();
+}
+
+void BackendManager::ShowToday() {
+    board = daily;
+    showBoardChoice();
+    GetLeaderboard();
+}
+
+void BackendManager::SwitchBoard() {
+    if (board == daily)
+        ShowAllTime();
+    else
+        ShowToday();
+}
+
+void BackendManager::showBoardChoice() {
+    const bool today = board == daily;
+    if (GameObject* play = playTodayButton.get()) play->setActive(today);
+    if (GameObject* other = allTimeOnly.get()) other->setActive(!today);
+    if (Text* title = boardTitle.get()) title->text = today ? "TODAY" : "TOP TEN";
+    if (Text* other = boardSwitchCaption.get()) other->text = today ? "ALL TIME" : "TODAY";
+    if (Text* place = playerPlace.get()) place->text.clear();
+}
+
+void BackendManager::WatchRow(int position) {
+    device().backend().getRunRecording(
+        RunRecordingRequest{board, position},
+        [self = Ref<BackendManager>(*this)](const RunRecordingResult& run) {
+            BackendManager* m = self.get();
+            if (!m) return;
+            const std::string caption = run.DisplayName.value_or("A PLAYER") + " - " + std::to_string(run.StatValue);
+            m->log().debug("Watching the run of position " + std::to_string(run.Position));
+            FrontEndRuns::of(m->world()).watch(run.Recording, caption, m->board);
+        },
+        [self = Ref<BackendManager>(*this)](const BackendError& error) {
+            if (BackendManager* m = self.get()) {
+                if (Text* place = m->playerPlace.get()) place->text = "THAT RUN CANNOT BE WATCHED";
+                m->OnError(error);
+            }
+        });
+}
+
+void RowWatch::Watch() {
+    if (BackendManager* manager = BackendManager::instance.get()) manager->WatchRow(position);
+}
+
+void RowWatch::fields(FieldVisitor& v) { v("position", position); }
+
+Operations RowWatch::operations() const {
+    static const Operation ops[] = {ZV_OP(RowWatch, Watch)};
+    return ops;
+}
+
 void BackendManager::GetLeaderboard() {
     LeaderboardRequest request;
-    request.StatisticName = highScore;
+    request.StatisticName = board == daily ? daily : highScore;
     request.StartPosition = 0;
     request.MaxResultsCount = topCount;
     device().backend().getLeaderboard(request, handler(&BackendManager::OnLeaderboardGet), errorHandler());
 }
 
 void BackendManager::OnLeaderboardGet(const LeaderboardResult& result) {
+    if (Text* place = playerPlace.get(); place && !result.Day.empty())
+        place->text = result.Day + (result.Player ? " - YOUR PLACE: " + std::to_string(result.Player->Position + 1)
+                                                  : std::string(" - NOT ON TODAY'S BOARD YET"));
     GameObject& rows = *topPosParent;
     for (GameObject* old : rows.transform().children()) destroy(*old);
     const std::string me = device().backend().playerId();
@@ -151,6 +253,7 @@ void BackendManager::OnLeaderboardGet(const LeaderboardResult& result) {
         for (size_t k = 0; k < labels.size() && k < 3; ++k) labels[k]->text = texts[k];
         if (Panel* strip = row.get<Panel>(); strip && !me.empty() && entry.PlayerId == me)
             strip->color = ownRowColor;
+        if (RowWatch* watch = row.get<RowWatch>()) watch->position = entry.Position;
         log().debug("Position: " + std::to_string(entry.Position) + " | Name: " + entry.PlayerId +
                     " | Score: " + std::to_string(entry.StatValue));
         ++i;

@@ -2,6 +2,8 @@
 // display name and the currency read that follows a login.
 #include "online/backend_manager.h"
 
+#include "online/front_end_runs.h"
+
 #include "platform/device.h"
 #include "platform/fields.h"
 #include "platform/log.h"
@@ -46,12 +48,21 @@ void BackendManager::awake() {
 
 void BackendManager::start() {
     if (loginOnStart) Login();
+    if (refillKeysOnStart) RefillKeys();
+    // Back from a watched run: the board it came from opens again.
+    if (std::string back = FrontEndRuns::of(world()).boardToReopen(); !back.empty()) {
+        board = back;
+        LeaderboardButton();
+    }
 }
 
 void BackendManager::fields(FieldVisitor& v) {
     v("nameWindow", nameWindow)("messageText", messageText)("nameInput", nameInput)("emailInput", emailInput);
     v("nameMessage", nameMessage)("passwordInput", passwordInput)("loginOnStart", loginOnStart)(
         "backendTitleId", backendTitleId);
+    v("refillKeysOnStart", refillKeysOnStart)("boardTitle", boardTitle)("playerPlace", playerPlace);
+    v("playTodayButton", playTodayButton)("board", board)("boardSwitchCaption", boardSwitchCaption)(
+        "allTimeOnly", allTimeOnly);
     v("recoveryTitleId", recoveryTitleId)("connectivityProbeUrl", connectivityProbeUrl);
     v("leaderboardWindow", leaderboardWindow)("networkErrorPanel", networkErrorPanel);
     v("topPosParent", topPosParent)("emptyBoardNote", emptyBoardNote);
@@ -72,6 +83,9 @@ Operations BackendManager::operations() const {
         ZV_OP(BackendManager, GetVirtualCurrencies),
         ZV_OP(BackendManager, LeaderboardButton),
         ZV_OP(BackendManager, GetLeaderboard),
+        ZV_OP(BackendManager, ShowAllTime),
+        ZV_OP(BackendManager, ShowToday),
+        ZV_OP(BackendManager, SwitchBoard),
     };
     return ops;
 }
@@ -89,8 +103,15 @@ void BackendManager::OnSuccess(const LoginResult& result) {
     // Without a main menu (a level opened on its own) there is no stored score to submit.
     if (std::optional<int> score = menuScore()) {
         SendLeaderboard(*score);
-        SubmitRun(*score, device().keptRecording(*score)); // the run that set it, if the game kept it
+        // The best run kept under a key and not sent yet (one played offline, say), if any: the
+        // request goes out either way, so that a replay of this session makes the same ones.
+        FrontEndRuns& host = FrontEndRuns::of(world());
+        std::optional<KeptRun> kept = host.bestUnsentRun();
+        if (kept) host.keptRunSent(*kept);
+        SubmitRun(kept ? kept->score : *score, kept ? std::move(kept->recording) : std::vector<uint8_t>{},
+                  kept ? kept->key.key : std::string());
     }
+    RefillKeys();
     GetVirtualCurrencies();
     const bool named = result.InfoResultPayload && result.InfoResultPayload->PlayerProfile &&
                        result.InfoResultPayload->PlayerProfile->DisplayName;

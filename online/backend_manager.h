@@ -1,7 +1,8 @@
 #pragma once
 // The one component that talks to the game backend: the device login, e-mail accounts, the
 // recovery mail, the display name, the currency read after login (backend_manager.cpp), and the
-// leaderboard with its connectivity probe (backend_leaderboard.cpp).
+// leaderboard with its connectivity probe, the runs' keys and submissions, the day's run and the
+// watched runs (backend_leaderboard.cpp).
 //
 // Requests return at once; their handlers (`On...`) run on the main thread in a later frame, and
 // only while this manager is still alive. Every failure goes to `OnError`, which writes two debug
@@ -26,6 +27,16 @@ struct BackendError;
 class InputField;
 class Text;
 
+/// A board row's WATCH button's target: plays that row's verified run.
+class RowWatch final : public ComponentOf<RowWatch> {
+public:
+    int position = 0; ///< the row's 0-based place on its board, set as the row is laid out
+
+    void Watch(); ///< asks the newest backend manager to play the row's run
+    void fields(FieldVisitor& v) override;
+    Operations operations() const override;
+};
+
 class BackendManager final : public ComponentOf<BackendManager> {
 public:
     /// The newest backend manager: each new one replaces the one before.
@@ -42,6 +53,9 @@ public:
     Ref<InputField> emailInput;    ///< e-mail entry
     Ref<InputField> passwordInput; ///< password entry
     bool loginOnStart = false;     ///< the device logs in when the scene starts (the menu sets it)
+    /// The stock of run keys is topped up when the scene starts (the level sets it: a run was
+    /// just given one).
+    bool refillKeysOnStart = false;
     // Configuration, copied from the game's settings by the scene data.
     std::string backendTitleId = "ZELVO";  ///< names the game in every request
     std::string recoveryTitleId = "ZLVRC"; ///< carried only by the account-recovery request
@@ -62,6 +76,12 @@ public:
     Ref<GameObject> eightPosTemplate;
     Ref<GameObject> ninthPosTemplate;
     Ref<GameObject> tenthPosTemplate; ///< row of rank 10
+    Ref<Text> boardTitle;             ///< "TOP TEN" or "TODAY"
+    Ref<Text> playerPlace;            ///< the day's board's day and the player's own place on it
+    Ref<Text> boardSwitchCaption;     ///< the other board's name, on the button that shows it
+    Ref<GameObject> playTodayButton;  ///< the day's run's button, shown with the day's board (the menu has one)
+    Ref<GameObject> allTimeOnly;      ///< shown with the all-time board only (the menu's SUBMIT)
+    std::string board = "HighScore";  ///< the board the window shows: "HighScore" (all time) or "Daily"
 
     /// Names the game towards the backend, then becomes `instance`.
     void awake() override;
@@ -93,19 +113,31 @@ public:
     // --- leaderboard (backend_leaderboard.cpp) ---
     void LeaderboardButton();        ///< probes the network, then opens the leaderboard window
     void SendLeaderboard(int score); ///< submits `score` as "HighScore"
-    /// Sends the run that made `score` (its recording; empty: only the claim above counts) for
-    /// the service to re-play, and tells `status` (when given) how the check goes: "CHECKING",
-    /// then "RANK n" once verified, or "REFUSED" (the log says why).
-    void SubmitRun(int score, std::vector<uint8_t> recording, Ref<Text> status = {});
     void GetLeaderboard();           ///< fetches the top ten; `OnLeaderboardGet` lays out the rows
     void OnLeaderboardUpdate(const EmptyResult& result);
     void OnLeaderboardGet(const LeaderboardResult& result);
+    void ShowAllTime(); ///< the window shows the all-time board
+    void ShowToday();   ///< the window shows the day's board
+    void SwitchBoard(); ///< the window shows the other board
+    /// Sends the run that made `score` (its recording, under `runKey`; without either only the
+    /// claim counts) for the service to re-play, and tells `status` (when given) how the check
+    /// goes: "CHECKING", then "RANK n" once verified, or "REFUSED" (the log says why).
+    void SubmitRun(int score, std::vector<uint8_t> recording, std::string runKey, Ref<Text> status = {});
+    /// Tops the front end's stock of run keys up to `RunKeyStock::kWanted`.
+    void RefillKeys();
+    void OnRunKeys(const RunKeysResult& result);
+    /// Asks for the day's run's key; `then` runs once the front end has it for the next run.
+    void AskDailyKey(std::function<void()> then);
+    /// Plays the verified run of the board's row at `position` in the front end's replay view.
+    void WatchRow(int position);
 
     /// The rank templates in rank order: `rankTemplates[i]` is the row of rank i + 1.
     static const std::array<Ref<GameObject> BackendManager::*, 10> rankTemplates;
 
 private:
     Sequence CheckNetworkConnection();
+    /// The day's run's button and the window's title follow the board shown.
+    void showBoardChoice();
     /// Asks after run `runId` every second until the service has re-played it.
     Sequence WatchRun(int64_t runId, Ref<Text> status);
     /// The score the live main menu read when it started; none outside the menu.

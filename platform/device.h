@@ -41,6 +41,7 @@ struct ServiceAnswer {
     enum class Kind : uint8_t { Backend = 0, HttpGet = 1 };
     Kind kind = Kind::Backend;
     uint32_t request = 0;  ///< the request's place among those of its kind the device made, from 0
+                           ///< (a recording that begins mid-session counts from its own start)
     std::string operation; ///< the backend request's name, as the client calls it; empty for a GET
     int status = 0;        ///< the HTTP status; 0 when no answer came
     std::string body;      ///< as it came, but for a login's session ticket, which is left out
@@ -61,23 +62,11 @@ public:
     virtual std::string cacheDir() const = 0;
     /// Asks the system to open a web address.
     virtual void openUrl(const std::string& url) = 0;
-    /// The score picture was written to `file` (in the cache folder): a device that shares
-    /// pictures hands it on (a web page downloads it). Answers where the player finds it.
-    virtual std::string pictureSaved(const std::string& file) { return file; }
     /// Asks the application to end after this frame.
     virtual void quit() = 0;
     virtual bool quitRequested() const = 0;
-    /// Asks the front end to play the run just ended again, after this frame. Only the window
-    /// can; elsewhere the request is only noted.
-    virtual void replayLastRun() {}
     /// The device's identifier: made once per install and kept.
     virtual std::string uniqueId() = 0;
-    /// The recording of this session's play so far, sealed, when the front end records it: a
-    /// run's score goes to the backend with the run. Empty when nothing records.
-    virtual std::vector<uint8_t> recordingSoFar() { return {}; }
-    /// A recording the front end kept of an earlier run that scored `score`; empty when it has
-    /// none (any more).
-    virtual std::vector<uint8_t> keptRecording(int /*score*/) { return {}; }
     /// Whether the network is reachable at all.
     virtual bool internetReachable() const = 0;
     /// Sends an HTTP GET; `done` runs later on the main thread with the answer.

@@ -1,6 +1,8 @@
 #pragma once
 // The world's one seeded random generator (xoshiro256**), identical on every platform.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zv {
@@ -16,6 +18,11 @@ public:
     float range(float a, float b);
     /// Raw 64 random bits.
     uint64_t next();
+    /// Where the sequence stands: a generator given it goes on with the same numbers.
+    std::array<uint64_t, 4> state() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+    void setState(const std::array<uint64_t, 4>& state) {
+        for (int i = 0; i < 4; ++i) s_[i] = state[static_cast<std::size_t>(i)];
+    }
 
 private:
     uint64_t s_[4]{};

@@ -1,9 +1,15 @@
 #pragma once
 // What a recording holds: how the run began (its header), each frame's input, and a sample of the
 // run's state every few seconds. The input is what the player did and what the game received
-// from outside (the backend's answers, HTTP GETs), so a replay needs no service. It holds no
-// secret: a password field's text is written as as many "*" as it has characters (all the game
-// reads of it besides sending it), and a login's session ticket is left out of its answer.
+// from outside (the backend's answers, HTTP GETs, the key a level run is played under), so a
+// replay needs no service. It holds no secret: a password field's text is written as as many "*"
+// as it has characters (all the game reads of it besides sending it), and a login's session
+// ticket, the keys of runs to come and a watched run's recording are left out of their answers.
+//
+// A recording is of a session (from the application's start, the headless runner's `--record`)
+// or of one level run (from the level's load to the run's end: what a run submits, and what the
+// window and the page keep). A run's own recording holds no menu and no typing but masked: every
+// character of a typed text but a space is written as "*".
 // The file form is written by RecordingWriter and read back by RecordingReader:
 //
 //   "ZVREPLAY", format version, header fields, then records:
@@ -12,6 +18,7 @@
 //     0xC0 | bits  one frame: 1 touches, 2 widget actions, 4 a frame time of its own
 //     0xF0         a state sample taken after a frame
 //     0xF1         an answer from outside, reaching the game at the start of the next frame
+//     0xF2         the key the level loading in the next frame is played under
 //     0xFE         the end, with the number of frames
 //   and a CRC-32 of everything before it.
 
@@ -19,6 +26,7 @@
 #include "platform/input.h"
 #include "platform/prefs.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,8 +37,9 @@
 namespace zv::replay {
 
 /// The version of the file form; a reader refuses any other. Version 1 had no answers from
-/// outside: its replays asked a service of their own.
-constexpr uint32_t kFormatVersion = 2;
+/// outside: its replays asked a service of their own. Version 2 had no run keys and no generator
+/// states: its recordings began with their session.
+constexpr uint32_t kFormatVersion = 3;
 /// The longest answer body a recording holds.
 constexpr size_t kMaxAnswerBytes = 1 << 20;
 /// The state is sampled after every this many frames (and after the last one).
@@ -54,10 +63,25 @@ struct RecordingHeader {
     std::string scene;       ///< the scene the run opened
     FrontEnd frontEnd = FrontEnd::Headless;
     bool offline = false;   ///< the device reported no network
-    int64_t startClock = 0; ///< the device clock at the start, in seconds since 1970 (UTC)
+    int64_t startClock = 0; ///< the device clock at the start of its session, in seconds since 1970 (UTC)
+    double startSeconds = 0; ///< the session's seconds when the recording began (a run's own begins mid-session)
+    std::array<uint64_t, 4> generator{};   ///< the world's random generator when the recording began
+    std::array<uint64_t, 4> adGenerator{}; ///< the ad network's fill draws then
+    /// The key of the level run the recording is of (the service issued it and checks it); ""
+    /// when it is of no run under a key. `seed` is then the key's seed.
+    std::string runKey;
     std::map<std::string, Preferences::Value> store;           ///< the store as the run found it
     std::vector<std::pair<std::string, std::string>> settings; ///< settings.ini values that shape play
 };
+
+/// The key a level run is played under, with its seed: input from outside, as the service's answers.
+struct RunKeyRecord {
+    std::string runKey; ///< 32 hexadecimal digits
+    uint64_t seed = 0;
+};
+
+/// The longest run key a recording holds.
+constexpr size_t kMaxRunKeyBytes = 64;
 
 /// One action on a widget, in the order the front end did it before the frame ran.
 struct WidgetAction {

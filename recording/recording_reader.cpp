@@ -107,6 +107,14 @@ bool RecordingReader::readHeader(std::string& why) {
     uint8_t frontEnd = r.u8();
     uint8_t offline = r.u8();
     h.startClock = r.svarint();
+    h.startSeconds = r.f64();
+    for (uint64_t& word : h.generator) word = r.u64();
+    for (uint64_t& word : h.adGenerator) word = r.u64();
+    h.runKey = r.text(kMaxRunKeyBytes);
+    if (!(h.startSeconds >= 0 && h.startSeconds < 1e12)) {
+        why = "its start time is out of range";
+        return false;
+    }
     if (!(h.fps > 0 && h.fps <= 10000)) {
         why = "frames per second out of range";
         return false;
@@ -264,6 +272,16 @@ bool RecordingReader::decode(Next& found) {
         answer_ = std::move(a);
         at_ += r.position();
         found = Next::Answer;
+        return true;
+    }
+    if (tag == 0xF2) {
+        RunKeyRecord key;
+        key.runKey = r.text(kMaxRunKeyBytes);
+        key.seed = r.u64();
+        if (r.failed) return false;
+        runKey_ = std::move(key);
+        at_ += r.position();
+        found = Next::RunKey;
         return true;
     }
     if (tag == 0xFE) {

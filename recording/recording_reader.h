@@ -33,7 +33,7 @@ enum class RecordingFault {
 class RecordingReader {
 public:
     /// What `next` found.
-    enum class Next { Frame, Sample, Answer, End };
+    enum class Next { Frame, Sample, Answer, RunKey, End };
 
     /// Reads the file at `path`; on failure `error` is one line naming the file and what is wrong.
     bool load(const std::string& path, std::string& error);
@@ -51,13 +51,14 @@ public:
     double seconds() const { return seconds_; }
 
     /// Moves to the next record: a frame (then `frame()` holds it), a sample (`sample()`), an
-    /// answer from outside (`answer()`), or the end, where it stays.
+    /// answer from outside (`answer()`), a run's key (`runKey()`), or the end, where it stays.
     Next next();
     /// Back to the first frame.
     void rewind();
     const RecordedFrame& frame() const { return frame_; }
     const StateSample& sample() const { return sample_; }
     const ServiceAnswer& answer() const { return answer_; }
+    const RunKeyRecord& runKey() const { return runKey_; }
 
 private:
     bool readHeader(std::string& why);
@@ -78,6 +79,7 @@ private:
     std::vector<Touch> before_; ///< the touches of the frame before, while one is read
     StateSample sample_;
     ServiceAnswer answer_;
+    RunKeyRecord runKey_;
 };
 
 } // namespace zv::replay

@@ -18,6 +18,10 @@ RecordingWriter::RecordingWriter(const RecordingHeader& h) : frameSeconds_(1.0 /
     out_.u8(uint8_t(h.frontEnd));
     out_.u8(h.offline ? 1 : 0);
     out_.svarint(h.startClock);
+    out_.f64(h.startSeconds);
+    for (uint64_t word : h.generator) out_.u64(word);
+    for (uint64_t word : h.adGenerator) out_.u64(word);
+    out_.text(std::string_view(h.runKey).substr(0, kMaxRunKeyBytes));
     out_.varint(h.store.size());
     for (const auto& [key, value] : h.store) {
         out_.text(key);
@@ -124,6 +128,13 @@ void RecordingWriter::answer(const ServiceAnswer& a) {
     out_.svarint(a.status);
     out_.text(std::string_view(a.body).substr(0, kMaxAnswerBytes));
     out_.text(std::string_view(a.error).substr(0, kMaxAnswerBytes));
+}
+
+void RecordingWriter::runKey(const RunKeyRecord& key) {
+    endRun();
+    out_.u8(0xF2);
+    out_.text(std::string_view(key.runKey).substr(0, kMaxRunKeyBytes));
+    out_.u64(key.seed);
 }
 
 void RecordingWriter::sample(const StateSample& s) {

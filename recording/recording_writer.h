@@ -22,6 +22,8 @@ public:
     /// Adds an answer from outside that reaches the game at the start of the next frame (longer
     /// bodies than kMaxAnswerBytes are cut there).
     void answer(const ServiceAnswer& a);
+    /// Adds the key the level that loads at the end of the next frame is played under.
+    void runKey(const RunKeyRecord& key);
     /// The whole file: everything so far, the end record and the checksum. The writer may go on
     /// afterwards; a later `finish` gives the longer file.
     std::vector<uint8_t> finish() const;

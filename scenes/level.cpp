@@ -12,6 +12,7 @@
 // bullets and pickups it clones.
 #include "level/bg_scroll.h"
 #include "level/game_manager.h"
+#include "level/run_start.h"
 #include "platform/audio.h"
 #include "platform/object.h"
 #include "platform/render.h"
@@ -61,6 +62,7 @@ void addBackground(World& world) {
 
 /// Everything of the level but the enemies; returns the templates the enemy builder needs.
 LevelTemplates addLevel(World& world, const GameSettings& settings) {
+    RunStart::begin(world); // before anything of the level draws a random number
     addBackground(world);
     GameObject& managerObject = world.create("GameManager");
     GameManager& manager = managerObject.add<GameManager>();

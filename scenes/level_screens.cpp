@@ -1,6 +1,7 @@
 // The level's play screen and panels on the 360 x 640 canvas. Every button is named after the
 // game manager operation it calls, so scripts and tests press it by that name.
 #include "level/game_manager.h"
+#include "online/backend_manager.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -198,6 +199,7 @@ void addContinueFlash(World& world, GameObject& canvas, GameManager& manager) {
 void addLeaderboardPanel(World& world, GameObject& canvas, GameManager& manager,
                          const GameSettings& settings) {
     OnlineWindows online = addOnlineWindows(world, canvas, settings);
+    online.manager->refillKeysOnStart = true; // the run just took a key of the stock
     GameObject& strip = *online.leaderboardButtons;
     button(world, strip, manager, "LeaderboardBackArrowButton", "BACK", {{0, 0.5f}, {70, 0}, {110, 44}},
            buttonGrey);

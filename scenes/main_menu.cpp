@@ -135,6 +135,10 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
                           {{0.5f, 0.5f}, {0, 0}, {200, 60}}, buttonGreen);
     play.firstFocus = true; // the keyboard starts here, not on the corner buttons
     menu.playButton = play.object();
+    // The day's run beside PLAY, and shown with it.
+    Button& daily = button(world, play.object(), "Daily", menu, "Daily", "DAILY", {{1, 0.5f}, {8, 0}, {66, 60}},
+                           buttonGold, 15);
+    daily.pivot = {0, 0.5f};
     Button& close = button(world, root, "ClosePanels", menu, "SkinSettingsOffButton", "CLOSE",
                            {{0.5f, 0.5f}, {0, 115}, {140, 36}}, buttonGrey);
     close.object().setActive(false);

@@ -38,8 +38,14 @@ void addMenuOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu
     iconButton(world, *online.leaderboardWindow, "LeaderboardBackArrowButton", menu,
                "LeaderboardBackArrowButton", "icon_back", {{0, 1}, {30, -30}, {36, 36}}, buttonGrey);
     GameObject& strip = *online.leaderboardButtons;
-    button(world, strip, "UpdateScoreBackend", menu, "UpdateScoreBackend", "SUBMIT",
-           {{0, 0.5f}, {70, 0}, {110, 44}}, buttonGrey);
+    Button& submit = button(world, strip, "UpdateScoreBackend", menu, "UpdateScoreBackend", "SUBMIT",
+                            {{0, 0.5f}, {70, 0}, {110, 44}}, buttonGrey);
+    manager.allTimeOnly = submit.object();
+    // The day's board plays the day's run, where the stored score's SUBMIT is on the other board.
+    Button& today = button(world, strip, "PlayToday", menu, "PlayToday", "PLAY TODAY", {{0, 0.5f}, {70, 0}, {110, 44}},
+                           buttonGold, 14);
+    today.object().setActive(false);
+    manager.playTodayButton = today.object();
     button(world, strip, "GetLeaderboard", manager, "GetLeaderboard", "REFRESH",
            {{1, 0.5f}, {-70, 0}, {110, 44}});
 }

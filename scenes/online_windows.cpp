@@ -78,12 +78,14 @@ constexpr std::array<RankRowLook, 10> rankRows{{
     {"RankRow09", white},
     {"RankRow10", white},
 }};
-constexpr float rowHeight = 34;
+constexpr float rowHeight = 31;
 
-/// A template row: a strip with the rank, the name and the score, in that hierarchy order.
+/// A template row: a strip with the rank, the name and the score, in that hierarchy order, and a
+/// WATCH button that plays the row's verified run.
 GameObject& rankRowTemplate(World& world, int index) {
     const RankRowLook& look = rankRows[size_t(index)];
     GameObject& row = world.createTemplate(look.name);
+    RowWatch& watch = row.add<RowWatch>();
     Panel& strip = row.add<Panel>();
     strip.anchor = {0.5f, 1};
     strip.offset = {0, -rowHeight * (float(index) + 0.5f)};
@@ -101,9 +103,18 @@ GameObject& rankRowTemplate(World& world, int index) {
         t.color = color;
         return &t;
     };
-    cell("Rank", 8, 36, TextAlign::Center, look.rankColor)->bold = true;
-    cell("Name", 50, 160, TextAlign::Left, white);
-    cell("Score", 212, 72, TextAlign::Right, gold);
+    cell("Rank", 6, 30, TextAlign::Center, look.rankColor)->bold = true;
+    cell("Name", 40, 124, TextAlign::Left, white);
+    cell("Score", 166, 62, TextAlign::Right, gold);
+    // WATCH: an icon, not a label, so that the row's labels stay its rank, name and score.
+    Button& press = world.createTemplate("WatchButton", &row).add<Button>();
+    press.anchor = {0, 0.5f};
+    press.pivot = {0, 0.5f};
+    press.offset = {238, 0};
+    press.size = {48, rowHeight - 8};
+    press.color = buttonGrey;
+    press.icon.name = "icon_play";
+    press.bind(watch, "Watch");
     return row;
 }
 } // namespace
@@ -160,10 +171,13 @@ GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManage
     GameObject& w = panel(world, parent, "LeaderboardWindow", {{0.5f, 0.5f}, {0, -44}, {330, 484}},
                           {windowBlue.r, windowBlue.g, windowBlue.b, 1})
                         .object();
-    label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -30}, {150, 34}}, 28, gold);
+    manager.boardTitle = label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -30}, {150, 34}}, 28, gold);
     Panel& rows = widget<Panel>(world, w, "TopPosParent",
-                                {{0.5f, 1}, {0, -56 - (rowHeight * 10 + 4) / 2}, {300, rowHeight * 10 + 4}});
+                                {{0.5f, 1}, {0, -52 - (rowHeight * 10 + 4) / 2}, {300, rowHeight * 10 + 4}});
     rows.color = {0, 0, 0, 0.25f};
+    // Under the rows: the day's board's day and the player's own place on it.
+    manager.playerPlace =
+        label(world, w, "PlayerPlace", "", {{0.5f, 1}, {0, -66 - (rowHeight * 10 + 4)}, {300, 18}}, 14, gold);
     manager.topPosParent = rows.object();
     // A board with no row yet says how a score gets there: the service ranks only runs it has
     // re-played itself.
@@ -212,6 +226,10 @@ OnlineWindows addOnlineWindows(World& world, GameObject& parent, const GameSetti
     Panel& strip = widget<Panel>(world, *o.leaderboardWindow, "Buttons", {{0.5f, 0}, {0, 40}, {330, 50}});
     strip.color = {0, 0, 0, 0};
     o.leaderboardButtons = &strip.object();
+    // Between the scene's two buttons: the other board, of all time or of today's run.
+    Button& other = ui::button(world, strip.object(), "SwitchBoard", *o.manager, "SwitchBoard", "TODAY",
+                               {{0.5f, 0.5f}, {0, 0}, {76, 44}}, buttonGold, 14);
+    o.manager->boardSwitchCaption = other.object().getAllInChildren<Text>().front();
     return o;
 }
 

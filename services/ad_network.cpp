@@ -235,6 +235,19 @@ bool LocalAdNetwork::bannerShown() const {
     return std::any_of(ads_.begin(), ads_.end(), [](const Ad& a) { return a.view.alive(); });
 }
 
+std::array<uint64_t, 4> LocalAdNetwork::drawState() {
+    if (!seeded_) {
+        random_.reseed(options.seed);
+        seeded_ = true;
+    }
+    return random_.state();
+}
+
+void LocalAdNetwork::setDrawState(const std::array<uint64_t, 4>& state) {
+    random_.setState(state);
+    seeded_ = true;
+}
+
 // ---------------------------------------------------------------- the pump
 
 void LocalAdNetwork::bind(World& world) {

@@ -58,6 +58,12 @@ public:
     /// How it answers; the front ends fill it from the settings, tests set it directly.
     AdNetworkOptions options;
 
+    /// Where the fill draws stand (seeded from `options.seed` first, as the first load would be):
+    /// a network given it answers the loads to come the same way. A recording of a run that
+    /// begins mid-session keeps it.
+    std::array<uint64_t, 4> drawState();
+    void setDrawState(const std::array<uint64_t, 4>& state);
+
     /// Starts the client; `done` runs once initialisation completes.
     void initialize(Component& owner, std::function<void()> done) override;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace zv {
 
@@ -60,12 +61,16 @@ InventoryResult readInventory(const Json& j) {
 
 DisplayNameResult readDisplayName(const Json& j) { return {j.value("DisplayName", std::string())}; }
 
+LeaderboardEntry readEntry(const Json& e) {
+    return LeaderboardEntry{e.at("Position").get<int>(), e.value("PlayerId", std::string()),
+                            optionalString(e, "DisplayName"), e.at("StatValue").get<int>()};
+}
+
 LeaderboardResult readLeaderboard(const Json& j) {
     LeaderboardResult r;
-    for (const Json& e : j.at("Leaderboard"))
-        r.Leaderboard.push_back(
-            LeaderboardEntry{e.at("Position").get<int>(), e.value("PlayerId", std::string()),
-                             optionalString(e, "DisplayName"), e.at("StatValue").get<int>()});
+    for (const Json& e : j.at("Leaderboard")) r.Leaderboard.push_back(readEntry(e));
+    r.Day = j.value("Day", std::string());
+    if (auto it = j.find("Player"); it != j.end() && it->is_object()) r.Player = readEntry(*it);
     return r;
 }
 
@@ -251,7 +256,67 @@ RunStatusResult readRunStatus(const Json& j) {
     r.Status = j.at("Status").get<std::string>();
     r.Score = j.value("Score", 0);
     if (j.contains("Position")) r.Position = j.at("Position").get<int>();
+    if (j.contains("DayPosition")) r.DayPosition = j.at("DayPosition").get<int>();
     r.Code = j.value("Code", std::string());
+    return r;
+}
+
+RunKeysResult readRunKeys(const Json& j) {
+    RunKeysResult r;
+    for (const Json& k : j.at("Keys")) {
+        IssuedRunKey key;
+        key.RunKey = k.at("RunKey").get<std::string>();
+        const std::string seed = k.at("Seed").get<std::string>();
+        size_t used = 0;
+        key.Seed = std::stoull(seed, &used, 16);
+        if (used != seed.size() || seed.size() != 16) throw std::invalid_argument("Seed: not 16 hexadecimal digits");
+        key.ExpiresAt = k.at("ExpiresAt").get<int64_t>();
+        key.Day = k.value("Day", std::string());
+        key.Ranked = k.value("Ranked", true);
+        r.Keys.push_back(std::move(key));
+    }
+    return r;
+}
+
+/// `text` in base64 decoded; throws when it is not base64.
+std::vector<uint8_t> fromBase64(const std::string& text) {
+    auto digit = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    if (text.size() % 4 != 0) throw std::invalid_argument("Recording: not base64");
+    std::vector<uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        int v[4];
+        int padding = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[i + size_t(k)];
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                v[k] = 0;
+                ++padding;
+                continue;
+            }
+            if (padding > 0 || (v[k] = digit(c)) < 0) throw std::invalid_argument("Recording: not base64");
+        }
+        const uint32_t group = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | uint32_t(v[3]);
+        out.push_back(uint8_t(group >> 16));
+        if (padding < 2) out.push_back(uint8_t(group >> 8));
+        if (padding < 1) out.push_back(uint8_t(group));
+    }
+    return out;
+}
+
+RunRecordingResult readRunRecording(const Json& j) {
+    RunRecordingResult r;
+    r.Position = j.at("Position").get<int>();
+    r.DisplayName = optionalString(j, "DisplayName");
+    r.StatValue = j.at("StatValue").get<int>();
+    r.Recording = fromBase64(j.at("Recording").get<std::string>());
     return r;
 }
 
@@ -264,9 +329,26 @@ void BackendClient::submitRun(const RunSubmission& r, OnSuccess<RunQueuedResult>
     // The request is made either way, so that a replay of the run makes the same requests in the
     // same order whether or not the game that recorded it still had the run's recording.
     std::string body;
-    if (!r.Recording.empty())
-        body = Json{{"TitleId", titleId()}, {"Score", r.Score}, {"Recording", base64(r.Recording)}}.dump();
+    if (!r.Recording.empty() && !r.RunKey.empty())
+        body = Json{{"TitleId", titleId()},
+                    {"Score", r.Score},
+                    {"RunKey", r.RunKey},
+                    {"Recording", base64(r.Recording)}}
+                   .dump();
     send("SubmitRun", "/v1/runs/submit", std::move(body), false, decoder(std::move(ok), readRunQueued),
+         std::move(failed));
+}
+
+void BackendClient::startRuns(const RunKeysRequest& r, OnSuccess<RunKeysResult> ok, OnError failed) {
+    Json body{{"TitleId", titleId()}, {"Count", r.Count}};
+    if (r.Daily) body["Daily"] = true;
+    send("StartRuns", "/v1/runs/start", body.dump(), false, decoder(std::move(ok), readRunKeys), std::move(failed));
+}
+
+void BackendClient::getRunRecording(const RunRecordingRequest& r, OnSuccess<RunRecordingResult> ok,
+                                    OnError failed) {
+    Json body{{"TitleId", titleId()}, {"StatisticName", r.StatisticName}, {"Position", r.Position}};
+    send("GetRunRecording", "/v1/runs/recording", body.dump(), false, decoder(std::move(ok), readRunRecording),
          std::move(failed));
 }
 
@@ -353,14 +435,25 @@ void BackendClient::work() {
 }
 
 void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
-    // What the observer is told: the answer as it came, but for a session ticket.
+    // What the observer is told: the answer as it came, but for a session ticket, the keys of runs
+    // to come (a recording is public once its run is on a board) and a watched run's recording.
     ServiceAnswer noted{
         ServiceAnswer::Kind::Backend, job.request, job.operation, answer.status, answer.body, answer.error};
-    if (Json whole = Json::parse(answer.body, nullptr, false);
-        whole.is_object() && whole.contains("SessionTicket")) {
-        whole["SessionTicket"] = ticketLeftOut;
-        if (whole.contains("DeviceToken")) whole["DeviceToken"] = ticketLeftOut;
-        noted.body = whole.dump();
+    if (Json whole = Json::parse(answer.body, nullptr, false); whole.is_object()) {
+        bool leftOut = false;
+        for (const char* secret : {"SessionTicket", "DeviceToken", "Recording"})
+            if (whole.contains(secret)) {
+                whole[secret] = ticketLeftOut;
+                leftOut = true;
+            }
+        if (auto keys = whole.find("Keys"); keys != whole.end() && keys->is_array())
+            for (Json& key : *keys)
+                if (key.is_object()) {
+                    key["RunKey"] = ticketLeftOut;
+                    key["Seed"] = "0000000000000000";
+                    leftOut = true;
+                }
+        if (leftOut) noted.body = whole.dump();
     }
     auto tell = [&](std::function<void()> handler) {
         return [observer = observer_, noted = std::move(noted), handler = std::move(handler)] {
@@ -394,7 +487,7 @@ void BackendClient::deliver(Job& job, const BackendAnswer& answer) {
             }
             toMainThread_(tell(std::move(deliver)));
             return;
-        } catch (const Json::exception& e) {
+        } catch (const std::exception& e) { // a field of the wrong type or form
             error.code = "BadAnswer";
             error.message = e.what();
         }

@@ -128,6 +128,10 @@ public:
     void submitRun(const RunSubmission& r, OnSuccess<RunQueuedResult> ok, OnError failed);
     /// Asks where a submitted run stands.
     void getRunStatus(const RunStatusRequest& r, OnSuccess<RunStatusResult> ok, OnError failed);
+    /// Asks for keys of runs to come, or for the day's run's key.
+    void startRuns(const RunKeysRequest& r, OnSuccess<RunKeysResult> ok, OnError failed);
+    /// Reads the verified recording of a row of a board's top ten.
+    void getRunRecording(const RunRecordingRequest& r, OnSuccess<RunRecordingResult> ok, OnError failed);
     /// `bytes` in base64 (RFC 4648, with padding): how a recording travels in a submission.
     static std::string base64(const std::vector<uint8_t>& bytes);
 
@@ -142,11 +146,14 @@ public:
     /// Hands the held request `a.request` its answer; its handler runs at the start of the next
     /// frame. False, with `why`, when no such request waits or it is another operation.
     bool answer(const ServiceAnswer& a, std::string& why);
-    /// What a recorded answer holds in place of a login's session ticket (and device token).
+    /// What a recorded answer holds in place of a login's session ticket and device token (and
+    /// of the keys of runs to come, and of a watched run's recording).
     static constexpr const char* ticketLeftOut = "(left out of recordings)";
     /// Keeps the device tokens of e-mail logins in `file` (read now, rewritten whole, by a
     /// rename, when a login brings a new one), so that they outlast the game.
     void keepDeviceTokensIn(std::string file);
+    /// Requests made so far (main thread): the number the next one gets.
+    uint32_t requestsMade() const { return sent_; }
 
 private:
     struct Job;

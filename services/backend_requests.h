@@ -112,12 +112,50 @@ struct LeaderboardEntry {
 /// The answer to a board read, best first.
 struct LeaderboardResult {
     std::vector<LeaderboardEntry> Leaderboard;
+    std::string Day;                     ///< the day's board: its UTC day
+    std::optional<LeaderboardEntry> Player; ///< the logged-in player's own row, when it is on the board
 };
 
-/// A run's recording with the score the game saw it make, for the service to re-play. An empty
-/// recording sends nothing: the submission fails at once with "NoRecording".
+/// Keys for runs to come: `Count` of them (up to five), or the day's run's (`Daily`).
+struct RunKeysRequest {
+    int Count = 1;
+    bool Daily = false;
+};
+
+/// A key the service issued for one run.
+struct IssuedRunKey {
+    std::string RunKey;  ///< 32 hexadecimal digits
+    uint64_t Seed = 0;   ///< sent as 16 hexadecimal digits
+    int64_t ExpiresAt = 0;
+    std::string Day;     ///< the day's run's UTC day; empty for any other
+    bool Ranked = true;  ///< false: a day's run after the player's first of the day (practice)
+};
+
+/// The keys the service issued.
+struct RunKeysResult {
+    std::vector<IssuedRunKey> Keys;
+};
+
+/// A run's recording with the score the game saw it make and the key it was played under, for
+/// the service to re-play. Without a recording or a key nothing goes out: the submission fails at
+/// once with "NoRecording".
 struct RunSubmission {
     int Score = 0;
+    std::string RunKey;
+    std::vector<uint8_t> Recording;
+};
+
+/// The verified recording of a board's row (the top ten's), to watch.
+struct RunRecordingRequest {
+    std::string StatisticName;
+    int Position = 0;
+};
+
+/// A row's verified run.
+struct RunRecordingResult {
+    int Position = 0;
+    std::optional<std::string> DisplayName;
+    int StatValue = 0;
     std::vector<uint8_t> Recording;
 };
 
@@ -136,6 +174,7 @@ struct RunStatusResult {
     std::string Status;
     int Score = 0;
     std::optional<int> Position; ///< 0-based
+    std::optional<int> DayPosition; ///< the day's run's place on the day's board
     std::string Code;
 };
 

@@ -147,6 +147,8 @@ void HeadlessDevice::waitForAnswers() {
     if (backendClient) backendClient->waitUntilIdle();
 }
 
+HeadlessDevice::RequestsMade HeadlessDevice::requestsMade() { return {getsMade_, backend().requestsMade()}; }
+
 BackendClient& HeadlessDevice::backend() {
     if (!backendClient) backendClient = std::make_shared<BackendClient>("", postToMainThread);
     return *backendClient;

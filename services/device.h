@@ -32,13 +32,8 @@ public:
     void openUrl(const std::string& url) override { openedUrls.push_back(url); }
     void quit() override { quit_ = true; }
     bool quitRequested() const override { return quit_; }
-    void replayLastRun() override { replayRequested = true; }
     std::string uniqueId() override;
     bool internetReachable() const override { return reachable; }
-    std::vector<uint8_t> recordingSoFar() override { return recording ? recording() : std::vector<uint8_t>{}; }
-    std::vector<uint8_t> keptRecording(int score) override {
-        return keptRun ? keptRun(score) : std::vector<uint8_t>{};
-    }
     /// A GET of `url` on a worker thread, through the device's agent (10 s in all, at most 1 MiB).
     void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override;
     /// `backendClient`, or an offline client (every request fails) when none was given.
@@ -54,18 +49,19 @@ public:
     /// Holds the GETs and the backend client's requests (made offline when none was given).
     void holdRequests() override;
     bool answer(const ServiceAnswer& answer, std::string& why) override;
+    /// The GETs and the backend requests made so far: where the numbers of the next ones start.
+    struct RequestsMade {
+        uint32_t gets = 0;
+        uint32_t backend = 0;
+    };
+    RequestsMade requestsMade();
 
     /// When set, `now()` answers with it (tests inject a clock).
     std::function<LocalDateTime()> clock;
     Vec2 screen{360, 640};
-    /// Set by `replayLastRun`; the window takes it back when it starts the replay.
-    bool replayRequested = false;
     /// Whether the network is reachable; headless runs switch it off with --offline.
     bool reachable = true;
     std::vector<std::string> openedUrls;
-    /// Set by a front end that records: the recording so far, and a kept run of a score.
-    std::function<std::vector<uint8_t>()> recording;
-    std::function<std::vector<uint8_t>(int)> keptRun;
     /// Where HTTP answers are handed to the main thread; the world sets it.
     MainThreadPoster postToMainThread;
     /// The backend the front end set up; made with `postToMainThread` of the world it serves.

@@ -66,7 +66,7 @@ void Harness::init(HarnessOptions options) {
         dataDir_ = makeTempDir("zelvora-test");
         removeDataDir_ = !options.keepDataDir;
     }
-    device_ = std::make_shared<HeadlessDevice>(dataDir_);
+    device_ = options.makeDevice ? options.makeDevice(dataDir_) : std::make_shared<HeadlessDevice>(dataDir_);
     WorldServices services;
     services.device = device_;
     services.prefs = std::make_shared<FilePreferences>(); // memory only until reopenStore

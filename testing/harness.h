@@ -10,6 +10,7 @@
 #include "platform/world.h"
 #include "services/device.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ struct HarnessOptions {
     double frameTime = 1.0 / 60.0;
     std::string dataDir; ///< empty: a fresh temporary folder
     bool keepDataDir = false;
+    /// Makes the device over the data folder (a front end's own, say); unset: the headless one.
+    std::function<std::shared_ptr<HeadlessDevice>(const std::string& dataDir)> makeDevice;
 };
 
 class Harness {

@@ -5,6 +5,7 @@
 #include "app/headless/json.h"
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
+#include "app/replay/run_hosts.h"
 #include "menus/main_menu_script.h"
 #include "platform/world.h"
 #include "services/device.h"
@@ -18,7 +19,9 @@ namespace zv::app {
 AssembledGame::AssembledGame() = default;
 AssembledGame::AssembledGame(AssembledGame&&) noexcept = default;
 AssembledGame& AssembledGame::operator=(AssembledGame&&) noexcept = default;
-AssembledGame::~AssembledGame() = default;
+AssembledGame::~AssembledGame() {
+    if (runs && recorder) runs->recordWith(nullptr); // the host outlives the recorder, in the device
+}
 
 namespace {
 
@@ -32,18 +35,29 @@ AssembledGame failed(std::string error) {
 
 AssembledGame assembleGame(const DataFolder& folder, GameAssembly parts) {
     replay::Playback* playback = parts.playback;
+    double clockOffset = 0;
     if (playback) {
         playback->applySettings(parts.settings);
         parts.clockStart = playback->header().startClock;
+        clockOffset = playback->header().startSeconds;
         parts.reachable = !playback->header().offline;
     }
     const scenes::GameSettings& settings = parts.settings;
 
-    HeadlessDevice& device = *parts.device;
+    replay::GameDevice& device = *parts.device;
     device.screen = deviceScreen; // a finger moves the plane one to one (see front_ends.h)
-    device.clock = [runSeconds = parts.runSeconds, clockStart = parts.clockStart] {
-        return replay::runClock(clockStart, *runSeconds);
+    device.clock = [runSeconds = parts.runSeconds, clockStart = parts.clockStart, clockOffset] {
+        return replay::runClock(clockStart, clockOffset + *runSeconds);
     };
+    // A replay's runs are played under the keys its recording names; a game played keeps its own.
+    replay::PlayedRuns* played = nullptr;
+    if (playback) {
+        device.host = std::make_unique<replay::ReplayedRuns>();
+    } else {
+        auto runs = std::make_unique<replay::PlayedRuns>(folder.path(), parts.keepRuns);
+        played = runs.get();
+        device.host = std::move(runs);
+    }
     device.reachable = parts.reachable;
     std::string adError;
     device.ads().options = AdNetworkOptions::fromSettings(settings.adFillRate, settings.adFailure, &adError);
@@ -79,14 +93,20 @@ AssembledGame assembleGame(const DataFolder& folder, GameAssembly parts) {
     if (playback) playback->restoreStore(world.prefs());
     if (parts.storeOpened) parts.storeOpened(world);
 
-    // The header before the scene loads: it holds the store the run begins with.
-    replay::RecordingHeader header;
-    if (parts.record)
-        header = replay::Recorder::headerFor(world, settings, parts.seed, parts.record->fps, game.scene,
-                                             parts.record->frontEnd, game.clockStart);
+    if (playback) playback->prepare(world, parts.issuedSeed);
+    // The recorder before the scene loads: its header holds the store the session begins with,
+    // and a level that opens the session begins its run as it loads.
+    if (!playback) {
+        const replay::RecordingHeader header =
+            replay::Recorder::headerFor(world, settings, parts.seed, parts.recordedAs.fps, game.scene,
+                                        parts.recordedAs.frontEnd, game.clockStart);
+        game.recorder = std::make_unique<replay::Recorder>(world, header, parts.keepSession,
+                                                           [runSeconds = parts.runSeconds] { return *runSeconds; });
+        played->recordWith(game.recorder.get());
+        game.runs = played;
+    }
     if (parts.freshStart) MainMenuScript::initDone = false;
     world.loadSceneNow(game.scene);
-    if (parts.record) game.recorder = std::make_unique<replay::Recorder>(world, header);
     return game;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The game put together, one way for every front end: the device set up (screen, clock, network,
-// ads), the world made over it, its scenes registered, its backend client given, the store opened
-// (a replay's restored into it), the first scene loaded and, when asked, the run's recorder
-// started. The window, the page and the headless runner each make their own device and say in
+// ads, its run host), the world made over it, its scenes registered, its backend client given,
+// the store opened (a replay's restored into it, and its generators and first key set), the
+// recorder started (the runs are always recorded, the session when asked) and the first scene
+// loaded. The window, the page and the headless runner each make their own device and say in
 // `GameAssembly` what differs; a replay's recording decides the rest.
 
 #include "recording/recording.h"
@@ -22,7 +23,9 @@ class World;
 } // namespace zv
 
 namespace zv::replay {
+class GameDevice;
 class Playback;
+class PlayedRuns;
 class Recorder;
 } // namespace zv::replay
 
@@ -36,7 +39,7 @@ struct SceneSet {
     std::string firstScene; ///< opened when no scene is asked for
 };
 
-/// How a recorded run names itself in its recording's header.
+/// How the game's recordings name their front end and frame rate in their headers.
 struct RecordedAs {
     double fps = 60; ///< the frame rate it names
     replay::FrontEnd frontEnd = replay::FrontEnd::Headless;
@@ -45,20 +48,26 @@ struct RecordedAs {
 /// What a front end brings to the game and how it wants it put together.
 struct GameAssembly {
     scenes::GameSettings settings; ///< as the data folder's settings.ini has them (a replay's replace them)
-    std::shared_ptr<HeadlessDevice> device; ///< the front end's own device; its screen, clock,
-                                            ///< network and ads are set here
+    std::shared_ptr<replay::GameDevice> device; ///< the front end's own device; its screen, clock,
+                                                ///< network, ads and run host are set here
     SceneSet scenes;
     std::string scene; ///< the scene to open; "" for the scene set's first
     uint64_t seed = 1;
-    int64_t clockStart = 0; ///< the local clock when the run begins (a replay's own replaces it)
+    int64_t clockStart = 0; ///< the local clock when the session begins (a replay's own replaces it)
     /// The game's seconds so far, kept by the front end's frame loop: the device's clock reads
-    /// `clockStart` plus these, so that a replay reads the same dates. Outlives the world.
+    /// `clockStart` plus these (and, in a replay, the seconds its recording began after its
+    /// session's start), so that a replay reads the same dates. Outlives the world.
     const double* runSeconds = nullptr;
     bool reachable = true; ///< whether the device has a network (a replay's own replaces it)
     std::shared_ptr<Renderer> renderer; ///< nullptr: nothing is drawn
     std::shared_ptr<AudioOutput> audio; ///< nullptr: nothing sounds
-    replay::Playback* playback = nullptr; ///< set: the run is this recording, played back
-    std::optional<RecordedAs> record;     ///< set: the run is recorded from its first frame
+    replay::Playback* playback = nullptr; ///< set: the game is this recording, played back
+    /// A verified replay of a run: the seed the service issued with the run's key, which the run
+    /// is played under rather than the one its recording names.
+    std::optional<uint64_t> issuedSeed;
+    RecordedAs recordedAs;    ///< how the recordings of a game played name their front end and pace
+    bool keepSession = false; ///< the session is recorded too, from its first frame (runs always are)
+    bool keepRuns = true;     ///< each run ended goes to the data folder's archive
     /// Whether the run is a new start of the application, so the main menu's first-start flag is
     /// down again; a front end's later sessions in the same process are not.
     bool freshStart = true;
@@ -81,7 +90,8 @@ struct GameAssembly {
 /// The game put together, or why it could not be.
 struct AssembledGame {
     std::unique_ptr<World> world; ///< nullptr when it could not be put together
-    std::unique_ptr<replay::Recorder> recorder; ///< when recorded; goes before the world
+    std::unique_ptr<replay::Recorder> recorder; ///< a game played's; goes before the world
+    replay::PlayedRuns* runs = nullptr;         ///< a game played's run host (the device holds it)
     std::string scene;      ///< the scene opened
     int64_t clockStart = 0; ///< the clock the run began at
     std::string error;      ///< one line, when `world` is nullptr

@@ -21,7 +21,7 @@ BackendConnection::BackendConnection() = default;
 BackendConnection::~BackendConnection() = default;
 
 bool BackendConnection::open(const std::string& address, const scenes::GameSettings& settings,
-                             const std::string& dataDir, std::string& error) {
+                             const std::string& dataDir, std::string& error, uint64_t keySeed) {
     address_ = !address.empty() ? address : settings.backendUrl;
     if (!dataDir.empty()) deviceTokenFile_ = (std::filesystem::path(dataDir) / "device-tokens").string();
     if (!address_.empty()) return true;
@@ -34,6 +34,10 @@ bool BackendConnection::open(const std::string& address, const scenes::GameSetti
     options.ioThreads = embeddedIoThreads;
     options.hashWorkers = embeddedHashWorkers;
     options.logSink = [](std::string_view) {}; // the game's own service keeps quiet
+    options.runKeyDraws = keySeed;
+    // It re-plays the runs it is sent with the game itself, which is at hand wherever it runs.
+    std::error_code ignored;
+    options.replayer = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
     try {
         auto service = std::make_shared<server::BackendService>();
         int port = service->start(options);

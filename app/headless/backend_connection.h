@@ -7,6 +7,7 @@
 // no service of its own and no HTTP client, so it plays offline, and an address it is given is
 // refused out loud.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -33,9 +34,10 @@ public:
 
     /// Uses `address`, else `settings.backendUrl`, else starts the game's own service over
     /// `dataDir`/backend.db. Returns false with `error` set when that service cannot start; the
-    /// game then plays offline.
+    /// game then plays offline. With `keySeed`, the game's own service draws the seeds of its run
+    /// keys from it: a headless run then plays the same under the same seed.
     bool open(const std::string& address, const scenes::GameSettings& settings, const std::string& dataDir,
-              std::string& error);
+              std::string& error, uint64_t keySeed = 0);
     /// Gives `device` a backend client of this address, answering on its main thread.
     void attach(HeadlessDevice& device) const;
 

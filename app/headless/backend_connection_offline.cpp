@@ -11,7 +11,7 @@ BackendConnection::BackendConnection() = default;
 BackendConnection::~BackendConnection() = default;
 
 bool BackendConnection::open(const std::string& address, const scenes::GameSettings& settings, const std::string&,
-                             std::string& error) {
+                             std::string& error, uint64_t) {
     const std::string& named = !address.empty() ? address : settings.backendUrl;
     if (named.empty()) return true; // no service of its own: every request fails, as offline
     error = "this build cannot reach the backend " + excerpt(named) + " (it has no HTTP client)";

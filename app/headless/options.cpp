@@ -105,6 +105,12 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
         return (v.starts_with("http://") || v.starts_with("https://")) && (out.backendUrl = v, true);
     });
     addValue(app, "--record", "a file", text(out.recordPath));
+    addValue(app, "--record-run", "a file", text(out.recordRunPath));
+    addValue(app, "--run-seed", "16 hexadecimal digits", [&out](const std::string& v) {
+        if (v.size() != 16 || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+        out.runSeed = std::stoull(v, nullptr, 16);
+        return true;
+    });
     addValue(app, "--replay", "a file", text(out.replayPath));
     addValue(app, "--verify-replay", "a file",
              [&out](const std::string& v) { return text(out.replayPath)(v) && (out.verifyReplay = true); });
@@ -124,6 +130,7 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
         const char* clash = !out.scriptPath.empty()   ? "--script"
                             : out.autoplay            ? "--autoplay"
                             : !out.recordPath.empty() ? "--record"
+                            : !out.recordRunPath.empty() ? "--record-run"
                             : !out.dataDir.empty()    ? "--data-dir"
                                                       : nullptr;
         if (clash) {
@@ -131,6 +138,10 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
                 std::string(with) + " plays the recording's own input in a folder of its own; drop " + clash;
             return false;
         }
+    }
+    if (out.runSeed && !out.verifyReplay) {
+        error = "--run-seed goes with --verify-replay: it re-plays a run under the seed its key was issued with";
+        return false;
     }
     // Checked on the product itself: rounding first would turn a run too long to count into none.
     const double frames = out.seconds * out.fps;
@@ -186,14 +197,19 @@ Runs the game without a window at a fixed frame time, deterministically under a 
                    Headless runs wait for the backend's answers between frames, so a run with the
                    same seed, script and backend data gives the same trace
   --autoplay       let the bot play (after the script's actions of each frame)
-  --record FILE    record the run (its start, every frame's input and a state hash every
+  --record FILE    record the session (its start, every frame's input and a state hash every
                    300 frames) into FILE
+  --record-run FILE
+                   write the last level run's own recording (from the level's load, under the
+                   run's key when it had one) into FILE: what a SUBMIT sends
   --replay FILE    play a recording back: its seed, frame rate, scene, store and input, in a
                    data folder of its own; a state that differs from the recorded one is told
                    on standard error
   --verify-replay FILE
                    play a recording back as fast as possible and stop at the first state hash
                    that differs, naming the frame and the parts of the state
+  --run-seed HEX   with --verify-replay: play the recording's run under this seed (the one the
+                   service issued with the run's key) rather than the one the recording names
   --offline        the device reports no network: ads fail to load, online requests fail
   --help           print this text
   --version        print the version (see also: man zelvora)

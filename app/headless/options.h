@@ -2,6 +2,7 @@
 // The headless runner's command line.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace CLI {
@@ -25,10 +26,14 @@ struct HeadlessOptions {
     std::string dataDir;       ///< empty: the user's data folder
     std::string scriptPath;    ///< empty: no script
     std::string tracePath;     ///< empty: no trace
-    std::string recordPath;    ///< empty: the run is not recorded
+    std::string recordPath;    ///< empty: the session is not recorded
+    std::string recordRunPath; ///< empty: the last level run's own recording is not written out
     std::string replayPath;    ///< empty: the run is not a replay
     std::string backendUrl;    ///< empty: settings.ini's backendUrl, else the game's own service
     bool verifyReplay = false; ///< the replay stops with status 1 at the first differing state
+    /// A verified replay of a run under a key: the seed the service issued with the key, played
+    /// under instead of the one the recording names.
+    std::optional<uint64_t> runSeed;
     bool autoplay = false;     ///< the bot steers and presses
     bool offline = false;      ///< the device reports the network unreachable
     bool help = false;         ///< print the usage and stop

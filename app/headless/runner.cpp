@@ -13,6 +13,8 @@
 #include "app/replay/playback.h"
 #include "app/replay/recorder.h"
 #include "app/replay/replay_folder.h"
+#include "app/replay/run_hosts.h"
+#include "recording/byte_io.h"
 #include "platform/png.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -273,6 +275,8 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
     }
     if (!options.recordPath.empty() && !writable(options.recordPath))
         return failed("--record: cannot write \"" + options.recordPath + "\"");
+    if (!options.recordRunPath.empty() && !writable(options.recordRunPath))
+        return failed("--record-run: cannot write \"" + options.recordRunPath + "\"");
 
     // --- everything that can be checked before the store is opened ---
     Script script;
@@ -292,7 +296,7 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
     if (const std::string note = folder.settingsNote(); !note.empty()) printError(note);
 
     double runSeconds = 0;
-    auto device = std::make_shared<HeadlessDevice>(folder.path(), folder.cacheDir());
+    auto device = std::make_shared<replay::GameDevice>(folder.path(), folder.cacheDir());
 
     HeadlessResult result;
     std::optional<Trace> trace;
@@ -308,7 +312,9 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
         parts.runSeconds = &runSeconds;
         parts.reachable = !options.offline;
         parts.playback = playback ? &*playback : nullptr;
-        if (!options.recordPath.empty()) parts.record = RecordedAs{options.fps, replay::FrontEnd::Headless};
+        parts.issuedSeed = options.runSeed;
+        parts.recordedAs = RecordedAs{options.fps, replay::FrontEnd::Headless};
+        parts.keepSession = !options.recordPath.empty();
         parts.settingsName = folder.settingsPath();
         parts.strictSettings = true;
         parts.worldMade = [&](World& world, std::string& traceError) {
@@ -325,7 +331,9 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
             return true;
         };
         parts.connect = [&](World& world, HeadlessDevice& connected) {
-            if (!options.offline && !backend.open(options.backendUrl, settings, folder.path(), error))
+            // The game's own service draws its run keys from the run's seed (never 0: 0 is random).
+            if (!options.offline &&
+                !backend.open(options.backendUrl, settings, folder.path(), error, options.seed | (uint64_t(1) << 63)))
                 world.log().error(error + "; playing offline");
             backend.attach(connected); // not opened: no address, every request fails
         };
@@ -338,15 +346,27 @@ HeadlessResult runHeadless(const HeadlessOptions& asked, const SceneSet& scenes)
 
         // --- the run ---
         replay::Recorder* recorder = game.recorder.get();
-        if (recorder) device->recording = [recorder] { return recorder->finish(); };
         Run run(world, options, script, trace ? &*trace : nullptr, *device, runSeconds, recorder);
         bool ok = true;
         if (playback)
             run.replay(*playback);
         else
             ok = run.frames(error);
-        if (ok && recorder && !recorder->save(options.recordPath, error)) ok = false;
-        device->recording = nullptr;
+        if (ok && !options.recordPath.empty() && !recorder->save(options.recordPath, error)) ok = false;
+        if (game.runs) {
+            const std::vector<uint8_t> lastRun = game.runs->lastRun();
+            recorder->endRun(); // the run in progress is kept as any other
+            if (ok && !options.recordRunPath.empty() &&
+                !replay::writeWholeFile(options.recordRunPath, lastRun, error)) {
+                error = "--record-run: " + error;
+                ok = false;
+            }
+            if (ok && !options.recordRunPath.empty() && lastRun.empty()) {
+                error = "--record-run: the run opened no level, so it has no level run to write";
+                ok = false;
+            }
+            game.runs->recordWith(nullptr);
+        }
         game.recorder.reset(); // hands the world's observer back before the trace lets go of it
         world.prefs().flush();
         const bool saved = world.prefs().allSaved();

@@ -2,10 +2,12 @@
 
 #include "app/replay/state_sample.h"
 #include "app/replay/widget_index.h"
+#include "online/front_end_runs.h"
 #include "platform/device.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
+#include "services/device.h"
 
 namespace zv::replay {
 
@@ -25,14 +27,45 @@ void Playback::restoreStore(Preferences& store) const {
     }
 }
 
-bool Playback::beforeStep(World& world) {
+void Playback::prepare(World& world, std::optional<uint64_t> issuedSeed) {
+    const RecordingHeader& h = header();
+    world.random().setState(h.generator);
+    if (auto* device = dynamic_cast<HeadlessDevice*>(&world.device())) device->ads().setDrawState(h.adGenerator);
+    FrontEndRuns& host = FrontEndRuns::of(world);
+    if (!h.runKey.empty()) host.playNextUnder(RunKey{h.runKey, issuedSeed.value_or(h.seed), 0, {}, true});
+    // A session that opens with a level notes that level's key before its first frame.
     for (;;) {
+        const RecordingReader::Next next = reader_.next();
+        if (next == RecordingReader::Next::RunKey) {
+            host.playNextUnder(RunKey{reader_.runKey().runKey, reader_.runKey().seed, 0, {}, true});
+            continue;
+        }
+        if (next == RecordingReader::Next::Answer) {
+            answers_.push_back(reader_.answer());
+            continue;
+        }
+        if (next == RecordingReader::Next::Sample) {
+            check(world, reader_.sample());
+            continue;
+        }
+        framePending_ = next == RecordingReader::Next::Frame; // at the end: an empty recording plays nothing
+        return;
+    }
+}
+
+bool Playback::beforeStep(World& world) {
+    for (; !framePending_;) {
         switch (reader_.next()) {
         case RecordingReader::Next::Sample:
             check(world, reader_.sample());
             continue;
         case RecordingReader::Next::Answer:
             answers_.push_back(reader_.answer()); // handed over after the frame's own input
+            continue;
+        case RecordingReader::Next::RunKey:
+            // The level that loads at the end of the next frame is played under it.
+            FrontEndRuns::of(world).playNextUnder(
+                RunKey{reader_.runKey().runKey, reader_.runKey().seed, 0, {}, true});
             continue;
         case RecordingReader::Next::End:
             return false;
@@ -41,6 +74,7 @@ bool Playback::beforeStep(World& world) {
         }
         break;
     }
+    framePending_ = false;
     const RecordedFrame& f = reader_.frame();
     world.input().clear();
     for (const WidgetAction& a : f.actions) act(world, a);

@@ -1,9 +1,10 @@
 #pragma once
 // Plays a recording into a world: before each frame it hands the device the recorded answers from
-// outside, does the recorded widget actions and sets the recorded touches, exactly as the front
-// end did; between frames it compares the run's state with the recorded samples. A front end
-// makes its device hold every request (`Device::holdRequests`, before the first scene loads: no
-// service is asked anything), then calls, for every frame:
+// outside and the run host the keys of the runs that begin, does the recorded widget actions and
+// sets the recorded touches, exactly as the front end did; between frames it compares the run's
+// state with the recorded samples. A front end makes its device hold every request
+// (`Device::holdRequests`, before the first scene loads: no service is asked anything), calls
+// `prepare` before that load, then, for every frame:
 //
 //     if (!playback.beforeStep(world)) stop;          // the recording is over
 //     world.step(playback.frameSeconds());
@@ -45,6 +46,11 @@ public:
     void applySettings(scenes::GameSettings& settings) const;
     /// Writes the store as the recorded run found it into `store` (before the first scene loads).
     void restoreStore(Preferences& store) const;
+    /// Before the first scene loads: sets the generators as they stood when the recording began
+    /// and hands the world's run host the key of the run the recording begins with, played under
+    /// `issuedSeed` when given (the seed the service issued with that key) rather than the
+    /// recording's own.
+    void prepare(World& world, std::optional<uint64_t> issuedSeed = std::nullopt);
 
     /// Checks the samples taken after the last frame, then hands `world` the next frame's input.
     /// Returns false (and does nothing) when the recording is over.
@@ -67,6 +73,7 @@ private:
     void drifted(std::string message);
 
     RecordingReader reader_;
+    bool framePending_ = false;          ///< `prepare` read the first frame's record ahead
     std::vector<ServiceAnswer> answers_; ///< the next frame's, read before its input
     std::optional<Drift> drift_;
     int agreed_ = 0;

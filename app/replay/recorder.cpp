@@ -7,16 +7,48 @@
 #include "platform/device.h"
 #include "platform/widgets.h"
 #include "scenes/game_settings.h"
+#include "services/device.h"
 
 #include <algorithm>
 
 namespace zv::replay {
 
-Recorder::Recorder(World& world, const RecordingHeader& header)
-    : world_(world), next_(world.observer), writer_(header) {
+namespace {
+
+/// The generators' states and the requests made so far, of a device that has them.
+struct DeviceNow {
+    std::array<uint64_t, 4> ads{};
+    HeadlessDevice::RequestsMade requests;
+};
+DeviceNow deviceNow(World& world) {
+    DeviceNow now;
+    if (auto* device = dynamic_cast<HeadlessDevice*>(&world.device())) {
+        now.ads = device->ads().drawState();
+        now.requests = device->requestsMade();
+    }
+    return now;
+}
+
+/// Every character of `text` but a space as "*": a run's own recording keeps what the game reads
+/// of typed text (its length, whether it is blank), not the text.
+std::string masked(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue; // the rest of a UTF-8 character
+        out += c == ' ' ? ' ' : '*';
+    }
+    return out;
+}
+
+} // namespace
+
+Recorder::Recorder(World& world, const RecordingHeader& header, bool keepSession, std::function<double()> seconds)
+    : world_(world), next_(world.observer), template_(header), seconds_(std::move(seconds)) {
+    if (keepSession) session_ = std::make_unique<Track>(header);
     world.observer = this;
     actions_.reserve(8);
-    world.device().observeAnswers([this](const ServiceAnswer& a) { writer_.answer(a); });
+    world.device().observeAnswers([this](const ServiceAnswer& a) { answered(a); });
 }
 
 Recorder::~Recorder() {
@@ -34,11 +66,46 @@ RecordingHeader Recorder::headerFor(World& world, const scenes::GameSettings& se
     h.frontEnd = frontEnd;
     h.offline = !world.device().internetReachable();
     h.startClock = startClock;
+    h.generator = world.random().state();
+    h.adGenerator = deviceNow(world).ads;
     h.store = world.prefs().values();
     // The ad network's fill and failure shape what a run sees; the rest of settings.ini are
     // addresses and identifiers (and a secret key, which must never land in a recording).
     h.settings = {{"adFillRate", settings.adFillRate}, {"adFailure", settings.adFailure}};
     return h;
+}
+
+void Recorder::beginRun(const std::optional<RunKeyRecord>& key) {
+    endRun();
+    if (key && session_) session_->writer.runKey(*key);
+    RecordingHeader h = template_;
+    h.scene = world_.sceneName();
+    h.seed = key ? key->seed : template_.seed;
+    h.runKey = key ? key->runKey : std::string();
+    h.offline = !world_.device().internetReachable();
+    h.startSeconds = seconds_ ? seconds_() : 0;
+    h.generator = world_.random().state();
+    const DeviceNow now = deviceNow(world_);
+    h.adGenerator = now.ads;
+    h.store = world_.prefs().values();
+    run_ = std::make_unique<Track>(h);
+    run_->firstGet = now.requests.gets;
+    run_->firstBackend = now.requests.backend;
+    run_->runKey = h.runKey;
+    run_->masked = true;
+    // Begun while a frame runs (the level loads at its end): the run is recorded from the next.
+    if (stepping_) runStarting_ = h;
+}
+
+void Recorder::answered(const ServiceAnswer& a) {
+    for (Track* track : {session_.get(), run_.get()}) {
+        if (!track) continue;
+        const uint32_t first = a.kind == ServiceAnswer::Kind::Backend ? track->firstBackend : track->firstGet;
+        if (a.request < first) continue; // asked before the recording began: not its input
+        ServiceAnswer numbered = a;
+        numbered.request -= first;
+        track->writer.answer(numbered);
+    }
 }
 
 void Recorder::typed(const InputField& field, const std::string& text) {
@@ -81,30 +148,69 @@ void Recorder::beforeStep(double frameSeconds) {
     stepping_ = true;
 }
 
-void Recorder::afterStep() {
-    writer_.frame(frameSeconds_, std::span<const Touch>(touches_, size_t(touchCount_)), actions_);
-    actions_.clear();
-    stepping_ = false;
-    if (writer_.frames() % kSampleEveryFrames == 0) {
-        writer_.sample(takeSample(world_, writer_.frames()));
-        sampled_ = writer_.frames();
+void Recorder::write(Track& track, double frameSeconds) {
+    const std::span<const Touch> touches(touches_, size_t(touchCount_));
+    if (track.masked && std::any_of(actions_.begin(), actions_.end(),
+                                    [](const WidgetAction& a) { return a.kind == WidgetAction::Kind::Text; })) {
+        std::vector<WidgetAction> hidden = actions_;
+        for (WidgetAction& a : hidden)
+            if (a.kind == WidgetAction::Kind::Text) a.text = masked(a.text);
+        track.writer.frame(frameSeconds, touches, hidden);
+    } else {
+        track.writer.frame(frameSeconds, touches, actions_);
+    }
+    if (track.writer.frames() % kSampleEveryFrames == 0) {
+        const StateSample s = takeSample(world_, track.writer.frames());
+        track.writer.sample(s);
+        track.sampled = track.writer.frames();
+        track.lastScore = s.score;
     }
 }
 
-std::vector<uint8_t> Recorder::finish() {
-    if (sampled_ != writer_.frames()) {
-        writer_.sample(takeSample(world_, writer_.frames()));
-        sampled_ = writer_.frames();
-    }
-    return writer_.finish();
+void Recorder::afterStep() {
+    ++frames_;
+    if (session_) write(*session_, frameSeconds_);
+    if (run_ && !runStarting_) write(*run_, frameSeconds_);
+    runStarting_.reset();
+    actions_.clear();
+    stepping_ = false;
 }
+
+std::vector<uint8_t> Recorder::seal(Track& track) {
+    if (track.sampled != track.writer.frames()) {
+        const StateSample s = takeSample(world_, track.writer.frames());
+        track.writer.sample(s);
+        track.sampled = track.writer.frames();
+        track.lastScore = s.score;
+    }
+    return track.writer.finish();
+}
+
+std::vector<uint8_t> Recorder::finish() { return session_ ? seal(*session_) : std::vector<uint8_t>{}; }
 
 bool Recorder::save(const std::string& path, std::string& error) {
     return writeWholeFile(path, finish(), error);
 }
 
+std::optional<RecordedRun> Recorder::runSoFar() {
+    if (!run_) return std::nullopt;
+    RecordedRun run;
+    run.recording = seal(*run_);
+    run.score = run_->lastScore;
+    run.runKey = run_->runKey;
+    return run;
+}
+
+void Recorder::endRun() {
+    if (!run_) return;
+    std::optional<RecordedRun> ended = runSoFar();
+    run_.reset();
+    runStarting_.reset();
+    if (ended && runEnded) runEnded(std::move(*ended));
+}
+
 void Recorder::sceneLoaded(const std::string& name) {
-    loads_[name] = writer_.frames();
+    endRun(); // a run ends with its scene
     if (next_) next_->sceneLoaded(name);
 }
 void Recorder::cloned(const GameObject& templ, const GameObject& clone) {

@@ -81,6 +81,12 @@ std::string RunArchive::best() const {
     return bestOf(all.begin(), all.end())->path;
 }
 
+std::vector<RunArchive::Kept> RunArchive::kept() const {
+    std::vector<Kept> out;
+    for (const Entry& e : entries()) out.push_back(Kept{e.path, e.score});
+    return out;
+}
+
 std::vector<uint8_t> RunArchive::recordingOf(int score) const {
     for (const Entry& entry : entries()) // newest first
         if (entry.score == score) {

@@ -1,6 +1,7 @@
 #pragma once
-// The window's recorded runs in the data folder: "replays/run-YYYYMMDD-HHMMSS-<score>.zvr". After
-// each save the folder keeps the ten newest and the best-scoring one; everything else goes.
+// The recorded runs in the data folder: "replays/run-YYYYMMDD-HHMMSS-<score>.zvr", each a level
+// run's own recording. After each save the folder keeps the ten newest and the best-scoring one;
+// everything else goes.
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,13 @@ public:
     std::string best() const;
     /// The bytes of the newest kept run that scored `score`; empty when none did.
     std::vector<uint8_t> recordingOf(int score) const;
+    /// A kept run: its file and the score its name says it reached.
+    struct Kept {
+        std::string path;
+        int score = 0;
+    };
+    /// The kept runs with their scores, newest first.
+    std::vector<Kept> kept() const;
 
 private:
     struct Entry {

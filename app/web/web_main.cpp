@@ -4,9 +4,12 @@
 // system, kept in the browser's IndexedDB: it is loaded before the first frame and written back
 // after every store write that reached its disk.
 //
-// The session is recorded as the window's is, in memory: a run's SUBMIT sends it with the score, and
-// the service re-plays it before the score enters the top ten. The device's clock is the
-// recording's (its start plus the frames' own times), so that a re-play sees the same dates.
+// Each level run is recorded as the window's are, from the level's load, and kept in the data
+// folder: a run's SUBMIT sends it with the score and its key, and the service re-plays it before
+// the score enters the top ten. The device's clock is the recording's (its start plus the frames'
+// own times), so that a re-play sees the same dates. WATCH on a board's row (and the game-over
+// panel's replay) plays a run in the page's replay view: the buttons along the bottom end it,
+// pause it and fast-forward it, and the menu comes back after, with the board open.
 //
 // The page (index.html) reads the game's state with `Module.zelvoraState()`: the headless
 // runner's summary line (scene, aircraft position, coins, ...), what the last frame took and
@@ -16,11 +19,16 @@
 #include "app/headless/data_folder.h"
 #include "app/headless/json.h"
 #include "app/headless/summary.h"
+#include "app/replay/playback.h"
 #include "app/replay/recorder.h"
+#include "app/replay/replay_folder.h"
+#include "app/replay/run_hosts.h"
 #include "recording/recording.h"
+#include "recording/recording_reader.h"
 #include "app/web/page_fetch.h"
 #include "app/web/page_text_entry.h"
 #include "app/window/mixer_audio.h"
+#include "app/window/replay_controls.h"
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
 #include "platform/widgets.h"
@@ -61,12 +69,12 @@ namespace {
 /// Where the page's file system keeps the player's files (IndexedDB behind it).
 constexpr const char* kDataDir = "/zelvora";
 /// A stall (a tab in the background, a slow phone) never moves the game on by more than this.
-constexpr double kMaxFrameSeconds = 1.0 / 20;
+constexpr double kMaxFrameSeconds = replay::kLongestFrameSeconds;
 
 /// Links open in a new tab, GETs go through the browser, the score picture downloads.
-class PageDevice final : public HeadlessDevice {
+class PageDevice final : public replay::GameDevice {
 public:
-    using HeadlessDevice::HeadlessDevice;
+    using replay::GameDevice::GameDevice;
     void openUrl(const std::string& url) override {
         HeadlessDevice::openUrl(url);
         if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
@@ -81,10 +89,22 @@ public:
             if (post) post([done = std::move(done), r = std::move(r)]() mutable { done(std::move(r)); });
         });
     }
-    std::string pictureSaved(const std::string& file) override {
-        pageDownload(file.c_str()); // the page's own file system is out of the player's reach
-        return "your downloads as Zelvora.png";
-    }
+};
+
+/// The score picture downloads: the page's own file system is out of the player's reach.
+std::string downloadPicture(const std::string& file) {
+    pageDownload(file.c_str());
+    return "your downloads as Zelvora.png";
+}
+
+/// A run the page plays back in its replay view, and where it came from.
+struct Replay {
+    replay::ReplayFolder folder; ///< a replay never touches the player's files
+    DataFolder data;
+    std::optional<replay::Playback> playback;
+    std::unique_ptr<ReplayControls> controls;
+    std::string caption;     ///< a watched run's player and score
+    std::string reopenBoard; ///< the board the menu opens after it
 };
 
 /// Everything the page keeps between frames.
@@ -92,9 +112,15 @@ struct Page {
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::shared_ptr<SdlRenderer> renderer;
+    std::shared_ptr<AudioOutput> audio;
+    scenes::GameSettings settings;
+    DataFolder folder; ///< the player's, held while the page lives
+    // The session running: the player's game, or a replay.
     std::shared_ptr<PageDevice> device;
     std::unique_ptr<World> world;
-    DataFolder folder;
+    std::unique_ptr<replay::Recorder> recorder; ///< the player's game's: its runs, each from the level's load
+    replay::PlayedRuns* runs = nullptr;         ///< the player's game's run host
+    std::unique_ptr<Replay> replay;             ///< set while a run plays back
     WindowInput input;
     PageTextEntry entry; ///< the page's text boxes over the field being edited
     Uint64 last = 0;
@@ -103,7 +129,7 @@ struct Page {
     bool menuShown = false;
     double workSeconds = 0; ///< what the last frame took here: input, the step, the drawing calls
     std::string state; ///< the last answer of `zelvoraState`
-    std::unique_ptr<replay::Recorder> recorder; ///< the session's play, from its first frame
+    int64_t clockStart = 0; ///< the local clock when the page began
     double runSeconds = 0;  ///< the session's frame times so far
     std::string recording;  ///< the last answer of `zelvoraRecording`
 };
@@ -117,8 +143,60 @@ double frameTime(Uint64& last) {
     return dt;
 }
 
+bool startPlay(const std::string& reopenBoard);
+bool startReplay(const std::vector<uint8_t>& recording, std::string caption, std::string reopenBoard);
+
+/// Ends the session running: its run in progress is kept with the others.
+void endSession() {
+    Page& p = *page;
+    if (p.recorder) p.recorder->endRun();
+    if (p.runs) p.runs->recordWith(nullptr);
+    p.input.widgets().recorder = nullptr;
+    p.recorder.reset();
+    p.runs = nullptr;
+    if (p.world) p.world->prefs().flush();
+    p.world.reset();
+    p.replay.reset();
+    if (p.device) p.device->backendClient.reset();
+    p.device.reset();
+}
+
+/// A frame of a run played back: taps on the buttons along the bottom (or Space, F, Escape) pause,
+/// fast-forward and end it; then the menu comes back.
+void replayFrame() {
+    Page& p = *page;
+    Replay& r = *p.replay;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(p.window, &ww, &wh);
+    const ScreenLayout layout = ScreenLayout::fit(ww, wh);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_FINGERDOWN)
+            r.controls->tap(layout.pixelToCanvas({e.tfinger.x * float(ww), e.tfinger.y * float(wh)}));
+        else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID)
+            r.controls->tap(layout.pixelToCanvas({float(e.button.x), float(e.button.y)}));
+        else
+            r.controls->handle(e);
+    }
+    const char* state = r.controls->over() ? "REPLAY OVER" : r.controls->paused() ? "REPLAY PAUSED" : "REPLAY";
+    p.renderer->setBanner(r.caption.empty() ? std::string(state) : r.caption + " | " + state);
+    const auto buttons = r.controls->buttons();
+    p.renderer->setBottomButtons(buttons[0], buttons[1], buttons[2]);
+    if (r.controls->advance(*p.world, frameTime(p.last), p.runSeconds) == 0) p.renderer->render(*p.world);
+    ++p.frames;
+    SDL_RenderPresent(p.sdl);
+    if (!r.controls->ended()) return;
+    if (r.playback->drift()) std::fprintf(stderr, "zelvora: replay: %s\n", r.playback->drift()->message.c_str());
+    std::string reopen = r.reopenBoard;
+    p.renderer->setBanner("");
+    p.renderer->setBottomButtons("", "", "");
+    endSession();
+    startPlay(reopen);
+}
+
 void frame() {
     Page& p = *page;
+    if (p.replay) return replayFrame();
     const Uint64 begun = SDL_GetPerformanceCounter();
     World& world = *p.world;
     int ww = 0, wh = 0;
@@ -158,6 +236,16 @@ void frame() {
         p.saveFailureShown = true;
         EM_ASM({ Module.zelvoraNotice("Your progress cannot be saved in this browser: coins and unlocks from now on will be lost."); });
     }
+    // A run to play back: a board's (WATCH), or the one just ended.
+    if (p.runs->watchAsked) {
+        replay::PlayedRuns::Watch watch = std::move(*p.runs->watchAsked);
+        endSession();
+        if (!startReplay(watch.recording, "WATCHING " + watch.caption, watch.board)) startPlay(watch.board);
+    } else if (p.runs->replayAsked) {
+        std::vector<uint8_t> run = p.runs->lastRun();
+        endSession();
+        if (!startReplay(run, "", "")) startPlay("");
+    }
 }
 
 /// Persists the page's file system: called after every store write that reached its disk.
@@ -191,24 +279,44 @@ int startGame() {
         audio = std::make_shared<SilentAudio>();
     }
 
-    scenes::GameSettings settings;
-    if (std::string error; !p.folder.loadSettings(settings, error))
+    p.audio = audio;
+    if (std::string error; !p.folder.loadSettings(p.settings, error))
         std::fprintf(stderr, "zelvora: %s (using the defaults)\n", error.c_str());
-    p.device = std::make_shared<PageDevice>(p.folder.path());
+    if (!startPlay("")) return 2;
+    emscripten_set_main_loop(frame, 0, 0);
+    return 0;
+}
+
+/// The parts of a session the play and the replay share.
+GameAssembly pageParts(const std::shared_ptr<PageDevice>& device) {
+    Page& p = *page;
     GameAssembly parts;
-    parts.settings = settings;
-    parts.device = p.device;
+    parts.settings = p.settings;
+    parts.device = device;
     parts.scenes = SceneSet{scenes::registerAllWith, scenes::firstScene};
-    parts.seed = uint64_t(std::time(nullptr));
-    parts.clockStart = replay::localClockNow();
+    parts.clockStart = p.clockStart;
     parts.runSeconds = &p.runSeconds;
     parts.renderer = p.renderer;
-    parts.audio = audio;
-    parts.record = RecordedAs{kRecordedFps, replay::FrontEnd::Window};
+    parts.audio = p.audio;
+    parts.recordedAs = RecordedAs{kRecordedFps, replay::FrontEnd::Window};
     parts.echoLog = true;
-    parts.connect = [&settings](World&, HeadlessDevice& device) {
+    return parts;
+}
+
+/// The player's game, from the menu (its first start: the splash); after a watched run the menu
+/// opens the board `reopenBoard`.
+bool startPlay(const std::string& reopenBoard) {
+    Page& p = *page;
+    p.device = std::make_shared<PageDevice>(p.folder.path());
+    p.clockStart = replay::localClockNow();
+    GameAssembly parts = pageParts(p.device);
+    const bool first = p.frames == 0;
+    parts.scene = first ? "" : "Main Menu";
+    parts.freshStart = first;
+    parts.seed = uint64_t(std::time(nullptr));
+    parts.connect = [](World&, HeadlessDevice& device) {
         // The service is the page's own origin (zelvora-server --web), unless settings.ini names one.
-        const std::string backend = settings.backendUrl.empty() ? pageOrigin() : settings.backendUrl;
+        const std::string backend = page->settings.backendUrl.empty() ? pageOrigin() : page->settings.backendUrl;
         auto client = std::make_shared<BackendClient>(backend, device.postToMainThread);
         client->setAsyncTransport(fetchBackendTransport(backend));
         device.backendClient = client;
@@ -216,15 +324,53 @@ int startGame() {
     AssembledGame game = assembleGame(p.folder, std::move(parts));
     if (!game.world) {
         std::fprintf(stderr, "zelvora: %s\n", game.error.c_str());
-        return 2;
+        return false;
     }
     p.world = std::move(game.world);
     p.recorder = std::move(game.recorder);
+    p.runs = game.runs;
+    p.runs->reopen = reopenBoard;
+    p.runs->savePicture = &downloadPicture;
     p.input.widgets().recorder = p.recorder.get();
-    p.device->recording = [] { return page->recorder->finish(); }; // a run's score goes with it
     p.last = SDL_GetPerformanceCounter();
-    emscripten_set_main_loop(frame, 0, 0);
-    return 0;
+    return true;
+}
+
+/// `recording` played back in the page's replay view, captioned `caption`; false (said on the
+/// console) when it cannot be played.
+bool startReplay(const std::vector<uint8_t>& recording, std::string caption, std::string reopenBoard) {
+    Page& p = *page;
+    auto r = std::make_unique<Replay>();
+    replay::RecordingReader reader;
+    std::string error;
+    if (!reader.open(recording, "the run", error)) {
+        std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+        return false;
+    }
+    r->playback.emplace(std::move(reader));
+    r->folder.make();
+    if (!r->data.open(r->folder.path, error)) {
+        std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+        return false;
+    }
+    r->caption = std::move(caption);
+    r->reopenBoard = std::move(reopenBoard);
+    p.device = std::make_shared<PageDevice>(r->data.path());
+    GameAssembly parts = pageParts(p.device);
+    parts.scene = r->playback->header().scene;
+    parts.seed = r->playback->header().seed;
+    parts.playback = &*r->playback;
+    parts.keepRuns = false;
+    AssembledGame game = assembleGame(r->data, std::move(parts));
+    if (!game.world) {
+        std::fprintf(stderr, "zelvora: %s\n", game.error.c_str());
+        return false;
+    }
+    p.world = std::move(game.world);
+    r->controls = std::make_unique<ReplayControls>(*r->playback);
+    p.replay = std::move(r);
+    p.last = SDL_GetPerformanceCounter();
+    return true;
 }
 
 } // namespace
@@ -284,11 +430,12 @@ EMSCRIPTEN_KEEPALIVE void zelvora_entry_event(int kind, uint32_t generation, uin
     page->entry.told(PageTextEntry::Kind(kind), generation, box, text ? text : "");
 }
 
-/// The session's recording so far, sealed, in base64: what a SUBMIT would send.
+/// The level run's own recording so far (or the last one's), sealed, in base64: what a SUBMIT
+/// would send.
 EMSCRIPTEN_KEEPALIVE const char* zelvora_recording() {
     using namespace zv::app;
-    if (!page || !page->recorder) return "";
-    page->recording = zv::BackendClient::base64(page->recorder->finish());
+    if (!page || !page->runs) return "";
+    page->recording = zv::BackendClient::base64(page->runs->lastRun());
     return page->recording.c_str();
 }
 
@@ -300,8 +447,13 @@ EMSCRIPTEN_KEEPALIVE const char* zelvora_state() {
     page->state = summaryLine(*page->world, page->frames, wallSeconds, page->world->prefs().allSaved());
     page->state.pop_back(); // the closing brace: one field more
     char work[48];
-    std::snprintf(work, sizeof work, ",\"frameWorkMs\":%.3f}", page->workSeconds * 1000);
+    std::snprintf(work, sizeof work, ",\"frameWorkMs\":%.3f", page->workSeconds * 1000);
     page->state += work;
+    // A run played back: how it stands.
+    if (const Replay* r = page->replay.get())
+        page->state += std::string(",\"replay\":\"") +
+                       (r->controls->over() ? "over" : r->controls->paused() ? "paused" : "playing") + "\"";
+    page->state += "}";
     return page->state.c_str();
 }
 }

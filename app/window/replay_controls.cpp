@@ -1,6 +1,9 @@
 #include "app/window/replay_controls.h"
 
+#include "platform/widgets.h"
 #include "platform/world.h"
+
+#include <algorithm>
 
 namespace zv::app {
 
@@ -24,6 +27,19 @@ bool ReplayControls::handle(const SDL_Event& e) {
     default:
         return false;
     }
+}
+
+bool ReplayControls::tap(Vec2 canvas) {
+    if (canvas.y < 0 || canvas.y > kButtonsHeight || canvas.x < 0 || canvas.x > canvasSize.x) return false;
+    const int third = std::min(2, int(canvas.x / (canvasSize.x / 3)));
+    if (third == 0) ended_ = true;
+    if (third == 1) paused_ = !paused_;
+    if (third == 2) fast_ = !fast_;
+    return true;
+}
+
+std::array<const char*, 3> ReplayControls::buttons() const {
+    return {"END", paused_ ? "PLAY" : "PAUSE", fast_ ? "NORMAL" : "FAST"};
 }
 
 int ReplayControls::advance(World& world, double wallSeconds, double& runSeconds) {

@@ -1,11 +1,16 @@
 #pragma once
-// A recording played in the window at the pace it was recorded: Space pauses and resumes, F
-// switches fast-forward (four times the speed) on and off, Escape ends the replay. The window's
-// other input does not reach the game while a replay runs; the recording's does.
+// A recording played in the window or the page at the pace it was recorded: Space pauses and
+// resumes, F switches fast-forward (four times the speed) on and off, Escape ends the replay; or
+// a tap on the buttons along the bottom of the game screen does the same (END, PAUSE, FAST). The
+// front end's other input does not reach the game while a replay runs; the recording's does.
 
 #include "app/replay/playback.h"
 
+#include "platform/math.h"
+
 #include <SDL.h>
+
+#include <array>
 
 namespace zv {
 class World;
@@ -20,8 +25,16 @@ public:
 
     explicit ReplayControls(replay::Playback& playback) : playback_(playback) {}
 
+    /// How high the buttons along the bottom are, in canvas units.
+    static constexpr float kButtonsHeight = 44;
+
     /// Takes the replay's keys; returns whether the event was one of them.
     bool handle(const SDL_Event& e);
+    /// A tap (or a click) at `canvas`, a point of the game screen's canvas: on one of the buttons
+    /// along the bottom, it works it. Returns whether it did.
+    bool tap(Vec2 canvas);
+    /// The buttons' captions, left to right: END, PAUSE or PLAY, FAST or NORMAL.
+    std::array<const char*, 3> buttons() const;
     /// Steps the recorded frames that `wallSeconds` of real time cover (none while paused);
     /// `runSeconds` follows the recorded run's clock. Returns how many were stepped.
     int advance(World& world, double wallSeconds, double& runSeconds);

@@ -180,6 +180,14 @@ void SdlRenderer::render(const World& world) {
         fillRounded(toPixels(strip), 0, Color{0, 0, 0, 0.72f});
         drawString(banner_, 15, true, Color{1, 0.82f, 0.25f, 1}, toPixels(strip), TextAlign::Center, true);
     }
+    if (!bottomButtons_[0].empty() || !bottomButtons_[1].empty() || !bottomButtons_[2].empty()) {
+        constexpr float height = 44;
+        for (int i = 0; i < 3; ++i) {
+            const Rect cell{canvasSize.x * float(i) / 3 + 3, 3, canvasSize.x / 3 - 6, height - 6};
+            fillRounded(toPixels(cell), 6 * layout_.canvasScale(), Color{0, 0, 0, 0.72f});
+            drawString(bottomButtons_[i], 15, true, Color{1, 0.82f, 0.25f, 1}, toPixels(cell), TextAlign::Center, true);
+        }
+    }
     SDL_RenderSetClipRect(renderer_, nullptr);
 
     if (frame_ % 120 == 0) {

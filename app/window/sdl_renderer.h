@@ -37,6 +37,14 @@ public:
     /// A line drawn over the top of the game screen, above everything (a replay's state); "" for
     /// none.
     void setBanner(std::string text) { banner_ = std::move(text); }
+    /// Three buttons drawn along the bottom of the game screen, above everything, each a third of
+    /// its width and `ReplayControls::kButtonsHeight` canvas units high (a replay's, to tap); none
+    /// when all three are empty.
+    void setBottomButtons(std::string left, std::string middle, std::string right) {
+        bottomButtons_[0] = std::move(left);
+        bottomButtons_[1] = std::move(middle);
+        bottomButtons_[2] = std::move(right);
+    }
     /// Where the game screen was in the output in the last frame.
     const ScreenLayout& layout() const { return layout_; }
     /// The widgets as laid out in the last frame, in drawing order.
@@ -108,6 +116,7 @@ private:
     const std::string& pictureName(const std::string& name);
     bool highContrast_ = false; ///< the stored setting, read each frame
     std::string banner_;
+    std::string bottomButtons_[3];
     std::unordered_map<std::string, std::string> contrastNames_;
 
     SDL_Renderer* renderer_;

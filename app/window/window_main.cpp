@@ -11,6 +11,7 @@
 #include "app/replay/recorder.h"
 #include "app/replay/replay_folder.h"
 #include "app/replay/run_archive.h"
+#include "app/replay/run_hosts.h"
 #include "app/window/art_icon.h"
 #include "app/window/link_opener.h"
 #include "app/window/mixer_audio.h"
@@ -18,7 +19,6 @@
 #include "app/window/sdl_renderer.h"
 #include "app/window/window_input.h"
 #include "app/window/window_placement.h"
-#include "level/game_manager.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
@@ -43,7 +43,7 @@ bool haveWindow() { return true; }
 namespace {
 
 /// A stall (a slow disk, a dragged window) never moves the game on by more than this.
-constexpr double kMaxFrameSeconds = 1.0 / 20;
+constexpr double kMaxFrameSeconds = replay::kLongestFrameSeconds;
 
 struct WindowOptions {
     std::string scene, dataDir, backend, error;
@@ -99,8 +99,8 @@ void printHelp() {
                 "Settings > MORE SETTINGS remaps the steering and pause keys and pad buttons.\n\n"
                 "Online accounts and the leaderboard use the service at --backend URL (or backendUrl in\n"
                 "settings.ini); with neither, the game runs its own on a loopback port.\n"
-                "Every session is recorded into the data folder's replays/ (the last ten and the\n"
-                "best-scoring one are kept); --record FILE writes it to FILE as well.\n\n"
+                "Every level run is recorded into the data folder's replays/ (the last ten and the\n"
+                "best-scoring one are kept); --record FILE writes the whole session to FILE.\n\n"
                 "Files: the data folder (store, device identifier, replays) is $XDG_DATA_HOME/zelvora\n"
                 "(~/.local/share/zelvora); settings.ini is read from $XDG_CONFIG_HOME/zelvora\n"
                 "(~/.config/zelvora) unless the data folder has one; the cache is $XDG_CACHE_HOME/zelvora\n"
@@ -109,9 +109,9 @@ void printHelp() {
 }
 
 /// Links open in the desktop's browser; the rest is as on the headless device.
-class WindowDevice final : public HeadlessDevice {
+class WindowDevice final : public replay::GameDevice {
 public:
-    using HeadlessDevice::HeadlessDevice;
+    using replay::GameDevice::GameDevice;
     void openUrl(const std::string& url) override {
         HeadlessDevice::openUrl(url);
         if (!openInBrowser(url)) std::fprintf(stderr, "zelvora: could not open %s\n", url.c_str());
@@ -165,12 +165,6 @@ SDL_Point windowSize() {
     SDL_GetDisplayUsableBounds(0, &usable);
     int h = std::max(480, usable.h * 4 / 5);
     return SDL_Point{h * 9 / 16, h};
-}
-
-/// The score of the level running in `world`, or -1.
-int levelScore(const World& world) {
-    const GameManager* m = GameManager::Instance.get();
-    return m && &m->world() == &world ? m->score : -1;
 }
 
 /// Tells the player, once each, that the newest progress could not be loaded and that progress
@@ -228,17 +222,18 @@ double frameTime(Uint64& last) {
     return dt;
 }
 
-/// The game played by the player until the window closes or the game quits, recorded. Returns
-/// the best score a level reached.
-int playLoop(World& world, SDL_Window* window, WindowPlacement& placement, SDL_Renderer* sdl,
-             SdlRenderer& renderer, WindowDevice& device, replay::Recorder& recorder, double& runSeconds) {
+/// The game played by the player until the window closes, the game quits, or it asks for a run
+/// to be played back (the run just ended, or a board's), recorded. Returns false when the window
+/// was closed.
+bool playLoop(World& world, SDL_Window* window, WindowPlacement& placement, SDL_Renderer* sdl,
+              SdlRenderer& renderer, WindowDevice& device, replay::Recorder& recorder,
+              const replay::PlayedRuns& runs, double& runSeconds) {
     WindowInput input;
     input.widgets().recorder = &recorder;
     SaveNotice notice;
     Uint64 last = SDL_GetPerformanceCounter();
-    int best = -1;
     bool running = true;
-    while (running && !device.quitRequested() && !device.replayRequested) {
+    while (running && !device.quitRequested() && !runs.replayAsked && !runs.watchAsked) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window, &ww, &wh);
         input.beginFrame(world, ScreenLayout::fit(ww, wh), Vec2{float(ww), float(wh)});
@@ -256,31 +251,17 @@ int playLoop(World& world, SDL_Window* window, WindowPlacement& placement, SDL_R
         recorder.beforeStep(dt);
         world.step(dt);
         recorder.afterStep();
-        best = std::max(best, levelScore(world));
         SDL_RenderPresent(sdl);
         notice.check(world.prefs(), window);
     }
-    return best;
+    return running;
 }
 
-/// Runs a recording's first `frames` frames unseen and unheard, as fast as they go.
-void catchUp(World& world, replay::Playback& playback, int64_t frames, double& runSeconds,
-             std::shared_ptr<Renderer> renderer, std::shared_ptr<AudioOutput> audio) {
-    if (frames <= 0) return;
-    world.setRenderer(nullptr);
-    world.setAudio(std::make_shared<SilentAudio>());
-    while (playback.played() < frames && playback.beforeStep(world)) {
-        runSeconds = world.time().unscaledTime + playback.frameSeconds();
-        world.step(playback.frameSeconds());
-    }
-    world.setRenderer(std::move(renderer));
-    world.setAudio(std::move(audio));
-}
-
-/// A recording played until Escape (the last picture stays once it is over). Returns false when
-/// the window was closed.
+/// A recording played until Escape (the last picture stays once it is over), its banner led by
+/// `caption` when given (a watched run's player and score). Returns false when the window was
+/// closed.
 bool replayLoop(World& world, SDL_Window* window, WindowPlacement& placement, SDL_Renderer* sdl,
-                SdlRenderer& renderer, replay::Playback& playback, double& runSeconds) {
+                SdlRenderer& renderer, replay::Playback& playback, double& runSeconds, const std::string& caption) {
     ReplayControls controls(playback);
     Uint64 last = SDL_GetPerformanceCounter();
     std::string shownTitle;
@@ -289,14 +270,21 @@ bool replayLoop(World& world, SDL_Window* window, WindowPlacement& placement, SD
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) open = false;
-            if (!windowEvent(e, placement)) controls.handle(e);
+            if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+                int ww = 0, wh = 0; // mouse events count window pixels, as the player's input does
+                SDL_GetWindowSize(window, &ww, &wh);
+                controls.tap(ScreenLayout::fit(ww, wh).pixelToCanvas({float(e.button.x), float(e.button.y)}));
+            } else if (!windowEvent(e, placement))
+                controls.handle(e);
         }
+        const auto buttons = controls.buttons();
+        renderer.setBottomButtons(buttons[0], buttons[1], buttons[2]);
         // The state shows on the game screen too, not only in a title bar that may not be there.
         const char* banner = controls.over()     ? "REPLAY OVER - Escape ends it"
                              : controls.paused() ? "REPLAY PAUSED - Space resumes"
                              : controls.fast()   ? "REPLAY FAST - F: normal speed"
                                                  : "REPLAY - Space: pause, F: fast";
-        renderer.setBanner(banner);
+        renderer.setBanner(caption.empty() ? std::string(banner) : caption + " | " + banner);
         bool drawn = controls.advance(world, frameTime(last), runSeconds) > 0;
         const char* title = controls.over()     ? "Zelvora - replay over (Escape ends it)"
                             : controls.paused() ? "Zelvora - replay paused (Space resumes)"
@@ -317,41 +305,46 @@ bool replayLoop(World& world, SDL_Window* window, WindowPlacement& placement, SD
     }
     SDL_SetWindowTitle(window, "Zelvora");
     renderer.setBanner("");
+    renderer.setBottomButtons("", "", "");
     if (playback.drift()) std::fprintf(stderr, "zelvora: replay: %s\n", playback.drift()->message.c_str());
     return open;
 }
 
-/// Keeps the session's recording in the data folder's archive, and at `alsoTo` when given.
-/// Returns the archived file ("" when it could not be written).
-std::string keepRecording(replay::Recorder& recorder, const std::string& dataDir, int64_t clockStart,
-                          int best, const std::string& alsoTo) {
-    std::string error;
-    const std::vector<uint8_t> bytes = recorder.finish();
-    std::string kept = replay::RunArchive(dataDir).save(bytes, clockStart, best, error);
-    if (kept.empty()) std::fprintf(stderr, "zelvora: %s\n", error.c_str());
-    if (!alsoTo.empty() && !replay::writeWholeFile(alsoTo, bytes, error))
-        std::fprintf(stderr, "zelvora: --record: %s\n", error.c_str());
-    return kept;
-}
-
-/// What the window runs: the player's game (recorded), or a recording played back.
+/// What the window runs: the player's game (its runs kept), or a recording played back.
 struct Session {
     std::string scene; ///< "" for the first scene
     uint64_t seed = 1;
-    std::string recordPath;                   ///< the player's game is also recorded here
+    std::string recordPath;                   ///< the player's session is also recorded here
     std::optional<replay::Playback> playback; ///< set: a replay
-    int64_t unseenFrames = 0;                 ///< a replay runs these first frames unseen
-    bool lastRun = false;                     ///< the replay of the run just ended (then the menu)
+    bool thenMenu = false;                    ///< a replay the game asked for: then back to the menu
+    std::string caption;                      ///< a watched run's banner: whose and what score
+    std::string reopenBoard;                  ///< the menu after a watched run opens this board
 };
 
 /// How a session ended.
 struct SessionEnd {
-    int status = 0;             ///< 2: the session could not start
-    bool closed = false;        ///< the window was closed or the game quit
-    bool replayLastRun = false; ///< the player asked to watch the run just ended
-    std::string recording;      ///< the session's archived recording
-    int64_t lastRunStart = 0;   ///< frames of that recording before the last level began
+    int status = 0;       ///< 2: the session could not start
+    bool closed = false;  ///< the window was closed or the game quit
+    std::optional<Session> next; ///< what the game asked to play next (a run just ended, a board's)
 };
+
+/// A session that plays `recording` back and then goes to the menu; none (said on standard
+/// error) when the recording cannot be played.
+std::optional<Session> playbackOf(const std::vector<uint8_t>& recording, std::string caption) {
+    replay::RecordingReader reader;
+    std::string error;
+    if (!reader.open(recording, "the run", error)) {
+        std::fprintf(stderr, "zelvora: %s\n", error.c_str());
+        return std::nullopt;
+    }
+    Session next;
+    next.scene = reader.header().scene;
+    next.seed = reader.header().seed;
+    next.playback.emplace(std::move(reader));
+    next.thenMenu = true;
+    next.caption = std::move(caption);
+    return next;
+}
 
 SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* window,
                       WindowPlacement& placement, SDL_Renderer* sdl,
@@ -388,7 +381,8 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
     parts.renderer = renderer;
     parts.audio = audio;
     parts.playback = playback ? &*playback : nullptr;
-    if (!playback) parts.record = RecordedAs{kRecordedFps, replay::FrontEnd::Window};
+    parts.recordedAs = RecordedAs{kRecordedFps, replay::FrontEnd::Window};
+    parts.keepSession = !session.recordPath.empty();
     // A replay is a new run of the application; the player's game after one goes on in this one.
     parts.freshStart = playback.has_value();
     parts.echoLog = true;
@@ -412,23 +406,26 @@ SessionEnd runSession(Session& session, DataFolder& playerFolder, SDL_Window* wi
     }
     World& world = *game.world;
     if (playback) {
-        catchUp(world, *playback, session.unseenFrames, runSeconds, renderer, audio);
-        end.closed = !replayLoop(world, window, placement, sdl, *renderer, *playback, runSeconds);
+        end.closed = !replayLoop(world, window, placement, sdl, *renderer, *playback, runSeconds, session.caption);
     } else {
         replay::Recorder& recorder = *game.recorder;
-        // A run's score goes to the backend with the run: the session so far, or a kept one.
-        device->recording = [&recorder] { return recorder.finish(); };
-        device->keptRun = [dataDir = folder.path()](int score) {
-            return replay::RunArchive(dataDir).recordingOf(score);
-        };
-        int best = playLoop(world, window, placement, sdl, *renderer, *device, recorder, runSeconds);
+        replay::PlayedRuns& runs = *game.runs;
+        runs.reopen = session.reopenBoard;
+        const bool open = playLoop(world, window, placement, sdl, *renderer, *device, recorder, runs, runSeconds);
         placement.remember(world.prefs());
-        device->recording = nullptr;
-        end.recording = keepRecording(recorder, folder.path(), game.clockStart, best, session.recordPath);
-        end.lastRunStart = recorder.lastLoadOf("Level");
-        end.replayLastRun = device->replayRequested && !end.recording.empty();
-        end.closed = !device->replayRequested;
-        game.recorder.reset();
+        if (!session.recordPath.empty())
+            if (std::string error; !recorder.save(session.recordPath, error))
+                std::fprintf(stderr, "zelvora: --record: %s\n", error.c_str());
+        const std::vector<uint8_t> lastRun = runs.lastRun();
+        recorder.endRun(); // into the data folder's archive with the others
+        end.closed = !open || device->quitRequested();
+        if (!end.closed && runs.watchAsked) {
+            end.next = playbackOf(runs.watchAsked->recording, "WATCHING " + runs.watchAsked->caption);
+            if (end.next) end.next->reopenBoard = runs.watchAsked->board;
+        } else if (!end.closed && runs.replayAsked) {
+            end.next = playbackOf(lastRun, "");
+        }
+        end.closed = end.closed || !end.next;
     }
     world.prefs().flush();
     return end;
@@ -504,7 +501,11 @@ int runWindow(int argc, char** argv) {
     openPads();
 
     WindowPlacement placement(window);
-    Session session{options.scene, options.seed, options.recordPath, std::move(playback), 0, false};
+    Session session;
+    session.scene = options.scene;
+    session.seed = options.seed;
+    session.recordPath = options.recordPath;
+    session.playback = std::move(playback);
     int status = 0;
     for (;;) {
         SessionEnd end =
@@ -512,21 +513,16 @@ int runWindow(int argc, char** argv) {
         status = end.status;
         if (end.closed || status != 0) break;
         if (session.playback) {
-            if (!session.lastRun) break; // --replay: over when Escape ends it
-            session = Session{"Main Menu", options.seed, options.recordPath, {}, 0, false};
+            if (!session.thenMenu) break; // --replay: over when Escape ends it
+            Session menu;
+            menu.scene = "Main Menu";
+            menu.seed = options.seed;
+            menu.recordPath = options.recordPath;
+            menu.reopenBoard = session.reopenBoard;
+            session = std::move(menu);
             continue;
         }
-        if (!end.replayLastRun) break;
-        replay::RecordingReader recording;
-        std::string error;
-        if (!recording.load(end.recording, error)) {
-            std::fprintf(stderr, "zelvora: %s\n", error.c_str());
-            break;
-        }
-        std::string scene = recording.header().scene;
-        const uint64_t seed = recording.header().seed;
-        session = Session{std::move(scene), seed, {}, replay::Playback(std::move(recording)),
-                          end.lastRunStart, true};
+        session = std::move(*end.next);
     }
     renderer.reset();
     SDL_DestroyRenderer(sdl);

@@ -3,7 +3,7 @@
 #include "recording/recording.h"
 #include "recording/recording_reader.h"
 #include "server/http/api_error.h"
-#include "server/accounts/secrets.h"
+#include "server/runs/run_rows.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,8 +28,6 @@
 namespace zv::server {
 namespace {
 
-/// The answers that name the player a run was played by.
-constexpr const char* logins[] = {"LoginWithCustomId", "LoginWithEmailAddress", "RegisterUser"};
 /// A re-play's summary line is short; anything longer is cut here.
 constexpr size_t maxOutput = 64 * 1024;
 /// Wall time past the CPU limit before a stalled re-play (asleep, not spinning) is killed.
@@ -48,20 +46,6 @@ std::vector<uint8_t> decodeBase64(const std::string& text, size_t maxBytes) {
     if (bytes.size() > maxBytes)
         throw ApiError(413, "RecordingTooLarge", "Recording: over " + std::to_string(maxBytes) + " bytes");
     return bytes;
-}
-
-/// Whether the recording holds a login answer naming `playerId`.
-bool playedBy(replay::RecordingReader& reader, const std::string& playerId) {
-    using Next = replay::RecordingReader::Next;
-    for (Next next; (next = reader.next()) != Next::End;) {
-        if (next != Next::Answer) continue;
-        const ServiceAnswer& answer = reader.answer();
-        if (answer.kind != ServiceAnswer::Kind::Backend || answer.status != 200) continue;
-        if (std::find(std::begin(logins), std::end(logins), answer.operation) == std::end(logins)) continue;
-        auto body = nlohmann::json::parse(answer.body, nullptr, false);
-        if (body.is_object() && body.value("PlayerId", std::string()) == playerId) return true;
-    }
-    return false;
 }
 
 /// The re-player built without the window beside this program: it loads none of the window's,
@@ -105,11 +89,11 @@ struct Ending {
 };
 
 Ending replayInProcess(const RunLimits& limits, int cpuSeconds, const std::string& replayer,
-                       const std::string& file) {
+                       const std::string& file, std::uint64_t seed) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe for the re-play");
     // Everything the child needs is made before the fork: after it, only system calls.
-    std::vector<std::string> args = {replayer, "--headless", "--verify-replay", file};
+    std::vector<std::string> args = {replayer, "--headless", "--verify-replay", file, "--run-seed", RunRows::seedText(seed)};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -185,10 +169,8 @@ int RunVerifier::cpuSecondsFor(double gameSeconds) const {
     return static_cast<int>(std::clamp(std::ceil(wanted), 1.0, double(std::max(1, limits_.cpuSeconds))));
 }
 
-CheckedRun RunVerifier::check(const std::string& base64, const std::string& playerId) const {
+CheckedRun RunVerifier::check(const std::string& base64, const RunKeyRow& key) const {
     std::vector<uint8_t> bytes = decodeBase64(base64, limits_.maxBytes);
-    std::string digest =
-        Secrets::digest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     replay::RecordingReader reader;
     std::string why;
     if (!reader.open(std::move(bytes), "Recording", why, {limits_.maxFrames, replay::kLongestFrameSeconds})) {
@@ -202,9 +184,13 @@ CheckedRun RunVerifier::check(const std::string& base64, const std::string& play
         throw ApiError(400, "UnsupportedVersion",
                        "Recording: made by game version " + reader.header().gameVersion.substr(0, 32) +
                            "; this service re-plays " + replay::gameVersion());
-    if (!playedBy(reader, playerId))
-        throw ApiError(403, "NotYourRecording", "Recording: not played by this player's device or account");
-    return CheckedRun{digest, base64, reader.seconds(), cpuSecondsFor(reader.seconds())};
+    const replay::RecordingHeader& h = reader.header();
+    if (h.scene != "Level")
+        throw ApiError(400, "NotALevelRun", "Recording: not a level run's own recording (it opens \"" +
+                                                h.scene.substr(0, 32) + "\")");
+    if (h.runKey != key.runKey || h.seed != key.seed)
+        throw ApiError(400, "WrongRunKey", "Recording: not played under the key it is sent with, and its seed");
+    return CheckedRun{base64, reader.seconds(), cpuSecondsFor(reader.seconds())};
 }
 
 RunVerdict RunVerifier::judge(const QueuedRun& run) const {
@@ -214,7 +200,7 @@ RunVerdict RunVerifier::judge(const QueuedRun& run) const {
     std::vector<uint8_t> bytes = decodeBase64(run.recording, limits_.maxBytes);
     RecordingFile file(bytes);
     const int cpuSeconds = run.cpuSeconds > 0 ? std::min(run.cpuSeconds, limits_.cpuSeconds) : limits_.cpuSeconds;
-    Ending ending = replayInProcess(limits_, cpuSeconds, limits_.replayer, file.path);
+    Ending ending = replayInProcess(limits_, cpuSeconds, limits_.replayer, file.path, run.seed);
     if (ending.timedOut || ending.signal == SIGXCPU || ending.signal == SIGKILL)
         return refused(0, "VerificationFailed", "the re-play ran past its time limit");
     if (ending.signal != 0)

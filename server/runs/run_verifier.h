@@ -28,7 +28,6 @@ struct RunLimits {
 
 /// A recording that passed the checks, ready to queue.
 struct CheckedRun {
-    std::string digest;    ///< SHA-256 of its bytes, in hex: a recording is accepted once
     std::string recording; ///< base64, as sent
     double gameSeconds = 0; ///< the game time its frames add up to
     int cpuSeconds = 0;     ///< the CPU time its re-play may take
@@ -38,15 +37,16 @@ class RunVerifier {
 public:
     explicit RunVerifier(RunLimits limits);
 
-    /// Checks a recording sent in base64 by `playerId` against the limits, its format, its game
-    /// version and its player; throws ApiError naming what is wrong. Its work is bounded by the
-    /// byte limit whatever the recording holds: frames are counted a record at a time, and the
-    /// count stops at the frame limit.
-    CheckedRun check(const std::string& base64, const std::string& playerId) const;
+    /// Checks a recording sent in base64 under `key` against the limits, its format and game
+    /// version, and its run: a level run played under that key and its seed. Throws ApiError
+    /// naming what is wrong. Its work is bounded by the byte limit whatever the recording holds:
+    /// frames are counted a record at a time, and the count stops at the frame limit.
+    CheckedRun check(const std::string& base64, const RunKeyRow& key) const;
     /// The CPU time a re-play of `gameSeconds` of play may take.
     int cpuSecondsFor(double gameSeconds) const;
-    /// Re-plays `run` and compares its score with the claim. A re-play that fails to start
-    /// (no executable, no temporary file) throws: the run stays queued.
+    /// Re-plays `run` under its key's seed (not one read from its file) and compares its score
+    /// with the claim. A re-play that fails to start (no executable, no temporary file) throws:
+    /// the run stays queued.
     RunVerdict judge(const QueuedRun& run) const;
 
     const RunLimits& limits() const { return limits_; }

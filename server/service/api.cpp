@@ -7,10 +7,15 @@
 #include "server/accounts/secrets.h"
 #include "server/accounts/text_rules.h"
 #include "server/runs/run_brakes.h"
+#include "server/runs/run_keys.h"
+#include "server/runs/run_rows.h"
+
+#include "platform/random.h"
 
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <mutex>
 
 namespace zv::server {
 namespace {
@@ -19,12 +24,19 @@ using nlohmann::json;
 
 /// The one statistic the service keeps: each player's best value.
 constexpr const char* highScore = "HighScore";
+/// The board of today's run (by the service's clock, in UTC).
+constexpr const char* daily = "Daily";
 constexpr int ticketBytes = 32;
 constexpr int tokenBytes = 32;
 
 std::string answer(const json& body) { return body.dump(); }
 
 } // namespace
+
+struct Api::KeyDraws {
+    std::mutex mutex;
+    Random random;
+};
 
 Api::Api(const ServiceOptions& options, Store& store, Log& log)
     : options_(options), titles_(options.titleIds.begin(), options.titleIds.end()), store_(store), log_(log),
@@ -33,7 +45,21 @@ Api::Api(const ServiceOptions& options, Store& store, Log& log)
       cacheBoards_(!store.sharedByProcesses() || options.sharedBoardSeconds > 0),
       verifier_(RunLimits{options.maxRecordingBytes, options.maxRecordingFrames, options.replayCpuSeconds,
                           options.replayCpuStartSeconds, options.replayCpuSecondsPerMinute,
-                          options.replayMemoryBytes, options.replayer}) {}
+                          options.replayMemoryBytes, options.replayer}) {
+    if (options.runKeyDraws != 0) {
+        keyDraws_ = std::make_unique<KeyDraws>();
+        keyDraws_->random.reseed(options.runKeyDraws);
+    }
+}
+
+Api::~Api() = default;
+
+std::pair<std::string, std::uint64_t> Api::newKey() {
+    // The key is random either way: it names one run among all of a database's.
+    if (!keyDraws_) return {RunKeys::newKey(), RunKeys::newSeed()};
+    std::lock_guard lock(keyDraws_->mutex);
+    return {RunKeys::newKey(), keyDraws_->random.next()};
+}
 
 std::int64_t Api::now() const {
     if (options_.clock) return options_.clock();
@@ -272,6 +298,7 @@ std::optional<std::string> Api::cachedLeaderboard(const std::string& body, const
     if (!cacheBoards_ || caller.ticket.size() != 2 * ticketBytes) return std::nullopt;
     RequestFields fields(body);
     checkTitle(fields);
+    if (fields.text("StatisticName") == daily) return std::nullopt; // today's board is read every time
     if (!tickets_.find(Secrets::digest(caller.ticket), now())) return std::nullopt;
     BoardRequest request = boardRequest(fields);
     std::string page;
@@ -279,10 +306,34 @@ std::optional<std::string> Api::cachedLeaderboard(const std::string& body, const
     return page;
 }
 
+std::string Api::boardOf(const std::string& name) const {
+    if (name == daily) return RunRows::dayBoard(RunKeys::dayOf(now()));
+    checkStatistic(name);
+    return name;
+}
+
 std::string Api::leaderboard(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
-    playerOf(caller.ticket);
+    std::string player = playerOf(caller.ticket);
+    if (fields.text("StatisticName") == daily) {
+        // Today's board, with the player's own place: read from its index every time.
+        const std::string board = boardOf(daily);
+        auto start = static_cast<int>(fields.integer("StartPosition", 0, 0, 1'000'000));
+        auto count = static_cast<int>(fields.integer("MaxResultsCount", 10, 1, 100));
+        json rows = json::array();
+        for (const LeaderboardEntry& entry : store_.leaderboard(board, start, count)) {
+            json row = {{"Position", entry.position}, {"PlayerId", entry.playerId}, {"StatValue", entry.value}};
+            if (entry.displayName) row["DisplayName"] = *entry.displayName;
+            rows.push_back(std::move(row));
+        }
+        json result = {{"Leaderboard", rows}, {"Day", RunKeys::dayOf(now())}};
+        if (std::optional<LeaderboardEntry> own = store_.boardPlace(board, player)) {
+            result["Player"] = {{"Position", own->position}, {"PlayerId", own->playerId}, {"StatValue", own->value}};
+            if (own->displayName) result["Player"]["DisplayName"] = *own->displayName;
+        }
+        return answer(result);
+    }
     BoardRequest request = boardRequest(fields);
     const std::string& name = request.name;
     const int start = request.start, count = request.count;
@@ -304,22 +355,81 @@ std::string Api::leaderboard(const std::string& body, const Caller& caller) {
     return page;
 }
 
+std::string Api::startRuns(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    std::string playerId = playerOf(caller.ticket);
+    const bool day = fields.flag("Daily", false);
+    auto count = static_cast<int>(fields.integer("Count", 1, 0, RunKeys::perRequest));
+    BrakeCheck rate({{&RunBrakes::keysFrom, Brakes::source(caller.source)}}, now());
+    store_.updateBrakes(rate.update(), now());
+    if (rate.wait() > 0)
+        throw ApiError(429, "TooManyRuns", "too many run keys asked from this source; wait and try again",
+                       static_cast<int>(rate.wait()));
+    auto shown = [](const RunKeyRow& key) {
+        json k = {{"RunKey", key.runKey}, {"Seed", RunRows::seedText(key.seed)}, {"ExpiresAt", key.expiresAt}};
+        if (!key.day.empty()) {
+            k["Day"] = key.day;
+            k["Ranked"] = key.ranked;
+        }
+        return k;
+    };
+    json keys = json::array();
+    if (day) {
+        // Every player's key of the day carries the day's seed; the first of a player's counts.
+        RunKeyRow key{newKey().first, playerId, 0, now(), RunKeys::dayKeyExpiry(now()), RunKeys::dayOf(now()),
+                      true, std::nullopt};
+        key.seed = RunKeys::daySeed(store_.secret(RunKeys::daySecretName, RunKeys::newSecret()), key.day);
+        keys.push_back(shown(store_.addDayKey(key)));
+    } else {
+        std::vector<RunKeyRow> issued;
+        for (int i = 0; i < count; ++i) {
+            auto [runKey, seed] = newKey();
+            issued.push_back(RunKeyRow{runKey, playerId, seed, now(), now() + RunKeys::lifetimeSeconds, {}, true,
+                                       std::nullopt});
+        }
+        store_.addRunKeys(issued, RunKeys::keptPerPlayer, now());
+        for (const RunKeyRow& key : issued) keys.push_back(shown(key));
+    }
+    return answer({{"Keys", keys}});
+}
+
 std::string Api::submitRun(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
     std::string playerId = playerOf(caller.ticket);
     auto claimed = static_cast<std::int32_t>(fields.integer("Score", INT32_MIN, INT32_MAX));
+    std::string runKey = fields.text("RunKey");
+    if (!RunKeys::wellFormed(runKey)) RequestFields::invalid("RunKey", "must be 32 lower-case hexadecimal digits");
     // One source's rate first: it costs a counter, before any of the recording is read.
     BrakeCheck rate({{&RunBrakes::submitFrom, Brakes::source(caller.source)}}, now());
     store_.updateBrakes(rate.update(), now());
     if (rate.wait() > 0)
         throw ApiError(429, "TooManyRuns", "too many runs submitted from this source; wait and try again",
                        static_cast<int>(rate.wait()));
-    CheckedRun run = verifier_.check(fields.text("Recording"), playerId);
-    QueueOutcome queued = store_.queueRun({playerId, run.digest, run.recording, claimed, run.cpuSeconds},
-                                          options_.maxQueuedRunsPerPlayer, now());
-    if (queued.kind == QueueOutcome::Kind::duplicate)
-        throw ApiError(409, "AlreadySubmitted", "Recording: this run was submitted before");
+    // The key next, still before the recording: one of this player's, unused, not expired.
+    std::optional<RunKeyRow> key = store_.runKey(runKey);
+    if (!key || key->playerId != playerId)
+        throw ApiError(403, "RunKeyNotYours", "RunKey: the service issued no such key to this player");
+    if (key->usedAt) throw ApiError(409, "RunKeyUsed", "RunKey: a run was submitted under this key before");
+    if (key->expiresAt <= now()) throw ApiError(403, "RunKeyExpired", "RunKey: the key has expired");
+    if (store_.waitingRuns(playerId) >= options_.maxQueuedRunsPerPlayer)
+        throw ApiError(429, "TooManyRuns",
+                       "this player already has " + std::to_string(options_.maxQueuedRunsPerPlayer) +
+                           " runs waiting for their re-play; try again once one is settled",
+                       RunBrakes::shareRetrySeconds);
+    CheckedRun run;
+    try {
+        run = verifier_.check(fields.text("Recording"), *key);
+    } catch (const ApiError&) {
+        store_.useRunKey(runKey, now()); // one key, one verdict: a refused recording uses it up
+        throw;
+    }
+    QueueOutcome queued = store_.queueRun(
+        {playerId, runKey, key->seed, key->ranked ? key->day : std::string(), run.recording, claimed, run.cpuSeconds},
+        options_.maxQueuedRunsPerPlayer, now());
+    if (queued.kind == QueueOutcome::Kind::keyUsed)
+        throw ApiError(409, "RunKeyUsed", "RunKey: a run was submitted under this key before");
     if (queued.kind == QueueOutcome::Kind::full)
         throw ApiError(429, "TooManyRuns",
                        "this player already has " + std::to_string(options_.maxQueuedRunsPerPlayer) +
@@ -346,6 +456,7 @@ std::string Api::runStatus(const std::string& body, const Caller& caller) {
         result["Status"] = "Verified";
         result["Score"] = status->score;
         if (status->position) result["Position"] = *status->position;
+        if (status->dayPosition) result["DayPosition"] = *status->dayPosition;
         break;
     case RunStatus::State::refused:
         result["Status"] = "Refused";
@@ -353,6 +464,24 @@ std::string Api::runStatus(const std::string& body, const Caller& caller) {
         result["Message"] = status->message;
         break;
     }
+    return answer(result);
+}
+
+} // namespace zv::server
+
+namespace zv::server {
+
+std::string Api::runRecording(const std::string& body, const Caller& caller) {
+    RequestFields fields(body);
+    checkTitle(fields);
+    playerOf(caller.ticket);
+    const std::string board = boardOf(fields.text("StatisticName"));
+    auto position = static_cast<int>(fields.integer("Position", 0, 9)); // the top ten's
+    std::optional<BoardRun> run = store_.boardRun(board, position);
+    if (!run) throw ApiError(404, "RunNotKept", "Position: no row there, or no verified recording behind it");
+    // The player's display name and the run, nothing else of the player.
+    json result = {{"Position", run->entry.position}, {"StatValue", run->entry.value}, {"Recording", run->recording}};
+    if (run->entry.displayName) result["DisplayName"] = *run->entry.displayName;
     return answer(result);
 }
 

@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace zv::server {
 
@@ -31,6 +33,7 @@ class Api {
 public:
     /// Serves with `store`; the options give titles, lifetimes, hashing and the clock.
     Api(const ServiceOptions& options, Store& store, Log& log);
+    ~Api();
 
     /// Device login with a custom identifier.
     std::string loginWithCustomId(const std::string& body, const Caller& caller);
@@ -53,8 +56,12 @@ public:
     /// The page of a leaderboard when the caches hold it and the ticket, without waiting on
     /// anything (the I/O thread's answer); nothing when `leaderboard` must read the store.
     std::optional<std::string> cachedLeaderboard(const std::string& body, const Caller& caller);
-    /// A run's recording with its claimed score, queued for its re-play.
+    /// Keys for runs to come, or the day's run's key.
+    std::string startRuns(const std::string& body, const Caller& caller);
+    /// A run's recording with its claimed score, under its key, queued for its re-play.
     std::string submitRun(const std::string& body, const Caller& caller);
+    /// The verified recording behind a row of a board's top ten, to watch.
+    std::string runRecording(const std::string& body, const Caller& caller);
     /// Where a submitted run stands: queued, verified with its place, or refused.
     std::string runStatus(const std::string& body, const Caller& caller);
 
@@ -92,6 +99,8 @@ private:
     void moveDevice(const std::optional<DeviceMove>& move, const std::string& playerId,
                     nlohmann::json& answer);
     static void checkStatistic(const std::string& name);
+    /// The board `name` names ("HighScore", or "Daily": today's), as the store keeps it.
+    std::string boardOf(const std::string& name) const;
 
     const ServiceOptions& options_;
     std::set<std::string> titles_;
@@ -104,6 +113,11 @@ private:
     bool cacheBoards_; // always where this process is the store's only one; elsewhere for a moment
     RunVerifier verifier_;
     std::function<void()> runQueued_;
+    /// The keys' and seeds' draws when they are drawn from a seed (`runKeyDraws`).
+    struct KeyDraws;
+    std::unique_ptr<KeyDraws> keyDraws_;
+    /// A new key and seed: at random, or the next of `keyDraws_`.
+    std::pair<std::string, std::uint64_t> newKey();
 };
 
 } // namespace zv::server

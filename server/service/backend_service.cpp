@@ -234,8 +234,10 @@ struct BackendService::Running {
         route("/v1/statistics/update", &Api::updateStatistics, Ticket::needed);
         route("/v1/leaderboard", &Api::leaderboard, Ticket::needed);
         quick("/v1/leaderboard", &Api::cachedLeaderboard);
+        route("/v1/runs/start", &Api::startRuns, Ticket::needed);
         route("/v1/runs/submit", &Api::submitRun, Ticket::needed, maxRunBody(options));
         route("/v1/runs/status", &Api::runStatus, Ticket::needed);
+        route("/v1/runs/recording", &Api::runRecording, Ticket::needed);
         if (page) page->addRoutes(router, &requests);
         metrics = std::make_unique<Metrics>(router.names(), "zelvora-server", buildVersion(), buildCommit(),
                                             Schema::latest());

@@ -63,6 +63,9 @@ struct ServiceOptions {
     double replayCpuStartSeconds = 2;             ///< CPU time of a re-play: this much to start ...
     double replayCpuSecondsPerMinute = 0.6;       ///< ... and this much a minute of play it claims
     int maxQueuedRunsPerPlayer = 3;               ///< a player's runs waiting for their re-play at most
+    /// The seeds of run keys drawn from this seed rather than at random: a game's own service in a
+    /// headless run, which plays the same under the same seed. 0: at random (a real service).
+    std::uint64_t runKeyDraws = 0;
     std::size_t replayMemoryBytes = 1ull << 30;   ///< address space of one re-play
     std::size_t maxRecordingBytes = 2 << 20;      ///< a submitted recording's size at most
     std::int64_t maxRecordingFrames = 108'000;    ///< a submitted recording's frames at most

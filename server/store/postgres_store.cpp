@@ -40,10 +40,11 @@ constexpr Statement statements[] = {
                     "RETURNING player_id"},
     {"player_logins", "SELECT 1 FROM device_logins WHERE player_id = $1 "
                       "UNION ALL SELECT 1 FROM email_logins WHERE player_id = $1 LIMIT 1"},
-    {"statistics_hand_over", "INSERT INTO statistics (player_id, name, value, reached) "
-                             "SELECT $2, name, value, reached FROM statistics WHERE player_id = $1 "
+    {"statistics_hand_over", "INSERT INTO statistics (player_id, name, value, reached, run_id) "
+                             "SELECT $2, name, value, reached, run_id FROM statistics WHERE player_id = $1 "
                              "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                             "reached = excluded.reached WHERE excluded.value > statistics.value"},
+                             "reached = excluded.reached, run_id = excluded.run_id "
+                             "WHERE excluded.value > statistics.value"},
     {"statistics_drop", "DELETE FROM statistics WHERE player_id = $1"},
     {"name_hand_over", "UPDATE players SET display_name = (SELECT display_name FROM players WHERE id = $1) "
                        "WHERE id = $2 AND display_name IS NULL"},
@@ -51,9 +52,9 @@ constexpr Statement statements[] = {
     {"name_set", "UPDATE players SET display_name = $2 WHERE id = $1"},
     {"currencies", "SELECT code, balance FROM currencies WHERE player_id = $1"},
     // Only a better value replaces the stored one, and only then is it stamped as reached.
-    {"statistic_best", "INSERT INTO statistics (player_id, name, value, reached) "
-                       "VALUES ($1, $2, $3, nextval('statistics_reached')) ON CONFLICT (player_id, name) "
-                       "DO UPDATE SET value = excluded.value, reached = excluded.reached "
+    {"statistic_best", "INSERT INTO statistics (player_id, name, value, reached, run_id) "
+                       "VALUES ($1, $2, $3, nextval('statistics_reached'), $4) ON CONFLICT (player_id, name) "
+                       "DO UPDATE SET value = excluded.value, reached = excluded.reached, run_id = excluded.run_id "
                        "WHERE excluded.value > statistics.value"},
     {"claim_best", "INSERT INTO claims (player_id, name, value, reached) "
                    "VALUES ($1, $2, $3, nextval('statistics_reached')) ON CONFLICT (player_id, name) "
@@ -68,17 +69,37 @@ constexpr Statement statements[] = {
     {"runs_waiting", "SELECT COUNT(*) FROM runs WHERE player_id = $1 AND state = 'queued'"},
     // Behind the player's own waiting runs, and no earlier than the head of the queue (or, with
     // none waiting, the last turn served): a player's burst waits behind itself.
-    {"run_add", "INSERT INTO runs (player_id, recording_hash, recording, claimed, state, submitted_at, turn, "
-                "cpu_seconds) VALUES ($1, $2, $3, $4, 'queued', $5, GREATEST("
+    {"run_add", "INSERT INTO runs (player_id, run_key, seed, day, recording, claimed, state, submitted_at, turn, "
+                "cpu_seconds) VALUES ($1, $2, $3, $4, $5, $6, 'queued', $7, GREATEST("
                 "COALESCE((SELECT MAX(turn) + 1 FROM runs WHERE player_id = $1 AND state = 'queued'), 0), "
                 "COALESCE((SELECT MIN(turn) FROM runs WHERE state = 'queued'), "
-                "(SELECT COALESCE(MAX(turn), 0) FROM runs))), $6) "
-                "ON CONFLICT (recording_hash) DO NOTHING RETURNING id"},
-    {"run_status", "SELECT state, claimed, score, code, message FROM runs WHERE id = $1 AND player_id = $2"},
+                "(SELECT COALESCE(MAX(turn), 0) FROM runs))), $8) RETURNING id"},
+    {"key_take", "UPDATE run_keys SET used_at = $3 WHERE run_key = $1 AND player_id = $2 AND used_at IS NULL "
+                 "RETURNING run_key"},
+    {"key_use", "UPDATE run_keys SET used_at = $2 WHERE run_key = $1 AND used_at IS NULL"},
+    {"key_find", "SELECT run_key, player_id, seed, issued_at, expires_at, day, ranked, used_at FROM run_keys "
+                 "WHERE run_key = $1"},
+    {"key_add", "INSERT INTO run_keys (run_key, player_id, seed, issued_at, expires_at, day, ranked, used_at) "
+                "VALUES ($1, $2, $3, $4, $5, $6, $7, NULL)"},
+    {"keys_forget_expired", "DELETE FROM run_keys WHERE player_id = $1 AND used_at IS NULL AND expires_at <= $2"},
+    {"keys_keep_newest", "DELETE FROM run_keys WHERE player_id = $1 AND used_at IS NULL AND day IS NULL AND "
+                         "run_key NOT IN (SELECT run_key FROM run_keys WHERE player_id = $1 AND used_at IS NULL "
+                         "AND day IS NULL ORDER BY issued_at DESC, run_key LIMIT $2)"},
+    {"day_first", "SELECT 1 FROM run_keys WHERE player_id = $1 AND day = $2 LIMIT 1"},
+    {"secret_add", "INSERT INTO service_secrets (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING"},
+    {"secret", "SELECT value FROM service_secrets WHERE name = $1"},
+    {"board_run", "SELECT s.player_id, p.display_name, s.value, r.recording FROM statistics AS s "
+                  "JOIN players AS p ON p.id = s.player_id LEFT JOIN runs AS r ON r.id = s.run_id "
+                  "WHERE s.name = $1 ORDER BY s.value DESC, s.reached LIMIT 1 OFFSET $2"},
+    {"board_own", "SELECT (SELECT COUNT(*) FROM statistics AS o WHERE o.name = s.name AND "
+                  "(o.value > s.value OR (o.value = s.value AND o.reached < s.reached))), p.display_name, s.value "
+                  "FROM statistics AS s JOIN players AS p ON p.id = s.player_id "
+                  "WHERE s.player_id = $1 AND s.name = $2"},
+    {"run_status", "SELECT state, claimed, score, code, message, day FROM runs WHERE id = $1 AND player_id = $2"},
     // The row stays locked until the verdict commits: a verifier that dies meanwhile drops its
     // connection, its transaction rolls back and the run is queued again for the others.
-    {"run_take", "SELECT id, player_id, recording, claimed, cpu_seconds FROM runs WHERE state = 'queued' "
-                 "ORDER BY turn, id LIMIT 1 FOR UPDATE SKIP LOCKED"},
+    {"run_take", "SELECT id, player_id, recording, claimed, cpu_seconds, seed, day FROM runs "
+                 "WHERE state = 'queued' ORDER BY turn, id LIMIT 1 FOR UPDATE SKIP LOCKED"},
     {"run_settle", "UPDATE runs SET state = $2, score = $3, code = $4, message = $5, settled_at = $6, "
                    "verifier = $7, recording = CASE WHEN $2 = 'verified' THEN recording ELSE '' END WHERE id = $1"},
     {"board", "SELECT s.player_id, p.display_name, s.value FROM statistics AS s "
@@ -403,18 +424,108 @@ void PostgresStore::updateStatistics(const std::string& playerId,
 void PostgresStore::placeOnBoard(const std::string& playerId, const std::vector<StatisticUpdate>& updates) {
     with(updates.size() > 1, [&](Connection& db) {
         for (const StatisticUpdate& update : updates)
-            db.run("statistic_best", {playerId, update.name, std::to_string(update.value)});
+            db.run("statistic_best", {playerId, update.name, std::to_string(update.value), std::nullopt});
+    });
+}
+
+namespace {
+
+RunKeyRow keyRow(const Result& found) {
+    RunKeyRow key;
+    key.runKey = *field(found, 0, 0);
+    key.playerId = *field(found, 0, 1);
+    key.seed = RunRows::seed(*field(found, 0, 2));
+    key.issuedAt = number(found, 0, 3);
+    key.expiresAt = number(found, 0, 4);
+    key.day = field(found, 0, 5).value_or("");
+    key.ranked = number(found, 0, 6) != 0;
+    if (field(found, 0, 7)) key.usedAt = number(found, 0, 7);
+    return key;
+}
+
+} // namespace
+
+void PostgresStore::addRunKeys(const std::vector<RunKeyRow>& keys, int keepUnused, std::int64_t now) {
+    if (keys.empty()) return;
+    with(true, [&](Connection& db) {
+        // Room first: of the player's unused keys, the oldest go so that the new ones fit.
+        const std::string& player = keys.front().playerId;
+        db.run("player_hold", {player});
+        db.run("keys_forget_expired", {player, std::to_string(now)});
+        db.run("keys_keep_newest", {player, std::to_string(std::max(0, keepUnused - static_cast<int>(keys.size())))});
+        for (const RunKeyRow& key : keys)
+            db.run("key_add", {key.runKey, key.playerId, RunRows::seedText(key.seed), std::to_string(key.issuedAt),
+                               std::to_string(key.expiresAt), std::nullopt, "1"});
+    });
+}
+
+RunKeyRow PostgresStore::addDayKey(RunKeyRow key) {
+    return with(true, [&](Connection& db) {
+        db.run("player_hold", {key.playerId}); // two at once: one of them is the day's first
+        key.ranked = rows(db.run("day_first", {key.playerId, key.day})) == 0;
+        db.run("key_add", {key.runKey, key.playerId, RunRows::seedText(key.seed), std::to_string(key.issuedAt),
+                           std::to_string(key.expiresAt), key.day, key.ranked ? "1" : "0"});
+        return key;
+    });
+}
+
+std::optional<RunKeyRow> PostgresStore::runKey(const std::string& runKey) {
+    return with(false, [&](Connection& db) -> std::optional<RunKeyRow> {
+        Result found = db.run("key_find", {runKey});
+        if (rows(found) == 0) return std::nullopt;
+        return keyRow(found);
+    });
+}
+
+void PostgresStore::useRunKey(const std::string& runKey, std::int64_t now) {
+    with(false, [&](Connection& db) { db.run("key_use", {runKey, std::to_string(now)}); });
+}
+
+int PostgresStore::waitingRuns(const std::string& playerId) {
+    return with(false, [&](Connection& db) { return static_cast<int>(number(db.run("runs_waiting", {playerId}), 0, 0)); });
+}
+
+std::string PostgresStore::secret(const std::string& name, const std::string& candidate) {
+    return with(false, [&](Connection& db) {
+        db.run("secret_add", {name, candidate});
+        return *field(db.run("secret", {name}), 0, 0);
     });
 }
 
 QueueOutcome PostgresStore::queueRun(const NewRun& run, int maxQueued, std::int64_t now) {
+    // The player's row is held: two submissions of one player never both take the last place of
+    // its share, nor both take one key.
     return with(true, [&](Connection& db) -> QueueOutcome {
-        db.run("player_hold", {run.playerId});
-        if (number(db.run("runs_waiting", {run.playerId}), 0, 0) >= maxQueued) return {QueueOutcome::Kind::full, 0};
-        Result id = db.run("run_add", {run.playerId, run.recordingHash, run.recording, std::to_string(run.claimed),
-                                       std::to_string(now), std::to_string(run.cpuSeconds)});
-        if (rows(id) == 0) return {QueueOutcome::Kind::duplicate, 0};
-        return {QueueOutcome::Kind::queued, number(id, 0, 0)};
+            db.run("player_hold", {run.playerId});
+            if (number(db.run("runs_waiting", {run.playerId}), 0, 0) >= maxQueued)
+                return {QueueOutcome::Kind::full, 0};
+            if (rows(db.run("key_take", {run.runKey, run.playerId, std::to_string(now)})) == 0)
+                return {QueueOutcome::Kind::keyUsed, 0};
+            Result id = db.run("run_add", {run.playerId, run.runKey, RunRows::seedText(run.seed),
+                                           run.day.empty() ? std::optional<std::string>() : run.day, run.recording,
+                                           std::to_string(run.claimed), std::to_string(now),
+                                           std::to_string(run.cpuSeconds)});
+            return {QueueOutcome::Kind::queued, number(id, 0, 0)};
+    });
+}
+
+std::optional<BoardRun> PostgresStore::boardRun(const std::string& name, int position) {
+    return with(false, [&](Connection& db) -> std::optional<BoardRun> {
+        Result found = db.run("board_run", {name, std::to_string(position)});
+        if (rows(found) == 0) return std::nullopt;
+        std::optional<std::string> recording = field(found, 0, 3);
+        if (!recording || recording->empty()) return std::nullopt;
+        return BoardRun{{position, *field(found, 0, 0), field(found, 0, 1), static_cast<std::int32_t>(number(found, 0, 2))},
+                        *recording};
+    });
+}
+
+std::optional<LeaderboardEntry> PostgresStore::boardPlace(const std::string& name, const std::string& playerId) {
+    return with(false, [&](Connection& db) -> std::optional<LeaderboardEntry> {
+        Result found = db.run("board_own", {playerId, name});
+        if (rows(found) == 0) return std::nullopt;
+        return LeaderboardEntry{static_cast<int>(number(found, 0, 0)), playerId, field(found, 0, 1),
+                                static_cast<std::int32_t>(number(found, 0, 2))};
     });
 }
 
@@ -424,9 +535,14 @@ std::optional<RunStatus> PostgresStore::runStatus(std::int64_t id, const std::st
         if (rows(found) == 0) return std::nullopt;
         RunStatus status = RunRows::status(*field(found, 0, 0), static_cast<std::int32_t>(number(found, 0, 1)),
                                            field(found, 0, 2), field(found, 0, 3), field(found, 0, 4));
+        const std::optional<std::string> day = field(found, 0, 5);
         if (status.state == RunStatus::State::verified) {
             Result place = db.run("board_place", {playerId, RunRows::boardName});
             if (rows(place) > 0) status.position = static_cast<int>(number(place, 0, 0));
+            if (day) {
+                Result onDay = db.run("board_place", {playerId, RunRows::dayBoard(*day)});
+                if (rows(onDay) > 0) status.dayPosition = static_cast<int>(number(onDay, 0, 0));
+            }
         }
         return status;
     });
@@ -437,15 +553,25 @@ bool PostgresStore::verifyNext(const std::string& verifier,
     return with(true, [&](Connection& db) {
         Result taken = db.run("run_take", {});
         if (rows(taken) == 0) return false;
-        QueuedRun run{number(taken, 0, 0), *field(taken, 0, 1), *field(taken, 0, 2),
-                      static_cast<std::int32_t>(number(taken, 0, 3)), static_cast<int>(number(taken, 0, 4))};
+        QueuedRun run{number(taken, 0, 0),
+                      *field(taken, 0, 1),
+                      *field(taken, 0, 2),
+                      static_cast<std::int32_t>(number(taken, 0, 3)),
+                      static_cast<int>(number(taken, 0, 4)),
+                      RunRows::seed(field(taken, 0, 5).value_or("")),
+                      field(taken, 0, 6).value_or("")};
         taken.reset();
         RunVerdict verdict = judge(run);
         db.run("run_settle", {std::to_string(run.id), verdict.verified ? "verified" : "refused",
                               std::to_string(verdict.score), verdict.code, verdict.message, std::to_string(now),
                               verifier});
-        if (verdict.verified)
-            db.run("statistic_best", {run.playerId, RunRows::boardName, std::to_string(verdict.score)});
+        if (verdict.verified) {
+            db.run("statistic_best", {run.playerId, RunRows::boardName, std::to_string(verdict.score),
+                                      std::to_string(run.id)});
+            if (!run.day.empty())
+                db.run("statistic_best", {run.playerId, RunRows::dayBoard(run.day), std::to_string(verdict.score),
+                                          std::to_string(run.id)});
+        }
         return true;
     });
 }

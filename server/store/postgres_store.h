@@ -35,7 +35,15 @@ public:
     void updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
     void placeOnBoard(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
     std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) override;
+    void addRunKeys(const std::vector<RunKeyRow>& keys, int keepUnused, std::int64_t now) override;
+    RunKeyRow addDayKey(RunKeyRow key) override;
+    std::optional<RunKeyRow> runKey(const std::string& runKey) override;
+    void useRunKey(const std::string& runKey, std::int64_t now) override;
+    int waitingRuns(const std::string& playerId) override;
+    std::string secret(const std::string& name, const std::string& candidate) override;
     QueueOutcome queueRun(const NewRun& run, int maxQueued, std::int64_t now) override;
+    std::optional<BoardRun> boardRun(const std::string& name, int position) override;
+    std::optional<LeaderboardEntry> boardPlace(const std::string& name, const std::string& playerId) override;
     std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) override;
     bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
                     std::int64_t now) override;

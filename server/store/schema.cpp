@@ -136,6 +136,56 @@ CREATE INDEX runs_in_turn ON runs (state, turn, id);
 CREATE INDEX runs_waiting_by_player ON runs (player_id, state, turn);
 DROP INDEX runs_waiting;
 )sql"},
+    // Runs are sealed by keys the service issues: a run is verified once, under its key, and its
+    // bytes need no digest. The day's runs have boards of their own ("Daily YYYY-MM-DD"), and a
+    // board's row names the verified run behind it. A run queued before keys has none: it is
+    // refused.
+    {"run keys, the day's runs, the run behind each board row", R"sql(
+CREATE TABLE run_keys (
+    run_key TEXT PRIMARY KEY,
+    player_id TEXT NOT NULL,
+    seed TEXT NOT NULL,
+    issued_at BIGINT NOT NULL,
+    expires_at BIGINT NOT NULL,
+    day TEXT,
+    ranked INTEGER NOT NULL,
+    used_at BIGINT);
+CREATE INDEX run_keys_of_player ON run_keys (player_id, used_at, issued_at);
+CREATE INDEX run_keys_of_day ON run_keys (player_id, day);
+CREATE TABLE service_secrets (
+    name TEXT PRIMARY KEY,
+    value TEXT NOT NULL);
+CREATE TABLE runs_keyed (
+    id {numbered key},
+    player_id TEXT NOT NULL,
+    run_key TEXT UNIQUE,
+    seed TEXT,
+    day TEXT,
+    recording TEXT NOT NULL,
+    claimed INTEGER NOT NULL,
+    state TEXT NOT NULL,
+    score INTEGER,
+    code TEXT,
+    message TEXT,
+    submitted_at BIGINT NOT NULL,
+    settled_at BIGINT,
+    verifier TEXT,
+    turn BIGINT NOT NULL DEFAULT 0,
+    cpu_seconds INTEGER NOT NULL DEFAULT 0);
+INSERT INTO runs_keyed (id, player_id, recording, claimed, state, score, code, message, submitted_at,
+                        settled_at, verifier, turn, cpu_seconds)
+    SELECT id, player_id, recording, claimed, state, score, code, message, submitted_at, settled_at, verifier,
+           turn, cpu_seconds FROM runs;
+DROP TABLE runs;
+ALTER TABLE runs_keyed RENAME TO runs;
+{runs numbered on}
+UPDATE runs SET state = 'refused', code = 'UnsupportedVersion', message = 'queued before runs had keys',
+    recording = '' WHERE state = 'queued';
+CREATE INDEX runs_in_turn ON runs (state, turn, id);
+CREATE INDEX runs_waiting_by_player ON runs (player_id, state, turn);
+CREATE INDEX runs_by_player ON runs (player_id);
+ALTER TABLE statistics ADD COLUMN run_id BIGINT;
+)sql"},
 };
 
 /// The words the stores spell their own way.
@@ -148,6 +198,10 @@ constexpr Word dialects[] = {
     {"{numbered key}", "INTEGER PRIMARY KEY AUTOINCREMENT", "BIGSERIAL PRIMARY KEY"},
     // SQLite numbers the order scores were reached in the writing process itself.
     {"{reached sequence}", "", "CREATE SEQUENCE IF NOT EXISTS statistics_reached;"},
+    // A table made afresh from another numbers on after the ids it took (SQLite's AUTOINCREMENT
+    // follows the ids inserted by itself).
+    {"{runs numbered on}", "",
+     "SELECT setval(pg_get_serial_sequence('runs', 'id'), COALESCE((SELECT MAX(id) FROM runs), 0) + 1, false);"},
 };
 
 std::string spelled(std::string sql, Schema::Dialect dialect) {

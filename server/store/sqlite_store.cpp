@@ -4,6 +4,7 @@
 #include "server/store/schema.h"
 #include "server/accounts/secrets.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -12,6 +13,20 @@ namespace {
 
 /// Every account holds this currency from the start.
 constexpr const char* startingCurrency = "GM";
+
+RunKeyRow keyRow(SqliteConnection::Query& q) {
+    // run_key, player_id, seed, issued_at, expires_at, day, ranked, used_at
+    RunKeyRow key;
+    key.runKey = *q.text(0);
+    key.playerId = *q.text(1);
+    key.seed = RunRows::seed(*q.text(2));
+    key.issuedAt = q.integer(3);
+    key.expiresAt = q.integer(4);
+    key.day = q.text(5).value_or("");
+    key.ranked = q.integer(6) != 0;
+    if (q.text(7)) key.usedAt = q.integer(7);
+    return key;
+}
 
 } // namespace
 
@@ -183,10 +198,10 @@ bool SqliteStore::linkDevice(const std::string& deviceHash, const std::string& f
         if (logins.bind(1, fromPlayer).step()) return true; // still played from elsewhere: kept apart
         // Nothing logs in as the old player any more: what it reached goes with the device.
         writer_
-            .query("INSERT INTO statistics (player_id, name, value, reached) "
-                   "SELECT ?, name, value, reached FROM statistics WHERE player_id = ? "
+            .query("INSERT INTO statistics (player_id, name, value, reached, run_id) "
+                   "SELECT ?, name, value, reached, run_id FROM statistics WHERE player_id = ? "
                    "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                   "reached = excluded.reached WHERE excluded.value > statistics.value")
+                   "reached = excluded.reached, run_id = excluded.run_id WHERE excluded.value > statistics.value")
             .bind(1, toPlayer)
             .bind(2, fromPlayer)
             .run();
@@ -229,23 +244,28 @@ std::map<std::string, std::int64_t> SqliteStore::currencies(const std::string& p
 }
 
 void SqliteStore::keepBest(const char* table, const std::string& playerId,
-                           const std::vector<StatisticUpdate>& updates) {
-    // Only a better value replaces the stored one, and only then is it stamped as reached. The
-    // statements are cached by their text's address: one literal for each table.
-    const char* sql = std::string_view(table) == "statistics"
-                          ? "INSERT INTO statistics (player_id, name, value, reached) VALUES (?, ?, ?, ?) "
-                            "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                            "reached = excluded.reached WHERE excluded.value > statistics.value"
-                          : "INSERT INTO claims (player_id, name, value, reached) VALUES (?, ?, ?, ?) "
-                            "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                            "reached = excluded.reached WHERE excluded.value > claims.value";
+                           const std::vector<StatisticUpdate>& updates, std::optional<std::int64_t> runId) {
+    // Only a better value replaces the stored one, and only then is it stamped as reached (with
+    // the run behind it). The statements are cached by their text's address: one literal for each
+    // table.
+    const bool board = std::string_view(table) == "statistics";
+    const char* sql = board ? "INSERT INTO statistics (player_id, name, value, reached, run_id) VALUES (?, ?, ?, ?, ?) "
+                              "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                              "reached = excluded.reached, run_id = excluded.run_id "
+                              "WHERE excluded.value > statistics.value"
+                            : "INSERT INTO claims (player_id, name, value, reached) VALUES (?, ?, ?, ?) "
+                              "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                              "reached = excluded.reached WHERE excluded.value > claims.value";
     for (const StatisticUpdate& update : updates) {
-        writer_.query(sql)
-            .bind(1, playerId)
-            .bind(2, update.name)
-            .bind(3, std::int64_t{update.value})
-            .bind(4, nextReached_ + 1)
-            .run();
+        auto q = writer_.query(sql);
+        q.bind(1, playerId).bind(2, update.name).bind(3, std::int64_t{update.value}).bind(4, nextReached_ + 1);
+        if (board) {
+            if (runId)
+                q.bind(5, *runId);
+            else
+                q.bindNull(5);
+        }
+        q.run();
         if (writer_.changes() > 0) ++nextReached_;
     }
 }
@@ -258,6 +278,92 @@ void SqliteStore::placeOnBoard(const std::string& playerId, const std::vector<St
     write([&] { keepBest("statistics", playerId, updates); });
 }
 
+void SqliteStore::addRunKeys(const std::vector<RunKeyRow>& keys, int keepUnused, std::int64_t now) {
+    if (keys.empty()) return;
+    write([&] {
+        // Room first: of the player's unused keys, the oldest go so that the new ones fit.
+        const std::string& player = keys.front().playerId;
+        writer_.query("DELETE FROM run_keys WHERE player_id = ? AND used_at IS NULL AND expires_at <= ?")
+            .bind(1, player)
+            .bind(2, now)
+            .run();
+        writer_
+            .query("DELETE FROM run_keys WHERE player_id = ?1 AND used_at IS NULL AND day IS NULL AND run_key NOT IN "
+                   "(SELECT run_key FROM run_keys WHERE player_id = ?1 AND used_at IS NULL AND day IS NULL "
+                   "ORDER BY issued_at DESC, run_key LIMIT ?2)")
+            .bind(1, player)
+            .bind(2, std::int64_t{std::max(0, keepUnused - static_cast<int>(keys.size()))})
+            .run();
+        for (const RunKeyRow& key : keys)
+            writer_
+                .query("INSERT INTO run_keys (run_key, player_id, seed, issued_at, expires_at, day, ranked, used_at) "
+                       "VALUES (?, ?, ?, ?, ?, NULL, 1, NULL)")
+                .bind(1, key.runKey)
+                .bind(2, key.playerId)
+                .bind(3, RunRows::seedText(key.seed))
+                .bind(4, key.issuedAt)
+                .bind(5, key.expiresAt)
+                .run();
+    });
+}
+
+RunKeyRow SqliteStore::addDayKey(RunKeyRow key) {
+    return write([&] {
+        auto first = writer_.query("SELECT 1 FROM run_keys WHERE player_id = ? AND day = ?");
+        key.ranked = !first.bind(1, key.playerId).bind(2, key.day).step();
+        writer_
+            .query("INSERT INTO run_keys (run_key, player_id, seed, issued_at, expires_at, day, ranked, used_at) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, NULL)")
+            .bind(1, key.runKey)
+            .bind(2, key.playerId)
+            .bind(3, RunRows::seedText(key.seed))
+            .bind(4, key.issuedAt)
+            .bind(5, key.expiresAt)
+            .bind(6, key.day)
+            .bind(7, std::int64_t{key.ranked ? 1 : 0})
+            .run();
+        return key;
+    });
+}
+
+std::optional<RunKeyRow> SqliteStore::runKey(const std::string& runKey) {
+    return read([&](SqliteConnection& db) -> std::optional<RunKeyRow> {
+        auto q = db.query("SELECT run_key, player_id, seed, issued_at, expires_at, day, ranked, used_at "
+                          "FROM run_keys WHERE run_key = ?");
+        if (!q.bind(1, runKey).step()) return std::nullopt;
+        return keyRow(q);
+    });
+}
+
+void SqliteStore::useRunKey(const std::string& runKey, std::int64_t now) {
+    write([&] {
+        writer_.query("UPDATE run_keys SET used_at = ? WHERE run_key = ? AND used_at IS NULL")
+            .bind(1, now)
+            .bind(2, runKey)
+            .run();
+    });
+}
+
+int SqliteStore::waitingRuns(const std::string& playerId) {
+    return read([&](SqliteConnection& db) {
+        auto q = db.query("SELECT COUNT(*) FROM runs WHERE player_id = ? AND state = 'queued'");
+        q.bind(1, playerId).step();
+        return static_cast<int>(q.integer(0));
+    });
+}
+
+std::string SqliteStore::secret(const std::string& name, const std::string& candidate) {
+    return write([&] {
+        writer_.query("INSERT INTO service_secrets (name, value) VALUES (?, ?) ON CONFLICT (name) DO NOTHING")
+            .bind(1, name)
+            .bind(2, candidate)
+            .run();
+        auto q = writer_.query("SELECT value FROM service_secrets WHERE name = ?");
+        q.bind(1, name).step();
+        return *q.text(0);
+    });
+}
+
 QueueOutcome SqliteStore::queueRun(const NewRun& run, int maxQueued, std::int64_t now) {
     return write([&]() -> QueueOutcome {
         {
@@ -265,40 +371,75 @@ QueueOutcome SqliteStore::queueRun(const NewRun& run, int maxQueued, std::int64_
             waiting.bind(1, run.playerId).step();
             if (waiting.integer(0) >= maxQueued) return {QueueOutcome::Kind::full, 0};
         }
+        writer_.query("UPDATE run_keys SET used_at = ? WHERE run_key = ? AND player_id = ? AND used_at IS NULL")
+            .bind(1, now)
+            .bind(2, run.runKey)
+            .bind(3, run.playerId)
+            .run();
+        if (writer_.changes() == 0) return {QueueOutcome::Kind::keyUsed, 0};
         // Behind the player's own waiting runs, and no earlier than the head of the queue (or,
         // with none waiting, the last turn served): a player's burst waits behind itself.
-        writer_
-            .query("INSERT INTO runs (player_id, recording_hash, recording, claimed, state, submitted_at, turn, "
-                   "cpu_seconds) VALUES (?1, ?2, ?3, ?4, 'queued', ?5, MAX("
-                   "COALESCE((SELECT MAX(turn) + 1 FROM runs WHERE player_id = ?1 AND state = 'queued'), 0), "
-                   "COALESCE((SELECT MIN(turn) FROM runs WHERE state = 'queued'), "
-                   "(SELECT COALESCE(MAX(turn), 0) FROM runs))), ?6) ON CONFLICT (recording_hash) DO NOTHING")
-            .bind(1, run.playerId)
-            .bind(2, run.recordingHash)
-            .bind(3, run.recording)
-            .bind(4, std::int64_t{run.claimed})
-            .bind(5, now)
-            .bind(6, std::int64_t{run.cpuSeconds})
-            .run();
-        if (writer_.changes() == 0) return {QueueOutcome::Kind::duplicate, 0};
+        auto add = writer_.query(
+            "INSERT INTO runs (player_id, run_key, seed, day, recording, claimed, state, submitted_at, turn, "
+            "cpu_seconds) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'queued', ?7, MAX("
+            "COALESCE((SELECT MAX(turn) + 1 FROM runs WHERE player_id = ?1 AND state = 'queued'), 0), "
+            "COALESCE((SELECT MIN(turn) FROM runs WHERE state = 'queued'), "
+            "(SELECT COALESCE(MAX(turn), 0) FROM runs))), ?8)");
+        add.bind(1, run.playerId).bind(2, run.runKey).bind(3, RunRows::seedText(run.seed));
+        if (run.day.empty())
+            add.bindNull(4);
+        else
+            add.bind(4, run.day);
+        add.bind(5, run.recording).bind(6, std::int64_t{run.claimed}).bind(7, now).bind(8, std::int64_t{run.cpuSeconds});
+        add.run();
         auto id = writer_.query("SELECT last_insert_rowid()");
         id.step();
         return {QueueOutcome::Kind::queued, id.integer(0)};
     });
 }
 
+std::optional<BoardRun> SqliteStore::boardRun(const std::string& name, int position) {
+    return read([&](SqliteConnection& db) -> std::optional<BoardRun> {
+        auto q = db.query("SELECT s.player_id, p.display_name, s.value, r.recording FROM statistics AS s "
+                          "JOIN players AS p ON p.id = s.player_id LEFT JOIN runs AS r ON r.id = s.run_id "
+                          "WHERE s.name = ? ORDER BY s.value DESC, s.reached LIMIT 1 OFFSET ?");
+        if (!q.bind(1, name).bind(2, std::int64_t{position}).step()) return std::nullopt;
+        std::optional<std::string> recording = q.text(3);
+        if (!recording || recording->empty()) return std::nullopt;
+        return BoardRun{{position, *q.text(0), q.text(1), static_cast<std::int32_t>(q.integer(2))}, *recording};
+    });
+}
+
+std::optional<LeaderboardEntry> SqliteStore::boardPlace(const std::string& name, const std::string& playerId) {
+    return read([&](SqliteConnection& db) -> std::optional<LeaderboardEntry> {
+        auto q = db.query("SELECT (SELECT COUNT(*) FROM statistics AS o WHERE o.name = s.name AND "
+                          "(o.value > s.value OR (o.value = s.value AND o.reached < s.reached))), "
+                          "p.display_name, s.value FROM statistics AS s JOIN players AS p ON p.id = s.player_id "
+                          "WHERE s.player_id = ? AND s.name = ?");
+        if (!q.bind(1, playerId).bind(2, name).step()) return std::nullopt;
+        return LeaderboardEntry{static_cast<int>(q.integer(0)), playerId, q.text(1),
+                                static_cast<std::int32_t>(q.integer(2))};
+    });
+}
+
 std::optional<RunStatus> SqliteStore::runStatus(std::int64_t id, const std::string& playerId) {
     return read([&](SqliteConnection& db) -> std::optional<RunStatus> {
-        auto q = db.query("SELECT state, claimed, score, code, message FROM runs WHERE id = ? AND player_id = ?");
+        auto q = db.query(
+            "SELECT state, claimed, score, code, message, day FROM runs WHERE id = ? AND player_id = ?");
         if (!q.bind(1, id).bind(2, playerId).step()) return std::nullopt;
         RunStatus status =
             RunRows::status(*q.text(0), static_cast<std::int32_t>(q.integer(1)), q.text(2), q.text(3), q.text(4));
+        const std::optional<std::string> day = q.text(5);
         if (status.state == RunStatus::State::verified) {
-            auto place = db.query("SELECT (SELECT COUNT(*) FROM statistics AS o WHERE o.name = s.name AND "
-                                  "(o.value > s.value OR (o.value = s.value AND o.reached < s.reached))) "
-                                  "FROM statistics AS s WHERE s.player_id = ? AND s.name = ?");
-            if (place.bind(1, playerId).bind(2, RunRows::boardName).step())
-                status.position = static_cast<int>(place.integer(0));
+            auto placeOn = [&](const std::string& board) -> std::optional<int> {
+                auto place = db.query("SELECT (SELECT COUNT(*) FROM statistics AS o WHERE o.name = s.name AND "
+                                      "(o.value > s.value OR (o.value = s.value AND o.reached < s.reached))) "
+                                      "FROM statistics AS s WHERE s.player_id = ? AND s.name = ?");
+                if (!place.bind(1, playerId).bind(2, board).step()) return std::nullopt;
+                return static_cast<int>(place.integer(0));
+            };
+            status.position = placeOn(RunRows::boardName);
+            if (day) status.dayPosition = placeOn(RunRows::dayBoard(*day));
         }
         return status;
     });
@@ -312,13 +453,18 @@ bool SqliteStore::verifyNext(const std::string& verifier, const std::function<Ru
     {
         std::lock_guard lock(taking_);
         read([&](SqliteConnection& db) {
-            auto q = db.query("SELECT id, player_id, recording, claimed, cpu_seconds FROM runs "
+            auto q = db.query("SELECT id, player_id, recording, claimed, cpu_seconds, seed, day FROM runs "
                               "WHERE state = 'queued' ORDER BY turn, id LIMIT ?");
             q.bind(1, static_cast<std::int64_t>(taken_.size() + 1));
             while (!run && q.step())
                 if (!taken_.contains(q.integer(0)))
-                    run = QueuedRun{q.integer(0), *q.text(1), *q.text(2), static_cast<std::int32_t>(q.integer(3)),
-                                    static_cast<int>(q.integer(4))};
+                    run = QueuedRun{q.integer(0),
+                                    *q.text(1),
+                                    *q.text(2),
+                                    static_cast<std::int32_t>(q.integer(3)),
+                                    static_cast<int>(q.integer(4)),
+                                    RunRows::seed(q.text(5).value_or("")),
+                                    q.text(6).value_or("")};
         });
         if (!run) return false;
         taken_.insert(run->id);
@@ -344,7 +490,10 @@ bool SqliteStore::verifyNext(const std::string& verifier, const std::function<Ru
             .bind(6, verifier)
             .bind(7, run->id)
             .run();
-        if (verdict.verified) keepBest("statistics", run->playerId, {{RunRows::boardName, verdict.score}});
+        if (verdict.verified) {
+            keepBest("statistics", run->playerId, {{RunRows::boardName, verdict.score}}, run->id);
+            if (!run->day.empty()) keepBest("statistics", run->playerId, {{RunRows::dayBoard(run->day), verdict.score}}, run->id);
+        }
     });
     return true;
 }

@@ -37,7 +37,15 @@ public:
     void updateStatistics(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
     void placeOnBoard(const std::string& playerId, const std::vector<StatisticUpdate>& updates) override;
     std::vector<LeaderboardEntry> leaderboard(const std::string& name, int start, int count) override;
+    void addRunKeys(const std::vector<RunKeyRow>& keys, int keepUnused, std::int64_t now) override;
+    RunKeyRow addDayKey(RunKeyRow key) override;
+    std::optional<RunKeyRow> runKey(const std::string& runKey) override;
+    void useRunKey(const std::string& runKey, std::int64_t now) override;
+    int waitingRuns(const std::string& playerId) override;
+    std::string secret(const std::string& name, const std::string& candidate) override;
     QueueOutcome queueRun(const NewRun& run, int maxQueued, std::int64_t now) override;
+    std::optional<BoardRun> boardRun(const std::string& name, int position) override;
+    std::optional<LeaderboardEntry> boardPlace(const std::string& name, const std::string& playerId) override;
     std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) override;
     bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
                     std::int64_t now) override;
@@ -61,7 +69,8 @@ private:
     /// Decides `update` on the writer connection, inside the current write.
     bool holdBrakes(const BrakeUpdate& update, std::int64_t now);
     /// Keeps the best value of each update in `table` ("claims" or the board), on the writer.
-    void keepBest(const char* table, const std::string& playerId, const std::vector<StatisticUpdate>& updates);
+    void keepBest(const char* table, const std::string& playerId, const std::vector<StatisticUpdate>& updates,
+                  std::optional<std::int64_t> runId = std::nullopt);
 
     SqliteFileLock lock_; // first in, last out
     SqliteConnection writer_;

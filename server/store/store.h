@@ -90,19 +90,33 @@ struct RecoveryMail {
     std::int64_t expiresAt = 0; ///< Unix seconds after which the token is refused
 };
 
+/// A key the service issued for one run: a run is verified only under a key of its own player,
+/// unused and unexpired, and re-played under the key's seed.
+struct RunKeyRow {
+    std::string runKey;   ///< 32 hexadecimal digits
+    std::string playerId; ///< the player it was issued to
+    std::uint64_t seed = 0;
+    std::int64_t issuedAt = 0, expiresAt = 0; ///< Unix seconds
+    std::string day;                          ///< a day's run's UTC day ("2025-01-31"); empty for any other
+    bool ranked = true;                       ///< a day's run: the player's first of that day
+    std::optional<std::int64_t> usedAt;       ///< when a run was submitted under it
+};
+
 /// A submitted run that passed its checks, to be queued.
 struct NewRun {
-    std::string playerId;      ///< who submitted it
-    std::string recordingHash; ///< digest of the recording's bytes
-    std::string recording;     ///< the recording's bytes in base64, as submitted
-    std::int32_t claimed = 0;  ///< the score the game said the run made
-    int cpuSeconds = 0;        ///< the CPU time its re-play may take
+    std::string playerId;     ///< who submitted it
+    std::string runKey;       ///< the key it was played under
+    std::uint64_t seed = 0;   ///< the key's seed, which its re-play is played under
+    std::string day;          ///< a ranked day's run's day: its score enters that day's board too
+    std::string recording;    ///< the recording's bytes in base64, as submitted
+    std::int32_t claimed = 0; ///< the score the game said the run made
+    int cpuSeconds = 0;       ///< the CPU time its re-play may take
 };
 
 /// What became of a run handed to the queue.
 struct QueueOutcome {
-    enum class Kind { queued, duplicate, full };
-    Kind kind = Kind::queued; ///< queued; a recording of that digest came before; the player's runs fill their share
+    enum class Kind { queued, keyUsed, full };
+    Kind kind = Kind::queued; ///< queued; its key was used meanwhile; the player's runs fill their share
     std::int64_t id = 0;      ///< the run's id, when queued
 };
 
@@ -113,6 +127,14 @@ struct QueuedRun {
     std::string recording;    ///< the recording's bytes in base64, as submitted
     std::int32_t claimed = 0; ///< the score the game said the run made
     int cpuSeconds = 0;       ///< the CPU time its re-play may take
+    std::uint64_t seed = 0;   ///< the seed of its key, which it is re-played under
+    std::string day;          ///< a ranked day's run's day
+};
+
+/// A board's row with the verified recording behind it.
+struct BoardRun {
+    LeaderboardEntry entry;
+    std::string recording; ///< base64
 };
 
 /// What a verifier found of a run.
@@ -130,7 +152,8 @@ struct RunStatus {
     std::int32_t claimed = 0;
     std::int32_t score = 0;      ///< the re-played score, once verified
     std::string code, message;   ///< why it was refused
-    std::optional<int> position; ///< the player's place on the board, once verified
+    std::optional<int> position;    ///< the player's place on the board, once verified
+    std::optional<int> dayPosition; ///< a ranked day's run's player's place on the day's board
 };
 
 /// Where the service keeps its accounts. Credentials arrive already hashed; every write is on
@@ -192,17 +215,37 @@ public:
     /// Applies `update` to its counters in one transaction; answers what its `decide` answered.
     virtual bool updateBrakes(const BrakeUpdate& update, std::int64_t now) = 0;
 
-    /// Queues a run for its re-play, unless a recording of that digest was submitted before (by
-    /// anyone) or the player already has `maxQueued` runs waiting. The run takes its turn behind
-    /// the player's own waiting runs and beside the head of the queue, so that players are served
-    /// in turn: one player's burst waits behind itself, not in front of the others.
+    /// Keeps `keys`, issued to their player now; of that player's unused keys (not of a day's
+    /// run) only the newest `keepUnused` stay, and its expired unused ones go.
+    virtual void addRunKeys(const std::vector<RunKeyRow>& keys, int keepUnused, std::int64_t now) = 0;
+    /// Keeps a day's run's key, ranked when it is the player's first of its day (answered so).
+    virtual RunKeyRow addDayKey(RunKeyRow key) = 0;
+    /// The key `runKey`, if the service issued it (and has not let it go).
+    virtual std::optional<RunKeyRow> runKey(const std::string& runKey) = 0;
+    /// Marks the key used: a submission under it was refused before its run was queued.
+    virtual void useRunKey(const std::string& runKey, std::int64_t now) = 0;
+    /// The player's runs waiting for their re-play.
+    virtual int waitingRuns(const std::string& playerId) = 0;
+    /// The value of the service's secret `name`, made `candidate` by the first to ask: every
+    /// process of one database answers the same.
+    virtual std::string secret(const std::string& name, const std::string& candidate) = 0;
+    /// Queues a run for its re-play under its key, marking the key used, unless the key was used
+    /// meanwhile or the player already has `maxQueued` runs waiting (the key then stays unused).
+    /// The run takes its turn behind the player's own waiting runs and beside the head of the
+    /// queue, so that players are served in turn: one player's burst waits behind itself, not in
+    /// front of the others.
     virtual QueueOutcome queueRun(const NewRun& run, int maxQueued, std::int64_t now) = 0;
+    /// The row at `position` of the board `name` with the verified recording behind it; nothing
+    /// when there is no such row or its recording is not kept.
+    virtual std::optional<BoardRun> boardRun(const std::string& name, int position) = 0;
+    /// The player's own row of the board `name`, if it has one.
+    virtual std::optional<LeaderboardEntry> boardPlace(const std::string& name, const std::string& playerId) = 0;
     /// The run `id` of `playerId`; nothing when that player submitted no such run.
     virtual std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) = 0;
     /// Takes the queued run of the earliest turn (of equal turns the oldest) that no other
     /// verifier holds, lets `judge` re-play it and keeps
-    /// the verdict with the run, a verified score on the board too, all at once; a refused run
-    /// lets go of its recording (its digest stays). A verifier that
+    /// the verdict with the run, a verified score on the board too (and a ranked day's run's on
+    /// its day's board), all at once; a refused run lets go of its recording. A verifier that
     /// dies meanwhile leaves the run queued for another; one that throws from `judge` too.
     /// Answers false when no run waits.
     virtual bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,

@@ -31,7 +31,8 @@ using Json = nlohmann::json;
 /// The game's backend service over a database in a folder of its own.
 class TestService {
 public:
-    explicit TestService(std::string folder = makeTempDir("zelvora-service")) : folder_(std::move(folder)) {
+    explicit TestService(std::string folder = makeTempDir("zelvora-service"), bool claimsOnBoard = true)
+        : folder_(std::move(folder)), claimsOnBoard_(claimsOnBoard) {
         start();
     }
     ~TestService() {
@@ -47,8 +48,9 @@ public:
         o.fastHashing = true;
         o.threads = 4;
         // The game's side of the board: scores are placed at once; the re-play of runs before
-        // they enter has the service's own tests.
-        o.boardTakesClaims = true;
+        // they enter has the service's own tests (and the tests of runs under keys, which turn
+        // this off).
+        o.boardTakesClaims = claimsOnBoard_;
         o.logSink = [](std::string_view) {};
         address = "http://127.0.0.1:" + std::to_string(service_.start(o));
     }
@@ -60,6 +62,7 @@ public:
 
 private:
     std::string folder_;
+    bool claimsOnBoard_ = true;
     bool owned_ = true;
     server::BackendService service_;
 };

@@ -40,12 +40,10 @@ until_ok() {
   for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
-# A port below the ephemeral range (32768 on), where the other tests' "--port 0" listeners and
-# outgoing connections take theirs, that nothing listens on now.
 free_port() {
   local port
   for _ in $(seq 200); do
-    port=$((20000 + RANDOM % 12000))
+    port=$((20000 + RANDOM % 20000))
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
   done
   fail "no free port"
@@ -71,32 +69,7 @@ PIDS+=($!)
 until_ok 10 grep -q '^metrics port ' "$WORK/verifier.out" || fail "zelvora-verifier did not start"
 verifier_metrics=$(awk '/^metrics port /{print $3}' "$WORK/verifier.out")
 
-# start_proxy: haproxy on a free port; another port when one was taken between the look and the bind.
-start_proxy() {
-  for _ in 1 2 3 4 5; do
-    PROXY_PORT=$(free_port)
-    write_proxy_config
-    haproxy -c -q -f "$WORK/haproxy.cfg" || fail "haproxy refused its configuration"
-    haproxy -db -f "$WORK/haproxy.cfg" >"$WORK/haproxy.log" 2>&1 &
-    local pid=$!
-    # haproxy gives up at once when its port is taken: up and still there a moment later is started.
-    for _ in $(seq 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      if (exec 3<>"/dev/tcp/127.0.0.1/$PROXY_PORT") 2>/dev/null; then
-        sleep 0.3
-        kill -0 "$pid" 2>/dev/null || break
-        PIDS+=("$pid")
-        return
-      fi
-      sleep 0.1
-    done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    grep -q 'Address already in use' "$WORK/haproxy.log" || fail "haproxy did not start"
-  done
-  fail "haproxy found no free port"
-}
-write_proxy_config() {
+PROXY_PORT=$(free_port)
 cat >"$WORK/haproxy.cfg" <<EOF
 global
     maxconn 2048
@@ -117,8 +90,9 @@ backend zelvora
     server one 127.0.0.1:$one_port
     server two 127.0.0.1:$two_port
 EOF
-}
-start_proxy
+haproxy -c -q -f "$WORK/haproxy.cfg" || fail "haproxy refused its configuration"
+haproxy -db -f "$WORK/haproxy.cfg" >"$WORK/haproxy.log" 2>&1 &
+PIDS+=($!)
 URL=http://127.0.0.1:$PROXY_PORT
 
 # post SOURCE PATH BODY [TICKET]: the answer's body, then its status on a line of its own.
@@ -156,14 +130,17 @@ echo "deployment test: the brakes hold strangers behind the proxy, not the owner
 # --- 2. a run recorded through the proxy reaches the board ---
 echo '{"at":3,"do":"press","object":"PlayGame"}' >"$WORK/play.jsonl"
 summary=$("$BUILD/bin/zelvora" --headless --scene 'Main Menu' --autoplay --seconds 20 --seed 1 --script "$WORK/play.jsonl" \
-  --data-dir "$WORK/device" --record "$WORK/run.zvr" --backend "$URL" 2>"$WORK/game.err" | head -1) ||
+  --data-dir "$WORK/device" --record-run "$WORK/run.zvr" --backend "$URL" 2>"$WORK/game.err" | head -1) ||
   fail "the game's recorded run failed"
 score=$(sed -n 's/.*"score":\([0-9]*\).*/\1/p' <<<"$summary")
 [ -n "$score" ] || fail "the game said no score: $summary"
 device=$(cat "$WORK/device/device-id")
 pilot=$(post 127.0.0.4 /v1/login/custom-id "{\"TitleId\":\"ZELVO\",\"CustomId\":\"$device\"}" | field SessionTicket)
 [ -n "$pilot" ] || fail "the game's device cannot log in"
-printf '{"TitleId":"ZELVO","Score":%s,"Recording":"%s"}' "$score" "$(base64 -w0 "$WORK/run.zvr")" >"$WORK/submit.json"
+# The key the run was played under: the one the device's stock marks taken.
+run_key=$(awk '$4 == "taken" { print $1; exit }' "$WORK/device/run-keys")
+[ -n "$run_key" ] || fail "the run was played under no key"
+printf '{"TitleId":"ZELVO","Score":%s,"RunKey":"%s","Recording":"%s"}' "$score" "$run_key" "$(base64 -w0 "$WORK/run.zvr")" >"$WORK/submit.json"
 submitted=$(curl -s --interface 127.0.0.4 -X POST "$URL/v1/runs/submit" -H 'Content-Type: application/json' \
   -H "Authorization: Bearer $pilot" --data-binary "@$WORK/submit.json")
 run_id=$(sed -n 's/.*"RunId":\([0-9]*\).*/\1/p' <<<"$submitted")

@@ -1,5 +1,6 @@
-// Scores enter the board only through a re-play of their run: a recorded autoplay run enters
-// with its re-played score, and each forgery is refused and changes nothing, on both stores.
+// Scores enter the board only through a re-play of their run under a key the service issued: a
+// recorded autoplay run enters with its re-played score, and each forgery in one table is refused
+// or held to its limit and changes nothing, on both stores.
 #include "tests/server/service_fixture.h"
 
 #include "recording/byte_io.h"
@@ -15,8 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -35,6 +37,13 @@ std::string base64(const Bytes& bytes) { return BackendClient::base64(bytes); }
 Bytes fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+replay::RecordingHeader headerOf(const Bytes& bytes) {
+    replay::RecordingReader reader;
+    std::string error;
+    EXPECT_TRUE(reader.open(bytes, "run", error)) << error;
+    return reader.header();
 }
 
 /// The recording `bytes` written again with `change` applied to each record as it is copied:
@@ -62,6 +71,8 @@ Bytes rewritten(const Bytes& bytes, const Edit& edit) {
             replay::StateSample s = reader.sample();
             edit.sample(s);
             writer.sample(s);
+        } else if (next == Next::RunKey) {
+            writer.runKey(reader.runKey());
         } else {
             writer.answer(reader.answer());
         }
@@ -83,13 +94,29 @@ Bytes quietFrames(const replay::RecordingHeader& header, size_t quietBytes) {
     return std::move(out.bytes);
 }
 
-/// A run the real game recorded: the menu logs the device in, the script presses Play, the bot
-/// flies until the time is up.
+/// A key the service issued.
+struct IssuedKey {
+    std::string key;
+    uint64_t seed = 0;
+};
+
+/// A run the real game recorded: the menu logs the device in (which fills its stock of keys),
+/// the script presses Play, the bot flies until the time is up.
 struct RecordedRun {
-    Bytes recording;
+    Bytes recording; ///< the level run's own recording, under its key
+    Bytes session;   ///< the whole session's, from the menu
     int score = 0;
     std::string customId; ///< the device the game logged in with
+    IssuedKey key;        ///< the key the run was played under
 };
+
+/// `bytes` as if played under `key`: its header names that key (and its seed, unless `keepSeed`).
+Bytes underKey(const Bytes& bytes, const IssuedKey& key, bool keepSeed = false) {
+    return rewritten(bytes, {.header = [&](replay::RecordingHeader& h) {
+                                 h.runKey = key.key;
+                                 if (!keepSeed) h.seed = key.seed;
+                             }});
+}
 
 class VerifiedRuns : public ServiceTest {
 protected:
@@ -101,13 +128,12 @@ protected:
         restart();
     }
 
-    /// Records run `name` on the device whose data folder is `device` (by default its own).
     /// Records a short run as `name` and submits it: its re-play must fail, the run be refused
     /// as not verified, and the board stay empty.
     void expectReplayFails(const std::string& name) {
         RecordedRun run = record(name, 5);
         std::string pilot = deviceTicket(run.customId);
-        Reply sent = submit(pilot, run.recording, run.score);
+        Reply sent = submit(pilot, run.recording, run.score, run.key.key);
         ASSERT_EQ(sent.status, 200) << sent.body.dump();
         json verdict = settled(pilot, sent.body["RunId"]);
         EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
@@ -115,15 +141,24 @@ protected:
         EXPECT_EQ(board(pilot).size(), 0u);
     }
 
-    RecordedRun record(const std::string& name, int seconds, int seed = 1, std::string device = "") {
+    /// Records run `name` on the device whose data folder is `device` (by default its own): the
+    /// game logs in, PLAY, the bot; `daily` presses DAILY and PLAY TODAY instead of PLAY.
+    RecordedRun record(const std::string& name, int seconds, int seed = 1, std::string device = "",
+                       bool daily = false) {
         std::string data = dir() + "/" + (device.empty() ? name : device);
         std::string file = dir() + "/" + name + ".zvr";
+        std::string session = dir() + "/" + name + "-session.zvr";
         std::string script = dir() + "/" + name + ".jsonl";
-        std::ofstream(script) << R"({"at":3,"do":"press","object":"PlayGame"})" << "\n";
+        if (daily)
+            std::ofstream(script) << R"({"at":2,"do":"press","object":"Daily"})" << "\n"
+                                  << R"({"at":3,"do":"press","object":"PlayToday"})" << "\n";
+        else
+            std::ofstream(script) << R"({"at":3,"do":"press","object":"PlayGame"})" << "\n";
         std::string command = std::string(ZV_BIN_DIR) + "/zelvora --headless --scene 'Main Menu' --autoplay" +
                               " --seconds " + std::to_string(seconds) + " --seed " + std::to_string(seed) +
-                              " --script " + script + " --data-dir " + data + " --record " + file +
-                              " --backend http://127.0.0.1:" + std::to_string(port()) + " 2>/dev/null";
+                              " --script " + script + " --data-dir " + data + " --record-run " + file +
+                              " --record " + session + " --backend http://127.0.0.1:" + std::to_string(port()) +
+                              " 2>/dev/null";
         std::string output;
         if (FILE* out = popen(command.c_str(), "r")) {
             char buffer[4096];
@@ -134,13 +169,25 @@ protected:
         EXPECT_TRUE(summary.is_object()) << output;
         RecordedRun run;
         run.recording = fileBytes(file);
+        run.session = fileBytes(session);
         run.score = summary.value("score", -1);
         std::ifstream(data + "/device-id") >> run.customId;
+        const replay::RecordingHeader h = headerOf(run.recording);
+        run.key = {h.runKey, h.seed};
+        EXPECT_EQ(run.key.key.size(), 32u) << name << ": the run was played under a key";
         return run;
     }
 
-    Reply submit(const std::string& ticket, const Bytes& recording, int claim) {
-        return post("/v1/runs/submit", {{"Score", claim}, {"Recording", base64(recording)}}, ticket);
+    /// A key the service issues to `ticket`'s player.
+    IssuedKey issueKey(const std::string& ticket) {
+        Reply keys = post("/v1/runs/start", {{"Count", 1}}, ticket);
+        EXPECT_EQ(keys.status, 200) << keys.body.dump();
+        const json& key = keys.body["Keys"][0];
+        return {key.value("RunKey", ""), std::stoull(key.value("Seed", "0"), nullptr, 16)};
+    }
+
+    Reply submit(const std::string& ticket, const Bytes& recording, int claim, const std::string& key) {
+        return post("/v1/runs/submit", {{"Score", claim}, {"RunKey", key}, {"Recording", base64(recording)}}, ticket);
     }
     /// The run's status once its verifier is done with it (or after ten seconds).
     json settled(const std::string& ticket, std::int64_t runId) {
@@ -156,77 +203,140 @@ protected:
 };
 
 TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForgeryIsRefused) {
+    // Runs of seven players, each under a key of its own (a device that logs in again sends its
+    // kept runs by itself: these play once each).
     RecordedRun run = record("pilot", 40);
-    RecordedRun other = record("pilot-again", 40, 2, "pilot"); // the same device, another run
+    RecordedRun other = record("second", 40, 2);
+    RecordedRun raised = record("third", 40, 3);
+    RecordedRun steered = record("fourth", 40, 4);
+    RecordedRun edited = record("fifth", 40, 5);
+    RecordedRun late = record("sixth", 40, 6);
+    RecordedRun theirs = record("stranger", 40, 7);
     ASSERT_GT(run.score, 0) << "the bot scores";
     ASSERT_EQ(run.customId.size(), 32u);
     std::string pilot = deviceTicket(run.customId);
-    std::string stranger = deviceTicket("stranger-device");
-
+    std::string stranger = deviceTicket(theirs.customId);
+    std::string second = deviceTicket(other.customId), third = deviceTicket(raised.customId),
+                fourth = deviceTicket(steered.customId), fifth = deviceTicket(edited.customId),
+                sixth = deviceTicket(late.customId);
     const Bytes& real = run.recording;
-    auto withScoresRaised = rewritten(real, {.sample = [](replay::StateSample& s) {
-                                                 if (s.score >= 0) s.score += 1000;
-                                             }});
-    auto withInputEdited = rewritten(real, {.frame = [](int64_t frame, replay::RecordedFrame& f) {
-                                                if (frame > 400)
-                                                    for (Touch& t : f.touches) t.deltaPosition = {-t.deltaPosition.x, 0};
-                                            }});
-    auto ofAnotherVersion = rewritten(real, {.header = [](replay::RecordingHeader& h) { h.gameVersion = "0.0.9"; }});
-    Bytes truncated(real.begin(), real.begin() + static_cast<long>(real.size() / 2));
-    // An hour and a half of frames in a few kilobytes: past the length limit.
-    Bytes endless;
-    {
-        replay::RecordingReader reader;
-        std::string error;
-        ASSERT_TRUE(reader.open(real, "run", error)) << error;
-        replay::RecordingWriter writer(reader.header());
-        using Next = replay::RecordingReader::Next;
-        for (Next next; (next = reader.next()) != Next::End;)
-            if (next == Next::Answer) writer.answer(reader.answer());
-        for (int i = 0; i < 60 * 60 * 90; ++i) writer.frame(1.0 / 60, {}, {});
-        endless = writer.finish();
-    }
-    Bytes huge = real; // a byte over the limit, in a body the service reads whole
-    huge.resize(options.maxRecordingBytes + 1, 0x7F);
-    // Frames of times the game never steps: refused before a re-play is spent on them.
-    auto frameOf = [&](double seconds) {
-        return rewritten(real, {.frame = [seconds](int64_t frame, replay::RecordedFrame& f) {
-                                    if (frame == 300) f.frameSeconds = seconds;
-                                }});
+    const replay::RecordingHeader realHeader = headerOf(real);
+
+    // Edits of a run under its own key, checksum made afresh: only the re-play can tell.
+    const Bytes scoresRaised = rewritten(raised.recording, {.sample = [](replay::StateSample& s) {
+                                                                 if (s.score >= 0) s.score += 1000;
+                                                             }});
+    const Bytes inputEdited = rewritten(steered.recording, {.frame = [](int64_t frame, replay::RecordedFrame& f) {
+                                                                if (frame > 400)
+                                                                    for (Touch& t : f.touches)
+                                                                        t.deltaPosition = {-t.deltaPosition.x, 0};
+                                                            }});
+    // 300 byte-edits of one run under its one key: a flipped touch delta, an extra setting.
+    std::vector<Bytes> variants;
+    for (int i = 0; i < 300; ++i)
+        variants.push_back(i % 2 == 0 ? rewritten(edited.recording, {.frame = [i](int64_t frame, replay::RecordedFrame& f) {
+                                                                        if (frame >= 100 + i)
+                                                                            for (Touch& t : f.touches)
+                                                                                t.deltaPosition.x = -t.deltaPosition.x;
+                                                                    }})
+                                      : rewritten(edited.recording, {.header = [i](replay::RecordingHeader& h) {
+                                                                         h.settings.emplace_back("pad", std::to_string(i));
+                                                                     }}));
+    // Crafted recordings on fresh keys of the pilot's: each passes the key's checks and is then
+    // refused on what it holds (and uses its key up).
+    auto crafted = [&](std::function<Bytes(const IssuedKey&)> make) {
+        IssuedKey key = issueKey(pilot);
+        return std::make_pair(make(key), key.key);
     };
-    const Bytes notANumber = frameOf(std::nan("")), infinite = frameOf(INFINITY), vast = frameOf(1e300),
-                none = frameOf(0), backwards = frameOf(-1.0 / 60);
-    // Two megabytes of quiet-frame records, 268 million frames: refused without counting them.
-    replay::RecordingReader realReader;
-    std::string realError;
-    ASSERT_TRUE(realReader.open(real, "run", realError)) << realError;
-    const Bytes quiet = quietFrames(realReader.header(), options.maxRecordingBytes - 4096);
+    auto frameOf = [&](double seconds) {
+        return crafted([&, seconds](const IssuedKey& key) {
+            return rewritten(underKey(real, key), {.frame = [seconds](int64_t frame, replay::RecordedFrame& f) {
+                                                       if (frame == 300) f.frameSeconds = seconds;
+                                                   }});
+        });
+    };
+    const auto notANumber = frameOf(std::nan("")), infinite = frameOf(INFINITY), vast = frameOf(1e300),
+               none = frameOf(0), backwards = frameOf(-1.0 / 60);
+    const auto quiet = crafted([&](const IssuedKey& key) {
+        replay::RecordingHeader h = realHeader;
+        h.runKey = key.key;
+        h.seed = key.seed;
+        return quietFrames(h, options.maxRecordingBytes - 4096); // 268 million frames in 2 MiB
+    });
+    const auto truncated = crafted([&](const IssuedKey& key) {
+        Bytes keyed = underKey(real, key);
+        return Bytes(keyed.begin(), keyed.begin() + long(keyed.size() / 2));
+    });
+    const auto ofAnotherVersion = crafted([&](const IssuedKey& key) {
+        return rewritten(underKey(real, key), {.header = [](replay::RecordingHeader& h) { h.gameVersion = "0.0.9"; }});
+    });
+    const auto huge = crafted([&](const IssuedKey& key) {
+        Bytes keyed = underKey(real, key);
+        keyed.resize(options.maxRecordingBytes + 1, 0x7F); // a byte over the limit, in a body the service reads whole
+        return keyed;
+    });
+    const auto endless = crafted([&](const IssuedKey& key) {
+        replay::RecordingHeader h = realHeader;
+        h.runKey = key.key;
+        h.seed = key.seed;
+        replay::RecordingWriter writer(h);
+        for (int i = 0; i < 60 * 60 * 90; ++i) writer.frame(1.0 / 60, {}, {}); // ninety minutes
+        return writer.finish();
+    });
+    const auto session = crafted([&](const IssuedKey&) { return run.session; }); // the menu's typing and all
+    // The pilot's real run re-keyed with a fresh key of the pilot's: another sky.
+    const IssuedKey swapped = issueKey(pilot);
+    const Bytes reKeyed = underKey(real, swapped);
+    const IssuedKey keyOnly = issueKey(pilot);
+    const Bytes reKeyedSeedKept = underKey(real, keyOnly, true);
+    // A run the pilot holds too long.
+    writeDatabase(options.databasePath,
+                  "UPDATE run_keys SET expires_at = 1000 WHERE run_key = '" + late.key.key + "'");
 
     struct Forgery {
         const char* what;
         std::string ticket;
         const Bytes* recording; ///< null: a bare claim through the statistic update
+        std::string key;
         int claim;
-        int status;           ///< of the submission
-        const char* code;     ///< the submission's refusal, or the verdict's when it was queued
+        int status;       ///< of the submission
+        const char* code; ///< the submission's refusal, or the verdict's when it was queued
     };
     const Forgery forgeries[] = {
-        {"a bare claim", pilot, nullptr, 2'000'000'000, 200, ""},
-        {"a claim above the run's real score", pilot, &other.recording, other.score + 1000, 200,
+        {"a bare claim", pilot, nullptr, "", 2'000'000'000, 200, ""},
+        {"another player's run copied, with the key it carries", stranger, &real, run.key.key, run.score, 403,
+         "RunKeyNotYours"},
+        {"another player's run copied, sent with one's own unused key", stranger, &real, issueKey(stranger).key,
+         run.score, 400, "WrongRunKey"},
+        {"a run whose key is replaced by the submitter's own unused key, seed and checksum too", pilot, &reKeyed,
+         swapped.key, run.score, 200, "ScoreNotReproduced"},
+        {"a run whose key alone is replaced", pilot, &reKeyedSeedKept, keyOnly.key, run.score, 400, "WrongRunKey"},
+        {"a key of another player", pilot, &real, theirs.key.key, run.score, 403, "RunKeyNotYours"},
+        {"an expired key", sixth, &late.recording, late.key.key, late.score, 403, "RunKeyExpired"},
+        {"a claim above the run's real score", second, &other.recording, other.key.key, other.score + 1000, 200,
          "ScoreNotReproduced"},
-        {"the recording's score edited", pilot, &withScoresRaised, run.score + 1000, 200, "ScoreNotReproduced"},
-        {"its input edited, checksum made afresh", pilot, &withInputEdited, run.score, 200, "ScoreNotReproduced"},
-        {"a truncated recording", pilot, &truncated, run.score, 400, "InvalidRecording"},
-        {"another player's recording", stranger, &real, run.score, 403, "NotYourRecording"},
-        {"another game version", pilot, &ofAnotherVersion, run.score, 400, "UnsupportedVersion"},
-        {"a huge recording", pilot, &huge, run.score, 413, "RecordingTooLarge"},
-        {"an endless recording", pilot, &endless, run.score, 400, "RecordingTooLong"},
-        {"a frame whose time is not a number", pilot, &notANumber, run.score, 400, "InvalidRecording"},
-        {"a frame of +inf seconds", pilot, &infinite, run.score, 400, "InvalidRecording"},
-        {"a frame of 1e300 seconds", pilot, &vast, run.score, 400, "InvalidRecording"},
-        {"a frame of no time", pilot, &none, run.score, 400, "InvalidRecording"},
-        {"a frame of negative time", pilot, &backwards, run.score, 400, "InvalidRecording"},
-        {"two megabytes of 0x7F: 268 million quiet frames", pilot, &quiet, run.score, 400, "RecordingTooLong"},
+        {"the recording's state samples' scores raised", third, &scoresRaised, raised.key.key, raised.score + 1000,
+         200, "ScoreNotReproduced"},
+        {"its input edited (touches mirrored after frame 400)", fourth, &inputEdited, steered.key.key, steered.score,
+         200, "ScoreNotReproduced"},
+        {"a byte-edit of a run (touch deltas flipped)", fifth, &variants[0], edited.key.key, edited.score, 200, ""},
+        {"a frame of a time that is not a number", pilot, &notANumber.first, notANumber.second, run.score, 400,
+         "InvalidRecording"},
+        {"a frame of +inf seconds", pilot, &infinite.first, infinite.second, run.score, 400, "InvalidRecording"},
+        {"a frame of 1e300 seconds", pilot, &vast.first, vast.second, run.score, 400, "InvalidRecording"},
+        {"a frame of no time", pilot, &none.first, none.second, run.score, 400, "InvalidRecording"},
+        {"a frame of negative time", pilot, &backwards.first, backwards.second, run.score, 400, "InvalidRecording"},
+        {"two megabytes of 0x7F: 268 million quiet frames", pilot, &quiet.first, quiet.second, run.score, 400,
+         "RecordingTooLong"},
+        {"the recording cut in half", pilot, &truncated.first, truncated.second, run.score, 400, "InvalidRecording"},
+        {"another game version in the header", pilot, &ofAnotherVersion.first, ofAnotherVersion.second, run.score,
+         400, "UnsupportedVersion"},
+        {"a byte over the 2 MiB of a recording", pilot, &huge.first, huge.second, run.score, 413,
+         "RecordingTooLarge"},
+        {"ninety minutes of frames (in a few KiB)", pilot, &endless.first, endless.second, run.score, 400,
+         "RecordingTooLong"},
+        {"the session's recording (menu and typing) instead of the run's", pilot, &session.first, session.second,
+         run.score, 400, "NotALevelRun"},
     };
     for (const Forgery& forgery : forgeries) {
         SCOPED_TRACE(forgery.what);
@@ -238,7 +348,7 @@ TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForger
                       200)
                 << "the claim is stored for the player";
         } else {
-            Reply sent = submit(forgery.ticket, *forgery.recording, forgery.claim);
+            Reply sent = submit(forgery.ticket, *forgery.recording, forgery.claim, forgery.key);
             EXPECT_EQ(sent.status, forgery.status) << sent.body.dump();
             if (sent.status == 200) {
                 json verdict = settled(forgery.ticket, sent.body["RunId"]);
@@ -253,9 +363,19 @@ TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForger
         EXPECT_EQ(board(pilot).size(), 0u) << "nothing enters the board";
         EXPECT_EQ(get("/v1/health").status, 200) << "the service keeps answering";
     }
+    // The other 299 byte-edits of that run: its one key has its one verdict.
+    int used = 0;
+    for (size_t i = 1; i < variants.size(); ++i) {
+        Reply sent = postFrom("127.0.0." + std::to_string(20 + i % 10), "/v1/runs/submit",
+                              {{"Score", edited.score}, {"RunKey", edited.key.key}, {"Recording", base64(variants[i])}},
+                              fifth); // from ten sources, each under its rate
+        used += sent.code() == "RunKeyUsed";
+    }
+    EXPECT_EQ(used, 299);
+    EXPECT_EQ(board(pilot).size(), 0u);
 
     // The real run, with its real score: verified, and the board's first place.
-    Reply sent = submit(pilot, real, run.score);
+    Reply sent = submit(pilot, real, run.score, run.key.key);
     ASSERT_EQ(sent.status, 200) << sent.body.dump();
     json verdict = settled(pilot, sent.body["RunId"]);
     EXPECT_EQ(verdict["Status"], "Verified") << verdict.dump();
@@ -265,19 +385,62 @@ TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForger
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0]["StatValue"], run.score);
 
-    // The same recording twice: the second is refused, whoever sends it.
-    Reply again = submit(pilot, real, run.score);
+    // Its key is used: the same run again is refused, whoever sends it.
+    Reply again = submit(pilot, real, run.score, run.key.key);
     EXPECT_EQ(again.status, 409);
-    EXPECT_EQ(again.code(), "AlreadySubmitted");
+    EXPECT_EQ(again.code(), "RunKeyUsed");
     EXPECT_EQ(board(pilot).size(), 1u);
 
-    // Only the verified run keeps its recording; the refused ones keep their verdicts, and a
-    // refused recording sent again is still one already submitted.
+    // Only the verified run keeps its recording; the refused ones keep their verdicts.
     for (const auto& row : readTable("SELECT state, length(recording) FROM runs ORDER BY id")) {
         SCOPED_TRACE(row[0]);
         EXPECT_EQ(row[1] != "0", row[0] == "verified");
     }
-    EXPECT_EQ(submit(pilot, withScoresRaised, run.score).code(), "AlreadySubmitted");
+    // Anyone may watch it: the board's first row serves that very recording, with the name.
+    ASSERT_EQ(post("/v1/profile/display-name", {{"DisplayName", "Ace"}}, pilot).status, 200);
+    Reply watched = post("/v1/runs/recording", {{"StatisticName", "HighScore"}, {"Position", 0}}, stranger);
+    ASSERT_EQ(watched.status, 200) << watched.body.dump();
+    EXPECT_EQ(watched.body["Recording"], base64(real));
+    EXPECT_EQ(watched.body["DisplayName"], "Ace");
+    EXPECT_EQ(watched.body["StatValue"], run.score);
+    EXPECT_FALSE(watched.body.contains("PlayerId")) << "no other personal data";
+    EXPECT_EQ(post("/v1/runs/recording", {{"StatisticName", "HighScore"}, {"Position", 1}}, stranger).code(),
+              "RunNotKept");
+    EXPECT_EQ(post("/v1/runs/recording", {{"StatisticName", "HighScore"}, {"Position", 10}}, stranger).code(),
+              "InvalidField")
+        << "the top ten only";
+}
+
+TEST_P(VerifiedRuns, TheDayKeysOfADayShareTheDaysSeedAndOnlyAPlayersFirstIsRanked) {
+    std::string first = deviceTicket("first-device"), second = deviceTicket("second-device");
+    auto dayKey = [&](const std::string& ticket) {
+        Reply issued = post("/v1/runs/start", {{"Daily", true}}, ticket);
+        EXPECT_EQ(issued.status, 200) << issued.body.dump();
+        return issued.body["Keys"][0];
+    };
+    const json a = dayKey(first), again = dayKey(first), b = dayKey(second);
+    EXPECT_EQ(a["Seed"], b["Seed"]) << "every player's key of the day carries the day's seed";
+    EXPECT_EQ(a["Seed"], again["Seed"]);
+    EXPECT_NE(a["RunKey"], b["RunKey"]);
+    EXPECT_EQ(a["Day"], b["Day"]);
+    EXPECT_TRUE(a["Ranked"]) << "a player's first run of the day counts";
+    EXPECT_FALSE(again["Ranked"]) << "later ones are practice";
+    EXPECT_TRUE(b["Ranked"]);
+    Reply today = post("/v1/leaderboard", {{"StatisticName", "Daily"}}, first);
+    ASSERT_EQ(today.status, 200) << today.body.dump();
+    EXPECT_EQ(today.body["Day"], a["Day"]);
+    EXPECT_EQ(today.body["Leaderboard"].size(), 0u);
+    // Tomorrow: another seed, which nobody could have computed from today's.
+    advanceClock(24 * 3600);
+    first = deviceTicket("first-device"); // a day's ticket has expired with it
+    second = deviceTicket("second-device");
+    const json tomorrow = dayKey(first);
+    EXPECT_NE(tomorrow["Seed"], a["Seed"]);
+    EXPECT_NE(tomorrow["Day"], a["Day"]);
+    EXPECT_TRUE(tomorrow["Ranked"]);
+    // Every process of one database derives the same seed: the secret is the database's.
+    restart();
+    EXPECT_EQ(dayKey(second)["Seed"], tomorrow["Seed"]);
 }
 
 /// The run ids in the verdict lines of `lines`, in the order the verdicts were kept.
@@ -295,20 +458,20 @@ TEST_P(VerifiedRuns, OneAccountsBurstIsHeldToItsShareAndAnotherPlayersRunIsServe
     RecordedRun honest = record("honest", 40, 2);
     std::string flooder = deviceTicket(flood.customId);
     std::string player = deviceTicket(honest.customId);
-    // While nothing re-plays, 300 copies of the flooder's own run, each made distinct by a setting
-    // the game ignores, sent from ten sources (each under its rate): only the player's share waits.
+    // While nothing re-plays, 300 copies of the flooder's own run, each under a key of its own
+    // (asked as it goes), sent from ten sources (each under its rate): only its share waits.
     options.verifiers = 0;
     restart();
     std::vector<std::int64_t> queued;
     int refused = 0;
+    IssuedKey key = issueKey(flooder);
     for (int i = 0; i < 300; ++i) {
-        Bytes copy = rewritten(flood.recording, {.header = [i](replay::RecordingHeader& h) {
-                                                     h.settings.emplace_back("pad", std::to_string(i));
-                                                 }});
         Reply sent = postFrom("127.0.0." + std::to_string(10 + i % 10), "/v1/runs/submit",
-                              {{"Score", flood.score}, {"Recording", base64(copy)}}, flooder);
+                              {{"Score", flood.score}, {"RunKey", key.key}, {"Recording", base64(underKey(flood.recording, key))}},
+                              flooder);
         if (sent.status == 200) {
             queued.push_back(sent.body["RunId"].get<std::int64_t>());
+            key = issueKey(flooder);
             continue;
         }
         EXPECT_EQ(sent.status, 429) << sent.body.dump();
@@ -320,56 +483,57 @@ TEST_P(VerifiedRuns, OneAccountsBurstIsHeldToItsShareAndAnotherPlayersRunIsServe
     EXPECT_EQ(refused, 300 - options.maxQueuedRunsPerPlayer);
     // The other player's run, sent behind the burst, takes its turn beside the head of the queue:
     // once the verifiers start, at most one of the flooder's runs goes before it.
-    Reply sent = submit(player, honest.recording, honest.score);
+    Reply sent = submit(player, honest.recording, honest.score, honest.key.key);
     ASSERT_EQ(sent.status, 200) << sent.body.dump();
     const std::int64_t honestRun = sent.body["RunId"];
     options.verifiers = 2;
     restart();
     EXPECT_EQ(settled(player, honestRun).value("Status", ""), "Verified");
-    for (std::int64_t id : queued) EXPECT_EQ(settled(flooder, id).value("Status", ""), "Verified");
+    // The copies were re-keyed: each re-played under its own key's sky.
+    for (std::int64_t id : queued) EXPECT_EQ(settled(flooder, id).value("Code", ""), "ScoreNotReproduced");
     std::vector<std::int64_t> order = verdictOrder(logLines());
     auto at = std::find(order.begin(), order.end(), honestRun);
     ASSERT_NE(at, order.end());
     EXPECT_LE(at - order.begin(), 1) << "served in turn, not behind the whole burst";
-    // Only the board's best of each player counts; both entered it.
-    EXPECT_EQ(board(player).size(), 2u);
+    EXPECT_EQ(board(player).size(), 1u);
 }
 
 TEST_P(VerifiedRuns, OneSourceSubmitsAtItsRateAndEveryReplayGetsTheCpuTimeOfItsClaimedLength) {
     std::string pilot = deviceTicket("rated-device");
-    // Refused submissions count too: the rate is taken before the recording is read.
+    // Refused submissions count too: the rate is taken before the key or the recording is read.
+    const std::string someKey(32, 'a');
     int answered = 0;
     Reply last;
     do {
-        last = postFrom("127.0.0.7", "/v1/runs/submit", {{"Score", 1}, {"Recording", "AAAA"}}, pilot);
+        last = postFrom("127.0.0.7", "/v1/runs/submit", {{"Score", 1}, {"RunKey", someKey}, {"Recording", "AAAA"}}, pilot);
         ++answered;
-    } while (last.status == 400 && answered < 1000);
+    } while (last.status == 403 && answered < 1000);
     EXPECT_EQ(last.status, 429) << last.body.dump();
     EXPECT_EQ(last.code(), "TooManyRuns");
     EXPECT_GT(std::stoi(last.retryAfter), 0);
     EXPECT_EQ(answered, 61) << "sixty submissions in ten minutes from one source";
-    EXPECT_EQ(postFrom("127.0.0.8", "/v1/runs/submit", {{"Score", 1}, {"Recording", "AAAA"}}, pilot).status, 400)
+    EXPECT_EQ(postFrom("127.0.0.8", "/v1/runs/submit", {{"Score", 1}, {"RunKey", someKey}, {"Recording", "AAAA"}}, pilot)
+                  .code(),
+              "RunKeyNotYours")
         << "another source is not held";
 
     // A forty-second run gets a few seconds of CPU; half an hour of play gets the limit.
     RecordedRun run = record("budget", 40);
     std::string player = deviceTicket(run.customId);
-    replay::RecordingReader reader;
-    std::string error;
-    ASSERT_TRUE(reader.open(run.recording, "run", error)) << error;
-    replay::RecordingWriter writer(reader.header());
-    using Next = replay::RecordingReader::Next;
-    for (Next next; (next = reader.next()) != Next::End;)
-        if (next == Next::Answer) writer.answer(reader.answer());
+    replay::RecordingHeader h = headerOf(run.recording);
+    IssuedKey key = issueKey(player);
+    h.runKey = key.key;
+    h.seed = key.seed;
+    replay::RecordingWriter writer(h);
     for (int i = 0; i < 60 * 60 * 29; ++i) writer.frame(1.0 / 60, {}, {});
-    ASSERT_EQ(submit(player, run.recording, run.score).status, 200);
-    ASSERT_EQ(submit(player, writer.finish(), run.score).status, 200);
+    ASSERT_EQ(submit(player, run.recording, run.score, run.key.key).status, 200);
+    ASSERT_EQ(submit(player, writer.finish(), run.score, key.key).status, 200);
     std::vector<std::string> budgets;
     for (const std::string& line : logLines())
         if (auto at = line.find(" s of CPU for "); at != std::string::npos)
             budgets.push_back(line.substr(line.rfind('(', at) + 1, line.find(')', at) - line.rfind('(', at) - 1));
     ASSERT_EQ(budgets.size(), 2u);
-    EXPECT_EQ(budgets[0], "3 s of CPU for 40 s of play");
+    EXPECT_EQ(budgets[0], "3 s of CPU for 37 s of play");
     EXPECT_EQ(budgets[1], "20 s of CPU for 1740 s of play");
 }
 
@@ -390,7 +554,7 @@ TEST_P(VerifiedRuns, AReplayPastItsCpuLimitIsStoppedAndTheServiceKeepsAnswering)
         if (next == Next::Answer) writer.answer(reader.answer());
     }
     for (int i = 0; i < 60 * 60 * 60 * 24 - 60 * 60; ++i) writer.frame(1.0 / 60, {}, {});
-    Reply sent = submit(pilot, writer.finish(), run.score);
+    Reply sent = submit(pilot, writer.finish(), run.score, run.key.key);
     ASSERT_EQ(sent.status, 200) << sent.body.dump();
     json verdict = settled(pilot, sent.body["RunId"]);
     EXPECT_EQ(verdict["Status"], "Refused") << verdict.dump();
@@ -457,7 +621,7 @@ TEST_P(SharedQueue, VerifierProcessesShareOneQueueAndOneKilledMidRunLosesNothing
     for (int i = 0; i < count; ++i) {
         RecordedRun run = record("queued-" + std::to_string(i), 300, i + 1);
         std::string ticket = deviceTicket(run.customId);
-        Reply sent = submit(ticket, run.recording, run.score);
+        Reply sent = submit(ticket, run.recording, run.score, run.key.key);
         ASSERT_EQ(sent.status, 200) << sent.body.dump();
         submitted.emplace_back(ticket, sent.body["RunId"].get<std::int64_t>());
     }

@@ -8,9 +8,11 @@ zelvora-server --web beside its API.
 Waits for the menu, taps PLAY, drags one finger and checks from the page's state hook that the
 aircraft moved exactly as far as the finger; puts a second finger down and drags it, and checks
 that it did not steer; hides the page and checks the level paused; plays until coins are stored,
-re-plays the page's recording of the session with the zelvora beside the server (as the service
+re-plays the page's recording of the run with the zelvora beside the server (as the service
 verifies a run), reloads the page and checks the coins survived; turns the phone and checks the
-canvas re-fits.
+canvas re-fits; puts a run the native game recorded on the board through the service's own
+verification, then by touch opens the leaderboard, WATCHes that run in the page's replay view
+(fast-forwarded) to its verified score and ENDs it, back to the board.
 Keeps screenshots of the menu and the level in DIR (and, with --docs, at the phone's CSS size). Any console error or uncaught exception in
 the page fails the test. With --busy, it then plays a level for that many seconds and writes the
 frame times (median, 99th percentile), the page's transfer size and the time to the first menu
@@ -283,6 +285,76 @@ def drag_checks(b):
     return dx, dy
 
 
+def post(url, path, body, ticket=None):
+    request = urllib.request.Request(url.rstrip("/") + path, data=json.dumps(dict(body, TitleId="ZELVO")).encode(),
+                                     headers={"Content-Type": "application/json"})
+    if ticket:
+        request.add_header("Authorization", "Bearer " + ticket)
+    with urllib.request.urlopen(request, timeout=30) as answer:
+        return json.loads(answer.read())
+
+
+def verified_run(bin_dir, url, work):
+    """A run the native game records against the page's service (a login fills its key stock,
+    PLAY takes a key), submitted under its key and verified by the service: its score."""
+    folder = os.path.join(work, "seeded")
+    script = os.path.join(work, "seeded.jsonl")
+    with open(script, "w") as f:
+        f.write('{"at":3,"do":"press","object":"PlayGame"}\n')
+    run = os.path.join(work, "seeded.zvr")
+    played = subprocess.run([os.path.join(bin_dir, "zelvora"), "--headless", "--scene", "Main Menu", "--autoplay",
+                             "--seconds", "30", "--script", script, "--data-dir", folder, "--record-run", run,
+                             "--backend", url.rstrip("/")], capture_output=True, text=True, timeout=120,
+                            env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"))
+    check(played.returncode == 0, f"the native run failed: {played.stderr.strip()}")
+    score = json.loads(played.stdout.splitlines()[0])["score"]
+    with open(os.path.join(folder, "device-id")) as f:
+        ticket = post(url, "/v1/login/custom-id", {"CustomId": f.read().strip()})["SessionTicket"]
+    post(url, "/v1/profile/display-name", {"DisplayName": "Seeded"}, ticket)
+    with open(os.path.join(folder, "run-keys")) as f:
+        key = next(line.split()[0] for line in f if line.split()[3] == "taken")
+    with open(run, "rb") as f:
+        queued = post(url, "/v1/runs/submit", {"Score": score, "RunKey": key,
+                                                 "Recording": base64.b64encode(f.read()).decode()}, ticket)
+    end = time.time() + 60
+    while time.time() < end:
+        status = post(url, "/v1/runs/status", {"RunId": queued["RunId"]}, ticket)
+        if status["Status"] != "Queued":
+            break
+        time.sleep(0.1)
+    check(status["Status"] == "Verified", f"the seeded run was not verified: {status}")
+    return score
+
+
+def watch_checks(b, bin_dir, url, work):
+    """WATCH by touch: the board's first row plays in the page's replay view to its score."""
+    score = verified_run(bin_dir, url, work)
+    b.tap("LeaderboardButton")
+    b.wait_for("the board's rows", lambda s: b.widget("WatchButton"), 20)
+    b.tap("WatchButton")
+    b.wait_for("the replay view", lambda s: s.get("replay") == "playing", 20)
+    # The buttons along the bottom of the game screen: END, PAUSE, FAST (thirds of its width).
+    def bottom(third):
+        b.touch("touchStart", [(0, (WIDTH * (third + 0.5) / 3, HEIGHT - 20))])
+        b.frames(2)
+        b.touch("touchEnd", [])
+        b.frames(2)
+    bottom(1)
+    paused = b.wait_for("the replay to pause", lambda s: s.get("replay") == "paused", 10)
+    b.frames(20)
+    check(b.state()["frames"] > paused["frames"] and b.state()["gameSeconds"] == paused["gameSeconds"],
+          "PAUSE did not hold the replay")
+    bottom(1)
+    bottom(2)
+    over = b.wait_for("the replay to end", lambda s: s.get("replay") == "over", 90)
+    check(over["score"] == score, f"the watched run ended on {over['score']}, its board row says {score}")
+    bottom(0)
+    back = b.wait_for("the board again", lambda s: s.get("scene") == "Main Menu" and "replay" not in s, 20)
+    b.wait_for("the board's rows again", lambda s: b.widget("WatchButton"), 20)
+    print(f"page test: WATCH played the board's run by touch to its verified score {score}, paused, fast, "
+          f"ended, and the board came back ({back['scene']})")
+
+
 def percentile(values, p):
     values = sorted(values)
     return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))]
@@ -400,9 +472,9 @@ def run(args):
         kept = b.state()
         check((kept.get("storeCoins") or 0) > coins_at_start and kept.get("persisted"),
               f"no coins were stored in 90 s of play: {kept}")
-        # The session so far, as a SUBMIT would send it, re-played by the game built for this
-        # machine (the service's verifier) to the same state hashes.
-        recording = os.path.join(work, "page-session.zvr")
+        # The run so far, as a SUBMIT would send it, re-played by the game built for this machine
+        # (the service's verifier) to the same state hashes.
+        recording = os.path.join(work, "page-run.zvr")
         with open(recording, "wb") as f:
             f.write(base64.b64decode(b.eval("Module.zelvoraRecording()")))
         replayer = os.path.join(os.path.dirname(args.server or "build/bin/zelvora-server"), "zelvora")
@@ -477,6 +549,8 @@ def run(args):
         b.frames(10)
         check(b.eval("[canvas.width, canvas.height]") == [WIDTH * DPR, HEIGHT * DPR], "turned back, the canvas did not re-fit")
         print("page test: the canvas re-fits a turned phone")
+        if server:
+            watch_checks(b, os.path.dirname(args.server or "build/bin/zelvora-server"), url, work)
         b.pump(0.5)
         figures.update({"firstFrameMs": first_frame_ms, "firstMenuFrameMs": first_menu_ms, "menuSeconds": menu_wall,
                         "transferBytes": sizes["transferBytes"], "decodedBytes": sizes["decodedBytes"]})

@@ -30,7 +30,9 @@ TEST(ReplayAllocation, RecordingAndPlayingAFrameAllocateNothing) {
         Harness h{scenes::registerAll, "Level"};
         replay::Recorder recorder(h.world(),
                                   replay::Recorder::headerFor(h.world(), scenes::GameSettings{}, 1, 60,
-                                                              "Level", replay::FrontEnd::Headless, 0));
+                                                              "Level", replay::FrontEnd::Headless, 0),
+                                  true, {});
+        recorder.beginRun(replay::RunKeyRecord{std::string(32, 'a'), 7}); // the run's own recording beside
         long recording = 0;
         for (int frame = 0; frame < 900; ++frame) {
             h.world().input().setTouch(steer(frame));
@@ -40,7 +42,8 @@ TEST(ReplayAllocation, RecordingAndPlayingAFrameAllocateNothing) {
             n += zvtest::allocationsDuring([&] { recorder.afterStep(); });
             if (measured) recording += n;
         }
-        EXPECT_EQ(recording, 0) << "allocations while recording frames 300 to 900 (with a sample at 600)";
+        EXPECT_EQ(recording, 0) << "allocations while recording frames 300 to 900 (with a sample at 600), "
+                                   "into the session's recording and the run's";
         file = recorder.finish();
     }
 

@@ -144,7 +144,7 @@ TEST(RecordingFile, DamageGivesOneLineNamingTheFile) {
     struct Case {
         const char* what;
         std::function<std::vector<uint8_t>()> bytes;
-        const char* says;
+        std::string says;
     };
     const std::vector<Case> cases = {
         {"empty file", [] { return std::vector<uint8_t>{}; }, "not a recording"},
@@ -170,14 +170,23 @@ TEST(RecordingFile, DamageGivesOneLineNamingTheFile) {
              b[8] = uint8_t(kFormatVersion + 1);
              return b;
          },
-         "recording format version 3, this game reads version 2"},
+         "recording format version " + std::to_string(kFormatVersion + 1) + ", this game reads version " +
+             std::to_string(kFormatVersion)},
         {"the format before answers from outside were recorded",
          [&] {
              auto b = good;
              b[8] = 1;
              return b;
          },
-         "recording format version 1, this game reads version 2 (it was made by another version"},
+         "recording format version 1, this game reads version " + std::to_string(kFormatVersion) +
+             " (it was made by another version"},
+        {"the format before runs had keys",
+         [&] {
+             auto b = good;
+             b[8] = 2;
+             return b;
+         },
+         "recording format version 2, this game reads version " + std::to_string(kFormatVersion)},
         {"an unknown record, checksum intact",
          [&] {
              auto b = good;

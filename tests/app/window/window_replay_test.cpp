@@ -1,5 +1,6 @@
 // A recording played in the window: at its recorded pace, paused, fast-forwarded; and the
 // game-over panel's button that asks for it.
+#include "app/replay/run_hosts.h"
 #include "app/window/replay_controls.h"
 #include "scenes/scenes.h"
 #include "testing/harness.h"
@@ -49,11 +50,18 @@ TEST_F(ReplayTest, WindowReplayKeepsPaceAndItsKeysPauseFastForwardAndEnd) {
 }
 
 TEST(GameOverReplay, TheGameOverPanelAsksTheFrontEndToReplayTheRun) {
-    Harness h{scenes::registerAll, "Level"};
+    HarnessOptions options;
+    options.makeDevice = [](const std::string& dataDir) {
+        auto device = std::make_shared<replay::GameDevice>(dataDir);
+        device->host = std::make_unique<replay::PlayedRuns>(dataDir, false);
+        return device;
+    };
+    Harness h{scenes::registerAll, "Level", options};
+    auto& runs = static_cast<replay::PlayedRuns&>(*static_cast<replay::GameDevice&>(h.device()).host);
     // Left alone, the aircraft is shot down within a few minutes.
     for (int i = 0; i < 300 * 60 && !h.press("ReplayLastRun"); ++i) {
         if (h.find("RateBox")) h.press("Later");
         h.step();
     }
-    EXPECT_TRUE(h.device().replayRequested) << "no game-over panel with a replay button came up";
+    EXPECT_TRUE(runs.replayAsked) << "no game-over panel with a replay button came up";
 }
