@@ -40,10 +40,12 @@ until_ok() {
   for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
+# A port below the ephemeral range (32768 on), where the other tests' "--port 0" listeners and
+# outgoing connections take theirs, that nothing listens on now.
 free_port() {
   local port
   for _ in $(seq 200); do
-    port=$((20000 + RANDOM % 20000))
+    port=$((20000 + RANDOM % 12000))
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
   done
   fail "no free port"
@@ -69,7 +71,32 @@ PIDS+=($!)
 until_ok 10 grep -q '^metrics port ' "$WORK/verifier.out" || fail "zelvora-verifier did not start"
 verifier_metrics=$(awk '/^metrics port /{print $3}' "$WORK/verifier.out")
 
-PROXY_PORT=$(free_port)
+# start_proxy: haproxy on a free port; another port when one was taken between the look and the bind.
+start_proxy() {
+  for _ in 1 2 3 4 5; do
+    PROXY_PORT=$(free_port)
+    write_proxy_config
+    haproxy -c -q -f "$WORK/haproxy.cfg" || fail "haproxy refused its configuration"
+    haproxy -db -f "$WORK/haproxy.cfg" >"$WORK/haproxy.log" 2>&1 &
+    local pid=$!
+    # haproxy gives up at once when its port is taken: up and still there a moment later is started.
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      if (exec 3<>"/dev/tcp/127.0.0.1/$PROXY_PORT") 2>/dev/null; then
+        sleep 0.3
+        kill -0 "$pid" 2>/dev/null || break
+        PIDS+=("$pid")
+        return
+      fi
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    grep -q 'Address already in use' "$WORK/haproxy.log" || fail "haproxy did not start"
+  done
+  fail "haproxy found no free port"
+}
+write_proxy_config() {
 cat >"$WORK/haproxy.cfg" <<EOF
 global
     maxconn 2048
@@ -90,9 +117,8 @@ backend zelvora
     server one 127.0.0.1:$one_port
     server two 127.0.0.1:$two_port
 EOF
-haproxy -c -q -f "$WORK/haproxy.cfg" || fail "haproxy refused its configuration"
-haproxy -db -f "$WORK/haproxy.cfg" >"$WORK/haproxy.log" 2>&1 &
-PIDS+=($!)
+}
+start_proxy
 URL=http://127.0.0.1:$PROXY_PORT
 
 # post SOURCE PATH BODY [TICKET]: the answer's body, then its status on a line of its own.
