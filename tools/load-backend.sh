@@ -17,11 +17,21 @@
 # Each run prints requests per second, p50/p99/p99.9 latency, the error count, and the cores
 # the service and PostgreSQL used meanwhile (CPU seconds over the run's seconds).
 #
-#   [ROUNDS=N] tools/load-backend.sh [build-dir] [seconds] [sqlite|postgresql] [processes] [faults]
-#   (defaults: build, 10, sqlite, 1; ROUNDS repeats the yardstick's turns, default 1)
+#   [ROUNDS=N] [PROXY=haproxy] [PARTS="..."] [SERVER_OPTIONS="..."] tools/load-backend.sh [build-dir] [seconds]
+#       [sqlite|postgresql] [processes] [faults]
+#   (defaults: build, 10, sqlite, 1; ROUNDS repeats the yardstick's turns, default 1, and the
+#   medians of the rounds close the output)
 #
 # With postgresql, a throwaway cluster from tools/pg-cluster.sh holds the data, on its own two
-# cores, and `processes` service processes share one port (--reuse-port) in front of it.
+# cores, and `processes` service processes share one port (--reuse-port) in front of it. With
+# PROXY=haproxy, each process has a port of its own and Debian's haproxy (two threads on two
+# cores of its own) spreads the connections over them, speaking the PROXY protocol v2 to them
+# (--trusted-proxy 127.0.0.1 --proxy-protocol), as deployed; the service's runs go through it.
+# PARTS picks the runs: any of "yardstick writes crowd" (default all three). SERVER_OPTIONS are
+# given to every service process (say --board-cache-seconds 0).
+#
+# The board is filled with 200 named players' scores straight in the database (scores reach it
+# only through verified runs otherwise), so that the top ten read is ten rows.
 # "faults" then adds the fault runs: account creations under load while the database is stopped
 # and started again, and while one service process is killed with SIGKILL; each prints the
 # creations the service acknowledged and the accounts found in the database afterwards.
@@ -51,22 +61,29 @@ for program in "$SERVER" "$REFERENCE" "$CROWD"; do
   [ -x "$program" ] || { echo "no $program: build with -DZV_BENCH=ON first" >&2; exit 1; }
 done
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
+PROXY="${PROXY:-}"
+PARTS="${PARTS:-yardstick writes crowd}"
+part() { [[ " $PARTS " == *" $1 "* ]]; }
+if [ -n "$PROXY" ] && [ "$PROXY" != haproxy ]; then echo "PROXY=haproxy or nothing" >&2; exit 2; fi
+[ -z "$PROXY" ] || command -v haproxy >/dev/null || { echo "haproxy is missing (apt-get install haproxy)" >&2; exit 1; }
 CORES="$(nproc)"
 NEEDED=$((2 * PROCESSES + 4))
 [ "$STORE" = postgresql ] && NEEDED=$((NEEDED + 2))
+[ -n "$PROXY" ] && NEEDED=$((NEEDED + 2))
 if ((CORES < NEEDED)); then
-  echo "needs $NEEDED cores (2 per service process, 2 for wrk, 1 crowd, 1 probe, 2 for PostgreSQL)" >&2
+  echo "needs $NEEDED cores (2 per service process, 2 for wrk, 1 crowd, 1 probe, 2 for PostgreSQL, 2 for haproxy)" >&2
   exit 1
 fi
 WRK_CORES="$((2 * PROCESSES)),$((2 * PROCESSES + 1))"
 CROWD_CORE="$((2 * PROCESSES + 2))"
 PROBE_CORE="$((2 * PROCESSES + 3))"
 export PG_CORES="$((2 * PROCESSES + 4)),$((2 * PROCESSES + 5))" # read by tools/pg-cluster.sh
+PROXY_CORES="$((NEEDED - 2)),$((NEEDED - 1))"
 
 WORK="$(mktemp -d -t zv-load-XXXXXX)"
 PIDS=()
 cleanup() {
-  for pid in "${PIDS[@]}" ${REFERENCE_PID:-}; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}" ${REFERENCE_PID:-} ${HAPROXY_PID:-}; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   if [ "$STORE" = postgresql ]; then bash tools/pg-cluster.sh stop "$WORK/cluster" || true; fi
   rm -rf "$WORK"
 }
@@ -75,16 +92,20 @@ trap cleanup EXIT
 DB="$WORK/load.db"
 if [ "$STORE" = postgresql ]; then
   [ "$(id -u)" -eq 0 ] && chmod o+x "$WORK"
-  # Each process keeps up to 32 connections.
-  DB="$(PG_MAX_CONNECTIONS=$((PROCESSES * 32 + 20)) bash tools/pg-cluster.sh start "$WORK/cluster")"
+  # Each process keeps up to 16 connections (--db-pool).
+  DB="$(PG_MAX_CONNECTIONS=$((PROCESSES * 16 + 20)) bash tools/pg-cluster.sh start "$WORK/cluster")"
 fi
 # start_server N PORT: one more service process (its log in server-N.err); the first picks the
 # port, the others share it.
 start_server() {
   local share=()
-  ((PROCESSES > 1)) && share=(--reuse-port)
-  taskset -c "$((2 * $1 - 2)),$((2 * $1 - 1))" "$SERVER" --listen 127.0.0.1 --port "$2" --db "$DB" --threads "$THREADS" \
-    --log-level warning "${share[@]}" >"$WORK/server-$1.out" 2>"$WORK/server-$1.err" &
+  if [ -n "$PROXY" ]; then
+    share=(--trusted-proxy 127.0.0.1 --proxy-protocol)
+  elif ((PROCESSES > 1)); then
+    share=(--reuse-port)
+  fi
+  ZELVORA_SERVER_DB="$DB" taskset -c "$((2 * $1 - 2)),$((2 * $1 - 1))" "$SERVER" --listen 127.0.0.1 --port "$2" \
+    --threads "$THREADS" --log-level warning "${share[@]}" ${SERVER_OPTIONS:-} >"$WORK/server-$1.out" 2>"$WORK/server-$1.err" &
   PIDS+=($!)
   for _ in $(seq 100); do grep -q '^port ' "$WORK/server-$1.out" 2>/dev/null && return; sleep 0.1; done
   echo "zelvora-server $1 did not start" >&2
@@ -93,7 +114,30 @@ start_server() {
 }
 start_server 1 0
 PORT="$(awk '/^port /{print $2}' "$WORK/server-1.out")"
-for n in $(seq 2 "$PROCESSES"); do start_server "$n" "$PORT"; done
+if [ -n "$PROXY" ]; then
+  for n in $(seq 2 "$PROCESSES"); do start_server "$n" 0; done
+  PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  {
+    # Two open files a proxied connection, within the limit haproxy may raise its own to.
+    printf 'global\n    nbthread 2\n    maxconn %s\ndefaults\n    mode http\n    timeout connect 2s\n' \
+      "$((($(ulimit -Hn) - 200) / 2))"
+    printf '    timeout client 30s\n    timeout server 30s\n    retries 3\n    option redispatch\n'
+    printf 'frontend players\n    bind 127.0.0.1:%s\n    default_backend zelvora\n' "$PORT"
+    printf 'backend zelvora\n    balance roundrobin\n    option httpchk GET /v1/ready\n'
+    printf '    default-server check inter 1s send-proxy-v2 maxconn 4000\n'
+    for n in $(seq "$PROCESSES"); do
+      printf '    server s%s 127.0.0.1:%s\n' "$n" "$(awk '/^port /{print $2}' "$WORK/server-$n.out")"
+    done
+  } >"$WORK/haproxy.cfg"
+  taskset -c "$PROXY_CORES" haproxy -db -f "$WORK/haproxy.cfg" >"$WORK/haproxy.log" 2>&1 &
+  HAPROXY_PID=$!
+  for _ in $(seq 100); do
+    [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$PORT/v1/ready")" = 200 ] && break
+    sleep 0.1
+  done
+else
+  for n in $(seq 2 "$PROCESSES"); do start_server "$n" "$PORT"; done
+fi
 URL="http://127.0.0.1:$PORT"
 
 post() { curl -sf -X POST "$URL$1" -H 'Content-Type: application/json' ${3:+-H "Authorization: Bearer $3"} -d "$2"; }
@@ -107,8 +151,18 @@ for i in $(seq 200); do
   post /v1/statistics/update "{\"TitleId\":\"ZELVO\",\"Statistics\":[{\"StatisticName\":\"HighScore\",\"Value\":$((i * 7))}]}" "$t" >/dev/null
   echo "$t" >>"$WORK/tickets"
 done
+# The claims onto the board, straight in the database; a name change then clears the pages kept.
+fill_board="INSERT INTO statistics (player_id, name, value, reached) SELECT player_id, name, value, reached FROM claims"
+if [ "$STORE" = postgresql ]; then
+  psql "$DB" -qc "$fill_board"
+else
+  python3 -c 'import sqlite3, sys; db = sqlite3.connect(sys.argv[1]); db.execute(sys.argv[2]); db.commit()' "$DB" "$fill_board"
+fi
+post /v1/profile/display-name '{"TitleId":"ZELVO","DisplayName":"Pilot 1"}' "$(head -1 "$WORK/tickets")" >/dev/null
+sleep 1.1 # PostgreSQL: every process's kept page is older than a second
 READ_BODY='{"TitleId":"ZELVO","StatisticName":"HighScore","StartPosition":0,"MaxResultsCount":10}'
 post /v1/leaderboard "$READ_BODY" "$(head -1 "$WORK/tickets")" >"$WORK/top-ten.json"
+grep -q '"Position":9' "$WORK/top-ten.json" || { echo "the board is not full: $(cat "$WORK/top-ten.json")" >&2; exit 1; }
 
 # The yardstick, on the first service process's cores with its thread settings.
 taskset -c 0,1 "$REFERENCE" --threads "$THREADS" --body "$WORK/top-ten.json" >"$WORK/reference.out" &
@@ -188,46 +242,80 @@ run() {
   fi
   echo "$1 ($3 connections, pause ${4} ms, ${SECONDS_EACH} s, $STORE store, 2 cores each):"
   hz="$(getconf CLK_TCK)"
+  local before_p after_p proxied=""
+  [ -n "$PROXY" ] && [ "$url" = "$URL" ] && proxied=1
   before_s="$(ticks $service)"
   before_d="$(ticks $(database_pids))"
+  before_p="$(ticks ${HAPROXY_PID:-})"
   timeout $((SECONDS_EACH + 30)) taskset -c "$WRK_CORES" wrk -t2 -c"$3" -d"${SECONDS_EACH}s" \
-    -s "$script" "$url" | sed -n '/requests in .* s:/,$p'
+    -s "$script" "$url" | sed -n '/requests in .* s:/,$p' | tee "$WORK/last-run"
+  # Each run's rate, by its title, for the medians at the end.
+  printf '%s\t%s\n' "$1" "$(sed -n 's/.*: \([0-9]*\) requests\/s$/\1/p' "$WORK/last-run")" >>"$WORK/rates"
   after_s="$(ticks $service)"
   after_d="$(ticks $(database_pids))"
-  awk -v s=$((after_s - before_s)) -v d=$((after_d - before_d)) -v hz="$hz" -v t="$SECONDS_EACH" -v pg="$STORE" \
-    'BEGIN { printf "  cores used: server %.2f", s / hz / t; if (pg == "postgresql") printf ", PostgreSQL %.2f (cores %s)", d / hz / t, ENVIRON["PG_CORES"]; print "" }'
+  after_p="$(ticks ${HAPROXY_PID:-})"
+  awk -v s=$((after_s - before_s)) -v d=$((after_d - before_d)) -v p=$((after_p - before_p)) -v hz="$hz" \
+    -v t="$SECONDS_EACH" -v pg="$STORE" -v proxied="$proxied" \
+    'BEGIN { printf "  cores used: server %.2f", s / hz / t; if (pg == "postgresql") printf ", PostgreSQL %.2f (cores %s)", d / hz / t, ENVIRON["PG_CORES"]; if (proxied) printf ", haproxy %.2f", p / hz / t; print "" }'
+}
+# The median rate of each run title, and the service's reads against the yardstick's.
+medians() {
+  [ -s "$WORK/rates" ] || return 0
+  echo "medians of the rounds (requests/s):"
+  sort -t$'\t' -k1,1 -k2,2n "$WORK/rates" | awk -F'\t' '
+    { rates[$1] = rates[$1] " " $2; n[$1]++ }
+    END {
+      for (title in n) {
+        split(substr(rates[title], 2), r, " ")
+        m = (n[title] % 2) ? r[(n[title] + 1) / 2] : (r[n[title] / 2] + r[n[title] / 2 + 1]) / 2
+        median[title] = m
+        printf "  %-60s %8.0f  (%d rounds:%s)\n", title, m, n[title], rates[title]
+      }
+      for (title in median)
+        if (("reference: " title) in median)
+          printf "  %-60s %8.2f\n", "service / reference, " title, median[title] / median["reference: " title]
+    }'
 }
 # The yardstick and the service take turns, so that both meet the same moment of a shared machine.
 echo "the yardstick: zelvora-reference-http, a fixed top-ten body, --threads $THREADS, cores 0-1;"
-echo "the service: $PROCESSES zelvora-server process(es), --threads $THREADS"
+echo "the service: $PROCESSES zelvora-server process(es), --threads $THREADS${PROXY:+, behind haproxy (cores $PROXY_CORES)}"
 # On a busy machine one turn says little: ROUNDS=N takes N turns of each.
 for round in $(seq "${ROUNDS:-1}"); do
   ((${ROUNDS:-1} > 1)) && echo "round $round of $ROUNDS"
-  run "reference: top-ten reads, flat out" "$WORK/read.lua" 16 0 "$REFERENCE_URL" "$REFERENCE_PID"
+  if part yardstick; then
+    run "reference: top-ten reads, flat out" "$WORK/read.lua" 16 0 "$REFERENCE_URL" "$REFERENCE_PID"
+  fi
   run "top-ten reads, flat out" "$WORK/read.lua" 16 0
-  run "reference: top-ten reads, paced" "$WORK/read.lua" 32 1 "$REFERENCE_URL" "$REFERENCE_PID"
-  run "top-ten reads, paced" "$WORK/read.lua" 32 1
+  if part yardstick; then
+    run "reference: top-ten reads, paced" "$WORK/read.lua" 32 1 "$REFERENCE_URL" "$REFERENCE_PID"
+    run "top-ten reads, paced" "$WORK/read.lua" 32 1
+  fi
+  if part writes; then
+    run "score writes, flat out" "$WORK/write.lua" "$CONNECTIONS" 0
+    run "score writes, paced" "$WORK/write.lua" 16 2
+  fi
 done
 kill "$REFERENCE_PID"
 wait "$REFERENCE_PID" 2>/dev/null || true
 REFERENCE_PID=""
-run "score writes, flat out" "$WORK/write.lua" "$CONNECTIONS" 0
-run "score writes, paced" "$WORK/write.lua" 16 2
-
-echo "the service while $IDLE idle and $SLOW slow-header connections are held open (crowd on core $CROWD_CORE):"
-taskset -c "$CROWD_CORE" "$CROWD" --port "$PORT" --idle "$IDLE" --slow "$SLOW" --seconds $((SECONDS_EACH + 6)) \
-  >"$WORK/crowd.out" &
-CROWD_PID=$!
-sleep 4 # the crowd connects
-timeout $((SECONDS_EACH + 30)) taskset -c "$PROBE_CORE" wrk -t1 -c1 -d"${SECONDS_EACH}s" -s "$WORK/health.lua" "$URL" \
-  >"$WORK/probe.out" &
-PROBE_PID=$!
-run "top-ten reads, flat out, under the crowd" "$WORK/read.lua" 16 0
-wait "$PROBE_PID"
-echo "health probe beside them (1 connection, one request every 10 ms, core $PROBE_CORE):"
-sed -n '/requests in .* s:/,$p' "$WORK/probe.out"
-wait "$CROWD_PID"
-cat "$WORK/crowd.out"
+medians
+crowd() {
+  echo "the service while $IDLE idle and $SLOW slow-header connections are held open (crowd on core $CROWD_CORE):"
+  taskset -c "$CROWD_CORE" "$CROWD" --port "$PORT" --idle "$IDLE" --slow "$SLOW" --seconds $((SECONDS_EACH + 6)) \
+    >"$WORK/crowd.out" &
+  CROWD_PID=$!
+  sleep 4 # the crowd connects
+  timeout $((SECONDS_EACH + 30)) taskset -c "$PROBE_CORE" wrk -t1 -c1 -d"${SECONDS_EACH}s" -s "$WORK/health.lua" "$URL" \
+    >"$WORK/probe.out" &
+  PROBE_PID=$!
+  run "top-ten reads, flat out, under the crowd" "$WORK/read.lua" 16 0
+  wait "$PROBE_PID"
+  echo "health probe beside them (1 connection, one request every 10 ms, core $PROBE_CORE):"
+  sed -n '/requests in .* s:/,$p' "$WORK/probe.out"
+  wait "$CROWD_PID"
+  cat "$WORK/crowd.out"
+}
+part crowd && crowd
 
 [ -n "$FAULTS" ] || exit 0
 
