@@ -28,7 +28,8 @@
 # cores of its own) spreads the connections over them, speaking the PROXY protocol v2 to them
 # (--trusted-proxy 127.0.0.1 --proxy-protocol), as deployed; the service's runs go through it.
 # PARTS picks the runs: any of "yardstick writes crowd" (default all three). SERVER_OPTIONS are
-# given to every service process (say --board-cache-seconds 0).
+# given to every service process (say --board-cache-seconds 0); READ_CONNECTIONS sets the flat-out
+# reads' connections (default 16).
 #
 # The board is filled with 200 named players' scores straight in the database (scores reach it
 # only through verified runs otherwise), so that the top ten read is ten rows.
@@ -51,6 +52,7 @@ if [ "$STORE" != postgresql ] && { ((PROCESSES > 1)) || [ -n "$FAULTS" ]; }; the
   exit 2
 fi
 CONNECTIONS=32
+READS="${READ_CONNECTIONS:-16}" # the flat-out reads' connections
 THREADS=$((CONNECTIONS * 2))
 IDLE=10000
 SLOW=1000
@@ -283,9 +285,9 @@ echo "the service: $PROCESSES zelvora-server process(es), --threads $THREADS${PR
 for round in $(seq "${ROUNDS:-1}"); do
   ((${ROUNDS:-1} > 1)) && echo "round $round of $ROUNDS"
   if part yardstick; then
-    run "reference: top-ten reads, flat out" "$WORK/read.lua" 16 0 "$REFERENCE_URL" "$REFERENCE_PID"
+    run "reference: top-ten reads, flat out" "$WORK/read.lua" "$READS" 0 "$REFERENCE_URL" "$REFERENCE_PID"
   fi
-  run "top-ten reads, flat out" "$WORK/read.lua" 16 0
+  run "top-ten reads, flat out" "$WORK/read.lua" "$READS" 0
   if part yardstick; then
     run "reference: top-ten reads, paced" "$WORK/read.lua" 32 1 "$REFERENCE_URL" "$REFERENCE_PID"
     run "top-ten reads, paced" "$WORK/read.lua" 32 1
