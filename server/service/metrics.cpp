@@ -1,6 +1,8 @@
 #include "server/service/metrics.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace zv::server {
 namespace {
@@ -69,6 +71,8 @@ constexpr const char* causeNames[] = {"brake", "hashing_busy", "database_unavail
 
 Metrics::Metrics(const std::vector<std::string>& routes, std::string program, std::string version,
                  std::string commit, int schema) {
+    static_assert(std::size(refusalNames) == refusalCount && std::size(causeNames) == causeCount,
+                  "a name for each refusal");
     std::map<std::string, Route*> named;
     for (const std::string& name : routes) {
         Route*& route = named[name];

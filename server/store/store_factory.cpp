@@ -3,7 +3,6 @@
 #include "server/store/postgres_store.h"
 #include "server/store/sqlite_store.h"
 
-#include <algorithm>
 
 namespace zv::server {
 
@@ -12,10 +11,9 @@ bool StoreFactory::isPostgres(const std::string& database) {
 }
 
 std::unique_ptr<Store> StoreFactory::open(const std::string& database, int connections) {
-    // PostgreSQL connections are heavy, and SQLite reads take microseconds: past these counts,
-    // requests wait for a free connection instead.
-    if (isPostgres(database)) return std::make_unique<PostgresStore>(database, std::min(connections, 32));
-    return std::make_unique<SqliteStore>(database, std::min(connections, 16));
+    // The pool is the caller's to size (--db-pool): past it, requests wait for a free connection.
+    if (isPostgres(database)) return std::make_unique<PostgresStore>(database, connections);
+    return std::make_unique<SqliteStore>(database, connections);
 }
 
 } // namespace zv::server

@@ -11,7 +11,7 @@ namespace zv::server {
 /// PostgreSQL, anything else is the path of a SQLite file.
 class StoreFactory {
 public:
-    /// Opens the store with `connections` connections for concurrent requests.
+    /// Opens the store with at most `connections` connections for concurrent requests.
     static std::unique_ptr<Store> open(const std::string& database, int connections);
     /// Whether `database` names a PostgreSQL database.
     static bool isPostgres(const std::string& database);
