@@ -9,8 +9,12 @@
 //
 //     <release build>/bin/zelvora_bench --benchmark_filter=Ratio
 //     bench/ratio_instructions.sh <release build>/bin/zelvora_bench    (the same in instructions)
+//
+// The engine's loops over flight rows run at the widest lanes the processor has (AVX2's eight,
+// SSE2's four); ZV_BENCH_LANES=4 (or 1) in the environment runs them narrower, to compare.
 #include "platform/object.h"
 #include "platform/physics2d.h"
+#include "platform/row_lanes.h"
 #include "platform/widgets.h"
 #include "player/player.h"
 #include "projectiles/bullet.h"
@@ -25,12 +29,22 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 using namespace zv;
+
+/// The lane width asked for in ZV_BENCH_LANES (1, 4 or 8), if any.
+const bool lanesChosen = [] {
+    const char* asked = std::getenv("ZV_BENCH_LANES");
+    if (!asked) return false;
+    const int width = std::atoi(asked);
+    zv::useLanes(width >= 8 ? zv::LaneWidth::eight : width >= 4 ? zv::LaneWidth::four : zv::LaneWidth::one);
+    return true;
+}();
 
 constexpr int framesPerVolley = 60; ///< one second: no bullet runs out of its life or the play area
 constexpr double frameTime = 1.0 / 60.0;

@@ -28,7 +28,9 @@ LaneWidth findWidest() {
 #endif
 }
 
-std::atomic<LaneWidth> chosen{findWidest()};
+/// The width `useLanes` asked for; 0 (constant-initialised, so before any other start-up code
+/// asks): the widest.
+std::atomic<uint8_t> chosen{0};
 
 // ---------------------------------------------------------------- one row at a time
 
@@ -199,10 +201,13 @@ LaneWidth widestLanes() {
     return widest;
 }
 
-LaneWidth lanes() { return chosen.load(std::memory_order_relaxed); }
+LaneWidth lanes() {
+    const uint8_t asked = chosen.load(std::memory_order_relaxed);
+    return asked ? LaneWidth(asked) : widestLanes();
+}
 
 void useLanes(LaneWidth width) {
-    chosen.store(uint8_t(width) <= uint8_t(widestLanes()) ? width : widestLanes(), std::memory_order_relaxed);
+    chosen.store(uint8_t(std::min(uint8_t(width), uint8_t(widestLanes()))), std::memory_order_relaxed);
 }
 
 void flyRows(FlightBlock* blocks, uint32_t begin, uint32_t end, std::vector<uint32_t>& outside) {

@@ -61,13 +61,16 @@ void ShapeTable::flightMade(const GameObject& o, uint32_t row) {
 }
 
 void ShapeTable::removeGone(FlightTable& flights) {
-    for (size_t i = 0; i < slots_.size(); ++i)
-        if (Collider2D* c = slots_[i].collider; c && c->removed_) {
-            if (followed_[i]) flights.letGo(slots_[i].flightRow);
-            slots_[i] = Slot{};
-            file(shapes_[i], uint32_t(i), 0, shapes_[i].mask);
-            free_.push_back(uint32_t(i));
-        }
+    // Freed in slot order: the next colliders take the freed slots from the highest down, whatever
+    // order their objects went in.
+    std::sort(going_.begin(), going_.end());
+    for (const uint32_t i : going_) {
+        if (followed_[i]) flights.letGo(slots_[i].flightRow);
+        slots_[i] = Slot{};
+        file(shapes_[i], i, 0, shapes_[i].mask);
+        free_.push_back(i);
+    }
+    going_.clear();
 }
 
 void ShapeTable::letGo(uint32_t slot) {

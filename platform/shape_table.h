@@ -46,7 +46,11 @@ public:
     void changed(const Collider2D& c, FlightTable& flights);
     /// The colliders `o` got before its flight read their position from row `row` from now on.
     void flightMade(const GameObject& o, uint32_t row);
-    /// Frees the slots of colliders that were removed.
+    /// Collider `c` is removed: its slot is freed by the next `removeGone`.
+    void going(const Collider2D& c) {
+        if (const uint32_t slot = slotOf(c); slot != none) going_.push_back(slot);
+    }
+    /// Frees the slots of the colliders that went.
     void removeGone(FlightTable& flights);
 
     // The steps of a contact phase, in order.
@@ -99,8 +103,8 @@ private:
     std::vector<uint8_t> followed_;  ///< by slot: 1 while a flight row keeps the shape (whole words of eight)
     std::vector<uint32_t> free_;
     std::vector<uint32_t> slotOfHandle_; ///< by a collider's handle index: its slot
-    std::vector<uint32_t>
-        refiled_; ///< slots whose layer bit, mask or row changed since the broadphase looked
+    std::vector<uint32_t> refiled_; ///< slots filed anew (layer bit, mask or row) since the broadphase looked
+    std::vector<uint32_t> going_;   ///< slots of colliders that went, to free
     Broadphase broadphase_;
     std::vector<ShapePair> pairs_;
     SlotPairs contacts_, previousContacts_; ///< the pairs that overlap, this frame and the last

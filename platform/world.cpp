@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 namespace zv {
@@ -327,8 +328,8 @@ void World::attached(Component& c) {
     }
     const void* kind = nullptr;
     if (UpdateRunner runner = c.updateRunner(kind)) {
+        updatersUnchangedBefore_ = std::min(updatersUnchangedBefore_, updaters_.size());
         updaters_.push_back(UpdateEntry{&c, kind, runner, row});
-        ++updatersVersion_;
     }
     if (Collider2D* col = c.asCollider()) m.shapes.add(*col);
     if (auto* body = GameObject::as<Rigidbody2D>(&c)) m.bodies.push_back(body);
@@ -448,7 +449,9 @@ void World::phaseStart() {
 
 void World::phaseUpdate() {
     // Components made during the pass wait for the next frame.
-    runUpdateList(updaters_, updaters_.size(), updatersVersion_, impl_->updateRuns);
+    const size_t unchangedBefore = updatersUnchangedBefore_;
+    updatersUnchangedBefore_ = std::numeric_limits<size_t>::max(); // what the pass adds changes it again
+    runUpdateList(updaters_, updaters_.size(), unchangedBefore, impl_->updateRuns);
 }
 
 void World::addTween(Ref<GameObject> target, int axis, float to, float duration) {
@@ -573,6 +576,8 @@ void World::phaseDestroys() {
                 for (size_t i = 0; i < o.components_.size(); ++i) {
                     Component& c = *o.components_[i];
                     if (c.awoken_ && !c.removed_) c.onDestroy();
+                    if (!c.removed_)
+                        if (const Collider2D* col = c.asCollider()) impl_->shapes.going(*col);
                     c.removed_ = true;
                 }
                 for (size_t i = 0; i < o.transform_.children_.size(); ++i)
@@ -594,8 +599,11 @@ void World::phaseDestroys() {
         }
     }
     std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
-    if (std::erase_if(updaters_, [](const UpdateEntry& e) { return e.component->removed_; }) != 0)
-        ++updatersVersion_;
+    auto removed = [](const UpdateEntry& e) { return e.component->removed_; };
+    if (auto gone = std::find_if(updaters_.begin(), updaters_.end(), removed); gone != updaters_.end()) {
+        updatersUnchangedBefore_ = std::min(updatersUnchangedBefore_, size_t(gone - updaters_.begin()));
+        updaters_.erase(std::remove_if(gone, updaters_.end(), removed), updaters_.end());
+    }
     impl_->shapes.removeGone(impl_->flights);
     impl_->flights.packIfSparse(updaters_);
     std::erase_if(impl_->bodies, [](Rigidbody2D* b) { return b->removed_; });

@@ -250,7 +250,7 @@ private:
 
     std::vector<GameObject*> objects_;  ///< every live object, templates too, creation order
     std::vector<UpdateEntry> updaters_; ///< scene components with a per-frame step, creation order
-    uint64_t updatersVersion_ = 0;      ///< counts the changes of `updaters_`
+    size_t updatersUnchangedBefore_ = 0; ///< `updaters_` is as the last pass found it up to here
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<GameObject*> destroyBatch_; ///< the queue being worked off

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace zv;
@@ -259,6 +260,50 @@ TEST(Lifecycle, StepsOfMixedKindsKeepCreationOrderAndSeeChangesMadeEarlierInTheF
     journal().clear();
     h.step();
     EXPECT_EQ(journal(), (std::vector<std::string>{"P1:update", "S1", "S2", "P2:update", "S3", "S5"}));
+}
+
+TEST(Lifecycle, StepsKeepCreationOrderAsTheListGrowsAndLosesEntriesAnywhere) {
+    // The runs of one kind are found again only from where the update list changed. Objects of two
+    // kinds go from its start, middle and end while new ones come at its end, frame after frame:
+    // every step still runs in creation order, each component with its own kind's update.
+    struct Made {
+        std::string label;
+        bool probe;
+        Ref<GameObject> object;
+    };
+    std::vector<Made> made;
+    int next = 0;
+    Harness h{[](World&) {}};
+    auto make = [&](bool probe) {
+        const std::string label = (probe ? "P" : "S") + std::to_string(next++);
+        GameObject& o = h.world().create(label);
+        if (probe)
+            o.add<Probe>(label);
+        else
+            o.add<Stepper>(label);
+        made.push_back({label, probe, o});
+    };
+    for (int i = 0; i < 12; ++i) make(i % 3 == 0);
+    h.step();
+    for (int frame = 0; frame < 40; ++frame) {
+        std::vector<size_t> going;
+        if (frame % 4 == 0) going.push_back(0);
+        if (frame % 3 == 1) going.push_back(made.size() / 2);
+        if (frame % 5 == 2) going.push_back(made.size() - 1);
+        std::sort(going.begin(), going.end());
+        going.erase(std::unique(going.begin(), going.end()), going.end());
+        for (auto g = going.rbegin(); g != going.rend(); ++g) {
+            h.world().destroy(*made[*g].object);
+            made.erase(made.begin() + std::ptrdiff_t(*g));
+        }
+        for (int k = 0; k < frame % 3 + 1; ++k) make((frame + k) % 2 == 0);
+        h.step(); // the destroyed go at its end; the new ones start in it
+        journal().clear();
+        h.step();
+        std::vector<std::string> expected;
+        for (const Made& m : made) expected.push_back(m.probe ? m.label + ":update" : m.label);
+        ASSERT_EQ(journal(), expected) << "frame " << frame;
+    }
 }
 
 TEST(FrameOrder, TasksPostedFromOtherThreadsRunOnTheMainThreadAtTheStartOfTheNextFrame) {
