@@ -52,8 +52,14 @@ int32_t cellOf(float v, float inv) {
 }
 template <class Shapes>
 void consider(const Shapes& shapes, uint32_t p, uint32_t q, std::vector<ShapePair>& pairs) {
-    const BroadShape x = shapes.at(p), y = shapes.at(q);
-    if (!compatible(x, y) || !shapesOverlap(x, y)) return;
+    const BroadShape& x = shapes.list[p];
+    const BroadShape& y = shapes.list[q];
+    if (!compatible(x, y)) return;
+    if ((x.row & y.row) == BroadShape::inList) [[likely]] { // both in the list: no copies
+        if (!shapesOverlap(x, y)) return;
+    } else if (!shapesOverlap(shapes.at(p), shapes.at(q))) {
+        return;
+    }
     pairs.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
 }
 /// `consider` of a shape `x` at index `p` against a shape of the list.
@@ -274,7 +280,7 @@ void Broadphase::fileLayer(const Shapes& shapes, int layer) {
     g.large.clear();
     size_t count = 0;
     for (uint32_t i : allMembers(shapes, layer)) {
-        const Rect b = shapes.at(i).box;
+        const Rect b = shapes.list[i].row == BroadShape::inList ? shapes.list[i].box : shapes.at(i).box;
         const Cells c{cellOf(b.x, inv), cellOf(b.y, inv), cellOf(b.x + b.width, inv),
                       cellOf(b.y + b.height, inv)};
         const int64_t area = (int64_t(c.x1) - c.x0 + 1) * (int64_t(c.y1) - c.y0 + 1);

@@ -21,6 +21,7 @@ void Transform::invalidateChildren() {
 }
 
 void Transform::flightPoseChanged() { WorldParts::flights(*object_->world_).moved(flightRow_, *this); }
+Vec3 Transform::positionElsewhere() const { return parent_ ? worldPose().position : rowPosition(); }
 Vec3 Transform::rowPosition() const { return WorldParts::flights(*object_->world_).position(flightRow_); }
 void Transform::setRowPosition(Vec3 p) { WorldParts::flights(*object_->world_).setPosition(flightRow_, p); }
 uint32_t Transform::rowPasses() const {

@@ -33,8 +33,11 @@ public:
     }
     /// Position in world space.
     Vec3 position() const {
-        if (parent_) return worldPose().position;
-        return ownPosition();
+        // A plain root's is the one kept here; the others are fetched out of line, so that the
+        // common case is one load of three floats.
+        if (parent_ || inFlight_) [[unlikely]]
+            return positionElsewhere();
+        return localPosition_;
     }
     void setPosition(Vec3 p) {
         if (parent_ || inFlight_) return setPositionThroughParent(p);
@@ -138,7 +141,11 @@ private:
     /// in the hierarchy.
     void flightPoseChanged();
     /// The position relative to the parent, where it lives: a flying root's in its row.
-    Vec3 ownPosition() const { return inFlight_ && !parent_ ? rowPosition() : localPosition_; }
+    Vec3 ownPosition() const {
+        if (inFlight_ && !parent_) [[unlikely]]
+            return rowPosition();
+        return localPosition_;
+    }
     void setOwnPosition(Vec3 p) {
         if (inFlight_ && !parent_)
             setRowPosition(p);
@@ -146,6 +153,8 @@ private:
             localPosition_ = p;
     }
     Vec3 rowPosition() const;
+    /// `position` of an object under a parent or of a flying root.
+    Vec3 positionElsewhere() const;
     void setRowPosition(Vec3 p);
     uint32_t rowPasses() const;
     /// Adds `child` at the end of the children (its own parent link is the caller's).

@@ -74,6 +74,7 @@ void ShapeTable::removeGone(FlightTable& flights) {
 }
 
 void ShapeTable::letGo(uint32_t slot) {
+    followedCount_ -= followed_[slot];
     followed_[slot] = 0;
     BroadShape& s = shapes_[slot];
     // Its box is worked out again by the next refresh, before the broadphase reads it.
@@ -113,6 +114,7 @@ void ShapeTable::rowsMoved(const std::vector<uint32_t>& newRow) {
         if (!flights.follows(row) && !a.offset) {
             flights.follow(row, uint32_t(i), a);
             followed_[i] = 1;
+            ++followedCount_;
             return file(s, uint32_t(i), layerBit, c->mask_, row);
         }
         const Vec3 p = flights.position(row);
@@ -146,6 +148,11 @@ void ShapeTable::refresh(FlightTable& flights) {
     const uint8_t* const followed = followed_.data();
     // Followed slots come in long stretches (a pool's bullets): passed a word of eight at a time,
     // four words when all four are followed.
+    if (followedCount_ == 0) { // a scene without flights: every slot
+        for (size_t i = 0; i < slotCount; ++i)
+            refreshSlot(flights, i, i + lookAhead < slotCount ? &slots[i + lookAhead] : nullptr);
+        return;
+    }
     constexpr uint64_t allFollowed = 0x0101010101010101u;
     const size_t words = followed_.size() / 8;
     auto word = [followed](size_t w) {

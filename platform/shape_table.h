@@ -101,6 +101,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<BroadShape> shapes_; ///< by slot; layerBit 0: takes no part this frame
     std::vector<uint8_t> followed_;  ///< by slot: 1 while a flight row keeps the shape (whole words of eight)
+    size_t followedCount_ = 0;       ///< the slots followed
     std::vector<uint32_t> free_;
     std::vector<uint32_t> slotOfHandle_; ///< by a collider's handle index: its slot
     std::vector<uint32_t> refiled_; ///< slots filed anew (layer bit, mask or row) since the broadphase looked
