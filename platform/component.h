@@ -76,7 +76,7 @@ public:
     inline Component* ready(size_t i) const;
 
 private:
-    friend void runUpdateList(const std::vector<UpdateEntry>& list, size_t count, uint64_t version,
+    friend void runUpdateList(const std::vector<UpdateEntry>& list, size_t count, size_t unchangedBefore,
                               UpdateRuns& runs);
     friend class World;
     friend class FlightTable;
