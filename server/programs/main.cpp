@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     // The program's own lines (a log file that cannot be reopened, the stop) go where the
     // service's go, in the same form.
     zv::server::Log log(zv::server::LogLevel::info, {}, options.logFormat, options.logToJournal);
-    if (common.database.empty() ? false : programs::carriesPassword(common.database))
+    if (!common.database.empty() && programs::carriesPassword(common.database))
         log.write(zv::server::LogLevel::warning,
                   "the database address on the command line carries a password, which ps shows to every "
                   "user: put it in $ZELVORA_SERVER_DB or --db-file");
