@@ -230,7 +230,7 @@ std::string Api::sendRecoveryMail(const std::string& body, const Caller& caller)
         throw ApiError(429, "TooManyAttempts",
                        "too many recovery mails for this address or from this source; wait and try again",
                        static_cast<int>(limits.wait()));
-    if (id) log_.write(LogLevel::info, "recovery mail queued: outbox id " + std::to_string(*id));
+    if (id) log_.write(LogLevel::info, "recovery mail queued: outbox id " + std::to_string(*id), caller.source);
     return answer(json::object()); // the same answer whether or not the address has an account
 }
 
@@ -437,7 +437,8 @@ std::string Api::submitRun(const std::string& body, const Caller& caller) {
                        RunBrakes::shareRetrySeconds);
     log_.write(LogLevel::info, "run " + std::to_string(queued.id) + " queued for its re-play (" +
                                    std::to_string(run.cpuSeconds) + " s of CPU for " +
-                                   std::to_string(std::llround(run.gameSeconds)) + " s of play)");
+                                   std::to_string(std::llround(run.gameSeconds)) + " s of play)",
+               caller.source);
     if (runQueued_) runQueued_();
     return answer({{"RunId", queued.id}, {"Status", "Queued"}});
 }
