@@ -5,22 +5,22 @@
 //
 // What always holds:
 //   - Rows lie in the order of their components in the world's update list: a new row goes at the
-//     end, a freed row stays a hole (it moves nothing and meets nothing) until the table is packed,
-//     which keeps the order. The rows of one run of a flying class therefore lie in one stretch of
+//     end, a freed row stays a hole (it moves nothing and meets nothing) until the table is packed
+//     (at least half of it, and 64 rows, are holes), which keeps the order. The rows of one run of a flying class therefore lie in one stretch of
 //     the table, from its first component's row to its last's, with nothing else in it but holes.
 //   - A flying root's position is here and nowhere else (`x`, `y`, `z`): its transform reads and
 //     writes it here. A flying object under a parent keeps its position in its transform; its row
 //     keeps its step and band only.
 //   - `step` is the move of one frame for the frame time the world steps with, asked of the flight
 //     when the row is aimed. `move` is what the straight pass adds: the step on a row that is due
-//     (active, not being destroyed, started), aimed and a root without children, and -0 on every
-//     other row (adding -0 leaves every float as it is, to the bit).
+//     (active, not being destroyed, started), has its step and is a root without children, and -0
+//     on every other row (adding -0 leaves every float as it is, to the bit).
 //   - A row that follows a shape (`shapeOf`, a slot of the shape table, whose list entry then names
 //     the row) holds that shape's half sizes, size and radius, and its box (`minX` ... `maxY`) as
 //     the shape table's sums give it from the position; every move writes the box again, and the
 //     broadphase reads it here. A row that follows none has NaN half sizes, so its box is NaN.
-//   - `attention` counts the due rows that the straight pass cannot take as they are: aimed ones
-//     (their step is asked for first) and those that move through their transform.
+//   - `attention` counts the due rows that the straight pass cannot take as they are: those whose
+//     step is to be asked for first, and those that move through their transform.
 //   - A flying root's pose version is its transform's own count plus the passes since its row took
 //     the position (`passesSince`): every pass moves each due row of its run once, so the version
 //     changes with every move; a pass over another run changes it too, which a version may do.
