@@ -430,9 +430,17 @@ void Broadphase::pairDirect(const Shapes& shapes, int a, int b, std::vector<Shap
         considerAll(shapes.list, x, p, listed, onePairs_);
         hitRows_.clear();
         rowsMeeting(*shapes.rows, x.box, rows, hitRows_);
-        const size_t fromList = onePairs_.size();
-        for (uint32_t row : hitRows_) consider(shapes, p, shapes.rows->shape[row], onePairs_);
-        if (onePairs_.size() > 1 && onePairs_.size() != fromList)
+        for (uint32_t row : hitRows_) {
+            const uint32_t q = shapes.rows->shape[row];
+            const BroadShape& listed = shapes.list[q]; // its layer and mask
+            if (!compatible(x, listed)) continue;
+            BroadShape y = shapes.rows->at(row);
+            y.layerBit = listed.layerBit;
+            y.mask = listed.mask;
+            if (shapesOverlap(x, y)) onePairs_.push_back(p < q ? ShapePair{p, q} : ShapePair{q, p});
+        }
+        // Rows mostly lie in the order of their shapes: sorted only when they do not.
+        if (!std::is_sorted(onePairs_.begin(), onePairs_.end()))
             std::sort(onePairs_.begin(), onePairs_.end());
         pairs.insert(pairs.end(), onePairs_.begin(), onePairs_.end());
     }
