@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace zv {
 
@@ -26,6 +27,9 @@ void ShapeTable::add(Collider2D& c) {
         free_.push_back(uint32_t(slots_.size()));
         slots_.emplace_back();
     }
+    // The lowest free slot: which slots a scene's colliders take follows the scene alone, not
+    // what earlier scenes freed, so a run plays the same in a world that ran others before it.
+    std::pop_heap(free_.begin(), free_.end(), std::greater<>());
     const uint32_t slot = free_.back();
     free_.pop_back();
     if (shapes_.size() <= slot) {
@@ -61,14 +65,12 @@ void ShapeTable::flightMade(const GameObject& o, uint32_t row) {
 }
 
 void ShapeTable::removeGone(FlightTable& flights) {
-    // Freed in slot order: the next colliders take the freed slots from the highest down, whatever
-    // order their objects went in.
-    std::sort(going_.begin(), going_.end());
     for (const uint32_t i : going_) {
         if (followed_[i]) flights.letGo(slots_[i].flightRow);
         slots_[i] = Slot{};
         file(shapes_[i], i, 0, shapes_[i].mask);
         free_.push_back(i);
+        std::push_heap(free_.begin(), free_.end(), std::greater<>());
     }
     going_.clear();
 }

@@ -4,8 +4,10 @@
 //
 // What always holds:
 //   - A slot belongs to one collider from `add` until the collider goes; a freed slot takes no part
-//     (layer bit 0) and serves the next collider as new. Slots follow no order of their own: the
-//     contacts of a frame go out in the order the broadphase finds them, which follows the slots.
+//     (layer bit 0) and serves the next collider as new. A new collider takes the lowest free
+//     slot, so that a scene's slots follow its own colliders whatever earlier scenes left free.
+//     Slots follow no order of their own: the contacts of a frame go out in the order the
+//     broadphase finds them, which follows the slots.
 //   - Before each contact phase (`refresh`) a slot's list entry holds the collider's shape as the
 //     collider would work it out now (`worldShape`), filed under its layer bit and mask, or layer
 //     bit 0 when it takes no part (an inactive object, one being destroyed, a collider not awoken).

@@ -137,6 +137,14 @@ public:
     /// Runs one frame of `frameSeconds` real time (see the order at the top).
     void step(double frameSeconds);
     const Time& time() const { return time_; }
+    /// Sets the clock to where another world's stood (its game and unscaled seconds and frames),
+    /// before the first frame: a recording of a run that began mid-session plays on the very
+    /// clock values it was played on, so that sums and comparisons of times round the same.
+    void resumeClock(double time, double unscaledTime, uint64_t frameCount) {
+        time_.time = time;
+        time_.unscaledTime = unscaledTime;
+        time_.frameCount = frameCount;
+    }
     /// Sets the global time scale; it applies from the next frame on.
     void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
     float timeScale() const { return time_.timeScale; }

@@ -38,8 +38,9 @@ namespace zv::replay {
 
 /// The version of the file form; a reader refuses any other. Version 1 had no answers from
 /// outside: its replays asked a service of their own. Version 2 had no run keys and no generator
-/// states: its recordings began with their session.
-constexpr uint32_t kFormatVersion = 3;
+/// states: its recordings began with their session. Version 3 had no world clock: a run's own
+/// recording played on a clock of its own.
+constexpr uint32_t kFormatVersion = 4;
 /// The longest answer body a recording holds.
 constexpr size_t kMaxAnswerBytes = 1 << 20;
 /// The state is sampled after every this many frames (and after the last one).
@@ -64,9 +65,19 @@ struct RecordingHeader {
     FrontEnd frontEnd = FrontEnd::Headless;
     bool offline = false;   ///< the device reported no network
     int64_t startClock = 0; ///< the device clock at the start of its session, in seconds since 1970 (UTC)
-    double startSeconds = 0; ///< the session's seconds when the recording began (a run's own begins mid-session)
+    /// The world's clock when the recording began (a run's own begins mid-session): its game
+    /// seconds, its unscaled seconds (the session's, which the device clock counts past
+    /// `startClock`) and the frames it had begun. A replay's world starts there.
+    double worldTime = 0;
+    double worldUnscaledTime = 0;
+    uint64_t worldFrames = 0;
     std::array<uint64_t, 4> generator{};   ///< the world's random generator when the recording began
     std::array<uint64_t, 4> adGenerator{}; ///< the ad network's fill draws then
+    /// A full-screen ad on screen then (it outlives the scene it was shown in): 0 none, 1 an
+    /// interstitial, 2 a rewarded ad; its seconds left; whether its reward came.
+    uint8_t adOnScreen = 0;
+    double adSecondsLeft = 0;
+    bool adEarned = false;
     /// The key of the level run the recording is of (the service issued it and checks it); ""
     /// when it is of no run under a key. `seed` is then the key's seed.
     std::string runKey;

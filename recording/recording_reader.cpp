@@ -107,11 +107,21 @@ bool RecordingReader::readHeader(std::string& why) {
     uint8_t frontEnd = r.u8();
     uint8_t offline = r.u8();
     h.startClock = r.svarint();
-    h.startSeconds = r.f64();
+    h.worldTime = r.f64();
+    h.worldUnscaledTime = r.f64();
+    h.worldFrames = r.u64();
     for (uint64_t& word : h.generator) word = r.u64();
     for (uint64_t& word : h.adGenerator) word = r.u64();
+    h.adOnScreen = r.u8();
+    h.adSecondsLeft = r.f64();
+    const uint8_t earned = r.u8();
+    if (h.adOnScreen > 2 || earned > 1 || !(h.adSecondsLeft >= 0 && h.adSecondsLeft < 1e6)) {
+        why = "an ad on screen out of range";
+        return false;
+    }
+    h.adEarned = earned == 1;
     h.runKey = r.text(kMaxRunKeyBytes);
-    if (!(h.startSeconds >= 0 && h.startSeconds < 1e12)) {
+    if (!(h.worldTime >= 0 && h.worldTime < 1e12) || !(h.worldUnscaledTime >= 0 && h.worldUnscaledTime < 1e12)) {
         why = "its start time is out of range";
         return false;
     }

@@ -18,9 +18,14 @@ RecordingWriter::RecordingWriter(const RecordingHeader& h) : frameSeconds_(1.0 /
     out_.u8(uint8_t(h.frontEnd));
     out_.u8(h.offline ? 1 : 0);
     out_.svarint(h.startClock);
-    out_.f64(h.startSeconds);
+    out_.f64(h.worldTime);
+    out_.f64(h.worldUnscaledTime);
+    out_.u64(h.worldFrames);
     for (uint64_t word : h.generator) out_.u64(word);
     for (uint64_t word : h.adGenerator) out_.u64(word);
+    out_.u8(h.adOnScreen);
+    out_.f64(h.adSecondsLeft);
+    out_.u8(h.adEarned ? 1 : 0);
     out_.text(std::string_view(h.runKey).substr(0, kMaxRunKeyBytes));
     out_.varint(h.store.size());
     for (const auto& [key, value] : h.store) {

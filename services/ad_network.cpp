@@ -248,6 +248,26 @@ void LocalAdNetwork::setDrawState(const std::array<uint64_t, 4>& state) {
     seeded_ = true;
 }
 
+LocalAdNetwork::OnScreen LocalAdNetwork::onScreen() const {
+    if (!overlayShown()) return {};
+    return {uint8_t(overlay_.kind == Kind::Rewarded ? 2 : 1), overlay_.secondsLeft, overlay_.earned};
+}
+
+void LocalAdNetwork::putOnScreen(World& world, const OnScreen& shown) {
+    if (shown.kind == 0) return;
+    bind(world);
+    Ad& ad = ads_.emplace_back();
+    ad.handle = AdHandle{nextId_++};
+    ad.kind = shown.kind == 2 ? Kind::Rewarded : Kind::Interstitial;
+    ad.state = State::Shown;
+    ad.released = true;
+    overlay_ = Overlay{};
+    overlay_.ad = ad.handle;
+    overlay_.kind = ad.kind;
+    overlay_.secondsLeft = shown.secondsLeft;
+    overlay_.earned = shown.earned;
+}
+
 // ---------------------------------------------------------------- the pump
 
 void LocalAdNetwork::bind(World& world) {

@@ -63,6 +63,17 @@ public:
     /// begins mid-session keeps it.
     std::array<uint64_t, 4> drawState();
     void setDrawState(const std::array<uint64_t, 4>& state);
+    /// What of the network outlives a scene: a full-screen ad on screen, which stays until it is
+    /// closed (its kind: 0 none, 1 an interstitial, 2 a rewarded ad; how long it has left; whether
+    /// its reward came), for a recording of a run that begins under one.
+    struct OnScreen {
+        uint8_t kind = 0;
+        double secondsLeft = 0;
+        bool earned = false;
+    };
+    OnScreen onScreen() const;
+    /// Puts such an ad on screen in `world` (its owner gone: it reports to nobody).
+    void putOnScreen(World& world, const OnScreen& ad);
 
     /// Starts the client; `done` runs once initialisation completes.
     void initialize(Component& owner, std::function<void()> done) override;

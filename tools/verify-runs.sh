@@ -4,7 +4,7 @@
 #   tools/verify-runs.sh [build-dir] [runs] [rate]
 #
 # 1. Verifications per second per core: one core (taskset) re-plays ten-minute recordings one
-#    after another with the game's headless verifier.
+#    after another with the re-player the verifiers start (zelvora-replayer, under the run's key).
 # 2. SUBMIT to verified rank: zelvora-server on SQLite held to two cores, re-playing with its own
 #    pool (its re-plays inherit the two cores), while `runs` ten-minute runs arrive `rate` a second.
 # 3. One PostgreSQL queue: the same runs re-played by 1, then 3 zelvora-verifier processes; one
@@ -29,10 +29,11 @@ trap cleanup EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 echo '{"at":3,"do":"press","object":"PlayGame"}' > "$work/play.jsonl"
 
-# Ten-minute autoplay runs from the menu, each on a device of its own, logged in at `port`.
+# Ten-minute autoplay runs from the menu, each on a device of its own, logged in at `port` (which
+# fills its stock of run keys): each run's own recording, under its key.
 record() { # port folder-prefix
   seq 1 "$runs" | xargs -P 6 -I{} sh -c "mkdir -p $2-{} && $bin/zelvora --headless --scene 'Main Menu' --autoplay --seconds 600 \
-    --seed {} --script $work/play.jsonl --data-dir $2-{} --record $2-{}/run.zvr --backend http://127.0.0.1:$1 \
+    --seed {} --script $work/play.jsonl --data-dir $2-{} --record-run $2-{}/run.zvr --backend http://127.0.0.1:$1 \
     > $2-{}.out 2>/dev/null && head -1 $2-{}.out > $2-{}/summary.json"
 }
 start_server() { # log db [extra...]: sets $port and $server
@@ -48,11 +49,32 @@ echo "== 1. verifications per second per core (ten-minute runs)"
 start_server "$work/one.log" "$work/one.db" --verifiers 0
 runs_before="$runs"; runs=10; record "$port" "$work/one"; runs="$runs_before"
 kill "$server"; wait "$server" 2>/dev/null || true
-start=$(date +%s.%N)
-for i in $(seq 1 10); do taskset -c 4 "$bin/zelvora" --headless --verify-replay "$work/one-$i/run.zvr" > /dev/null 2>&1; done
-end=$(date +%s.%N)
-frames=$(python3 -c "import json;print(json.load(open('$work/one-1/summary.json'))['frames'])")
-python3 -c "print('10 re-plays of %s frames on one core: %.3f s each, %.2f verifications per second per core' % ($frames, ($end-$start)/10, 10/($end-$start)))"
+# Each run's own recording is what a verifier re-plays; the bot's runs end within two to four
+# minutes, so the figure for a ten-minute run is the process's start and ten minutes of play at
+# the rate measured.
+python3 - "$bin/zelvora-replayer" "$work"/one-*[0-9] <<'PY'
+import os, resource, subprocess, sys, json
+replayer, folders = sys.argv[1], sys.argv[2:]
+def cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+def replay(args):
+    before = cpu()
+    out = subprocess.run(["taskset", "-c", "4", replayer] + args, capture_output=True, text=True)
+    return cpu() - before, out
+start = min(replay(["--version"])[0] for _ in range(10))
+spent = seconds = 0.0
+for folder in folders:
+    used, out = replay(["--headless", "--verify-replay", folder + "/run.zvr"])  # under its key's seed
+    assert out.returncode == 0, out.stderr
+    spent += used
+    seconds += json.loads(out.stdout.splitlines()[0])["gameSeconds"]
+per_minute = (spent - start * len(folders)) / (seconds / 60)
+ten = start + 10 * per_minute
+print(f"{len(folders)} runs of {seconds / len(folders):.0f} s of play on average: {spent / len(folders) * 1000:.1f} ms of CPU each; "
+      f"the process's start {start * 1000:.1f} ms, {per_minute * 1000:.1f} ms a minute of play; "
+      f"a ten-minute run {ten * 1000:.0f} ms: {1 / ten:.1f} verifications per second per core")
+PY
 
 echo "== 2. SUBMIT to verified rank, zelvora-server on SQLite held to 2 cores, $runs runs at $rate a second"
 start_server "$work/sqlite.log" "$work/sqlite.db"
@@ -88,7 +110,7 @@ for verifiers in 1 3; do
   echo "$verifiers verifier(s), one killed and started again: $settled verdict lines, $distinct distinct runs of $runs"
   for pid in "${vpids[@]}" "$server"; do kill "$pid" 2>/dev/null || true; done
   wait "${vpids[@]}" "$server" 2>/dev/null || true
-  # A fresh database for the next round: the same runs would be refused as submitted before.
+  # A fresh database for the next round: the runs' keys are used.
   psql "$db" -qc "DROP SCHEMA public CASCADE; CREATE SCHEMA public;" >/dev/null 2>&1 || \
     "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)/psql" "$db" -qc "DROP SCHEMA public CASCADE; CREATE SCHEMA public;" >/dev/null
 done

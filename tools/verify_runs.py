@@ -3,10 +3,9 @@
 
     verify_runs.py PORT RATE FOLDER...
 
-Each FOLDER is a headless run's data folder holding "device-id" and "run.zvr" and "summary.json"
-(the run's summary line). The runs are submitted RATE a second (0: all at once), each by its own
-device's player with the run's own score; every run is then asked after every 20 ms until it is
-settled. Prints one JSON line: counts by outcome and the median and 99th percentile in ms.
+Each FOLDER is a headless run's data folder holding "device-id", "run.zvr" (the last run's own
+recording, which names its key) and "summary.json" (the run's summary line). The runs are submitted RATE a second (0: all at once), each by its own device's player with
+the run's own score and key; every run is then asked after every 20 ms until it is settled. Prints one JSON line: counts by outcome and the median and 99th percentile in ms.
 """
 import base64
 import http.client
@@ -14,6 +13,8 @@ import json
 import sys
 import threading
 import time
+
+import attack_runs  # beside this file: the recording's header
 
 TITLE = "ZELVO"
 
@@ -39,10 +40,12 @@ def main():
         status, login = call(conn, "/v1/login/custom-id", {"CustomId": device, "CreateAccount": True})
         ticket = login["SessionTicket"]
         score = json.load(open(folder + "/summary.json"))["score"]
+        key = attack_runs.run_key(open(folder + "/run.zvr", "rb").read())
         recording = base64.b64encode(open(folder + "/run.zvr", "rb").read()).decode()
         time.sleep(max(0.0, start_at - time.monotonic()))
         sent = time.monotonic()
-        status, queued = call(conn, "/v1/runs/submit", {"Score": score, "Recording": recording}, ticket)
+        status, queued = call(conn, "/v1/runs/submit", {"Score": score, "RunKey": key, "Recording": recording},
+                              ticket)
         outcome = "refused at once: " + queued.get("code", "?") if status != 200 else None
         while outcome is None:
             time.sleep(0.02)

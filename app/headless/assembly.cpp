@@ -35,19 +35,19 @@ AssembledGame failed(std::string error) {
 
 AssembledGame assembleGame(const DataFolder& folder, GameAssembly parts) {
     replay::Playback* playback = parts.playback;
-    double clockOffset = 0;
     if (playback) {
         playback->applySettings(parts.settings);
         parts.clockStart = playback->header().startClock;
-        clockOffset = playback->header().startSeconds;
         parts.reachable = !playback->header().offline;
     }
     const scenes::GameSettings& settings = parts.settings;
 
     replay::GameDevice& device = *parts.device;
     device.screen = deviceScreen; // a finger moves the plane one to one (see front_ends.h)
-    device.clock = [runSeconds = parts.runSeconds, clockStart = parts.clockStart, clockOffset] {
-        return replay::runClock(clockStart, clockOffset + *runSeconds);
+    // A replay's world resumes the recorded world's clock, and its front end counts the seconds
+    // from there: the device reads the same dates.
+    device.clock = [runSeconds = parts.runSeconds, clockStart = parts.clockStart] {
+        return replay::runClock(clockStart, *runSeconds);
     };
     // A replay's runs are played under the keys its recording names; a game played keeps its own.
     replay::PlayedRuns* played = nullptr;
@@ -100,8 +100,7 @@ AssembledGame assembleGame(const DataFolder& folder, GameAssembly parts) {
         const replay::RecordingHeader header =
             replay::Recorder::headerFor(world, settings, parts.seed, parts.recordedAs.fps, game.scene,
                                         parts.recordedAs.frontEnd, game.clockStart);
-        game.recorder = std::make_unique<replay::Recorder>(world, header, parts.keepSession,
-                                                           [runSeconds = parts.runSeconds] { return *runSeconds; });
+        game.recorder = std::make_unique<replay::Recorder>(world, header, parts.keepSession);
         played->recordWith(game.recorder.get());
         game.runs = played;
     }

@@ -116,7 +116,7 @@ public:
             // The window's frames each last their own time; its clock counts them.
             runSeconds_ = playback.header().frontEnd == replay::FrontEnd::Window
                               ? world_.time().unscaledTime + playback.frameSeconds()
-                              : double(frame) / options_.fps;
+                              : double(world_.time().frameCount + 1) / options_.fps;
             world_.step(playback.frameSeconds());
             ++stepped_;
         }

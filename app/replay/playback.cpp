@@ -29,8 +29,12 @@ void Playback::restoreStore(Preferences& store) const {
 
 void Playback::prepare(World& world, std::optional<uint64_t> issuedSeed) {
     const RecordingHeader& h = header();
+    world.resumeClock(h.worldTime, h.worldUnscaledTime, h.worldFrames);
     world.random().setState(h.generator);
-    if (auto* device = dynamic_cast<HeadlessDevice*>(&world.device())) device->ads().setDrawState(h.adGenerator);
+    if (auto* device = dynamic_cast<HeadlessDevice*>(&world.device())) {
+        device->ads().setDrawState(h.adGenerator);
+        device->ads().putOnScreen(world, {h.adOnScreen, h.adSecondsLeft, h.adEarned});
+    }
     FrontEndRuns& host = FrontEndRuns::of(world);
     if (!h.runKey.empty()) host.playNextUnder(RunKey{h.runKey, issuedSeed.value_or(h.seed), 0, {}, true});
     // A session that opens with a level notes that level's key before its first frame.

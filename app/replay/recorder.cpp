@@ -15,15 +15,18 @@ namespace zv::replay {
 
 namespace {
 
-/// The generators' states and the requests made so far, of a device that has them.
+/// The ad network's draws and the ad on screen, and the requests made so far, of a device that
+/// has them.
 struct DeviceNow {
     std::array<uint64_t, 4> ads{};
+    LocalAdNetwork::OnScreen onScreen;
     HeadlessDevice::RequestsMade requests;
 };
 DeviceNow deviceNow(World& world) {
     DeviceNow now;
     if (auto* device = dynamic_cast<HeadlessDevice*>(&world.device())) {
         now.ads = device->ads().drawState();
+        now.onScreen = device->ads().onScreen();
         now.requests = device->requestsMade();
     }
     return now;
@@ -43,8 +46,8 @@ std::string masked(const std::string& text) {
 
 } // namespace
 
-Recorder::Recorder(World& world, const RecordingHeader& header, bool keepSession, std::function<double()> seconds)
-    : world_(world), next_(world.observer), template_(header), seconds_(std::move(seconds)) {
+Recorder::Recorder(World& world, const RecordingHeader& header, bool keepSession)
+    : world_(world), next_(world.observer), template_(header) {
     if (keepSession) session_ = std::make_unique<Track>(header);
     world.observer = this;
     actions_.reserve(8);
@@ -83,10 +86,15 @@ void Recorder::beginRun(const std::optional<RunKeyRecord>& key) {
     h.seed = key ? key->seed : template_.seed;
     h.runKey = key ? key->runKey : std::string();
     h.offline = !world_.device().internetReachable();
-    h.startSeconds = seconds_ ? seconds_() : 0;
+    h.worldTime = world_.time().time;
+    h.worldUnscaledTime = world_.time().unscaledTime;
+    h.worldFrames = world_.time().frameCount;
     h.generator = world_.random().state();
     const DeviceNow now = deviceNow(world_);
     h.adGenerator = now.ads;
+    h.adOnScreen = now.onScreen.kind;
+    h.adSecondsLeft = now.onScreen.secondsLeft;
+    h.adEarned = now.onScreen.earned;
     h.store = world_.prefs().values();
     run_ = std::make_unique<Track>(h);
     run_->firstGet = now.requests.gets;

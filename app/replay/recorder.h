@@ -43,9 +43,8 @@ struct RecordedRun {
 class Recorder final : public WorldObserver {
 public:
     /// Starts recording `world`, which is about to load its first scene: `header` says how its
-    /// session began; the session's own recording is kept only with `keepSession`. `seconds`
-    /// answers the session's seconds so far (the device clock's, past `header.startClock`).
-    Recorder(World& world, const RecordingHeader& header, bool keepSession, std::function<double()> seconds);
+    /// session began; the session's own recording is kept only with `keepSession`.
+    Recorder(World& world, const RecordingHeader& header, bool keepSession);
     ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -110,7 +109,6 @@ private:
     World& world_;
     WorldObserver* next_;
     RecordingHeader template_; ///< a run's header but for what its start fills in
-    std::function<double()> seconds_;
     std::unique_ptr<Track> session_;
     std::unique_ptr<Track> run_;
     std::optional<RecordingHeader> runStarting_; ///< begun during this frame: recorded from the next

@@ -143,7 +143,7 @@ void PlayedRuns::ended(RecordedRun run) {
     std::string error;
     int64_t started = 0;
     if (reader.open(run.recording, "run", error))
-        started = reader.header().startClock + int64_t(reader.header().startSeconds);
+        started = reader.header().startClock + int64_t(reader.header().worldUnscaledTime);
     if (RunArchive(dataDir_).save(run.recording, started, run.score, error).empty())
         std::fprintf(stderr, "zelvora: the run is not kept: %s\n", error.c_str());
 }

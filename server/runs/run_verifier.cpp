@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
-#include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <climits>
@@ -33,16 +33,42 @@ constexpr size_t maxOutput = 64 * 1024;
 /// Wall time past the CPU limit before a stalled re-play (asleep, not spinning) is killed.
 constexpr int wallGraceSeconds = 5;
 
+/// The value of each base64 digit (RFC 4648), 64 for a character that is none.
+constexpr std::array<uint8_t, 256> base64Digits = [] {
+    std::array<uint8_t, 256> digits{};
+    digits.fill(64);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (uint8_t i = 0; i < 64; ++i) digits[static_cast<unsigned char>(alphabet[i])] = i;
+    return digits;
+}();
+
+/// `text` in base64 with its padding, decoded a table look-up a character (a recording is no
+/// secret: no need for the constant time a key's decoding takes).
 std::vector<uint8_t> decodeBase64(const std::string& text, size_t maxBytes) {
     if (text.size() > (maxBytes + 2) / 3 * 4)
         throw ApiError(413, "RecordingTooLarge",
                        "Recording: over " + std::to_string(maxBytes) + " bytes");
-    std::vector<uint8_t> bytes(text.size() / 4 * 3 + 3);
-    size_t length = 0;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0)
-        throw ApiError(400, "InvalidRecording", "Recording: not base64");
-    bytes.resize(length);
+    auto notBase64 = [] { return ApiError(400, "InvalidRecording", "Recording: not base64"); };
+    if (text.size() % 4 != 0) throw notBase64();
+    const size_t padding = text.empty() ? 0 : text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    std::vector<uint8_t> bytes(text.size() / 4 * 3 - padding);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    size_t out = 0;
+    for (size_t at = 0; at < text.size(); at += 4) {
+        const bool last = at + 4 == text.size();
+        uint32_t group = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            uint8_t digit = base64Digits[in[at + k]];
+            if (digit == 64) {
+                if (!(last && in[at + k] == '=' && k >= 4 - padding)) throw notBase64();
+                digit = 0;
+            }
+            group = group << 6 | digit;
+        }
+        bytes[out++] = static_cast<uint8_t>(group >> 16);
+        if (out < bytes.size()) bytes[out++] = static_cast<uint8_t>(group >> 8);
+        if (out < bytes.size()) bytes[out++] = static_cast<uint8_t>(group);
+    }
     if (bytes.size() > maxBytes)
         throw ApiError(413, "RecordingTooLarge", "Recording: over " + std::to_string(maxBytes) + " bytes");
     return bytes;

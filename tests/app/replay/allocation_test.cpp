@@ -31,7 +31,7 @@ TEST(ReplayAllocation, RecordingAndPlayingAFrameAllocateNothing) {
         replay::Recorder recorder(h.world(),
                                   replay::Recorder::headerFor(h.world(), scenes::GameSettings{}, 1, 60,
                                                               "Level", replay::FrontEnd::Headless, 0),
-                                  true, {});
+                                  true);
         recorder.beginRun(replay::RunKeyRecord{std::string(32, 'a'), 7}); // the run's own recording beside
         long recording = 0;
         for (int frame = 0; frame < 900; ++frame) {
