@@ -1,4 +1,5 @@
 #include "services/backend_client.h"
+#include "services/private_files.h"
 
 #include "platform/compat.h"
 
@@ -505,13 +506,9 @@ void BackendClient::keepDeviceToken(const Job& job, const Json& answer) {
     deviceTokens_[key] = token->get<std::string>();
     while (deviceTokens_.size() > mostDeviceTokens) deviceTokens_.erase(deviceTokens_.begin());
     if (deviceTokenFile_.empty()) return;
-    const std::string written = deviceTokenFile_ + ".tmp";
-    {
-        std::ofstream out(written, std::ios::trunc);
-        for (const auto& [address, kept] : deviceTokens_) out << address << ' ' << kept << '\n';
-        if (!out.flush()) return; // the disk refused: the tokens stay in memory for this game
-    }
-    std::rename(written.c_str(), deviceTokenFile_.c_str());
+    std::string lines;
+    for (const auto& [address, kept] : deviceTokens_) lines += address + ' ' + kept + '\n';
+    writePrivateFile(deviceTokenFile_, lines); // when the disk refuses, the tokens stay in memory for this game
 }
 
 void BackendClient::keepDeviceTokensIn(std::string file) {

@@ -2,6 +2,7 @@
 
 #include "platform/compat.h"
 #include "services/backend_client.h"
+#include "services/private_files.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -62,15 +63,8 @@ std::string HeadlessDevice::uniqueId() {
     char buf[33];
     for (int i = 0; i < 32; i += 8) std::snprintf(buf + i, 9, "%08x", unsigned(rd()));
     std::string id(buf, 32);
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir_, ec);
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << id << "\n";
-    }
-    std::filesystem::rename(tmp, file, ec);
+    makePrivateFolder(dataDir_);
+    writePrivateFile(file.string(), id + "\n");
     return id;
 }
 

@@ -127,9 +127,9 @@ Copy readCopy(const std::string& file, std::string& out, std::string& why) {
 }
 
 bool writeDurably(const std::string& file, const std::string& text, const FilePreferences::FaultHook& fault) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return false;
-    if (fault && !fault("write")) {
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || (fault && !fault("write"))) { // the player's alone
         ::close(fd);
         return false;
     }

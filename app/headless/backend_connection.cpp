@@ -3,6 +3,7 @@
 #include "scenes/game_settings.h"
 #include "server/service/backend_service.h"
 #include "services/backend_client.h"
+#include "services/private_files.h"
 #include "services/device.h"
 
 #include <filesystem>
@@ -29,6 +30,9 @@ bool BackendConnection::open(const std::string& address, const scenes::GameSetti
     options.listenAddress = "127.0.0.1";
     options.port = 0;
     options.databasePath = (std::filesystem::path(dataDir) / "backend.db").string();
+    // The database holds the device's credentials: made the player's alone before the service opens
+    // it (its journals take its mode).
+    keepPrivate(options.databasePath, true);
     options.titleIds = {settings.backendTitleId, settings.recoveryTitleId};
     options.threads = embeddedThreads;
     options.ioThreads = embeddedIoThreads;

@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/world.h"
 #include "services/prefs.h"
+#include "services/private_files.h"
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,16 @@
 
 namespace zv::app {
 
+namespace {
+/// The game's own files an older game made readable by others: only the player may read them now.
+/// The folder itself keeps what the player gave it.
+void closeOwnFiles(const std::string& dir) {
+    for (const char* name : {"zelvora.lock", "device-id", "device-tokens", "run-keys", "prefs.dat", "prefs.dat.bak",
+                             "prefs.dat.tmp", "backend.db", "backend.db-wal", "backend.db-shm", "backend.db-journal"})
+        keepPrivate((std::filesystem::path(dir) / name).string(), false);
+}
+} // namespace
+
 DataFolder::~DataFolder() {
     if (lockFd_ >= 0) ::close(lockFd_); // closing releases the lock
 }
@@ -22,19 +33,18 @@ DataFolder::~DataFolder() {
 bool DataFolder::open(const std::string& asked, std::string& error) {
     folders_ = userFolders(asked);
     const std::string& dir = folders_.data;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) {
+    if (!makePrivateFolder(dir)) {
         error = "--data-dir: cannot use \"" + dir + "\" as a folder";
         return false;
     }
     // The kernel drops the lock with the process, so a game that was killed never blocks the next.
     const std::string lockFile = (std::filesystem::path(dir) / "zelvora.lock").string();
-    lockFd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    lockFd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0) lockFd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
     // A folder that cannot even hold the lock file is read-only: nobody can write the store there,
     // so two games cannot lose each other's progress in it, and the store says it cannot save.
     if (lockFd_ < 0) return true;
+    closeOwnFiles(dir);
     while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         const bool taken = errno == EWOULDBLOCK;

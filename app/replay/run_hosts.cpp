@@ -3,6 +3,7 @@
 #include "app/replay/run_archive.h"
 #include "recording/byte_io.h"
 #include "recording/recording_reader.h"
+#include "services/private_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,10 +46,9 @@ RunKeyStock PlayedRuns::load() const {
 
 void PlayedRuns::store(const RunKeyStock& stock) const {
     if (dataDir_.empty()) return;
-    const std::string text = stock.text();
-    std::string error;
-    if (!writeWholeFile(dataDir_ + "/run-keys", std::vector<uint8_t>(text.begin(), text.end()), error))
-        std::fprintf(stderr, "zelvora: the run keys are not kept: %s\n", error.c_str());
+    // The keys are issued to this player: nobody else on the machine may read them.
+    if (!writePrivateFile(dataDir_ + "/run-keys", stock.text()))
+        std::fprintf(stderr, "zelvora: the run keys are not kept: %s/run-keys cannot be written\n", dataDir_.c_str());
 }
 
 std::optional<RunKey> PlayedRuns::takeKey() {

@@ -166,3 +166,49 @@ TEST(HeadlessRun, BackendOrOfflineAndTheGameStartsNoServiceOfItsOwn) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--backend"), std::string::npos) << bad.err;
 }
+
+// The device's identifier is the device login's bearer credential, and the game's own service's
+// database holds its tokens: only the player may read them, in a folder the game made or one the
+// player gave it (whose own permissions stay the player's).
+TEST(HeadlessRun, TheDeviceCredentialAndTheGameFilesAreThePlayersAlone) {
+    struct Case {
+        const char* what;
+        const char* folder;    ///< under the test folder
+        bool given;            ///< there before the run, 0755, with an older game's readable device-id
+        unsigned folderMode;   ///< the data folder's permissions after the run
+    };
+    const Case cases[] = {
+        {"the game makes the folder and its parent", "made/data", false, 0700},
+        {"the player's own folder keeps its permissions", "mine", true, 0755},
+    };
+    const auto mode = [](const std::filesystem::path& p) {
+        return unsigned(std::filesystem::status(p).permissions() & std::filesystem::perms::mask);
+    };
+    for (const Case& c : cases) {
+        Folder folder;
+        const std::filesystem::path data = folder.path / c.folder;
+        if (c.given) {
+            std::filesystem::create_directories(data);
+            std::filesystem::permissions(data, std::filesystem::perms(0755));
+            std::ofstream(data / "device-id") << "0123456789abcdef0123456789abcdef\n";
+            std::filesystem::permissions(data / "device-id", std::filesystem::perms(0644));
+        }
+        std::ofstream(folder.path / "script.jsonl")
+            << R"({"at":0.5,"do":"text","object":"NameInput","value":"Ace"}
+{"at":0.7,"do":"press","object":"SubmitNameButton"}
+)";
+        Outcome o = zelvora(folder.path, {"--scene", "Main Menu", "--seconds", "3", "--data-dir", data.string(),
+                                          "--script", (folder.path / "script.jsonl").string()});
+        ASSERT_EQ(o.status, 0) << c.what << ": " << o.err;
+        EXPECT_EQ(mode(data), c.folderMode) << c.what;
+        for (const char* name : {"device-id", "backend.db", "prefs.dat", "zelvora.lock"}) {
+            ASSERT_TRUE(std::filesystem::exists(data / name)) << c.what << ": " << name;
+            EXPECT_EQ(mode(data / name), 0600u) << c.what << ": " << name;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(mode(entry.path()) & 077u, 0u) << c.what << ": " << entry.path().filename();
+            }
+        }
+    }
+}
