@@ -1,6 +1,7 @@
 #include "app/headless/options.h"
 
 #include "app/headless/json.h"
+#include "app/headless/settings_file.h"
 #include "platform/compat.h"
 
 #include <CLI/CLI.hpp>
@@ -102,7 +103,7 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& out, std::stri
     addValue(app, "--script", "a file", text(out.scriptPath));
     addValue(app, "--trace", "a file", text(out.tracePath));
     addValue(app, "--backend", "an address http://host:port", [&out](const std::string& v) {
-        return (v.starts_with("http://") || v.starts_with("https://")) && (out.backendUrl = v, true);
+        return isWebAddress(v) && (out.backendUrl = v, true);
     });
     addValue(app, "--record", "a file", text(out.recordPath));
     addValue(app, "--record-run", "a file", text(out.recordRunPath));

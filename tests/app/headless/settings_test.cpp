@@ -78,3 +78,56 @@ TEST_F(SettingsFile, AFileUnfitToReadIsRefusedNamingItsPathOnce) {
         EXPECT_LT(error.size(), file.size() + 80) << c.what << ": " << error;
     }
 }
+
+TEST_F(SettingsFile, AValueThatDoesNotFitItsKeyRefusesTheFileAtItsLine) {
+    struct Case {
+        const char* text;
+        const char* says; ///< after "settings.ini:", or nullptr: the file is read
+    };
+    const Case cases[] = {
+        {"adFillRate = banana\nadFillRate = 0.5\n", "1: adFillRate: expected a number from 0 to 1, got \"banana\""},
+        {"adFillRate = 1.5\n", "1: adFillRate: expected a number from 0 to 1"},
+        {"adFillRate = 0\n", nullptr},
+        {"\nadFailure = sometimes\n", "2: adFailure: expected none, no-fill"},
+        {"backendUrl = ftp://evil\n", "1: backendUrl: expected an http:// or https:// address with a host"},
+        {"backendUrl = http://\n", "1: backendUrl: expected"},
+        {"backendUrl = https://:8080/\n", "1: backendUrl: expected"},
+        {"backendUrl = http://host:99999\n", "1: backendUrl: expected"},
+        {"backendUrl = http://user:secret@host\n", "1: backendUrl: expected"},
+        {"backendUrl = http://ho st\n", "1: backendUrl: expected"},
+        {"backendUrl = https://scores.zelvora.example:8443/v1\n", nullptr},
+        {"backendUrl = http://[::1]:9000\n", nullptr},
+        {"backendUrl =\n", nullptr}, // the game's own service
+        {"connectivityProbeUrl = javascript:alert(1)\n", "1: connectivityProbeUrl: expected"},
+        {"privacyPolicyUrl =\n", "1: privacyPolicyUrl: expected"},
+        {"backendTitleId = \n", "1: backendTitleId: expected"},
+        {"adUnitBanner = two words\n", "1: adUnitBanner: expected"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = write("settings.ini", c.text);
+        GameSettings s;
+        std::string error;
+        const bool ok = app::loadSettingsFile(file, s, error);
+        EXPECT_EQ(ok, c.says == nullptr) << c.text << error;
+        if (c.says) {
+            EXPECT_EQ(error.find(file + ":" + c.says), 0u) << c.text << error;
+        }
+    }
+}
+
+namespace {
+class SettingsRun : public Zelvora {};
+} // namespace
+
+// The runner stops on such a line as on any other bad line, naming it.
+TEST_F(SettingsRun, TheRunnerStopsAtAValueThatDoesNotFit) {
+    for (const char* text : {"adFillRate = banana\nadFillRate = 0.5\n", "backendUrl = ftp://evil\n"}) {
+        std::filesystem::create_directories(dataDir());
+        write("data/settings.ini", text);
+        const Outcome o = run({"--scene", "Main Menu", "--seconds", "0.1", "--offline"});
+        EXPECT_EQ(o.status, 2) << text << o.err;
+        EXPECT_NE(o.err.find(path("data/settings.ini") + ":1: "), std::string::npos) << text << o.err;
+    }
+    const Outcome bad = run({"--backend", "http://", "--offline"});
+    EXPECT_EQ(bad.status, 2) << "--backend takes the same addresses: " << bad.err;
+}
