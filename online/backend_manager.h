@@ -27,6 +27,9 @@ struct BackendError;
 class InputField;
 class Text;
 
+/// The longest display name the service takes, in characters.
+inline constexpr size_t longestDisplayName = 32;
+
 /// A board row's WATCH button's target: plays that row's verified run.
 class RowWatch final : public ComponentOf<RowWatch> {
 public:

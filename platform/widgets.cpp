@@ -99,8 +99,17 @@ void Slider::fields(FieldVisitor& v) {
     v("value", value_);
 }
 
+std::string_view InputField::fitting(std::string_view value) const {
+    size_t characters = 0;
+    for (size_t at = 0; at < value.size(); ++at) {
+        if ((uint8_t(value[at]) & 0xC0) == 0x80) continue; // inside a character
+        if (characters++ == characterLimit) return value.substr(0, at);
+    }
+    return value;
+}
+
 void InputField::submit(std::string value) {
-    if (value.size() > characterLimit) value.resize(characterLimit);
+    value.resize(fitting(value).size());
     text = std::move(value);
     std::vector<Binding> calls = onEndEdit;
     for (const Binding& b : calls) callBinding(b, OpArg{0, text}, log());

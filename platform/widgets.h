@@ -12,6 +12,7 @@
 #include "platform/render.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv {
@@ -140,11 +141,13 @@ class InputField final : public ComponentOf<InputField, Widget> {
 public:
     std::string text;
     std::string placeholder;
-    size_t characterLimit = 64;
+    size_t characterLimit = 64; ///< characters (code points), not bytes
     bool interactable = true;
     bool password = false;
     TextContent content = TextContent::Text;
     bool focused = false; ///< set by the front end while typing
+    /// The longest start of `value` of whole characters within `characterLimit`.
+    std::string_view fitting(std::string_view value) const;
     /// Called with the text when editing ends (Enter or focus lost).
     std::vector<Binding> onEndEdit;
     /// Pressed after onEndEdit when the typing ends with Enter: the window's OK.

@@ -127,6 +127,7 @@ GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& mana
     label(world, w, "Hint", "It is shown on the leaderboard", {{0.5f, 1}, {0, -50}, {260, 18}}, 14);
     InputField& name = inputField(world, w, "NameInput", "Display name", {{0.5f, 1}, {0, -92}, {250, 44}});
     name.content = TextContent::Name;
+    name.characterLimit = longestDisplayName;
     manager.nameInput = name;
     manager.nameMessage = label(world, w, "NameMessage", "", {{0.5f, 1}, {0, -128}, {280, 18}}, 14, gold);
     name.enterPresses =

@@ -446,7 +446,9 @@ void SdlRenderer::drawString(const std::string& s, float canvasFontSize, bool bo
         else if (size.x > int(rect.w))
             px = std::max(std::max(1, px / 2), int(float(px) * rect.w / float(size.x)));
     }
-    TextCache::Rendered r = text_.get(s, px, bold, wrapWidth);
+    // A label still too wide at half its size (a long name in a narrow cell) is cut with an ellipsis.
+    const bool tooWide = wrap && wrapWidth == 0 && rect.w > 0 && text_.measure(s, px, bold).x > int(rect.w);
+    TextCache::Rendered r = tooWide ? text_.getFitting(s, px, bold, std::max(1, int(rect.w))) : text_.get(s, px, bold, wrapWidth);
     if (!r.texture) return;
     float x = align == TextAlign::Left    ? rect.x
               : align == TextAlign::Right ? rect.x + rect.w - float(r.width)
@@ -534,13 +536,23 @@ void SdlRenderer::drawWidget(const PlacedWidget& placed) {
         std::string shown = in->password ? std::string(in->text.size(), '*') : in->text;
         SDL_FRect inner{r.x + 8 * s, r.y, r.w - 16 * s, r.h};
         float size = placed.rect.height * 0.45f;
-        if (shown.empty() && !in->focused)
-            drawString(in->placeholder, size, false, Color{0.5f, 0.5f, 0.55f, 1}, inner, TextAlign::Left,
-                       false);
+        const int px = std::max(1, int(std::lround(size * s)));
+        const std::string& drawn = shown.empty() && !in->focused ? in->placeholder : shown;
+        const float drawnWidth = drawn.empty() ? 0 : float(text_.measure(drawn, px, false).x);
+        // The text never leaves its box: one longer than the box shows its end, where the typing is.
+        const TextAlign align = drawnWidth > inner.w ? TextAlign::Right : TextAlign::Left;
+        SDL_Rect outer{};
+        const bool wasClipped = SDL_RenderIsClipEnabled(renderer_);
+        if (wasClipped) SDL_RenderGetClipRect(renderer_, &outer);
+        SDL_Rect box{int(std::floor(inner.x)), int(std::floor(inner.y)), int(std::ceil(inner.w)), int(std::ceil(inner.h))};
+        if (wasClipped) SDL_IntersectRect(&box, &outer, &box);
+        SDL_RenderSetClipRect(renderer_, &box);
+        if (&drawn == &in->placeholder)
+            drawString(drawn, size, false, Color{0.5f, 0.5f, 0.55f, 1}, inner, align, false);
         else
-            drawString(shown, size, false, Color{0.08f, 0.08f, 0.12f, 1}, inner, TextAlign::Left, false);
+            drawString(drawn, size, false, Color{0.08f, 0.08f, 0.12f, 1}, inner, align, false);
+        SDL_RenderSetClipRect(renderer_, wasClipped ? &outer : nullptr);
         if (in->focused && (SDL_GetTicks() / 500) % 2 == 0) {
-            int px = std::max(1, int(std::lround(size * s)));
             float caretX = inner.x + float(shown.empty() ? 0 : text_.measure(shown, px, false).x) + 1;
             SDL_FRect caret{std::min(caretX, inner.x + inner.w), r.y + r.h * 0.2f, std::max(1.5f, s),
                             r.h * 0.6f};

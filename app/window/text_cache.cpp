@@ -52,11 +52,45 @@ SDL_Point TextCache::measure(const std::string& text, int pixelSize, bool bold) 
 
 TextCache::Rendered TextCache::get(const std::string& text, int pixelSize, bool bold, int wrapWidth) {
     if (text.empty() || pixelSize <= 0) return {};
-    auto it = textures_.find(std::tuple<std::string_view, int, bool, int>{text, pixelSize, bold, wrapWidth});
-    if (it != textures_.end()) {
-        it->second.lastUse = ++uses_;
-        return it->second.rendered;
+    if (const Rendered* r = kept(text, pixelSize, bold, wrapWidth)) return *r;
+    Rendered r = render(text, pixelSize, bold, wrapWidth);
+    keep(text, pixelSize, bold, wrapWidth, r);
+    return r;
+}
+
+TextCache::Rendered TextCache::getFitting(const std::string& text, int pixelSize, bool bold, int width) {
+    if (text.empty() || pixelSize <= 0 || width <= 0) return {};
+    // Kept under a negative wrap width: the texture of the cut text, found by the whole text.
+    if (const Rendered* r = kept(text, pixelSize, bold, -width)) return *r;
+    std::string shown = text;
+    if (measure(text, pixelSize, bold).x > width) {
+        static constexpr const char* ellipsis = "\xE2\x80\xA6";
+        std::vector<size_t> cuts; // where each character starts
+        for (size_t at = 1; at < text.size(); ++at)
+            if ((uint8_t(text[at]) & 0xC0) != 0x80) cuts.push_back(at);
+        size_t low = 0, high = cuts.size(); // the longest start whose cut fits: cuts[0, low)
+        while (low < high) {
+            const size_t mid = (low + high + 1) / 2;
+            if (measure(text.substr(0, cuts[mid - 1]) + ellipsis, pixelSize, bold).x <= width)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        shown = (low == 0 ? std::string() : text.substr(0, cuts[low - 1])) + ellipsis;
     }
+    Rendered r = render(shown, pixelSize, bold, 0);
+    keep(text, pixelSize, bold, -width, r);
+    return r;
+}
+
+const TextCache::Rendered* TextCache::kept(const std::string& text, int pixelSize, bool bold, int wrapWidth) {
+    auto it = textures_.find(std::tuple<std::string_view, int, bool, int>{text, pixelSize, bold, wrapWidth});
+    if (it == textures_.end()) return nullptr;
+    it->second.lastUse = ++uses_;
+    return &it->second.rendered;
+}
+
+void TextCache::keep(const std::string& text, int pixelSize, bool bold, int wrapWidth, Rendered r) {
     // Labels that change every frame (timers, scores) would grow the cache without end: drop the
     // least recently used half once it is large.
     if (textures_.size() > 600) {
@@ -70,6 +104,10 @@ TextCache::Rendered TextCache::get(const std::string& text, int pixelSize, bool 
             }
         }
     }
+    textures_.emplace(Key{text, pixelSize, bold, wrapWidth}, Entry{r, ++uses_});
+}
+
+TextCache::Rendered TextCache::render(const std::string& text, int pixelSize, bool bold, int wrapWidth) {
     Rendered r;
     if (TTF_Font* f = font(pixelSize, bold)) {
         SDL_Color white{255, 255, 255, 255};
@@ -84,7 +122,6 @@ TextCache::Rendered TextCache::get(const std::string& text, int pixelSize, bool 
             if (r.texture) SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
         }
     }
-    textures_.emplace(Key{text, pixelSize, bold, wrapWidth}, Entry{r, ++uses_});
     return r;
 }
 

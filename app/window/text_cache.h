@@ -29,6 +29,9 @@ public:
     };
     /// `text` at `pixelSize`, wrapped at `wrapWidth` pixels when that is above 0.
     Rendered get(const std::string& text, int pixelSize, bool bold, int wrapWidth = 0);
+    /// `text` at `pixelSize` on one line of at most `width` pixels: cut at a character with an
+    /// ellipsis when it is wider.
+    Rendered getFitting(const std::string& text, int pixelSize, bool bold, int width);
     /// Whether any font could be opened.
     bool haveFont() const { return !regular_.empty(); }
     /// The size `text` would take, without rendering it.
@@ -36,6 +39,10 @@ public:
 
 private:
     TTF_Font* font(int pixelSize, bool bold);
+    Rendered render(const std::string& text, int pixelSize, bool bold, int wrapWidth);
+    /// The entry under `key`'s fields, or nullptr; a hit counts as a use.
+    const Rendered* kept(const std::string& text, int pixelSize, bool bold, int wrapWidth);
+    void keep(const std::string& text, int pixelSize, bool bold, int wrapWidth, Rendered r);
     SDL_Renderer* renderer_;
     std::string regular_, bold_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;

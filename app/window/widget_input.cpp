@@ -171,9 +171,7 @@ bool WidgetInput::edit(InputField& field) {
 void WidgetInput::replaceText(const std::string& text) {
     InputField* f = editing_.get();
     if (!f) return;
-    size_t cut = std::min(text.size(), f->characterLimit);
-    while (cut > 0 && cut < text.size() && (uint8_t(text[cut]) & 0xC0) == 0x80) --cut; // a whole character
-    f->text.assign(text, 0, cut);
+    f->text = f->fitting(text);
 }
 
 void WidgetInput::pressEnter() {
@@ -450,7 +448,8 @@ bool WidgetInput::handle(const SDL_Event& e, World& world) {
         InputField* f = editing_.get();
         if (!f) return false;
         std::string added = e.text.text;
-        if (f->text.size() + added.size() <= f->characterLimit) f->text += added;
+        f->text += added;
+        f->text.resize(f->fitting(f->text).size()); // typing stops at the field's limit
         return true;
     }
     case SDL_KEYDOWN: {

@@ -2,6 +2,12 @@
 // looks of a button.
 #include "tests/app/window/window_fixture.h"
 
+#include "online/backend_manager.h"
+#include "services/backend_requests.h"
+
+#include <string>
+#include <vector>
+
 using namespace zv;
 using namespace zv::testing;
 
@@ -92,4 +98,42 @@ TEST(Render, ButtonsLookPressedWhileHeldAndGreyWhenDisabled) {
     EXPECT_GT(u[1], u[0] + 60) << "green";
     EXPECT_LT(h[1], u[1] - 20) << "darker while held";
     EXPECT_LT(std::abs(g[1] - g[0]), 40) << "grey when it cannot be pressed";
+}
+
+// The longest name the service takes, in its widest letters, stays inside its cell on every row of
+// the menu's and the level's top ten: it neither covers the score nor leaves the window.
+TEST(Render, TheLongestNameStaysInItsCellOnEveryBoardRow) {
+    for (const char* scene : {"Main Menu", "Level"}) {
+        startSdl();
+        Harness h{scenes::registerAll, scene};
+        auto renderer = app::makeOffscreen(360, 640);
+        h.world().setRenderer(renderer);
+        h.stepSeconds(1);
+        h.world().findIncludingInactive("LeaderboardWindow")->setActive(true);
+        LeaderboardResult board;
+        for (int i = 0; i < 10; ++i)
+            board.Leaderboard.push_back({i, "p" + std::to_string(i), std::string(longestDisplayName, 'W'), 9000 - i});
+        BackendManager::instance->OnLeaderboardGet(board);
+        h.step();
+        std::vector<Text*> names;
+        for (Text* t : h.world().findIncludingInactive("LeaderboardWindow")->getAllInChildren<Text>())
+            if (t->object().name() == "Name" && !t->text.empty()) names.push_back(t);
+        ASSERT_EQ(names.size(), 10u) << scene;
+        auto drawn = [&] {
+            renderer->render(h.world());
+            return frameOf(*renderer);
+        };
+        const RgbImage full = drawn();
+        for (Text* t : names) t->text.clear();
+        const RgbImage none = drawn();
+        int inCells = 0;
+        for (Text* t : names) {
+            Rect cell = t->canvasRect(); // with the light text's dark outline around it
+            cell = {cell.x - 2, cell.y - 2, cell.width + 4, cell.height + 4};
+            const int inCell = changedPixels(full, none, cell);
+            EXPECT_GT(inCell, 50) << scene << ": the name is drawn";
+            inCells += inCell;
+        }
+        EXPECT_EQ(changedPixels(full, none), inCells) << scene << ": a name is drawn outside its cell";
+    }
 }

@@ -133,6 +133,48 @@ TEST(WindowWidgets, InputFieldTakesTextUpToItsLimitAndEndsOnEnterOrAClickElsewhe
     EXPECT_EQ(rec.texts.size(), 2u);
 }
 
+TEST(WindowWidgets, TheNameFieldStopsAtTheLongestNameTheServiceTakes) {
+    startSdl();
+    Harness h{scenes::registerAll, "Main Menu"};
+    GameObject* window = h.world().findIncludingInactive("NameWindow");
+    ASSERT_NE(window, nullptr);
+    window->setActive(true);
+    auto& field = *h.world().findIncludingInactive("NameInput")->get<InputField>();
+    WindowInput in;
+    const ScreenLayout layout = ScreenLayout::fit(360, 640);
+    in.beginFrame(h.world(), layout);
+    ASSERT_TRUE(in.widgets().edit(field));
+    for (int i = 0; i < 46; ++i) in.handle(typed("W"), h.world());
+    EXPECT_EQ(field.text, std::string(32, 'W')) << "46 typed, 32 kept";
+    in.widgets().replaceText(std::string(40, 'W') + "!");
+    EXPECT_EQ(field.text, std::string(32, 'W')) << "a phone's text box too";
+    field.submit(std::string(31, 'W') + "\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(field.text, std::string(31, 'W') + "\xC3\xA9") << "32 characters, not bytes";
+}
+
+TEST(WindowWidgets, AnInputFieldsTextStaysInItsBox) {
+    startSdl();
+    Harness h{form};
+    auto renderer = app::makeOffscreen(360, 640);
+    h.world().setRenderer(renderer);
+    auto& field = *h.find("Name")->get<InputField>();
+    field.characterLimit = 64;
+    h.step();
+    const Rect box = field.canvasRect();
+    auto drawnWith = [&](const std::string& text) {
+        field.text = text;
+        renderer->render(h.world());
+        return frameOf(*renderer);
+    };
+    for (bool focused : {false, true}) {
+        field.focused = focused;
+        const RgbImage empty = drawnWith(""), full = drawnWith(std::string(46, 'W'));
+        EXPECT_GT(changedPixels(empty, full, box), 200) << "the text is drawn";
+        EXPECT_EQ(changedPixels(empty, full), changedPixels(empty, full, box))
+            << "nothing drawn outside the field (focused " << focused << ")";
+    }
+}
+
 TEST(WindowWidgets, AGaugeUnderAnAircraftFollowsIt) {
     startSdl();
     Harness h{[](World& w) {
