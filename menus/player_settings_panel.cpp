@@ -6,6 +6,8 @@
 #include "platform/widgets.h"
 #include "platform/world.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -33,6 +35,12 @@ constexpr Color kListeningColour{0.85f, 0.55f, 0.1f, 1};
 
 std::string percent(float level) { return std::to_string(std::lround(level * 100)); }
 
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
 } // namespace
 
 void PlayerSettingsPanel::start() {
@@ -45,6 +53,7 @@ void PlayerSettingsPanel::start() {
 
 void PlayerSettingsPanel::OpenPlayerSettings() {
     listening_ = -1;
+    movedNote_.clear();
     show();
     page->setActive(true);
 }
@@ -83,6 +92,7 @@ void PlayerSettingsPanel::Toggle(float which) {
 void PlayerSettingsPanel::ListenForBinding(float slot) {
     const int s = int(std::lround(slot));
     listening_ = s >= 0 && s < bindingSlots && s != listening_ ? s : -1;
+    movedNote_.clear();
     show();
 }
 
@@ -90,19 +100,35 @@ bool PlayerSettingsPanel::takeKey(std::string_view name) {
     if (listening_ < 0 || listeningForPad()) return false;
     const int key = keyIndex(name);
     if (key < 0) return false;
-    settings_.bindKey(SteerAction(listening_ / bindingColumns), listening_ % bindingColumns, key);
+    bindListening(key, false);
+    return true;
+}
+
+void PlayerSettingsPanel::bindListening(int bound, bool pad) {
+    const SteerAction action = SteerAction(listening_ / bindingColumns);
+    movedNote_.clear();
+    for (int other = 0; other < steerActionCount; ++other) {
+        const bool had = pad ? settings_.pad[size_t(other)] == bound
+                             : std::find(settings_.keys[size_t(other)].begin(), settings_.keys[size_t(other)].end(),
+                                         bound) != settings_.keys[size_t(other)].end();
+        if (!had || other == int(action)) continue;
+        std::string shown = pad ? std::string(bindablePadButtons()[size_t(bound)].shown)
+                                : std::string(bindableKeys()[size_t(bound)]);
+        movedNote_ = shown + " moved from " + upper(actionName(SteerAction(other))) + " to " + upper(actionName(action));
+    }
+    if (pad)
+        settings_.bindPadButton(action, bound);
+    else
+        settings_.bindKey(action, listening_ % bindingColumns, bound);
     listening_ = -1;
     store();
-    return true;
 }
 
 bool PlayerSettingsPanel::takePadButton(std::string_view name) {
     if (!listeningForPad()) return false;
     const int button = padButtonIndex(name);
     if (button < 0) return false;
-    settings_.bindPadButton(SteerAction(listening_ / bindingColumns), button);
-    listening_ = -1;
-    store();
+    bindListening(button, true);
     return true;
 }
 
@@ -152,6 +178,10 @@ void PlayerSettingsPanel::show() {
         if (Button* b = bindings[size_t(slot)].get())
             b->color = slot == listening_ ? kListeningColour : kOffColour;
     }
+    if (Text* t = keysNote.get()) {
+        t->text = movedNote_.empty() ? keysHelp : movedNote_;
+        t->color = movedNote_.empty() ? Color{1, 1, 1, 1} : kListeningColour;
+    }
 }
 
 Operations PlayerSettingsPanel::operations() const {
@@ -167,7 +197,7 @@ void PlayerSettingsPanel::fields(FieldVisitor& v) {
     v("page", page)("sensitivitySlider", sensitivitySlider)("sensitivityText", sensitivityText);
     v("musicSlider", musicSlider)("effectsSlider", effectsSlider)("musicText", musicText);
     v("effectsText", effectsText)("toggles", toggles)("toggleCaptions", toggleCaptions);
-    v("bindings", bindings)("bindingCaptions", bindingCaptions);
+    v("bindings", bindings)("bindingCaptions", bindingCaptions)("keysNote", keysNote);
 }
 
 } // namespace zv

@@ -6,7 +6,9 @@
 //
 // A key or pad binding is taken in two steps: its button asks for the next key ("PRESS A KEY"),
 // and the front end hands the name of the key pressed to `takeKey` (or `takePadButton`). Escape
-// gives up, keeping the binding as it was.
+// gives up, keeping the binding as it was, and so does the focus leaving the button (the front end
+// calls `cancelListening`). A key is bound to one action at a time: binding it to another leaves
+// its old place unbound, and the note under the rows says which action lost it.
 
 #include "platform/component.h"
 #include "platform/handle.h"
@@ -14,6 +16,7 @@
 #include "progress/player_settings.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace zv {
@@ -42,6 +45,7 @@ public:
     std::array<Ref<Text>, toggleCount> toggleCaptions;   ///< "ON" / "OFF" and the steering choice
     std::array<Ref<Button>, bindingSlots> bindings;      ///< action * 3 + column
     std::array<Ref<Text>, bindingSlots> bindingCaptions; ///< the key's name, or "PRESS A KEY"
+    Ref<Text> keysNote; ///< how the keys work, or which action a binding just took its key from
 
     void awake() override { Instance.claim(*this); }
     /// Reads the stored settings onto the page and applies the sound mix.
@@ -67,6 +71,10 @@ public:
     bool takePadButton(std::string_view name);
     /// Stops waiting; the binding stays as it was.
     void cancelListening();
+    /// The binding button of the waiting slot, or nullptr.
+    Button* listeningButton() const { return listening_ >= 0 ? bindings[size_t(listening_)].get() : nullptr; }
+    /// What the keys note says when no binding moved a key.
+    static constexpr const char* keysHelp = "Escape always goes back; Tab and Enter move and press.";
 
     const PlayerSettings& settings() const { return settings_; }
     Operations operations() const override;
@@ -75,8 +83,12 @@ public:
 private:
     void store();
     void show();
+    /// Binds `bound` (a key, or with `pad` a pad button) to the waiting slot, saying which
+    /// action's slot lost it.
+    void bindListening(int bound, bool pad);
     PlayerSettings settings_;
     int listening_ = -1;
+    std::string movedNote_; ///< the keys note after a binding took a key from another action
 };
 
 } // namespace zv

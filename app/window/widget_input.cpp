@@ -216,6 +216,11 @@ void WidgetInput::setFocus(Widget* w) {
         earlierFocus_.back() = focus_;
     }
     focus_ = w;
+    // A binding waits for its key only while its button has the focus: a key pressed after the
+    // focus moved on is the player's, not the binding's.
+    if (PlayerSettingsPanel* page = PlayerSettingsPanel::Instance.get(); page && page->listening() >= 0 &&
+                                                                         page->listeningButton() != w)
+        page->cancelListening();
     // A text field that takes the focus takes the typing too.
     if (auto* f = dynamic_cast<InputField*>(w)) beginEditing(*f);
 }

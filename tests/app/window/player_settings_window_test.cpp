@@ -90,6 +90,52 @@ TEST(WindowSettings, KeysAndPadButtonsTakenOnThePageSteerAndPauseAfterARestart) 
     EXPECT_TRUE(run.active("PausePanel")) << "and P pauses";
 }
 
+TEST(WindowSettings, ABindingWaitsOnlyWhileItsButtonHasTheFocusAndAMovedKeyIsSaid) {
+    startSdl();
+    auto openPage = [](MenuRun& run, WindowInput& input) {
+        frame(run, input);
+        run.press("Settings");
+        run.h.stepSeconds(0.3);
+        run.press("MoreSettings");
+        frame(run, input);
+    };
+    {
+        MenuRun run;
+        WindowInput input;
+        openPage(run, input);
+        run.press("BindKey2Left");
+        ASSERT_EQ(run.text("BindKey2Left"), "PRESS A KEY");
+        frame(run, input, {key(SDLK_TAB)});
+        EXPECT_NE(focusedName(run, input), "BindKey2Left");
+        EXPECT_EQ(run.text("BindKey2Left"), "A") << "the focus left: the binding gave up";
+        frame(run, input, {key(SDLK_j)});
+        EXPECT_EQ(run.text("BindKey2Left"), "A") << "J went nowhere";
+        EXPECT_EQ(run.text("BindKeyLeft"), "Left");
+    }
+    struct Case {
+        const char* binding;
+        SDL_Event press;
+        const char* lost;  ///< the binding the key or button was taken from
+        const char* note;
+    };
+    const Case cases[] = {
+        {"BindKeyLeft", key(SDLK_d), "BindKey2Right", "D moved from RIGHT to LEFT"},
+        {"BindPadLeft", pad(SDL_CONTROLLER_BUTTON_START), "BindPadPause", "START moved from PAUSE to LEFT"},
+    };
+    for (const Case& c : cases) {
+        MenuRun run;
+        WindowInput input;
+        openPage(run, input);
+        const std::string help = run.text("KeysNote");
+        run.press(c.binding);
+        frame(run, input, {c.press});
+        EXPECT_EQ(run.text(c.lost), "-") << c.binding << ": the other binding shows as unbound";
+        EXPECT_EQ(run.text("KeysNote"), c.note);
+        run.press("BindKeyDown");
+        EXPECT_EQ(run.text("KeysNote"), help) << "the next binding puts the help back";
+    }
+}
+
 TEST(WindowSettings, ThePausePanelOpensWithTheFocusOnResume) {
     startSdl();
     MenuRun run("Level");
