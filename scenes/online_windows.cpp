@@ -172,7 +172,8 @@ GameObject& addLeaderboardWindow(World& world, GameObject& parent, BackendManage
     GameObject& w = panel(world, parent, "LeaderboardWindow", {{0.5f, 0.5f}, {0, -44}, {330, 484}},
                           {windowBlue.r, windowBlue.g, windowBlue.b, 1})
                         .object();
-    manager.boardTitle = label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -30}, {150, 34}}, 28, gold);
+    // Between the menu's back arrow and ACCOUNT, with room on both sides.
+    manager.boardTitle = label(world, w, "Title", "TOP TEN", {{0.5f, 1}, {0, -30}, {130, 34}}, 24, gold);
     Panel& rows = widget<Panel>(world, w, "TopPosParent",
                                 {{0.5f, 1}, {0, -52 - (rowHeight * 10 + 4) / 2}, {300, rowHeight * 10 + 4}});
     rows.color = {0, 0, 0, 0.25f};

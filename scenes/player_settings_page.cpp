@@ -82,7 +82,8 @@ GameObject& addPlayerSettingsPage(World& world, GameObject& root, PlayerSettings
     toggleRow(world, page, panel, PlayerSettingsPanel::Flashing, "ReducedFlashingSwitch", "CALM FX", -322);
 
     // Keys and pad: a row per action, two keys and a pad button; a press waits for the next key.
-    heading(world, page, "KeysHeading", "KEYS AND PAD", -350);
+    // The heading has a line of its own, the columns' titles one under it.
+    heading(world, page, "KeysHeading", "KEYS AND PAD", -348);
     // Each binding button is wide enough for its prompt ("PRESS A BUTTON") with room at both ends.
     constexpr float bindingWidth = 88;
     const float columnX[PlayerSettingsPanel::bindingColumns] = {-56, 36, 128};
@@ -90,9 +91,9 @@ GameObject& addPlayerSettingsPage(World& world, GameObject& root, PlayerSettings
     const char* columnTitles[PlayerSettingsPanel::bindingColumns] = {"KEY", "2ND KEY", "PAD"};
     for (int c = 0; c < PlayerSettingsPanel::bindingColumns; ++c)
         label(world, page, std::string(columnNames[c]) + "Column", columnTitles[c],
-              {{0.5f, 1}, {columnX[c], -350}, {bindingWidth, 18}}, 11);
+              {{0.5f, 1}, {columnX[c], -368}, {bindingWidth, 18}}, 11);
     for (int a = 0; a < steerActionCount; ++a) {
-        const float y = -376 - 30 * float(a);
+        const float y = -392 - 28 * float(a);
         const std::string action(actionName(SteerAction(a)));
         std::string shown = action;
         for (char& ch : shown) ch = char(std::toupper(static_cast<unsigned char>(ch)));
@@ -102,17 +103,16 @@ GameObject& addPlayerSettingsPage(World& world, GameObject& root, PlayerSettings
             const int slot = a * PlayerSettingsPanel::bindingColumns + c;
             Button& b =
                 button(world, page, "Bind" + std::string(columnNames[c]) + action, panel, "ListenForBinding",
-                       "", {{0.5f, 1}, {columnX[c], y}, {bindingWidth, 26}}, buttonGrey);
+                       "", {{0.5f, 1}, {columnX[c], y}, {bindingWidth, 24}}, buttonGrey);
             b.onClick.front().number = float(slot);
             Text& caption =
-                label(world, b.object(), "Caption", "", {{0.5f, 0.5f}, {0, 0}, {bindingWidth, 26}}, 12);
+                label(world, b.object(), "Caption", "", {{0.5f, 0.5f}, {0, 0}, {bindingWidth, 24}}, 12);
             caption.bold = true;
             panel.bindings[size_t(slot)] = b;
             panel.bindingCaptions[size_t(slot)] = caption;
         }
     }
-    label(world, page, "KeysNote", "Escape always goes back; Tab and Enter move and press.",
-          {{0.5f, 0}, {0, 114}, {330, 18}}, 11);
+    panel.keysNote = label(world, page, "KeysNote", PlayerSettingsPanel::keysHelp, {{0.5f, 0}, {0, 108}, {330, 18}}, 11);
     button(world, page, "ClosePlayerSettings", panel, "ClosePlayerSettings", "DONE",
            {{0.5f, 0}, {0, 78}, {160, 36}}, buttonGreen);
     page.setActive(false);

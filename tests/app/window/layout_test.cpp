@@ -7,6 +7,8 @@
 #include "app/window/text_cache.h"
 #include "app/window/widget_tree.h"
 #include "level/game_manager.h"
+#include "online/backend_manager.h"
+#include "services/backend_requests.h"
 #include "player/player.h"
 #include "tests/app/window/window_fixture.h"
 #include "tests/menus/menus_fixture.h"
@@ -118,6 +120,63 @@ std::vector<std::string> buttonFaults(World& world, std::string_view panelName) 
         if (auto* t = dynamic_cast<const Text*>(w.widget);
             t && isCaption(*t) && isWithin(t->object(), *panelObject))
             if (std::string fault = captionFault(*t, w.rect); !fault.empty()) faults.push_back(fault);
+    return faults;
+}
+
+/// Where a label's letters go: its measured width (at most its box's, which a wider label shrinks
+/// or wraps to) placed as it is aligned, and the middle of its line height, centred in its box.
+Rect inked(const Text& t, const Rect& box) {
+    const int px = std::max(1, int(std::lround(t.fontSize * phoneScale)));
+    const SDL_Point size = fonts().measure(t.text, px, t.bold);
+    const float width = std::min(box.width, float(size.x) / phoneScale);
+    const float height = std::min(box.height, 0.7f * float(size.y) / phoneScale);
+    const float x = t.align == TextAlign::Left    ? box.x
+                    : t.align == TextAlign::Right ? box.x + box.width - width
+                                                  : box.x + (box.width - width) / 2;
+    return {x, box.y + (box.height - height) / 2, width, height};
+}
+
+/// The room two labels leave between their letters, in canvas units.
+constexpr float textGap = 2;
+/// The room a label leaves a button beside it (not its own): pushed closer it reads as the
+/// button's.
+constexpr float buttonGap = 8;
+
+/// Every two labels under the active object called `panelName` (captions too) whose letters run
+/// into each other or come closer than `textGap`, and every label but a caption closer than
+/// `textGap` above or below a button or `buttonGap` beside it, one line each.
+std::vector<std::string> touchingTexts(World& world, std::string_view panelName) {
+    GameObject* panelObject = world.find(panelName);
+    if (!panelObject) return {"no open panel " + std::string(panelName)};
+    std::vector<PlacedWidget> placed;
+    collectWidgets(world, placed);
+    std::vector<std::pair<const Text*, Rect>> texts;
+    for (const PlacedWidget& w : placed)
+        if (auto* t = dynamic_cast<const Text*>(w.widget); t && !t->text.empty() && isWithin(t->object(), *panelObject))
+            texts.emplace_back(t, inked(*t, w.rect));
+    std::vector<std::string> faults;
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            const Rect& a = texts[i].second;
+            const Rect near{a.x - textGap, a.y - textGap, a.width + 2 * textGap, a.height + 2 * textGap};
+            if (!overlap(near, texts[j].second)) continue;
+            auto name = [](const Text& t) {
+                const GameObject* parent = t.object().transform().parent();
+                return (parent ? parent->name() + "/" : std::string()) + t.object().name() + " \"" + t.text + "\"";
+            };
+            faults.push_back(name(*texts[i].first) + " touches " + name(*texts[j].first));
+        }
+    for (const PlacedWidget& w : placed) {
+        auto* button = dynamic_cast<const Button*>(w.widget);
+        if (!button || !isWithin(button->object(), *panelObject)) continue;
+        for (const auto& [text, letters] : texts) {
+            const Rect near{letters.x - buttonGap, letters.y - textGap, letters.width + 2 * buttonGap,
+                            letters.height + 2 * textGap};
+            if (!isCaption(*text) && overlap(near, w.rect)) // a caption keeps to its own button
+                faults.push_back(text->object().name() + " \"" + text->text + "\" touches the button " +
+                                 button->object().name());
+        }
+    }
     return faults;
 }
 
@@ -266,4 +325,39 @@ TEST(MenuLayout, NoPanelOfTheLevelLiesOverALineOfTheHud) {
         panel->setActive(was);
     }
     EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+// No two labels of a page run into each other or into another's button: a heading and a column's
+// title, a window's title and the button beside it, the longest name and its score on a board row.
+TEST(MenuLayout, NoTwoLabelsOfAPageTouch) {
+    struct Case {
+        const char* scene;
+        std::vector<const char*> presses; ///< the buttons that open the page, a second apart
+        const char* open;                 ///< a window opened by hand, or nullptr
+        const char* panel;
+    };
+    const Case cases[] = {
+        {"Main Menu", {"Settings", "MoreSettings"}, nullptr, "PlayerSettingsPanel"},
+        {"Main Menu", {"Settings", "MoreSettings", "BindPadLeft"}, nullptr, "PlayerSettingsPanel"},
+        {"Main Menu", {}, "LeaderboardWindow", "LeaderboardWindow"},
+        {"Level", {}, "LeaderboardWindow", "LeaderboardWindow"},
+    };
+    for (const Case& c : cases) {
+        MenuRun run(c.scene);
+        run.h.stepSeconds(1);
+        for (const char* press : c.presses) {
+            run.press(press);
+            run.h.stepSeconds(1);
+        }
+        if (c.open) {
+            run.world().findIncludingInactive(c.open)->setActive(true);
+            LeaderboardResult board;
+            for (int i = 0; i < 10; ++i)
+                board.Leaderboard.push_back({i, "p", std::string(longestDisplayName, 'W'), 100000 * (10 - i)});
+            BackendManager::instance->OnLeaderboardGet(board);
+            run.h.step();
+        }
+        const std::vector<std::string> faults = touchingTexts(run.world(), c.panel);
+        EXPECT_TRUE(faults.empty()) << c.scene << " " << c.panel << ":\n" << joined(faults);
+    }
 }
