@@ -16,11 +16,12 @@ namespace zv::scenes {
 namespace {
 using namespace ui;
 
-// The top bar's labels: enemies come in at the top of the screen, right under them, and show
-// through (the labels keep their shadow, so they still read over a bright aircraft).
-constexpr Color barWhite{1, 1, 1, 0.8f};
-constexpr Color barGold{1.0f, 0.82f, 0.25f, 0.8f};
-constexpr Color barTimer{1, 1, 1, 0.6f};
+// The top bar's labels: enemies come in at the top of the screen, right under them. The HUD is
+// drawn over the play field, so its letters are solid (with their dark rim they read over a bright
+// aircraft); the bar behind them stays a faint tint, so the aircraft is seen round them.
+constexpr Color barWhite{1, 1, 1, 1};
+constexpr Color barGold{1.0f, 0.82f, 0.25f, 1};
+constexpr Color barTimer{1, 1, 1, 1};
 
 /// A button named after `operation`, bound to it on the game manager, with a caption.
 Button& button(World& world, GameObject& parent, GameManager& manager, const std::string& operation,

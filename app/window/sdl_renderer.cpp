@@ -174,7 +174,12 @@ void SdlRenderer::render(const World& world) {
     }
 
     collectWidgets(world, widgets_);
-    for (const PlacedWidget& w : widgets_) drawWidget(w);
+    // What hangs under an aircraft (a gauge, a hint) belongs to the play field: the HUD and the
+    // panels go over it.
+    for (const PlacedWidget& w : widgets_)
+        if (w.followsObject) drawWidget(w);
+    for (const PlacedWidget& w : widgets_)
+        if (!w.followsObject) drawWidget(w);
     if (!banner_.empty()) {
         const Rect strip{0, canvasSize.y - 34, canvasSize.x, 34};
         fillRounded(toPixels(strip), 0, Color{0, 0, 0, 0.72f});

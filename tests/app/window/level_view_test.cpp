@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 using namespace zv;
 using namespace zv::testing;
@@ -83,4 +84,48 @@ TEST(LevelView, TheTopTenHidesTheGameOverPanelUnderIt) {
     EXPECT_EQ(level.drawnBy(
                   r, [&] { gameOver->setActive(false); }, [&] { gameOver->setActive(true); }),
               0);
+}
+
+/// The pixels of `img` inside `r` (canvas units, y up, on a 360 x 640 picture) within a small
+/// distance of `c`.
+int pixelsOfColour(const RgbImage& img, const Rect& r, Color c) {
+    const int want[3] = {int(c.r * 255), int(c.g * 255), int(c.b * 255)};
+    int n = 0;
+    for (int y = std::max(0, int(640 - r.y - r.height)); y < std::min(img.height, int(640 - r.y)); ++y)
+        for (int x = std::max(0, int(r.x)); x < std::min(img.width, int(r.x + r.width)); ++x) {
+            const uint8_t* p = &img.pixels[size_t(y * img.width + x) * 3];
+            if (std::abs(p[0] - want[0]) + std::abs(p[1] - want[1]) + std::abs(p[2] - want[2]) < 60) ++n;
+        }
+    return n;
+}
+
+// The HUD is drawn over the play field: with an aircraft right behind the score, the timer, the
+// coins, the lives or the health bar, each still shows in its own colour, as over the bare sea.
+TEST(LevelView, TheHudIsDrawnOverAnAircraftBehindIt) {
+    DrawnLevel level;
+    Harness& h = *level.harness;
+    h.step();
+    for (const char* name : {"ScoreLabel", "ScoreDisplayAtLevel", "TimerText", "CoinLabel", "CoinScoreForLevelOnly",
+                             "CoinTotalLabel", "CoinScore", "LiveScore", "PlayerHealth"}) {
+        SCOPED_TRACE(name);
+        GameObject* hud = h.world().findIncludingInactive(name);
+        ASSERT_NE(hud, nullptr);
+        const Widget& piece = *hud->get<Widget>();
+        const Color own = dynamic_cast<const Text*>(&piece) ? static_cast<const Text&>(piece).color
+                                                             : static_cast<const Slider&>(piece).fillColor;
+        const Rect r = piece.canvasRect();
+        const int bare = pixelsOfColour(level.draw(), r, own);
+        GameObject& enemy = h.world().create("Incoming");
+        // 64 pixels a world unit, the view centred on 0
+        enemy.transform().setPosition({(r.x + r.width / 2 - 180) / 64, (r.y + r.height / 2 - 320) / 64, 0});
+        auto& sprite = enemy.add<SpriteRenderer>();
+        sprite.sprite.name = "enemy_fighter";
+        sprite.size = {1.5f, 1.5f};
+        sprite.sortingOrder = 6;
+        const int behind = pixelsOfColour(level.draw(), r, own);
+        h.world().destroy(enemy);
+        h.step();
+        EXPECT_GT(bare, 20) << "it shows in its own colour over the sea";
+        EXPECT_GE(double(behind), 0.9 * double(bare)) << "and over the aircraft: " << behind << " of " << bare;
+    }
 }
