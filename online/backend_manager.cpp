@@ -142,7 +142,7 @@ void BackendManager::SubmitNameButton() {
 
 void BackendManager::OnNameError(const BackendError& error) {
     nameMessage->text =
-        error.code == "InvalidDisplayName" ? "Names have 1 to 32 letters, no symbols" : otherRefusal;
+        error.code == "InvalidDisplayName" ? "Names have 1 to 32 characters, one visible" : otherRefusal;
     OnError(error);
 }
 

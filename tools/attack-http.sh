@@ -119,7 +119,7 @@ EOF
 # --- through haproxy ---
 proxied() { # PORT NAME: the owner's and the players' requests through the proxy on PORT
   local port=$1 owner="owner-${2// /-}@example.com" token s=""
-  post() { curl -s -o "$work/body" -w '%{http_code}' --interface "$1" -X POST "127.0.0.1:$port$2" -d "$3"; }
+  post() { curl -s -o "$work/body" -w '%{http_code}' --interface "$1" -X POST "127.0.0.1:$port$2" -H 'Content-Type: application/json' -d "$3"; }
   login() { echo "{\"TitleId\":\"ZELVO\",\"Email\":\"$owner\",\"Password\":\"$1\"${2:-}}"; }
   post 127.0.0.50 /v1/register "{\"TitleId\":\"ZELVO\",\"Email\":\"$owner\",\"Password\":\"right-password\"}" >/dev/null
   token=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("DeviceToken", ""))' "$work/body")

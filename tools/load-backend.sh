@@ -107,7 +107,7 @@ start_server() {
     share=(--reuse-port)
   fi
   ZELVORA_SERVER_DB="$DB" taskset -c "$((2 * $1 - 2)),$((2 * $1 - 1))" "$SERVER" --listen 127.0.0.1 --port "$2" \
-    --threads "$THREADS" --log-level warning "${share[@]}" ${SERVER_OPTIONS:-} >"$WORK/server-$1.out" 2>"$WORK/server-$1.err" &
+    --threads "$THREADS" --accounts-per-source-hour 0 --log-level warning "${share[@]}" ${SERVER_OPTIONS:-} >"$WORK/server-$1.out" 2>"$WORK/server-$1.err" &
   PIDS+=($!)
   for _ in $(seq 100); do grep -q '^port ' "$WORK/server-$1.out" 2>/dev/null && return; sleep 0.1; done
   echo "zelvora-server $1 did not start" >&2

@@ -33,6 +33,9 @@ struct Brakes {
     static constexpr BrakeRule loginDevice{"login-device", 5, 0, 300};     ///< one address, one known device
     static constexpr BrakeRule recovery{"recovery", 3, 3600, 0};           ///< mails to one address
     static constexpr BrakeRule recoveryFrom{"recovery-from", 20, 3600, 0}; ///< mails one source asks
+    /// New accounts (devices and e-mail registrations) of one source; the service may set its
+    /// own number of them (`ServiceOptions::accountsPerSourceHour`).
+    static constexpr BrakeRule accountsFrom{"accounts-from", 30, 3600, 0}; ///< `free` is the default only
     static constexpr std::int64_t forgetSeconds = 24 * 3600; ///< a counter idle this long starts afresh
 
     /// The source a peer address counts as: IPv4 as it is, IPv6 by its /64 network (one

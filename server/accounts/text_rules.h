@@ -15,6 +15,7 @@ public:
     static constexpr size_t minPassword = 6;     ///< characters
     static constexpr size_t maxPassword = 128;   ///< characters
     static constexpr size_t maxDisplayName = 32; ///< code points
+    static constexpr size_t maxMarksInRow = 4;   ///< combining marks on one character of a name
     static constexpr size_t maxToken = 128;      ///< characters of a reset token
 
     /// A title identifier's form (InvalidField); whether the service knows it is checked apart.

@@ -170,6 +170,21 @@ IpAddress ProxySettings::client(const IpAddress& peer, const std::vector<std::st
     return hop;
 }
 
+namespace {
+
+/// A port of a PROXY line: 0 to 65535 in decimal, without leading zeros.
+bool validPort(std::string_view word) {
+    if (word.empty() || word.size() > 5 || (word.size() > 1 && word.front() == '0')) return false;
+    unsigned value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value <= 65535;
+}
+
+} // namespace
+
 ProxyHeader ProxyHeader::read(std::string_view bytes) {
     static constexpr std::string_view v2 = {"\r\n\r\n\0\r\nQUIT\n", 12};
     static constexpr std::string_view v1 = "PROXY ";
@@ -220,8 +235,11 @@ ProxyHeader ProxyHeader::read(std::string_view bytes) {
         if (words.size() != 5 || (words[0] != "TCP4" && words[0] != "TCP6"))
             return malformed("a PROXY line of an unknown form");
         header.source = IpAddress::parse(words[1]);
-        if (!header.source || header.source->isV4() != (words[0] == "TCP4"))
+        std::optional<IpAddress> destination = IpAddress::parse(words[2]);
+        if (!header.source || header.source->isV4() != (words[0] == "TCP4") || !destination ||
+            destination->isV4() != header.source->isV4())
             return malformed("a PROXY line with a bad address");
+        if (!validPort(words[3]) || !validPort(words[4])) return malformed("a PROXY line with a bad port");
         return header;
     }
     return malformed("the connection does not start with a PROXY header");

@@ -415,6 +415,8 @@ private:
     /// Parses what has arrived; reads more while the request is not whole.
     void parse() {
         while (buffer_.size() > 0) {
+            if (!headChecked_ && foldedHead())
+                return badRequest("a header line continues on the next line (obsolete line folding)");
             beast::error_code ec;
             size_t used = parser_->put(buffer_.data(), ec);
             buffer_.consume(used);
@@ -434,6 +436,19 @@ private:
                                     self->buffer_.commit(bytes);
                                     self->parse();
                                 });
+    }
+
+    /// True when the head that has arrived whole continues a header line on the next one (a line
+    /// that starts with a space or a tab): the parser would join them, a proxy in front might not.
+    bool foldedHead() const {
+        std::string_view bytes(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        size_t end = bytes.find("\r\n\r\n");
+        if (end == std::string_view::npos) return false; // checked once it is whole
+        std::string_view head = bytes.substr(0, end + 2);
+        for (size_t line = head.find('\n'); line != std::string_view::npos && line + 1 < head.size();
+             line = head.find('\n', line + 1))
+            if (head[line + 1] == ' ' || head[line + 1] == '\t') return true;
+        return false;
     }
 
     /// Checks a head: its framing, its route, its size and, for a body still to come, the
@@ -456,11 +471,18 @@ private:
         }
         // A HEAD is answered as its GET would be, without the body.
         headOnly_ = request_.method == "HEAD";
-        route_ = server_.router.find(headOnly_ ? "GET" : request_.method, request_.path);
-        bodyLimit_ = route_ && route_->maxBody ? route_->maxBody : server_.limits.maxBody;
+        findRoute();
         parser_->body_limit(bodyLimit_);
         if (auto length = parser_->content_length(); length && *length > bodyLimit_) {
             tooLarge();
+            return false;
+        }
+        // Every body the service takes is JSON. A form or plain text a web page may send across
+        // sites without asking first: such a request never reaches a route.
+        if (route_ && request_.method == "POST" && !jsonType(head[http::field::content_type])) {
+            keepAlive_ = false; // its body is never read
+            write(HttpResponse::error(415, "UnsupportedMediaType",
+                                      "the body must be sent as Content-Type: application/json"));
             return false;
         }
         // A body already here in whole costs nothing more to read (a small one, pipelined).
@@ -477,6 +499,21 @@ private:
             return false;
         }
         return bodyMayCome();
+    }
+
+    /// The route of the request whose head is read, and its body's limit.
+    void findRoute() {
+        route_ = server_.router.find(headOnly_ ? "GET" : request_.method, request_.path);
+        bodyLimit_ = route_ && route_->maxBody ? route_->maxBody : server_.limits.maxBody;
+    }
+
+    /// "application/json", in any case, with or without parameters ("; charset=utf-8").
+    static bool jsonType(beast::string_view value) {
+        std::string_view type(value.data(), value.size());
+        type = type.substr(0, type.find(';'));
+        while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+        while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+        return beast::iequals(beast::string_view(type.data(), type.size()), "application/json");
     }
 
     /// The body may be read: a large one once it has room in the budget of large bodies, after
@@ -557,6 +594,8 @@ private:
     static const char* framingProblem(const RequestParser::value_type& head) {
         size_t lengths = head.count(http::field::content_length);
         size_t encodings = head.count(http::field::transfer_encoding);
+        size_t hosts = head.count(http::field::host);
+        if (hosts > 1 || (hosts == 0 && head.version() >= 11)) return "an HTTP/1.1 request names its Host once";
         if (lengths > 1) return "the request has more than one Content-Length";
         if (lengths == 1 && head[http::field::content_length].find(',') != beast::string_view::npos)
             return "the request has more than one Content-Length";
@@ -569,7 +608,19 @@ private:
 
     /// A request that could not be read: the client left, the deadline passed, or it broke a rule.
     void unreadable(beast::error_code ec) {
-        if (ec == http::error::body_limit) return tooLarge();
+        if (ec == http::error::body_limit) {
+            if (!headChecked_) {
+                // The parser met a Content-Length past every route's limit in the head: the
+                // answer names the limit of the request's own route.
+                const auto& head = parser_->get();
+                std::string_view target(head.target().data(), head.target().size());
+                request_.method = std::string(head.method_string());
+                request_.path = percentDecoded(target.substr(0, target.find('?')));
+                headOnly_ = request_.method == "HEAD";
+                findRoute();
+            }
+            return tooLarge();
+        }
         if (ec == http::error::header_limit) {
             server_.refused(HttpObserver::Refusal::headTooLarge);
             return badRequest("the request head is over 8 KiB");

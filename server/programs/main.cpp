@@ -3,11 +3,13 @@
 #include "server/service/backend_service.h"
 #include "server/service/log.h"
 #include "server/store/schema.h"
+#include "server/accounts/text_rules.h"
 
 #include <CLI/CLI.hpp>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -42,7 +44,29 @@ int main(int argc, char** argv) {
     app.add_option("--web", options.webDir,
                    "Also serve the web page built in DIR (build-web/page) at /, beside the API")
         ->type_name("DIR");
-    app.add_option("--title", titles, "Accepted title identifiers, comma-separated")->capture_default_str();
+    app.add_option("--title", titles, "Accepted title identifiers, comma-separated: 1 to 16 letters or digits each")
+        ->check(
+            [](const std::string& list) -> std::string {
+                // A title no request can carry would refuse every request in silence.
+                for (size_t begin = 0; begin <= list.size();) {
+                    size_t end = std::min(list.find(',', begin), list.size());
+                    std::string title = list.substr(begin, end - begin);
+                    try {
+                        zv::server::TextRules::titleId(title);
+                    } catch (const std::exception&) {
+                        return "\"" + title + "\" is not a title identifier (1 to 16 letters or digits)";
+                    }
+                    begin = end + 1;
+                }
+                return {};
+            },
+            "TITLES")
+        ->capture_default_str();
+    app.add_option("--accounts-per-source-hour", options.accountsPerSourceHour,
+                   "New accounts (device logins that create one, e-mail registrations) one client address "
+                   "(an IPv6 one by its /64) may make in an hour; 0: no brake")
+        ->check(CLI::Range(0, 1'000'000))
+        ->capture_default_str();
     std::map<std::string, zv::server::LogLevel> levels{{"debug", zv::server::LogLevel::debug},
                                                        {"info", zv::server::LogLevel::info},
                                                        {"warning", zv::server::LogLevel::warning},
@@ -92,7 +116,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(-1, 256))
         ->capture_default_str();
     app.add_option("--replayer", options.replayer,
-                   "The game executable that re-plays runs; default: zelvora beside this program");
+                   "The program that re-plays runs; default: zelvora-replayer "
+                   "beside this program (zelvora does it too)");
     app.add_option("--replay-cpu-seconds", options.replayCpuSeconds, "CPU time of one re-play")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();

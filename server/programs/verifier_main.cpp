@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
     app.add_option("--name", name, "How verdicts name this verifier; default: host name and process id");
-    app.add_option("--replayer", limits.replayer, "The game executable; default: zelvora beside this program");
+    app.add_option("--replayer", limits.replayer, "The program that re-plays runs; default: zelvora-replayer beside this program");
     app.add_option("--cpu-seconds", limits.cpuSeconds, "CPU time of one re-play")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();

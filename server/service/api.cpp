@@ -31,6 +31,13 @@ constexpr int tokenBytes = 32;
 
 std::string answer(const json& body) { return body.dump(); }
 
+
+BrakeRule accountsRule(const ServiceOptions& options) {
+    BrakeRule rule = Brakes::accountsFrom;
+    rule.free = options.accountsPerSourceHour;
+    return rule;
+}
+
 } // namespace
 
 struct Api::KeyDraws {
@@ -40,7 +47,7 @@ struct Api::KeyDraws {
 
 Api::Api(const ServiceOptions& options, Store& store, Log& log)
     : options_(options), titles_(options.titleIds.begin(), options.titleIds.end()), store_(store), log_(log),
-      hasher_(options.hashWorkers, options.hashQueue, options.fastHashing), throttle_(store),
+      accountsFrom_(accountsRule(options)), hasher_(options.hashWorkers, options.hashQueue, options.fastHashing), throttle_(store),
       boards_(store.sharedByProcesses() ? options.sharedBoardSeconds : 0), tickets_(!store.sharedByProcesses()),
       cacheBoards_(!store.sharedByProcesses() || options.sharedBoardSeconds > 0),
       verifier_(RunLimits{options.maxRecordingBytes, options.maxRecordingFrames, options.replayCpuSeconds,
@@ -73,6 +80,15 @@ void Api::checkTitle(const RequestFields& fields) const {
         throw ApiError(403, "UnknownTitle", "TitleId: this service does not serve that title");
 }
 
+void Api::admitNewAccount(const Caller& caller) {
+    if (accountsFrom_.free <= 0) return;
+    BrakeCheck rate({{&accountsFrom_, Brakes::source(caller.source)}}, now());
+    store_.updateBrakes(rate.update(), now());
+    if (rate.wait() > 0)
+        throw ApiError(429, "TooManyAttempts", "too many new accounts from this source; wait and try again",
+                       static_cast<int>(rate.wait()));
+}
+
 std::string Api::playerOf(const std::string& ticket) {
     if (ticket.empty())
         throw ApiError(401, "TicketRequired", "this request needs an Authorization: Bearer ticket");
@@ -91,7 +107,7 @@ std::string Api::playerOf(const std::string& ticket) {
 json Api::openSession(const std::string& playerId) {
     std::string ticket = Secrets::randomHex(ticketBytes);
     std::int64_t expiresAt = now() + options_.ticketLifetime.count();
-    store_.addSession(Secrets::digest(ticket), playerId, expiresAt, now());
+    tickets_.forget(store_.addSession(Secrets::digest(ticket), playerId, expiresAt, now()));
     return {{"PlayerId", playerId}, {"SessionTicket", ticket}, {"TicketExpiresAt", expiresAt}};
 }
 
@@ -118,7 +134,7 @@ void Api::checkStatistic(const std::string& name) {
         throw ApiError(400, "UnknownStatistic", "StatisticName: the service keeps only HighScore");
 }
 
-std::string Api::loginWithCustomId(const std::string& body, const Caller&) {
+std::string Api::loginWithCustomId(const std::string& body, const Caller& caller) {
     RequestFields fields(body);
     checkTitle(fields);
     std::string device = TextRules::customId(fields.text("CustomId"));
@@ -126,7 +142,12 @@ std::string Api::loginWithCustomId(const std::string& body, const Caller&) {
     const json* info = fields.object("InfoRequestParameters");
     bool wantProfile =
         info && RequestFields::flag(*info, "InfoRequestParameters.", "GetPlayerProfile", false);
-    auto account = store_.deviceLogin(Secrets::digest(device), create, now());
+    const std::string deviceHash = Secrets::digest(device);
+    auto account = store_.deviceLogin(deviceHash, false, now());
+    if (!account && create) {
+        admitNewAccount(caller); // a device seen before logs in without meeting it
+        account = store_.deviceLogin(deviceHash, true, now());
+    }
     if (!account)
         throw ApiError(404, "AccountNotFound", "no account for this device, and CreateAccount is false");
     json result = openSession(account->playerId);
@@ -151,6 +172,7 @@ std::string Api::registerUser(const std::string& body, const Caller& caller) {
     std::optional<DeviceMove> move = deviceToMove(fields, caller.ticket);
     auto taken = [] { return ApiError(409, "EmailTaken", "Email: this address already has an account"); };
     if (store_.emailAccount(address)) throw taken(); // spares a hash; the create checks again
+    admitNewAccount(caller);
     const std::string passwordHash = hasher_.hash(password);
     auto playerId = store_.createEmailAccount(address, passwordHash, now());
     if (!playerId) throw taken();

@@ -3,6 +3,7 @@
 #include "server/service/leaderboard_cache.h"
 #include "server/service/ticket_cache.h"
 #include "server/service/log.h"
+#include "server/accounts/brakes.h"
 #include "server/accounts/login_throttle.h"
 #include "server/accounts/password_hasher.h"
 #include "server/runs/run_verifier.h"
@@ -79,6 +80,8 @@ public:
 
 private:
     void checkTitle(const RequestFields& fields) const;
+    /// Counts a new account of the caller's source; throws TooManyAttempts when its brake holds.
+    void admitNewAccount(const Caller& caller);
     std::string playerOf(const std::string& ticket);
     /// What a leaderboard request asks for, checked; `key` names its page in the cache.
     struct BoardRequest {
@@ -106,6 +109,7 @@ private:
     std::set<std::string> titles_;
     Store& store_;
     Log& log_;
+    BrakeRule accountsFrom_; // the brake on new accounts, with the service's own number
     PasswordHasher hasher_;
     LoginThrottle throttle_;
     LeaderboardCache boards_;

@@ -90,10 +90,14 @@ HttpLimits limitsOf(const ServiceOptions& options) {
 }
 
 std::string bearerTicket(const HttpRequest& request) {
-    static constexpr std::string_view scheme = "Bearer ";
+    // The scheme's name is case-insensitive, as every HTTP authentication scheme's.
+    static constexpr std::string_view scheme = "bearer";
     std::string_view header = request.header("Authorization");
-    if (header.size() <= scheme.size() || !header.starts_with(scheme)) return {};
-    return std::string(header.substr(scheme.size()));
+    if (header.size() <= scheme.size() || !sameText(header.substr(0, scheme.size()), scheme)) return {};
+    std::string_view rest = header.substr(scheme.size());
+    size_t ticket = rest.find_first_not_of(' ');
+    if (ticket == 0 || ticket == std::string_view::npos) return {};
+    return std::string(rest.substr(ticket));
 }
 
 } // namespace

@@ -46,6 +46,9 @@ struct ServiceOptions {
     std::chrono::milliseconds requestDeadline{10'000}; ///< a request's head and body, from its first byte
     std::chrono::milliseconds idleTimeout{5'000};      ///< a kept-alive connection without a request
     std::chrono::milliseconds writeTimeout{5'000};     ///< an answer of which no byte moves for this long
+    /// New accounts (device logins that create one, e-mail registrations) one source may make in
+    /// an hour; 0: no brake on them (a load test's).
+    int accountsPerSourceHour = 30;
     int hashWorkers = 2;                               ///< password hashes computed at once
     int hashQueue = 16;       ///< requests that may wait for a hash worker before Busy
     bool reusePort = false;   ///< share the port with other processes (SO_REUSEPORT); needs a fixed port
@@ -58,7 +61,7 @@ struct ServiceOptions {
     std::string webDir; ///< the web page's folder, served at "/" beside the API (server/http/web_files.h); "" = none
     bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive
     int verifiers = -1; ///< runs re-played at once; -1: two on SQLite, none on PostgreSQL (zelvora-verifier)
-    std::string replayer; ///< the game executable that re-plays runs; empty: "zelvora" beside this program
+    std::string replayer; ///< the program that re-plays runs; empty: "zelvora-replayer" beside this program
     int replayCpuSeconds = 20;                    ///< CPU time of one re-play at most
     double replayCpuStartSeconds = 2;             ///< CPU time of a re-play: this much to start ...
     double replayCpuSecondsPerMinute = 0.6;       ///< ... and this much a minute of play it claims

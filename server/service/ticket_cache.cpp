@@ -37,4 +37,14 @@ void TicketCache::forgetAll() {
     }
 }
 
+void TicketCache::forget(const std::vector<std::string>& ticketHashes) {
+    if (ticketHashes.empty()) return;
+    generation_.fetch_add(1, std::memory_order_acq_rel); // a read from before the end is not kept
+    for (const std::string& hash : ticketHashes) {
+        Shard& shard = shardOf(hash);
+        std::unique_lock lock(shard.mutex);
+        shard.entries.erase(hash);
+    }
+}
+
 } // namespace zv::server

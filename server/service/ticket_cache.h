@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace zv::server {
 
@@ -36,6 +37,8 @@ public:
               std::uint64_t generation);
     /// Forgets every entry: sessions ended (a password reset); call once that is committed.
     void forgetAll();
+    /// Forgets the entries of `ticketHashes`: those sessions ended; call once that is committed.
+    void forget(const std::vector<std::string>& ticketHashes);
 
 private:
     struct Entry {

@@ -27,6 +27,10 @@ constexpr Statement statements[] = {
     {"run_queue", "SELECT COUNT(*), MIN(submitted_at) FROM runs WHERE state = 'queued'"},
     {"session_prune", "DELETE FROM sessions WHERE player_id = $1 AND expires_at <= $2"},
     {"session_add", "INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
+    {"session_end_older",
+     "DELETE FROM sessions WHERE player_id = $1 AND ticket_hash <> $2 AND ticket_hash NOT IN ("
+     "SELECT ticket_hash FROM sessions WHERE player_id = $1 AND ticket_hash <> $2 "
+     "ORDER BY expires_at DESC, ticket_hash LIMIT $3) RETURNING ticket_hash"},
     {"sessions_end", "DELETE FROM sessions WHERE player_id = $1"},
     {"device_find", "SELECT player_id FROM device_logins WHERE device_hash = $1"},
     {"device_add", "INSERT INTO device_logins (device_hash, player_id) VALUES ($1, $2) "
@@ -320,11 +324,15 @@ RunQueueState PostgresStore::runQueue() {
     });
 }
 
-void PostgresStore::addSession(const std::string& ticketHash, const std::string& playerId,
-                               std::int64_t expiresAt, std::int64_t now) {
-    with(true, [&](Connection& db) {
+std::vector<std::string> PostgresStore::addSession(const std::string& ticketHash, const std::string& playerId,
+                                                   std::int64_t expiresAt, std::int64_t now) {
+    return with(true, [&](Connection& db) {
         db.run("session_prune", {playerId, std::to_string(now)});
         db.run("session_add", {ticketHash, playerId, std::to_string(expiresAt)});
+        Result older = db.run("session_end_older", {playerId, ticketHash, std::to_string(sessionsKept - 1)});
+        std::vector<std::string> ended;
+        for (int row = 0; row < rows(older); ++row) ended.push_back(*field(older, row, 0));
+        return ended;
     });
 }
 

@@ -123,9 +123,11 @@ RunQueueState SqliteStore::runQueue() {
     });
 }
 
-void SqliteStore::addSession(const std::string& ticketHash, const std::string& playerId,
-                             std::int64_t expiresAt, std::int64_t now) {
+std::vector<std::string> SqliteStore::addSession(const std::string& ticketHash, const std::string& playerId,
+                                                 std::int64_t expiresAt, std::int64_t now) {
+    std::vector<std::string> ended;
     write([&] {
+        ended.clear(); // a retried transaction starts afresh
         writer_.query("DELETE FROM sessions WHERE player_id = ? AND expires_at <= ?")
             .bind(1, playerId)
             .bind(2, now)
@@ -135,7 +137,14 @@ void SqliteStore::addSession(const std::string& ticketHash, const std::string& p
             .bind(2, playerId)
             .bind(3, expiresAt)
             .run();
+        auto older = writer_.query(
+            "DELETE FROM sessions WHERE player_id = ?1 AND ticket_hash <> ?2 AND ticket_hash NOT IN ("
+            "SELECT ticket_hash FROM sessions WHERE player_id = ?1 AND ticket_hash <> ?2 "
+            "ORDER BY expires_at DESC, ticket_hash LIMIT ?3) RETURNING ticket_hash");
+        older.bind(1, playerId).bind(2, ticketHash).bind(3, std::int64_t{sessionsKept - 1});
+        while (older.step()) ended.push_back(*older.text(0));
     });
+    return ended;
 }
 
 std::optional<DeviceAccount> SqliteStore::deviceLogin(const std::string& deviceHash, bool create,

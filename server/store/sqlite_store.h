@@ -22,7 +22,7 @@ public:
     ~SqliteStore() override;
 
     std::optional<SessionRow> session(const std::string& ticketHash, std::int64_t now) override;
-    void addSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAt,
+    std::vector<std::string> addSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAt,
                     std::int64_t now) override;
     std::optional<DeviceAccount> deviceLogin(const std::string& deviceHash, bool create,
                                              std::int64_t now) override;

@@ -164,9 +164,13 @@ public:
 
     /// The live session of a ticket (by digest), if any.
     virtual std::optional<SessionRow> session(const std::string& ticketHash, std::int64_t now) = 0;
-    /// Records a session ticket (by digest) for `playerId`.
-    virtual void addSession(const std::string& ticketHash, const std::string& playerId,
-                            std::int64_t expiresAt, std::int64_t now) = 0;
+    /// A player's live sessions at most: a new one ends the oldest beyond them.
+    static constexpr int sessionsKept = 8;
+    /// Records a session ticket (by digest) for `playerId`, in the transaction that ends the
+    /// player's expired sessions and those older than its newest `sessionsKept`; answers the
+    /// digests of the sessions it ended while live.
+    virtual std::vector<std::string> addSession(const std::string& ticketHash, const std::string& playerId,
+                                                std::int64_t expiresAt, std::int64_t now) = 0;
 
     /// Finds the device's player, creating one when `create`; nothing when absent and not created.
     virtual std::optional<DeviceAccount> deviceLogin(const std::string& deviceHash, bool create,

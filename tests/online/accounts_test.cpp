@@ -227,7 +227,7 @@ TEST(BackendErrors, EveryFailureWritesTheTwoLinesAndChangesNothingOnScreen) {
         EXPECT_NE((at + 1)->find(c.code), std::string::npos) << c.what << ": " << *(at + 1);
         if (std::string(c.code) == "InvalidDisplayName") {
             EXPECT_TRUE(run.shown("NameWindow")) << "the name window waits for a name the service takes";
-            EXPECT_EQ(run.manager().nameMessage->text, "Names have 1 to 32 letters, no symbols");
+            EXPECT_EQ(run.manager().nameMessage->text, "Names have 1 to 32 characters, one visible");
         } else if (std::string(c.code) != "InvalidEmail") {
             EXPECT_EQ(run.manager().messageText->text, "as it was") << c.what;
         }

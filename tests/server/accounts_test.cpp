@@ -510,6 +510,65 @@ TEST_P(Accounts, RegisteringFromADeviceLinksItAndAnOwnedAccountKeepsItsBetterSco
     EXPECT_EQ(rows[1]["PlayerId"], moved.body["PlayerId"]);
 }
 
+TEST_P(Accounts, OneSourceMakesAFewNewAccountsAnHourAndDevicesSeenBeforeAlwaysLogIn) {
+    options.accountsPerSourceHour = 4;
+    restart();
+    auto device = [](const std::string& id) {
+        return nlohmann::json{{"CustomId", id}, {"CreateAccount", true}};
+    };
+    auto registration = [](const std::string& email) {
+        return nlohmann::json{{"Email", email}, {"Password", "secret-pw"}};
+    };
+    // Devices and registrations share the source's count.
+    ASSERT_EQ(postFrom("127.0.0.2", "/v1/login/custom-id", device("farm-1")).status, 200);
+    ASSERT_EQ(postFrom("127.0.0.2", "/v1/login/custom-id", device("farm-2")).status, 200);
+    ASSERT_EQ(postFrom("127.0.0.2", "/v1/register", registration("farm-1@example.com")).status, 200);
+    ASSERT_EQ(postFrom("127.0.0.2", "/v1/login/custom-id", device("farm-3")).status, 200);
+    struct Case {
+        const char* what;
+        const char* path;
+        nlohmann::json body;
+    };
+    const Case refused[] = {
+        {"a fifth device", "/v1/login/custom-id", device("farm-5")},
+        {"a fifth account by e-mail", "/v1/register", registration("farm-5@example.com")},
+    };
+    for (const Case& c : refused) {
+        Reply reply = postFrom("127.0.0.2", c.path, c.body);
+        EXPECT_EQ(reply.status, 429) << c.what;
+        EXPECT_EQ(reply.code(), "TooManyAttempts") << c.what;
+        EXPECT_EQ(reply.retryAfter, "3600") << c.what;
+    }
+    EXPECT_EQ(postFrom("127.0.0.2", "/v1/login/custom-id", device("farm-1")).status, 200)
+        << "a device seen before logs in whatever the count";
+    EXPECT_EQ(postFrom("127.0.0.3", "/v1/login/custom-id", device("other-1")).status, 200)
+        << "another source has a count of its own";
+    advanceClock(3600);
+    EXPECT_EQ(postFrom("127.0.0.2", "/v1/login/custom-id", device("farm-5")).status, 200) << "an hour on";
+}
+
+TEST_P(Accounts, APlayerKeepsItsNewestSessionsAndOlderOnesEnd) {
+    std::vector<std::string> tickets;
+    for (int i = 0; i < 12; ++i) {
+        tickets.push_back(deviceTicket("device-many"));
+        // Read once, so that this process remembers it too.
+        ASSERT_EQ(post("/v1/inventory", json::object(), tickets.back()).status, 200);
+        if (i % 3 == 0) advanceClock(1);
+    }
+    const size_t kept = 8;
+    for (size_t i = 0; i < tickets.size(); ++i) {
+        Reply reply = post("/v1/inventory", json::object(), tickets[i]);
+        bool live = i >= tickets.size() - kept;
+        EXPECT_EQ(reply.status, live ? 200 : 401) << "ticket " << i;
+        if (!live) {
+            EXPECT_EQ(reply.code(), "InvalidTicket") << "ticket " << i;
+        }
+    }
+    auto rows = readTable("SELECT COUNT(*) FROM sessions");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], std::to_string(kept));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Accounts, bothStores, storeName);
 
 } // namespace

@@ -56,8 +56,9 @@ export ZELVORA_SERVER_DB
 ZELVORA_SERVER_DB=$(bash tools/pg-cluster.sh start "$WORK/cluster") || fail "the PostgreSQL cluster did not start"
 # start_service NAME: the address comes from the environment, never the command line.
 start_service() {
+  # The writers of step 5 make a few hundred accounts from eight addresses.
   "$BUILD/bin/zelvora-server" --listen 127.0.0.1 --port 0 --trusted-proxy 127.0.0.1 --proxy-protocol \
-    --metrics-listen 127.0.0.1:0 --log-level info >"$WORK/$1.out" 2>"$WORK/$1.err" &
+    --accounts-per-source-hour 1000 --metrics-listen 127.0.0.1:0 --log-level info >"$WORK/$1.out" 2>"$WORK/$1.err" &
   PIDS+=($!)
   eval "${1}_pid=$!"
   until_ok 10 grep -q '^metrics port ' "$WORK/$1.out" || fail "zelvora-server $1 did not start"

@@ -183,6 +183,51 @@ TEST_P(HostileInput, NamesRefuseCharactersThatHideOrReorderText) {
     }
 }
 
+TEST_P(HostileInput, NamesThatShowNothingOrSpillOverTheLineAreRefused) {
+    std::string ticket = deviceTicket("device-blank");
+    auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::string acute = "\xcc\x81"; // U+0301 combining acute accent
+    struct Case {
+        std::string name;
+        bool accepted;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"\xc2\xa0", false, "U+00A0 no-break space alone"},
+        {"\xe3\x80\x80", false, "U+3000 ideographic space alone"},
+        {" \xe2\x80\x83\xe2\x80\xaf ", false, "spaces of several widths"},
+        {"\xe2\x80\xa8", false, "U+2028 line separator alone"},
+        {"Ace\xe2\x80\xa8Pilot", false, "U+2028 line separator inside"},
+        {"Ace\xe2\x80\xa9Pilot", false, "U+2029 paragraph separator inside"},
+        {"\xe3\x85\xa4\xe3\x85\xa4", false, "U+3164 Hangul fillers"},
+        {"\xe2\xa0\x80", false, "U+2800 blank Braille pattern"},
+        {acute + acute, false, "combining marks with nothing under them"},
+        {"e" + repeated(acute, 30), false, "e with 30 combining accents"},
+        {"e" + repeated(acute, 5), false, "e with 5 combining accents"},
+        {"e" + repeated(acute, 4), true, "e with 4 combining accents"},
+        {"Ace\xf4\x8f\xbf\xbf", false, "U+10FFFF noncharacter"},
+        {"Ace\xef\xbf\xbe", false, "U+FFFE noncharacter"},
+        {"Ace\xef\xb7\x90", false, "U+FDD0 noncharacter"},
+        {"Ace\xef\xb7\xb0", true, "U+FDF0 Arabic ligature, past the noncharacters"},
+        {"Ace\xc2\xa0Pilot", true, "a no-break space between letters"},
+        {"Tie\xcc\x82\xcc\x81n", true, "Vietnamese: two marks on one letter"},
+        {"\xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7\xe0\xa4\xbf", true, "Devanagari with its vowel sign and virama"},
+        {"\xf0\x9f\x9b\xa9", true, "an emoji alone"},
+    };
+    for (const Case& c : cases) {
+        Reply reply = post("/v1/profile/display-name", {{"DisplayName", c.name}}, ticket);
+        EXPECT_EQ(reply.status, c.accepted ? 200 : 400) << c.what;
+        EXPECT_EQ(reply.code(), c.accepted ? "" : "InvalidDisplayName") << c.what;
+        if (!c.accepted) {
+            EXPECT_NE(reply.body.value("message", "").find("at least one visible"), std::string::npos) << c.what;
+        }
+    }
+}
+
 TEST_P(HostileInput, UnknownPathsAndMethodsAreNotFound) {
     for (const char* path : {"/v1/nothing", "/", "/v1/leaderboard/../inventory"}) {
         Reply reply = post(path, json::object());

@@ -47,8 +47,8 @@ TEST_P(HttpLayer, PipelinedRequestsAreAnsweredInOrderAtOnce) {
     RawClient client(port());
     client.send(
         std::string(healthRequest) +
-        "POST /v1/inventory HTTP/1.1\r\nHost: t\r\nContent-Length: 19\r\n\r\n{\"TitleId\":\"ZELVO\"}" +
-        "POST /v1/nothing HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}" + healthRequest);
+        "POST /v1/inventory HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: 19\r\n\r\n{\"TitleId\":\"ZELVO\"}" +
+        "POST /v1/nothing HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}" + healthRequest);
     std::vector<Answer> got = client.answers(4);
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].status, 200);
@@ -60,7 +60,7 @@ TEST_P(HttpLayer, PipelinedRequestsAreAnsweredInOrderAtOnce) {
 TEST_P(HttpLayer, ABodyAfterOneHundredContinue) {
     RawClient client(port());
     std::string body = json{{"TitleId", title}, {"CustomId", "device-c"}, {"CreateAccount", true}}.dump();
-    client.send("POST /v1/login/custom-id HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nContent-Length: " +
+    client.send("POST /v1/login/custom-id HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n\r\n");
     EXPECT_EQ(client.answer().status, 100);
     client.send(body);
@@ -148,13 +148,68 @@ TEST_P(HttpLayer, RequestsWhoseLengthReadsTwoWaysAreRefused) {
     };
     for (const std::string& head : heads) {
         RawClient client(port());
-        client.send("POST /v1/inventory HTTP/1.1\r\nHost: t\r\n" + head + "\r\n\r\n" + body);
+        client.send("POST /v1/inventory HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n" + head + "\r\n\r\n" + body);
         Answer answer = client.answer();
         EXPECT_EQ(answer.status, 400) << head;
         EXPECT_EQ(answer.code(), "BadRequest") << head;
         client.untilClosed(2000ms);
         EXPECT_TRUE(client.closed()) << "and the connection is closed: " << head;
     }
+    EXPECT_TRUE(probeAnswered());
+}
+
+TEST_P(HttpLayer, HeadsAreReadAsTheStandardSaysAndBodiesOnlyAsJson) {
+    const std::string ticket = deviceTicket("device-heads");
+    const std::string body = R"({"TitleId":"ZELVO"})";
+    const std::string sized = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string json = "Content-Type: application/json\r\n";
+    const std::string bearer = "Authorization: Bearer " + ticket + "\r\n";
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"a folded header line", "POST /v1/inventory HTTP/1.1\r\nHost: t\r\nX-Note: one\r\n  two\r\n" + json + bearer + sized,
+         400, "BadRequest"},
+        {"a header folded with a tab", "POST /v1/inventory HTTP/1.1\r\nHost: t\r\n" + json + bearer + "\tX-Y: z\r\n" + sized,
+         400, "BadRequest"},
+        {"HTTP/1.1 without Host", "POST /v1/inventory HTTP/1.1\r\n" + json + bearer + sized, 400, "BadRequest"},
+        {"two Hosts", "POST /v1/inventory HTTP/1.1\r\nHost: t\r\nHost: u\r\n" + json + bearer + sized, 400, "BadRequest"},
+        {"HTTP/1.0 without Host", "POST /v1/inventory HTTP/1.0\r\n" + json + bearer + sized, 200, ""},
+        {"Transfer-Encoding in capitals",
+         "POST /v1/inventory HTTP/1.1\r\nHost: t\r\n" + json + bearer + "Transfer-Encoding: Chunked\r\n\r\n13\r\n" + body +
+             "\r\n0\r\n\r\n",
+         200, ""},
+        {"the scheme in lower case", "POST /v1/inventory HTTP/1.1\r\nHost: t\r\n" + json + "authorization: bearer " + ticket +
+             "\r\n" + sized, 200, ""},
+        {"JSON with its character set",
+         "POST /v1/inventory HTTP/1.1\r\nHost: t\r\nContent-Type: Application/JSON; charset=utf-8\r\n" + bearer + sized, 200, ""},
+        {"no Content-Type", "POST /v1/inventory HTTP/1.1\r\nHost: t\r\n" + bearer + sized, 415, "UnsupportedMediaType"},
+        {"a form, as any web page may send", "POST /v1/login/custom-id HTTP/1.1\r\nHost: t\r\n"
+             "Content-Type: application/x-www-form-urlencoded\r\n" + sized, 415, "UnsupportedMediaType"},
+        {"plain text", "POST /v1/account/recovery HTTP/1.1\r\nHost: t\r\nContent-Type: text/plain\r\n" + sized, 415,
+         "UnsupportedMediaType"},
+        {"a look-alike type", "POST /v1/login/email HTTP/1.1\r\nHost: t\r\nContent-Type: application/jsonx\r\n" + sized, 415,
+         "UnsupportedMediaType"},
+    };
+    for (const Case& c : cases) {
+        RawClient client(port());
+        client.send(c.request);
+        Answer answer = client.answer();
+        EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
+        EXPECT_EQ(answer.code(), c.code) << c.what;
+    }
+    // A body over the run's own limit is refused naming that limit, not the others' 16 KiB.
+    RawClient client(port());
+    client.send("POST /v1/runs/submit HTTP/1.1\r\nHost: t\r\n" + json + bearer + "Content-Length: 999999999\r\n\r\n");
+    Answer answer = client.answer();
+    EXPECT_EQ(answer.status, 413);
+    EXPECT_EQ(answer.code(), "BodyTooLarge");
+    EXPECT_EQ(answer.body.find("16 KiB"), std::string::npos) << answer.body;
+    const std::string runLimit = std::to_string(((options.maxRecordingBytes + 2) / 3 * 4 + 4096) / 1024) + " KiB";
+    EXPECT_NE(answer.body.find(runLimit), std::string::npos) << answer.body;
     EXPECT_TRUE(probeAnswered());
 }
 
@@ -195,7 +250,7 @@ TEST_P(HttpLayer, ABodyIsNotReadBeforeItsRouteAndTicketAreChecked) {
     };
     for (const Case& c : cases) {
         RawClient client(port());
-        client.send(c.head + "\r\nHost: t\r\n\r\n");
+        client.send(c.head + "\r\nHost: t\r\nContent-Type: application/json\r\n\r\n");
         Answer answer = client.answer();
         EXPECT_EQ(answer.status, c.status) << c.what;
         EXPECT_EQ(answer.code(), c.code) << c.what;
@@ -207,7 +262,7 @@ TEST_P(HttpLayer, ABodyIsNotReadBeforeItsRouteAndTicketAreChecked) {
     const std::string ticket = deviceTicket("device-h");
     const std::string body = R"({"TitleId":"ZELVO"})";
     RawClient client(port());
-    client.send("POST /v1/inventory HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + ticket +
+    client.send("POST /v1/inventory HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nAuthorization: Bearer " + ticket +
                 "\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
     EXPECT_EQ(client.answer().status, 100);
     client.send(body);
@@ -218,7 +273,7 @@ TEST_P(HttpLayer, LargeBodiesReadAtOnceShareABudget) {
     options.maxRecordingBytes = 40u << 20; // a run's body up to about 53 MiB: three of 50 MiB are over 128 MiB
     restart();
     const std::string ticket = deviceTicket("device-l");
-    const std::string head = "POST /v1/runs/submit HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + ticket +
+    const std::string head = "POST /v1/runs/submit HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nAuthorization: Bearer " + ticket +
                              "\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(50u << 20) + "\r\n\r\n";
     std::vector<std::unique_ptr<RawClient>> reading;
     for (int i = 0; i < 2; ++i) {

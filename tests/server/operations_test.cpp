@@ -348,6 +348,10 @@ TEST_F(Program, EachWayOfEndingHasItsOwnStatus) {
     const Case cases[] = {
         {"newer-schema", {"--port", "0", "--db", newer}, 3, "newer than this build knows"},
         {"bad-option", {"--port", "0", "--no-such-option"}, 2, "no-such-option"},
+        // Titles no request could carry would refuse every request without a word.
+        {"bad-title", {"--port", "0", "--title", "ZELVO,bad title!"}, 2, "\"bad title!\" is not a title identifier"},
+        {"empty-title", {"--port", "0", "--title", "ZELVO,,ZLVRC"}, 2, "\"\" is not a title identifier"},
+        {"long-title", {"--port", "0", "--title", "ZELVO123456789012"}, 2, "is not a title identifier"},
         {"unreachable", {"--port", "0", "--db", "postgresql://zelvora:s3cret-word@127.0.0.1:1/none"}, 1,
          "carries a password"},
     };

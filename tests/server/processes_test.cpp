@@ -105,6 +105,7 @@ TEST_P(SharedDatabase, AResetOnAnotherProcessEndsATicketThisOneRemembersWithinSe
 
 TEST_P(SharedDatabase, ProcessesShareOnePortWhenAskedTo) {
     options.reusePort = true;
+    options.accountsPerSourceHour = 0; // every pilot comes from one address
     restart();
     std::atomic<int> peerRequests{0};
     server::ServiceOptions peerOptions = options;

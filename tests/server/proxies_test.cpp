@@ -208,6 +208,10 @@ TEST_P(Proxies, AProxyHasNoAddressCapAndAProxyHeaderMakesTheConnectionItsClients
         {"a header shorter than its addresses", std::string("\r\n\r\n\0\r\nQUIT\n\x21\x11\x00\x04", 16) + "abcd",
          "127.0.0.1", 0},
         {"a v1 line of no known form", "PROXY TCP5 a b c d\r\n", "127.0.0.1", 0},
+        {"a v1 line with a port over 65535", "PROXY TCP4 192.0.2.44 127.0.0.1 65536 8404\r\n", "127.0.0.1", 0},
+        {"a v1 line with a port of letters", "PROXY TCP4 192.0.2.44 127.0.0.1 40000 http\r\n", "127.0.0.1", 0},
+        {"a v1 line with a port of leading zeros", "PROXY TCP4 192.0.2.44 127.0.0.1 040000 8404\r\n", "127.0.0.1", 0},
+        {"a v1 line whose addresses differ in family", "PROXY TCP4 192.0.2.44 ::1 40000 8404\r\n", "127.0.0.1", 0},
         {"a header from a peer that is no proxy", proxyV2("203.0.113.77"), "127.0.0.6", 400},
     };
     for (const Refused& r : refused) {
