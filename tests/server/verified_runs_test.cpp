@@ -482,11 +482,12 @@ TEST_P(VerifiedRuns, OneAccountsBurstIsHeldToItsShareAndAnotherPlayersRunIsServe
     EXPECT_EQ(queued.size(), size_t(options.maxQueuedRunsPerPlayer));
     EXPECT_EQ(refused, 300 - options.maxQueuedRunsPerPlayer);
     // The other player's run, sent behind the burst, takes its turn beside the head of the queue:
-    // once the verifiers start, at most one of the flooder's runs goes before it.
+    // once the verifier starts, at most one of the flooder's runs goes before it. One verifier, so
+    // that the verdicts come in the order the runs were taken, however long each re-play takes.
     Reply sent = submit(player, honest.recording, honest.score, honest.key.key);
     ASSERT_EQ(sent.status, 200) << sent.body.dump();
     const std::int64_t honestRun = sent.body["RunId"];
-    options.verifiers = 2;
+    options.verifiers = 1;
     restart();
     EXPECT_EQ(settled(player, honestRun).value("Status", ""), "Verified");
     // The copies were re-keyed: each re-played under its own key's sky.
