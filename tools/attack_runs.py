@@ -67,6 +67,9 @@ class Client:
 
 # --- the recording's file form (recording/recording.h): just what re-keying needs ---
 
+FORMAT_VERSION = 4  # recording/recording.h, kFormatVersion
+
+
 def varint(data, at):
     value, shift = 0, 0
     while True:
@@ -95,13 +98,15 @@ def text_end(data, at):
 def header(data):
     """Where the header's seed and run key are, and where the records start."""
     at = 8
-    _, at = varint(data, at)           # format version
+    version, at = varint(data, at)     # format version
+    if version != FORMAT_VERSION:
+        raise ValueError("a recording of format version %d, this tool reads %d" % (version, FORMAT_VERSION))
     at = text_end(data, at)            # game version
     seed_at = at
     at = text_end(data, at + 16)       # seed, fps; the scene
     at += 2                            # front end, offline
     _, at = varint(data, at)           # start clock
-    at += 8 + 64                       # start seconds, the two generators
+    at += 24 + 64 + 10                 # the world's clock, the two generators, the ad on screen
     length, key_at = varint(data, at)  # the run key
     at = key_at + length
     entries, at = varint(data, at)     # the store
@@ -117,6 +122,17 @@ def header(data):
     for _ in range(entries):
         at = text_end(data, text_end(data, at))
     return seed_at, key_at, length, at
+
+
+def world_time(data):
+    """The world's clock when the run began: a run's own length is its last clock less this."""
+    at = 8
+    _, at = varint(data, at)
+    at = text_end(data, at)
+    at = text_end(data, at + 16)
+    at += 2
+    _, at = varint(data, at)
+    return struct.unpack_from("<d", data, at)[0]
 
 
 def run_key(data):

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Figures of the re-play of submitted runs (the numbers in docs/backend.md, "Verified scores"):
 #
-#   tools/verify-runs.sh [build-dir] [runs] [rate]
+#   tools/verify-runs.sh [build-dir] [runs] [rate] [load rates]
 #
 # 1. Verifications per second per core: one core (taskset) re-plays ten-minute recordings one
 #    after another with the re-player the verifiers start (zelvora-replayer, under the run's key).
@@ -10,11 +10,16 @@
 # 3. One PostgreSQL queue: the same runs re-played by 1, then 3 zelvora-verifier processes; one
 #    verifier is killed with SIGKILL in the middle of the queue and started again. Every run must
 #    be settled exactly once: the verdict lines of all verifiers name each run once.
+# 4. The load the service holds: zelvora-server on SQLite held to two cores as in 2, each run of
+#    a player of its own calling from an address of its own (X-Forwarded-For from a trusted
+#    proxy), ten seconds of runs at each of the load rates (default "10 20 40 60" a second); each
+#    run played offline under a key its player asked for beforehand.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-build}" && pwd)"
 runs="${2:-30}"
 rate="${3:-4}"
+load_rates="${4:-10 20 40 60}"
 bin="$build/bin"
 work="$(mktemp -d)"
 chmod 755 "$work" # the PostgreSQL cluster runs as another user under root
@@ -52,8 +57,9 @@ kill "$server"; wait "$server" 2>/dev/null || true
 # Each run's own recording is what a verifier re-plays; the bot's runs end within two to four
 # minutes, so the figure for a ten-minute run is the process's start and ten minutes of play at
 # the rate measured.
-python3 - "$bin/zelvora-replayer" "$work"/one-*[0-9] <<'PY'
+PYTHONPATH="$here" python3 - "$bin/zelvora-replayer" "$work"/one-*[0-9] <<'PY'
 import os, resource, subprocess, sys, json
+import attack_runs
 replayer, folders = sys.argv[1], sys.argv[2:]
 def cpu():
     r = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -68,7 +74,8 @@ for folder in folders:
     used, out = replay(["--headless", "--verify-replay", folder + "/run.zvr"])  # under its key's seed
     assert out.returncode == 0, out.stderr
     spent += used
-    seconds += json.loads(out.stdout.splitlines()[0])["gameSeconds"]
+    began = attack_runs.world_time(open(folder + "/run.zvr", "rb").read())  # the world's clock then
+    seconds += json.loads(out.stdout.splitlines()[0])["gameSeconds"] - began
 per_minute = (spent - start * len(folders)) / (seconds / 60)
 ten = start + 10 * per_minute
 print(f"{len(folders)} runs of {seconds / len(folders):.0f} s of play on average: {spent / len(folders) * 1000:.1f} ms of CPU each; "
@@ -94,23 +101,45 @@ for verifiers in 1 3; do
   client=$!
   sleep 2
   vpids=()
+  started=$(date +%s.%N)
   for v in $(seq 1 "$verifiers"); do
     taskset -c $((5 + v)) "$bin/zelvora-verifier" --db "$db" --name "v$v" > "$work/verifier-$verifiers-$v.log" 2>&1 &
     vpids+=($!); pids+=($!)
   done
-  sleep 1.5
-  kill -KILL "${vpids[0]}"   # in the middle of a re-play
+  # Killed in the middle of the queue: once its first verdict is written, it is re-playing its next.
+  for _ in $(seq 200); do grep -q ' by ' "$work/verifier-$verifiers-1.log" 2>/dev/null && break; sleep 0.01; done
+  kill -KILL "${vpids[0]}"
   sleep 0.5
   taskset -c 6 "$bin/zelvora-verifier" --db "$db" --name "v1-again" > "$work/verifier-$verifiers-again.log" 2>&1 &
   pids+=($!); vpids+=($!)
   wait "$client"
+  drained=$(echo "$(date +%s.%N) - $started" | bc)
   cat "$work/pg-result-$verifiers"
   settled=$(cat "$work"/verifier-"$verifiers"-*.log | grep -c ' by ' || true)
   distinct=$(cat "$work"/verifier-"$verifiers"-*.log | sed -n 's/.*run \([0-9]*\) .* by .*/\1/p' | sort -u | wc -l)
-  echo "$verifiers verifier(s), one killed and started again: $settled verdict lines, $distinct distinct runs of $runs"
+  echo "$verifiers verifier(s), one killed and started again: $settled verdict lines, $distinct distinct runs of $runs;" \
+    "the queue drained ${drained%????????} s after the verifiers started"
   for pid in "${vpids[@]}" "$server"; do kill "$pid" 2>/dev/null || true; done
   wait "${vpids[@]}" "$server" 2>/dev/null || true
   # A fresh database for the next round: the runs' keys are used.
   psql "$db" -qc "DROP SCHEMA public CASCADE; CREATE SCHEMA public;" >/dev/null 2>&1 || \
     "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)/psql" "$db" -qc "DROP SCHEMA public CASCADE; CREATE SCHEMA public;" >/dev/null
 done
+
+echo "== 4. the load the service holds: SQLite on 2 cores, players of their own from addresses of their own"
+start_server "$work/load.log" "$work/load.db" --trusted-proxy 127.0.0.1
+for load in $load_rates; do
+  count=$((load * 10))
+  rm -rf "$work"/load-*
+  folders=$(seq -f "$work/load-%g" 1 "$count")
+  # shellcheck disable=SC2086
+  python3 "$here/verify_runs.py" --forwarded --keys "$port" $folders
+  # Offline (no service at the address): the run takes the stocked key.
+  seq 1 "$count" | xargs -P 6 -I{} sh -c "$bin/zelvora --headless --scene 'Main Menu' --autoplay --seconds 600 \
+    --seed {} --script $work/play.jsonl --data-dir $work/load-{} --record-run $work/load-{}/run.zvr --backend http://127.0.0.1:1 \
+    > $work/load-{}.out 2>/dev/null && head -1 $work/load-{}.out > $work/load-{}/summary.json"
+  echo "$count runs at $load a second:"
+  # shellcheck disable=SC2086
+  python3 "$here/verify_runs.py" --forwarded "$port" "$load" $folders
+done
+kill "$server"; wait "$server" 2>/dev/null || true
