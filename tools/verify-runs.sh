@@ -113,12 +113,12 @@ for verifiers in 1 3; do
   taskset -c 6 "$bin/zelvora-verifier" --db "$db" --name "v1-again" > "$work/verifier-$verifiers-again.log" 2>&1 &
   pids+=($!); vpids+=($!)
   wait "$client"
-  drained=$(echo "$(date +%s.%N) - $started" | bc)
+  drained=$(printf '%.1f' "$(echo "$(date +%s.%N) - $started" | bc)")
   cat "$work/pg-result-$verifiers"
   settled=$(cat "$work"/verifier-"$verifiers"-*.log | grep -c ' by ' || true)
   distinct=$(cat "$work"/verifier-"$verifiers"-*.log | sed -n 's/.*run \([0-9]*\) .* by .*/\1/p' | sort -u | wc -l)
   echo "$verifiers verifier(s), one killed and started again: $settled verdict lines, $distinct distinct runs of $runs;" \
-    "the queue drained ${drained%????????} s after the verifiers started"
+    "the queue drained $drained s after the verifiers started"
   for pid in "${vpids[@]}" "$server"; do kill "$pid" 2>/dev/null || true; done
   wait "${vpids[@]}" "$server" 2>/dev/null || true
   # A fresh database for the next round: the runs' keys are used.
