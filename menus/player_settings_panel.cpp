@@ -1,5 +1,6 @@
 #include "menus/player_settings_panel.h"
 
+#include "platform/device.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
@@ -27,6 +28,7 @@ constexpr ToggleRow kToggles[PlayerSettingsPanel::toggleCount] = {
     {&PlayerSettings::muted, "ON", "OFF"},
     {&PlayerSettings::highContrast, "ON", "OFF"},
     {&PlayerSettings::reducedFlashing, "ON", "OFF"},
+    {&PlayerSettings::vibration, "ON", "OFF"},
 };
 
 constexpr Color kOnColour{0.18f, 0.62f, 0.3f, 1};
@@ -61,7 +63,20 @@ void PlayerSettingsPanel::OpenPlayerSettings() {
 void PlayerSettingsPanel::ClosePlayerSettings() {
     listening_ = -1;
     show();
+    if (GameObject* keys = keysPage.get()) keys->setActive(false);
     page->setActive(false);
+}
+
+void PlayerSettingsPanel::OpenKeyBindings() {
+    listening_ = -1;
+    show();
+    if (GameObject* keys = keysPage.get()) keys->setActive(true);
+}
+
+void PlayerSettingsPanel::CloseKeyBindings() {
+    listening_ = -1;
+    show();
+    if (GameObject* keys = keysPage.get()) keys->setActive(false);
 }
 
 void PlayerSettingsPanel::SensitivitySlider(float value) {
@@ -83,7 +98,7 @@ void PlayerSettingsPanel::EffectsSlider(float value) {
 
 void PlayerSettingsPanel::Toggle(float which) {
     const int i = int(std::lround(which));
-    if (i < 0 || i >= toggleCount) return;
+    if (i < 0 || i >= toggleCount || (i == Vibration && !device().canVibrate())) return;
     bool& flag = settings_.*kToggles[i].field;
     flag = !flag;
     store();
@@ -152,11 +167,18 @@ void PlayerSettingsPanel::show() {
     if (Slider* s = effectsSlider.get()) s->setValueWithoutNotify(settings_.effectsVolume);
     if (Text* t = musicText.get()) t->text = percent(settings_.musicVolume);
     if (Text* t = effectsText.get()) t->text = percent(settings_.effectsVolume);
+    // Keys are bound on a page of their own, where the device has keys to bind.
+    if (GameObject* button = keysButton.get()) button->setActive(device().hasKeys());
     for (int i = 0; i < toggleCount; ++i) {
-        const bool on = settings_.*kToggles[i].field;
+        // A device that cannot vibrate shows vibration off and keeps the stored choice.
+        const bool usable = i != Vibration || device().canVibrate();
+        const bool on = usable && settings_.*kToggles[i].field;
         if (Text* t = toggleCaptions[size_t(i)].get()) t->text = on ? kToggles[i].on : kToggles[i].off;
         // The steering choice has no off state: both read as a plain choice.
-        if (Button* b = toggles[size_t(i)].get()) b->color = on && i != SteerToward ? kOnColour : kOffColour;
+        if (Button* b = toggles[size_t(i)].get()) {
+            b->color = on && i != SteerToward ? kOnColour : kOffColour;
+            b->interactable = usable;
+        }
     }
     const auto keyNames = bindableKeys();
     const auto padNames = bindablePadButtons();
@@ -189,12 +211,14 @@ Operations PlayerSettingsPanel::operations() const {
         ZV_OP(PlayerSettingsPanel, OpenPlayerSettings), ZV_OP(PlayerSettingsPanel, ClosePlayerSettings),
         ZV_OP(PlayerSettingsPanel, SensitivitySlider),  ZV_OP(PlayerSettingsPanel, MusicSlider),
         ZV_OP(PlayerSettingsPanel, EffectsSlider),      ZV_OP(PlayerSettingsPanel, Toggle),
-        ZV_OP(PlayerSettingsPanel, ListenForBinding)};
+        ZV_OP(PlayerSettingsPanel, ListenForBinding),   ZV_OP(PlayerSettingsPanel, OpenKeyBindings),
+        ZV_OP(PlayerSettingsPanel, CloseKeyBindings)};
     return ops;
 }
 
 void PlayerSettingsPanel::fields(FieldVisitor& v) {
-    v("page", page)("sensitivitySlider", sensitivitySlider)("sensitivityText", sensitivityText);
+    v("page", page)("keysPage", keysPage)("keysButton", keysButton);
+    v("sensitivitySlider", sensitivitySlider)("sensitivityText", sensitivityText);
     v("musicSlider", musicSlider)("effectsSlider", effectsSlider)("musicText", musicText);
     v("effectsText", effectsText)("toggles", toggles)("toggleCaptions", toggleCaptions);
     v("bindings", bindings)("bindingCaptions", bindingCaptions)("keysNote", keysNote);

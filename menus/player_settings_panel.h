@@ -1,7 +1,8 @@
 #pragma once
-// The settings players expect, on a page of the settings panel: how the drag steers, the keys and
-// pad buttons, the music and effects volumes and mute, the high-contrast bullets and reduced
-// flashing. Every change is stored at once (progress/player_settings.h) and the sound mix applies
+// The settings players expect, on a page of the settings panel: how the drag steers, the music and
+// effects volumes and mute, vibration (off where the device cannot vibrate), the high-contrast
+// bullets and reduced flashing; and, on a page of its own where the device has keys or a pad,
+// the keys and pad buttons. Every change is stored at once (progress/player_settings.h) and the sound mix applies
 // at once; steering and looks hold from the next run.
 //
 // A key or pad binding is taken in two steps: its button asks for the next key ("PRESS A KEY"),
@@ -28,7 +29,7 @@ class Text;
 class PlayerSettingsPanel final : public ComponentOf<PlayerSettingsPanel> {
 public:
     /// The toggles, in the order of the `Toggle` operation's number.
-    enum ToggleKind { SteerToward, Mute, Contrast, Flashing, toggleCount };
+    enum ToggleKind { SteerToward, Mute, Contrast, Flashing, Vibration, toggleCount };
     /// The binding columns of a row: two keys, then the pad button.
     static constexpr int bindingColumns = 3;
     static constexpr int bindingSlots = steerActionCount * bindingColumns;
@@ -37,6 +38,8 @@ public:
     static inline ClassInstance<PlayerSettingsPanel> Instance;
 
     Ref<GameObject> page;                                ///< the page itself, shown by `OpenPlayerSettings`
+    Ref<GameObject> keysPage;                            ///< the keys and pad, over the page (`OpenKeyBindings`)
+    Ref<GameObject> keysButton;                          ///< opens `keysPage`; shown only where keys can be bound
     Ref<Slider> sensitivitySlider;                       ///< 0.5 to 2
     Ref<Text> sensitivityText;                           ///< "1.0x"
     Ref<Slider> musicSlider, effectsSlider;              ///< 0 to 1
@@ -53,6 +56,8 @@ public:
 
     void OpenPlayerSettings();
     void ClosePlayerSettings();
+    void OpenKeyBindings();
+    void CloseKeyBindings();
     void SensitivitySlider(float value);
     void MusicSlider(float value);
     void EffectsSlider(float value);

@@ -65,6 +65,15 @@ public:
     /// Asks the application to end after this frame.
     virtual void quit() = 0;
     virtual bool quitRequested() const = 0;
+    /// Whether the application can end itself (a web page cannot close its tab): menus leave
+    /// their Quit out where it cannot.
+    virtual bool canQuit() const { return true; }
+    /// Whether keys or a pad can be bound here (not on a touch-only phone without a keyboard).
+    virtual bool hasKeys() const { return true; }
+    /// Whether `vibrate` is felt on this device.
+    virtual bool canVibrate() const { return false; }
+    /// A short buzz of `milliseconds`, where the device can; nothing elsewhere.
+    virtual void vibrate(int /*milliseconds*/) {}
     /// The device's identifier: made once per install and kept.
     virtual std::string uniqueId() = 0;
     /// Whether the network is reachable at all.

@@ -27,6 +27,7 @@ void Player::start() {
     dragFactor = settings.dragSensitivity;
     steerTowardFinger = settings.steerTowardFinger;
     reducedFlashing = settings.reducedFlashing;
+    vibrateOnLostLife = settings.vibration && device().canVibrate();
     applySoundSettings(world(), settings);
     rend = object().get<SpriteRenderer>();
     if (rend) {

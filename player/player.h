@@ -48,6 +48,7 @@ public:
     float dragFactor = 1;
     bool steerTowardFinger = false;
     bool reducedFlashing = false;
+    bool vibrateOnLostLife = false; ///< from the settings, where the device can vibrate
     /// World units per second the aircraft flies toward the finger (times `dragFactor`).
     float towardSpeed = 9;
     /// Where the aircraft heads above the finger, in world units, so the finger does not hide it.

@@ -2,6 +2,7 @@
 #include "player/player.h"
 
 #include "platform/audio.h"
+#include "platform/device.h"
 #include "platform/object.h"
 #include "platform/physics2d.h"
 #include "platform/widgets.h"
@@ -51,6 +52,7 @@ constexpr float fullHealth = 100;
 constexpr int maxLives = 3;
 constexpr float blinkStep = 0.25f; ///< seconds per phase of the blink
 constexpr int respawnWaits = 11;   ///< a lost life's blink: 2.75 s
+constexpr int lostLifeBuzzMs = 120; ///< the vibration when a life is lost
 constexpr int shieldWaits = 8;     ///< a continue's shield: 2 s
 constexpr float dimAlpha = 0.2f;
 constexpr float steadyAlpha = 0.55f; ///< the whole blink's alpha with reduced flashing
@@ -114,6 +116,7 @@ void Player::EnemyAttackByc130Enemy() { AttackOnPlayer(&object(), 10); }
 
 void Player::loseLife() {
     liveScoreValue -= 1;
+    if (vibrateOnLostLife) device().vibrate(lostLifeBuzzMs);
     healthSlider()->setValue(fullHealth);
     for (int n = 1; n <= 6; ++n)
         if (GameObject* drop = remembered(n).get()) destroy(*drop);

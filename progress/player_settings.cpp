@@ -107,6 +107,7 @@ PlayerSettings PlayerSettings::load(const Preferences& store, std::string& probl
     s.muted = readFlag(store, keys::Muted);
     s.highContrast = readFlag(store, keys::HighContrast);
     s.reducedFlashing = readFlag(store, keys::ReducedFlashing);
+    s.vibration = readFlag(store, keys::Vibration);
     for (int a = 0; a < steerActionCount; ++a) {
         const auto action = SteerAction(a);
         const int keyCount = int(std::size(kKeys));
@@ -129,6 +130,7 @@ void PlayerSettings::save(Preferences& store) const {
     store.setInt(std::string(keys::Muted.name), muted ? 1 : 0);
     store.setInt(std::string(keys::HighContrast.name), highContrast ? 1 : 0);
     store.setInt(std::string(keys::ReducedFlashing.name), reducedFlashing ? 1 : 0);
+    store.setInt(std::string(keys::Vibration.name), vibration ? 1 : 0);
     for (int a = 0; a < steerActionCount; ++a) {
         const auto action = SteerAction(a);
         store.setInt(bindingKey(keys::KeyPrefix, action), keys[a][0]);

@@ -56,6 +56,7 @@ struct PlayerSettings {
     bool muted = false;
     bool highContrast = false;    ///< the colour-blind-safe bullet palette
     bool reducedFlashing = false; ///< a gentle hit blink and dimmer explosions
+    bool vibration = true;        ///< a short buzz when a life is lost, where the device can
 
     /// The arrows and WASD steer, Escape pauses; the d-pad steers and Start pauses.
     static std::array<std::array<int, 2>, steerActionCount> defaultKeys();

@@ -35,6 +35,7 @@ inline constexpr Key<float> EffectsVolume{"EffectsVolume", 1.0f};    ///< 0 to 1
 inline constexpr Key<int> Muted{"Muted", 0};                         ///< 1: no sound at all
 inline constexpr Key<int> HighContrast{"HighContrast", 0};       ///< 1: the colour-blind-safe bullet palette
 inline constexpr Key<int> ReducedFlashing{"ReducedFlashing", 0}; ///< 1: a gentle hit blink and explosions
+inline constexpr Key<int> Vibration{"Vibration", 1};             ///< 1: a short buzz when a life is lost
 inline constexpr Key<int> HintShown{"HintShown", 0};             ///< 1: the first-run steering hint was taken
 
 // The desktop window's placement, kept by the window front end.

@@ -46,10 +46,15 @@ template <class T> void fill(T& tile) {
     using Of = Tile<T>;
     Of::take(tile);
     if (Image* image = tile.object().template get<Image>()) Of::dress(tile, *image);
+    // Pressing the tile selects what the player owns; until then its buy button is the one
+    // control on it, and takes the finger anywhere on the tile's lower part.
+    Button* face = tile.object().template get<Button>();
     if (owned(tile)) {
         tile.buyButton->object().setActive(false);
+        if (face) face->interactable = true;
         return;
     }
+    if (face) face->interactable = false;
     tile.buyButton->object().setActive(true);
     tile.CashConverter();
     tile.costText->text = ShopPrice::label(Of::cost(tile), tile.coinsValueConverter);
@@ -87,6 +92,7 @@ template <class T> void buy(T& tile) {
     tile.prefs().setInt(coinsKey, balance - cost);
     catalogue.Unlock(tile.prefs(), index);
     tile.buyButton->object().setActive(false);
+    if (Button* face = tile.object().template get<Button>()) face->interactable = true;
     catalogue.SelectSkin(tile.prefs(), index);
 }
 

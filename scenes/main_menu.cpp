@@ -119,8 +119,11 @@ Button& addHud(World& world, GameObject& root, MainMenuScript& menu) {
                                {{0, 1}, {72, -74}, {124, 32}}, buttonGold, 16);
     // Low on the right, beside LEADERBOARD: far from the top corner where a full-screen ad has
     // its own close button, so a second tap on that one never lands here.
-    iconButton(world, root, "ExitGame", menu, "ExitGame", "icon_close", {{1, 0}, {-30, 160}, {40, 40}},
-               buttonGrey);
+    // Left out (made, hidden) where the game cannot end itself: a web page cannot close its tab.
+    iconButton(world, root, "ExitGame", menu, "ExitGame", "icon_close", {{1, 0}, {-30, 160}, {44, 44}},
+               buttonGrey)
+        .object()
+        .setActive(world.device().canQuit());
 
     label(world, root, "Title", "ZELVORA", {{0.5f, 1}, {0, -125}, {320, 60}}, 46, white).bold = true;
     bestScoreLine(world, root, {{0.5f, 1}, {0, -166}, {200, 24}}, 17);

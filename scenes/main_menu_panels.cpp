@@ -17,6 +17,8 @@
 #include "scenes/menu_parts.h"
 #include "scenes/menu_widgets.h"
 
+#include <string_view>
+
 namespace zv::scenes {
 
 using namespace ui;
@@ -46,25 +48,26 @@ void addMapsPanel(World& world, GameObject& root, MainMenuScript& menu) {
 
 void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, VolumeSaveController& volume,
                     SwitchHandler& sw, Backfun& links, PlayerSettingsPanel& settingsPage) {
-    GameObject& p = sidePanel(world, root, "VolumePanel", "SETTINGS", 204);
-    label(world, p, "VolumeLabel", "VOLUME", {{0, 1}, {52, -48}, {80, 20}}, 14);
-    Slider& slider = widget<Slider>(world, p, "VolumeSlider", {{0.5f, 1}, {20, -48}, {170, 14}});
+    // Rows a fingertip and a little apart: the volume, the lock and DONE, MORE SETTINGS, the links.
+    GameObject& p = sidePanel(world, root, "VolumePanel", "SETTINGS", 214);
+    label(world, p, "VolumeLabel", "VOLUME", {{0, 1}, {52, -46}, {80, 20}}, 14);
+    Slider& slider = widget<Slider>(world, p, "VolumeSlider", {{0.5f, 1}, {20, -46}, {170, 14}});
     slider.minValue = 0;
     slider.maxValue = 1;
     slider.onValueChanged.push_back(Binding{Ref<Component>(volume), "VolumeSlider", 0, true});
     volume.volumeSlider = slider;
-    volume.volumeTextUI = label(world, p, "VolumeText", "00", {{1, 1}, {-30, -48}, {40, 20}}, 16, gold);
+    volume.volumeTextUI = label(world, p, "VolumeText", "00", {{1, 1}, {-30, -46}, {40, 20}}, 16, gold);
     // DONE keeps the volume, then closes the panel as its own button in the row below would.
-    button(world, p, "DoneButton", volume, "DoneButton", "DONE", {{1, 1}, {-52, -86}, {80, 30}}, buttonGreen)
+    button(world, p, "DoneButton", volume, "DoneButton", "DONE", {{1, 1}, {-52, -92}, {80, 30}}, buttonGreen)
         .bind(menu, "Settings");
     button(world, p, "MoreSettings", settingsPage, "OpenPlayerSettings", "MORE SETTINGS",
-           {{0.5f, 1}, {0, -126}, {200, 30}}, buttonBlue, 15);
+           {{0.5f, 1}, {0, -138}, {200, 30}}, buttonBlue, 15);
 
     // The switch: the track is the button, the knob's local x (47 or -47) its state; -47 locks
     // the slider. The knob is drawn mirrored, so the lock reads on with the knob on the right.
-    label(world, p, "LockLabel", "LOCK", {{0, 1}, {52, -86}, {80, 20}}, 14);
+    label(world, p, "LockLabel", "LOCK", {{0, 1}, {52, -92}, {80, 20}}, 14);
     Button& track = button(world, p, "SwitchButton", sw, "OnSwitchButtonClicked", "",
-                           {{0.5f, 1}, {-10, -86}, {130, 30}}, buttonGrey);
+                           {{0.5f, 1}, {-10, -92}, {130, 30}}, buttonGrey);
     Image& knob = widget<Image>(world, track.object(), "Knob", {{0.5f, 0.5f}, {-47, 0}, {40, 24}});
     knob.cornerRadius = 12;
     knob.color = white;
@@ -73,20 +76,23 @@ void addVolumePanel(World& world, GameObject& root, MainMenuScript& menu, Volume
     sw.switchBtn = knob.object();
 
     // The links in one row across the panel, each as wide as its caption needs with room at
-    // both ends.
+    // both ends. QUIT stays out where the game cannot end itself (a web page): it is made all the
+    // same, hidden, so that every front end's scene holds the same objects.
     struct Link {
         const char* operation;
         const char* caption;
         float width;
     };
-    float left = -166;
+    const bool canQuit = world.device().canQuit();
+    float left = canQuit ? -166 : -136;
     for (auto [operation, caption, width] : {Link{"moregames", "MORE GAMES", 118},
                                              {"rategames", "RATE", 56},
                                              {"privacy", "PRIVACY", 82},
                                              {"exitgame", "QUIT", 56}}) {
-        button(world, p, operation, links, operation, caption,
-               {{0.5f, 0}, {left + width / 2, 30}, {width, 30}}, buttonBlue, 14);
+        Button& link = button(world, p, operation, links, operation, caption,
+                              {{0.5f, 0}, {left + width / 2, 30}, {width, 30}}, buttonBlue, 14);
         left += width + 8;
+        if (std::string_view(operation) == "exitgame") link.object().setActive(canQuit);
     }
     menu.volumePanel = p;
 }

@@ -122,7 +122,7 @@ GameObject& rankRowTemplate(World& world, int index) {
 GameObject& addNameWindow(World& world, GameObject& parent, BackendManager& manager) {
     // Above PLAY and below the corner's controls, so that the menu stays at hand while it is up
     // (and a phone's keyboard, rising from below, leaves it in view).
-    GameObject& w = window(world, parent, "NameWindow", {{0.5f, 0.5f}, {0, 130}, {300, 192}});
+    GameObject& w = window(world, parent, "NameWindow", {{0.5f, 0.5f}, {0, 128}, {300, 192}});
     label(world, w, "Title", "CHOOSE A NAME", {{0.5f, 1}, {0, -26}, {260, 28}}, 22, gold);
     label(world, w, "Hint", "It is shown on the leaderboard", {{0.5f, 1}, {0, -50}, {260, 18}}, 14);
     InputField& name = inputField(world, w, "NameInput", "Display name", {{0.5f, 1}, {0, -92}, {250, 44}});
@@ -225,7 +225,8 @@ OnlineWindows addOnlineWindows(World& world, GameObject& parent, const GameSetti
     button(world, *o.accountWindow, account, "AccountCrossButton", "CLOSE", {{0.5f, 0}, {0, 30}, {140, 40}},
            buttonGrey);
 
-    Panel& strip = widget<Panel>(world, *o.leaderboardWindow, "Buttons", {{0.5f, 0}, {0, 40}, {330, 50}});
+    // Clear of the banner ad, which covers the screen's lowest 50 units.
+    Panel& strip = widget<Panel>(world, *o.leaderboardWindow, "Buttons", {{0.5f, 0}, {0, 46}, {330, 50}});
     strip.color = {0, 0, 0, 0};
     o.leaderboardButtons = &strip.object();
     // Between the scene's two buttons: the other board, of all time or of today's run.

@@ -22,29 +22,33 @@ using namespace ui;
 namespace {
 constexpr Color tileColor{0.13f, 0.2f, 0.34f, 1};
 
-/// The tile's face, picture, state label and buy button; `T` is the tile component.
+/// The tile's face, picture, state label and buy button; `T` is the tile component. The buy button
+/// and the state label (one shows at a time) sit in the tile's lower part, a fingertip tall, the
+/// picture above them. While the item is not owned the buy button is the tile's one control.
 template <class T>
 T& tile(World& world, GameObject& parent, const std::string& name, Place at, TimedNotice& notice) {
+    constexpr float lower = 44;  ///< the buy button's touch area, from the tile's bottom
+    constexpr float top = 34;    ///< where the picture begins, from the tile's bottom
     GameObject& o = world.create(name, &parent);
     Button& face = o.add<Button>();
     face.anchor = at.anchor;
     face.offset = at.offset;
     face.size = at.size;
     face.color = tileColor;
-    const float side = std::min(at.size.x - 10, at.size.y - 36);
+    const float side = std::min(at.size.x - 10, at.size.y - top - 2);
     Image& picture = o.add<Image>();
     picture.anchor = at.anchor;
-    picture.offset = at.offset + Vec2{0, 9};
+    picture.offset = at.offset + Vec2{0, top / 2};
     picture.size = {side, side};
     T& item = o.add<T>();
     face.bind(item, "OnSkinPressed");
 
     Button& buy = button(world, o, "Buy", item, "OnBuyButtonPressed", "",
-                         {{0.5f, 0}, {0, 13}, {at.size.x - 6, 22}}, buttonGold);
+                         {{0.5f, 0}, {0, lower / 2}, {at.size.x - 6, 24}}, buttonGold);
     item.buyButton = buy;
     item.costText = label(world, buy.object(), "Cost", "", {{0.5f, 0.5f}, {0, 0}, buy.size}, 13);
     item.costText->bold = true;
-    item.stateText = label(world, o, "State", "", {{0.5f, 0}, {0, 13}, {at.size.x, 20}}, 11, gold);
+    item.stateText = label(world, o, "State", "", {{0.5f, 0}, {0, lower / 2}, {at.size.x, 20}}, 11, gold);
     item.notice = notice;
     return item;
 }

@@ -87,20 +87,30 @@ void HeadlessDevice::httpGet(const std::string& url, std::function<void(HttpResp
         return;
     }
     auto post = postToMainThread;
-    if (!reachable || !threadsAvailable) {
+    if (!reachable) {
         HttpResponse none;
-        none.error = reachable ? "this build makes no HTTP requests (it has no threads)" : "the network is unreachable";
+        none.error = "the network is unreachable";
         if (post) post(toldGetAnswer(observer_, request, std::move(done), std::move(none)));
+        return;
+    }
+    sendGet(url, [post, request, observer = observer_, done = std::move(done)](HttpResponse r) mutable {
+        if (post) post(toldGetAnswer(std::move(observer), request, std::move(done), std::move(r)));
+    });
+}
+
+void HeadlessDevice::sendGet(const std::string& url, std::function<void(HttpResponse)> answered) {
+    if (!threadsAvailable) {
+        HttpResponse none;
+        none.error = "this build makes no HTTP requests (it has no threads)";
+        answered(std::move(none));
         return;
     }
     {
         std::lock_guard lock(gets_->mutex);
         ++gets_->count;
     }
-    std::thread([url, request, done = std::move(done), post, gets = gets_, observer = observer_,
-                 http = http_]() mutable {
-        HttpResponse r = http->exchange(HttpRequest{url, false, {}, {}});
-        if (post) post(toldGetAnswer(std::move(observer), request, std::move(done), std::move(r)));
+    std::thread([url, answered = std::move(answered), gets = gets_, http = http_]() mutable {
+        answered(http->exchange(HttpRequest{url, false, {}, {}}));
         std::lock_guard lock(gets->mutex);
         --gets->count;
         gets->done.notify_all();

@@ -32,6 +32,12 @@ public:
     void openUrl(const std::string& url) override { openedUrls.push_back(url); }
     void quit() override { quit_ = true; }
     bool quitRequested() const override { return quit_; }
+    bool canQuit() const override { return quitAllowed; }
+    bool hasKeys() const override { return keys; }
+    bool canVibrate() const override { return vibrates; }
+    void vibrate(int milliseconds) override {
+        if (vibrates) vibrations.push_back(milliseconds);
+    }
     std::string uniqueId() override;
     bool internetReachable() const override { return reachable; }
     /// A GET of `url` on a worker thread, through the device's agent (10 s in all, at most 1 MiB).
@@ -61,6 +67,12 @@ public:
     Vec2 screen{360, 640};
     /// Whether the network is reachable; headless runs switch it off with --offline.
     bool reachable = true;
+    /// What the device offers (a page answers for its browser): quitting, keys, a vibrator.
+    bool quitAllowed = true;
+    bool keys = true;
+    bool vibrates = false;
+    /// Every buzz asked of a device that vibrates, in milliseconds.
+    std::vector<int> vibrations;
     std::vector<std::string> openedUrls;
     /// Where HTTP answers are handed to the main thread; the world sets it.
     MainThreadPoster postToMainThread;
@@ -68,6 +80,11 @@ public:
     std::shared_ptr<BackendClient> backendClient;
 
 protected:
+    /// Sends a GET of `url` that is neither held nor refused for want of a network; `answered`
+    /// gets its answer, on any thread. Here a worker thread through the device's agent; a web
+    /// page sends it through the browser.
+    virtual void sendGet(const std::string& url, std::function<void(HttpResponse)> answered);
+
     std::string dataDir_;
     std::string cacheDir_;
     bool quit_ = false;

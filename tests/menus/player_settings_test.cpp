@@ -177,6 +177,7 @@ TEST(PlayerSettings, HighContrastAndBindingsAreStoredAndReadBackAfterARestart) {
     run.press("HighContrastSwitch");
     EXPECT_EQ(run.store().getInt("HighContrast"), 1);
 
+    run.press("KeyBindings"); // the keys and pad have a page of their own
     EXPECT_EQ(run.text("BindKeyLeft"), "Left");
     run.press("BindKeyLeft");
     EXPECT_EQ(run.text("BindKeyLeft"), "PRESS A KEY");
@@ -324,4 +325,31 @@ TEST(MenuFixes, PanelsThatHoldButtonsAreSolidAndTheDemonstrationShotsStayBelowTh
     }
     EXPECT_GT(highest, 0.5f) << "the plane fires";
     EXPECT_LT(highest + 0.16f, titleBottom) << "a shot's tip stays below the best score line";
+}
+
+TEST(PlayerSettings, WhatTheDeviceCannotDoStaysOffTheMenus) {
+    struct Case {
+        const char* device;
+        bool canQuit, keys, vibrates;
+    };
+    for (auto [device, canQuit, keys, vibrates] : {Case{"desktop", true, true, false},
+                                                   {"phone's page", false, false, true},
+                                                   {"page with a keyboard", false, true, false}}) {
+        MenuRun run("Main Menu", [&](Harness& h) {
+            h.device().quitAllowed = canQuit;
+            h.device().keys = keys;
+            h.device().vibrates = vibrates;
+        });
+        run.h.step();
+        // Made all the same, hidden: every front end's scene holds the same objects.
+        EXPECT_EQ(run.world().findIncludingInactive("ExitGame")->activeSelf(), canQuit) << device << ": the menu's x";
+        EXPECT_EQ(run.world().findIncludingInactive("exitgame")->activeSelf(), canQuit)
+            << device << ": the settings' QUIT";
+        openPage(run);
+        EXPECT_EQ(run.active("KeyBindings"), keys) << device << ": KEYS AND PAD";
+        EXPECT_EQ(run.text("VibrationSwitch"), vibrates ? "ON" : "OFF") << device;
+        run.h.press("VibrationSwitch");
+        EXPECT_EQ(run.store().getInt("Vibration", 1), vibrates ? 0 : 1)
+            << device << ": a device that cannot vibrate keeps the stored choice";
+    }
 }

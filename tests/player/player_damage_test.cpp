@@ -223,3 +223,22 @@ TEST(PlayerPickups, ABulletLookChangesTheTemplateNotTheBulletsInFlight) {
         if (o->name() == "PlayerBullet") newest = o->get<SpriteRenderer>()->sprite.name;
     EXPECT_EQ(newest, "bullet_diamond");
 }
+
+TEST(PlayerDamage, ALostLifeBuzzesWhereTheDeviceVibratesAndThePlayerLeftVibrationOn) {
+    struct Case {
+        bool vibrates;
+        int stored; ///< "Vibration" in the store; -1: never set (on by default)
+        size_t buzzes;
+    };
+    for (auto [vibrates, stored, buzzes] : {Case{true, -1, 1}, {true, 0, 0}, {false, 1, 0}}) {
+        LevelRun run;
+        run.h.device().vibrates = vibrates;
+        if (stored >= 0) run.h.store().setInt("Vibration", stored);
+        run.h.step();
+        run.hit("C130Enemy");
+        ASSERT_EQ(run.player().liveScoreValue, 2);
+        EXPECT_EQ(run.h.device().vibrations.size(), buzzes) << vibrates << " " << stored;
+        run.hit("BeginnerEnemyPlanesBullet");
+        EXPECT_EQ(run.h.device().vibrations.size(), buzzes) << "damage alone does not buzz";
+    }
+}

@@ -53,11 +53,13 @@ TEST(WindowSettings, KeysAndPadButtonsTakenOnThePageSteerAndPauseAfterARestart) 
     run.h.stepSeconds(0.3);
     run.press("MoreSettings");
     frame(run, input);
+    run.press("KeyBindings");
+    frame(run, input);
 
     run.press("BindKeyLeft");
     frame(run, input, {key(SDLK_ESCAPE)});
     EXPECT_EQ(run.text("BindKeyLeft"), "Left") << "Escape gives up";
-    EXPECT_TRUE(run.active("PlayerSettingsPanel")) << "and leaves the page open";
+    EXPECT_TRUE(run.active("KeyBindingsPanel")) << "and leaves the page open";
     run.press("BindKeyLeft");
     frame(run, input, {key(SDLK_j)});
     EXPECT_EQ(run.text("BindKeyLeft"), "J");
