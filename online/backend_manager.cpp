@@ -95,7 +95,18 @@ void BackendManager::Login() {
     request.CustomId = device().uniqueId();
     request.CreateAccount = true;
     request.InfoRequestParameters = CombinedInfoRequest{.GetPlayerProfile = true};
-    device().backend().loginWithCustomId(request, handler(&BackendManager::OnSuccess), errorHandler());
+    device().backend().loginWithCustomId(request, handler(&BackendManager::OnSuccess),
+                                         handler(&BackendManager::OnLoginError));
+}
+
+void BackendManager::OnLoginError(const BackendError& error) {
+    OnError(error);
+    if (error.httpStatus == 0) startSequence(LoginAgain());
+}
+
+Sequence BackendManager::LoginAgain() {
+    co_await seconds(loginRetrySeconds);
+    Login();
 }
 
 void BackendManager::OnSuccess(const LoginResult& result) {
@@ -203,6 +214,7 @@ void BackendManager::OnAccountError(const BackendError& error) {
 }
 
 void BackendManager::OnError(const BackendError& error) {
+    unreachable_ = error.httpStatus == 0;
     log().debug("Error while logging In/Creating account");
     log().debug(error.report());
 }

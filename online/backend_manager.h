@@ -8,6 +8,10 @@
 // only while this manager is still alive. Every failure goes to `OnError`, which writes two debug
 // lines and changes nothing on screen. The manager keeps no login state: the backend client holds
 // the ticket.
+//
+// Offline: a request that got no answer at all marks the service unreachable until the next one
+// that does (the menu says so), and a device login that got none is tried again every few
+// seconds, so that online play resumes by itself when the service is back.
 
 #include "platform/component.h"
 #include "platform/instance.h"
@@ -19,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zv {
@@ -110,6 +115,8 @@ public:
     void OnError(const BackendError& error);
     /// The account window's requests: says on its message line what went wrong, then `OnError`.
     void OnAccountError(const BackendError& error);
+    /// The device login's: `OnError`, then, when no answer came, the login again a little later.
+    void OnLoginError(const BackendError& error);
     /// The display name: says on the name window what went wrong, then `OnError`.
     void OnNameError(const BackendError& error);
 
@@ -134,6 +141,11 @@ public:
     /// Plays the verified run of the board's row at `position` in the front end's replay view.
     void WatchRow(int position);
 
+    /// Whether the latest answer was none at all (no network, no service): the menu says so.
+    bool serviceUnreachable() const { return unreachable_; }
+    /// Seconds between two device logins while no answer comes.
+    static constexpr float loginRetrySeconds = 5;
+
     /// The rank templates in rank order: `rankTemplates[i]` is the row of rank i + 1.
     static const std::array<Ref<GameObject> BackendManager::*, 10> rankTemplates;
 
@@ -141,6 +153,8 @@ private:
     Sequence CheckNetworkConnection();
     /// The day's run's button and the window's title follow the board shown.
     void showBoardChoice();
+    Sequence LoginAgain();
+    bool unreachable_ = false;
     /// Asks after run `runId` every second until the service has re-played it.
     Sequence WatchRun(int64_t runId, Ref<Text> status);
     /// The score the live main menu read when it started; none outside the menu.
@@ -149,7 +163,10 @@ private:
     template <class Result>
     std::function<void(const Result&)> handler(void (BackendManager::*method)(const Result&)) {
         return [self = Ref<BackendManager>(*this), method](const Result& r) {
-            if (BackendManager* m = self.get()) (m->*method)(r);
+            BackendManager* m = self.get();
+            if (!m) return;
+            if constexpr (!std::is_same_v<Result, BackendError>) m->unreachable_ = false; // an answer came
+            (m->*method)(r);
         };
     }
     std::function<void(const BackendError&)> errorHandler() { return handler(&BackendManager::OnError); }

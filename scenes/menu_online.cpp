@@ -3,6 +3,7 @@
 // the menu starts.
 #include "menus/main_menu_script.h"
 #include "online/backend_manager.h"
+#include "platform/fields.h"
 #include "platform/object.h"
 #include "platform/widgets.h"
 #include "platform/world.h"
@@ -14,11 +15,37 @@ namespace zv::scenes {
 
 using namespace ui;
 
+namespace {
+/// The menu's word that the service cannot be reached: shown while the backend manager's latest
+/// request got no answer, so that an offline start is not a silent one.
+class OfflineNotice final : public ComponentOf<OfflineNotice> {
+public:
+    Ref<GameObject> notice;
+
+    void update() override {
+        const BackendManager* manager = BackendManager::instance.get();
+        const bool offline = manager && manager->serviceUnreachable();
+        if (notice->activeSelf() != offline) notice->setActive(offline);
+    }
+    void fields(FieldVisitor& v) override { v("notice", notice); }
+};
+} // namespace
+
 Button& addLeaderboardButton(World& world, GameObject& canvas) {
     // Between the demonstration plane at rest and PLAY, so that it covers neither.
     Button& open = widget<Button>(world, canvas, "LeaderboardButton", {{0.5f, 0}, {0, 250}, {160, 34}});
     open.color = buttonGrey;
     label(world, open.object(), "Caption", "LEADERBOARD", {{0.5f, 0.5f}, {0, 0}, open.size}, 18).bold = true;
+
+    // The offline notice, between PLAY and the title (where the name window would be if the
+    // service answered); made with the button, so that the menu's panels cover it too.
+    Panel& offline = panel(world, canvas, "OfflineNotice", {{0.5f, 0.5f}, {0, 84}, {260, 28}},
+                           {0.5f, 0.12f, 0.1f, 0.9f});
+    offline.cornerRadius = 14;
+    label(world, offline.object(), "Message", "OFFLINE: scores wait for the connection",
+          {{0.5f, 0.5f}, {0, 0}, {250, 24}}, 13);
+    offline.object().setActive(false);
+    canvas.add<OfflineNotice>().notice = offline.object();
     return open;
 }
 

@@ -37,7 +37,8 @@ TimedNotice& addShopNotice(World& world, GameObject& parent, Vec2 offset);
 void addShopContent(World& world, GameObject& parent);
 /// The loading panel (hidden) with its progress bar, given to `loader`.
 void addLoadingScreen(World& world, GameObject& parent, LevelLoader& loader);
-/// The menu's LEADERBOARD button, not yet bound; made before the side panels so they cover it.
+/// The menu's LEADERBOARD button, not yet bound, and the notice that the service cannot be
+/// reached; made before the side panels so they cover them.
 Button& addLeaderboardButton(World& world, GameObject& canvas);
 /// The menu's backend manager, which logs the device in when the menu starts, and its online
 /// windows (hidden): the leaderboard window is the menu's `leaderboardPanel`, with the back arrow,

@@ -384,3 +384,37 @@ TEST(Network, AnAnswerForAManagerThatIsGoneIsDropped) {
     EXPECT_FALSE(run.logged("Login Successfull"));
     EXPECT_FALSE(run.shown("NameWindow"));
 }
+
+TEST(DeviceLogin, WithNoAnswerTheMenuSaysSoTriesAgainAndResumesWhenTheServiceIsBack) {
+    TestService service;
+    const int port = service.port();
+    service.stop();
+    OnlineRun run(service.address, nullptr, menuWithScore(300), "Main Menu");
+    run.settle();
+    EXPECT_TRUE(run.shown("OfflineNotice")) << "an offline start says so";
+    EXPECT_FALSE(run.shown("NameWindow"));
+    const auto failures = [&run] {
+        const std::vector<std::string> lines = run.debugLines();
+        return std::count(lines.begin(), lines.end(), "Error while logging In/Creating account");
+    };
+    const auto before = failures();
+    // The leaderboard answers the first tap: the notice that there is no connection.
+    ASSERT_TRUE(run.h.press("LeaderboardButton"));
+    run.settle(2);
+    EXPECT_TRUE(run.shown("NetworkErrorPanel"));
+    run.h.stepSeconds(BackendManager::loginRetrySeconds);
+    run.settle(1);
+    EXPECT_EQ(failures(), before + 1) << "the login again after " << BackendManager::loginRetrySeconds << " s";
+
+    service.start(port);
+    run.h.stepSeconds(BackendManager::loginRetrySeconds);
+    run.settle();
+    EXPECT_TRUE(run.logged("Login Successfull")) << "back by itself";
+    EXPECT_TRUE(run.logged("Leaderboard Updated Successfully")) << "the stored score goes up";
+    EXPECT_FALSE(run.shown("OfflineNotice"));
+    EXPECT_TRUE(run.shown("NameWindow"));
+    run.h.stepSeconds(3 * BackendManager::loginRetrySeconds);
+    run.settle(1);
+    const std::vector<std::string> lines = run.debugLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Login Successfull"), 1) << "logged in once, and no more tries";
+}

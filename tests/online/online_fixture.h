@@ -40,10 +40,11 @@ public:
         std::error_code ec;
         if (owned_) std::filesystem::remove_all(folder_, ec);
     }
-    void start() {
+    /// Starts the service, on `port` (a stopped one's again) or on a free one.
+    void start(int port = 0) {
         std::filesystem::create_directories(folder_);
         server::ServiceOptions o;
-        o.port = 0;
+        o.port = port;
         o.databasePath = (std::filesystem::path(folder_) / "backend.db").string();
         o.fastHashing = true;
         o.threads = 4;
@@ -55,6 +56,7 @@ public:
         address = "http://127.0.0.1:" + std::to_string(service_.start(o));
     }
     void stop() { service_.stop(); }
+    int port() const { return std::stoi(address.substr(address.rfind(':') + 1)); }
     /// Keeps the database folder when the service goes (for a run of the executable).
     void keepFolder() { owned_ = false; }
 
