@@ -428,6 +428,17 @@ void FilePreferences::setFloat(const std::string& key, float value) { set(key, v
 
 void FilePreferences::save() {
     if (!dirty_ && !retry_.load(std::memory_order_relaxed)) return;
+    if (writerKind_ == Writer::Paced) {
+        const auto now = std::chrono::steady_clock::now();
+        if (wroteOnce_ && now - lastWrite_ < pacedInterval) return; // a save after the interval writes it
+        wroteOnce_ = true;
+        lastWrite_ = now;
+    }
+    saveNow();
+}
+
+void FilePreferences::saveNow() {
+    if (!dirty_ && !retry_.load(std::memory_order_relaxed)) return;
     dirty_ = false;
     retry_.store(false, std::memory_order_relaxed);
     if (path_.empty() || readOnly_) return;
@@ -436,7 +447,7 @@ void FilePreferences::save() {
     reportWriteFailure();
     pending_ = std::move(snapshot);
     pendingGeneration_ = ++handedGeneration_;
-    if (writerKind_ == Writer::InFrame) {
+    if (writerKind_ != Writer::Thread) {
         writePending(lock);
         reportWriteFailure();
         return;
@@ -447,7 +458,7 @@ void FilePreferences::save() {
 
 void FilePreferences::flush() {
     if (path_.empty()) return;
-    if (dirty_) save();
+    if (dirty_) saveNow();
     std::unique_lock lock(mutex_);
     flushing_ = true;
     wake_.notify_one();

@@ -9,8 +9,12 @@
 //   and renames it over the old one. A changed save is thus on disk within about 0.15 s
 //   (100 ms plus the write), and always within 0.5 s.
 // - `flush()` waits until everything written so far is on disk; leaving a scene and quitting call it.
-// - A build without threads (the web build) writes in the frame instead: `save()` after a change
-//   writes, syncs and renames before it returns, in the same format and by the same steps.
+// - A build without threads (the web build) writes in the frame instead, at the device's pace: a
+//   `save()` after a change writes, syncs and renames before it returns, in the same format and
+//   by the same steps, unless the last write was less than `pacedInterval` ago; then the first
+//   save after the interval writes everything changed meanwhile. A change is thus on disk within
+//   the interval and a frame, and a store changed every frame is written a few times a second,
+//   not every frame. `flush()` writes at once.
 // - The world saves at the end of every frame, so a change nobody saved is on disk as soon as a
 //   saved one would be.
 // - A kill at any instant leaves either the old or the new file: never a mix.
@@ -32,6 +36,7 @@
 #include "platform/prefs.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -60,9 +65,12 @@ public:
     /// load). Returning false makes the step fail as a full disk would. Runs on the writer thread,
     /// except "recover" and "aside".
     using FaultHook = std::function<bool(std::string_view step)>;
-    /// Who writes the file: the writer thread, or `save()` itself, in the caller's frame.
-    enum class Writer { Thread, InFrame };
-    static constexpr Writer defaultWriter = threadsAvailable ? Writer::Thread : Writer::InFrame;
+    /// Who writes the file: the writer thread, or `save()` itself, in the caller's frame: at
+    /// every save after a change, or at most once per `pacedInterval`.
+    enum class Writer { Thread, InFrame, Paced };
+    static constexpr Writer defaultWriter = threadsAvailable ? Writer::Thread : Writer::Paced;
+    /// The least time between two writes of a paced store.
+    static constexpr std::chrono::milliseconds pacedInterval{250};
 
     /// A store kept in `path` (empty: memory only). Loads what is there.
     explicit FilePreferences(std::string path = {}, Log* log = nullptr, FaultHook fault = {},
@@ -104,6 +112,8 @@ public:
     static std::string serialize(const std::map<std::string, Value>& values);
 
 private:
+    /// Hands the changes to the writer (or writes them) now, whatever the pace.
+    void saveNow();
     void writerLoop();
     /// Writes the pending snapshot: unlocks `lock` for the disk's steps and locks it again.
     void writePending(std::unique_lock<std::mutex>& lock);
@@ -138,6 +148,8 @@ private:
     bool flushing_ = false;
     std::atomic<bool> failed_{false}; ///< the last write failed; the window reads it without the lock
     bool failureReported_ = false;
+    std::chrono::steady_clock::time_point lastWrite_{}; ///< a paced store's last write
+    bool wroteOnce_ = false;
     std::thread writer_;
 };
 

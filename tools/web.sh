@@ -40,7 +40,7 @@ if [ ! -f build-web/build.ninja ]; then
   emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WEB=ON >/dev/null
 fi
 say "building the page"
-cmake --build build-web --target zelvora_page -j "$JOBS"
+cmake --build build-web --target zelvora_page_files -j "$JOBS"
 
 # The service.
 if [ ! -f build/build.ninja ]; then

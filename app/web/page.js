@@ -1,24 +1,29 @@
 // The page's side of the game (emcc --pre-js: it runs inside the module, beside FS). The game
 // calls these through EM_ASM; the page and its tests read Module.zelvoraState().
 
-// Mounts the data folder on IndexedDB, loads what it kept, then starts the game.
-Module.zelvoraMount = function (dir) {
+// Mounts the data folder on IndexedDB, loads what it kept (and the quick copy of a tab closed at
+// once), then starts the game.
+Module.zelvoraMount = function (dir, storeFile) {
   FS.mkdir(dir);
   FS.mount(IDBFS, {}, dir);
+  zelvoraStoreFile = storeFile;
   FS.syncfs(true, function (err) {
     if (err) console.error('zelvora: the progress kept in this browser could not be read: ' + err);
+    zelvoraRestoreRescue();
     Module.zelvoraStarted = Module._zelvora_start() === 0;
   });
 };
 
 // Copies the data folder to IndexedDB; a call while a copy runs makes one more copy after it,
-// so the last write always reaches it.
+// so the last write always reaches it. `zelvoraCopies` counts the copies begun.
 var zelvoraPersistRunning = false, zelvoraPersistAgain = false;
 Module.zelvoraPersisted = true;
+Module.zelvoraCopies = 0;
 Module.zelvoraPersist = function () {
   Module.zelvoraPersisted = false;
   if (zelvoraPersistRunning) { zelvoraPersistAgain = true; return; }
   zelvoraPersistRunning = true;
+  ++Module.zelvoraCopies;
   FS.syncfs(false, function (err) {
     zelvoraPersistRunning = false;
     if (err) console.error('zelvora: progress could not be kept in this browser: ' + err);
@@ -27,9 +32,62 @@ Module.zelvoraPersist = function () {
       Module.zelvoraPersist();
     } else {
       Module.zelvoraPersisted = !err;
+      if (!err) zelvoraForgetRescue();
     }
   });
 };
+
+// The store is written in the frame a few times a second at most (services/prefs.h); IndexedDB
+// takes a copy of it two seconds after a write, so a store that changes all the time is copied
+// every two seconds, and at once (`zelvoraKeepNow`) when the page is hidden or closed, and after a
+// purchase or a grant.
+var zelvoraCopyTimer = 0;
+var zelvoraCopyDelayMs = 2000;
+Module.zelvoraStoreWritten = function () {
+  Module.zelvoraPersisted = false;
+  if (!zelvoraCopyTimer) {
+    zelvoraCopyTimer = setTimeout(function () {
+      zelvoraCopyTimer = 0;
+      Module.zelvoraPersist();
+    }, zelvoraCopyDelayMs);
+  }
+};
+Module.zelvoraKeepNow = function () {
+  if (!Module.zelvoraStarted) return;
+  Module._zelvora_flush_store(); // what waits for the store's pace is written now
+  if (zelvoraCopyTimer) {
+    clearTimeout(zelvoraCopyTimer);
+    zelvoraCopyTimer = 0;
+  }
+  zelvoraRescue();
+  Module.zelvoraPersist();
+};
+
+// A tab closed at once may end before IndexedDB has taken its copy: the store goes into the page's
+// local storage too, which the browser keeps at once, and comes back as the store's newest copy
+// in waiting (".tmp") at the next start, where the store takes it if it is the newest one.
+var zelvoraRescueKey = 'zelvora-store';
+var zelvoraStoreFile = null; // the store's file on the page's file system, set by zelvoraMount
+function zelvoraRescue() {
+  try {
+    if (zelvoraStoreFile && FS.analyzePath(zelvoraStoreFile).exists)
+      localStorage.setItem(zelvoraRescueKey, FS.readFile(zelvoraStoreFile, { encoding: 'utf8' }));
+  } catch (e) {
+    console.warn('zelvora: no quick copy of the progress in this browser: ' + e);
+  }
+}
+function zelvoraForgetRescue() {
+  try { localStorage.removeItem(zelvoraRescueKey); } catch (e) { /* none kept */ }
+}
+function zelvoraRestoreRescue() {
+  try {
+    var kept = localStorage.getItem(zelvoraRescueKey);
+    if (kept && kept.length < (1 << 20) && !FS.analyzePath(zelvoraStoreFile + '.tmp').exists)
+      FS.writeFile(zelvoraStoreFile + '.tmp', kept);
+  } catch (e) {
+    console.warn('zelvora: the quick copy of the progress could not be read: ' + e);
+  }
+}
 
 // Hands a file of the page's file system to the browser as a download named `name`.
 Module.zelvoraDownload = function (path, name) {
@@ -56,6 +114,7 @@ Module.zelvoraState = function () {
   if (!Module.zelvoraStarted) return {};
   var s = JSON.parse(UTF8ToString(Module._zelvora_state()));
   s.persisted = Module.zelvoraPersisted && !zelvoraPersistRunning;
+  s.copies = Module.zelvoraCopies; // IndexedDB copies begun since the page started
   return s;
 };
 
@@ -88,8 +147,9 @@ function zelvoraEntryTell(kind, index, text) {
 }
 
 function zelvoraEntryPlace(input, box) {
-  input.style.left = box.x + 'px';
-  input.style.top = box.y + 'px';
+  var canvas = Module.canvas.getBoundingClientRect(); // the boxes are placed on the canvas
+  input.style.left = (canvas.left + box.x) + 'px';
+  input.style.top = (canvas.top + box.y) + 'px';
   input.style.width = box.width + 'px';
   input.style.height = box.height + 'px';
   // 16 px at least: a phone zooms into a box with smaller text.
@@ -180,3 +240,76 @@ Module.zelvoraTapEnded = function (e) {
   var d = UTF8ToString(Module._zelvora_entry_at(touch.clientX - r.left, touch.clientY - r.top));
   if (d !== 'null') Module.zelvoraEntryShow(d);
 };
+
+// --- What the phone offers ---
+// Keys to bind: not on a touch screen without a keyboard, until a key is pressed outside a text box.
+var zelvoraKeysSeen = false;
+window.addEventListener('keydown', function () { zelvoraKeysSeen = true; });
+Module.zelvoraHasKeys = function () {
+  var touchOnly = matchMedia('(pointer: coarse)').matches && !matchMedia('(any-pointer: fine)').matches;
+  return zelvoraKeysSeen || !touchOnly;
+};
+Module.zelvoraCanVibrate = function () {
+  return typeof navigator.vibrate === 'function' && matchMedia('(pointer: coarse)').matches;
+};
+Module.zelvoraVibrate = function (ms) {
+  if (Module.zelvoraCanVibrate()) navigator.vibrate(ms);
+};
+
+// --- The phone's comforts ---
+// The player's first gestures: the sound starts (a browser lets it only after a touch's end, a
+// click or a key, not a touch's start) and a phone goes full screen.
+var zelvoraFullScreenAsked = false;
+Module.zelvoraGesture = function (e) {
+  var audio = Module.SDL2 && Module.SDL2.audioContext;
+  if (audio && audio.state === 'suspended') audio.resume().catch(function () { /* the next gesture tries again */ });
+  if (e.type !== 'touchend' || zelvoraFullScreenAsked || !matchMedia('(pointer: coarse)').matches) return;
+  zelvoraFullScreenAsked = true;
+  var root = document.body; // the canvas and the text boxes over it
+  if (!document.fullscreenElement && root.requestFullscreen)
+    root.requestFullscreen({ navigationUI: 'hide' }).catch(function (err) {
+      console.warn('zelvora: no full screen here: ' + err);
+    });
+};
+
+// The screen stays on while a level runs (the game says when, zelvoraWakeLock(true/false)); the
+// browser lets go of the lock when the page hides, and it is taken again when the page comes back.
+var zelvoraWakeLockWanted = false, zelvoraWakeLockSentinel = null;
+Module.zelvoraWakeLockHeld = false;
+function zelvoraTakeWakeLock() {
+  if (!zelvoraWakeLockWanted || zelvoraWakeLockSentinel || !navigator.wakeLock || document.hidden) return;
+  zelvoraWakeLockSentinel = 'asking';
+  navigator.wakeLock.request('screen').then(function (sentinel) {
+    if (!zelvoraWakeLockWanted) {
+      sentinel.release();
+      zelvoraWakeLockSentinel = null;
+      return;
+    }
+    zelvoraWakeLockSentinel = sentinel;
+    Module.zelvoraWakeLockHeld = true;
+    sentinel.addEventListener('release', function () {
+      if (zelvoraWakeLockSentinel === sentinel) zelvoraWakeLockSentinel = null;
+      Module.zelvoraWakeLockHeld = false;
+    });
+  }).catch(function (err) {
+    zelvoraWakeLockSentinel = null;
+    console.warn('zelvora: the screen may dim: ' + err);
+  });
+}
+Module.zelvoraWakeLock = function (want) {
+  zelvoraWakeLockWanted = want;
+  if (want) {
+    zelvoraTakeWakeLock();
+  } else if (zelvoraWakeLockSentinel && zelvoraWakeLockSentinel !== 'asking') {
+    zelvoraWakeLockSentinel.release();
+    zelvoraWakeLockSentinel = null;
+    Module.zelvoraWakeLockHeld = false;
+  }
+};
+document.addEventListener('visibilitychange', zelvoraTakeWakeLock);
+
+// A phone held sideways: the page shows its notice (index.html) and the game pauses under it.
+Module.zelvoraSideways = function () {
+  return matchMedia('(orientation: landscape) and (pointer: coarse)').matches;
+};
+

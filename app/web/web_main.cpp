@@ -1,8 +1,15 @@
 // The game in a web page: the window's game, engine and renderer, one frame per animation frame
-// of the browser. The canvas fills the page (letterboxed to 9:16 inside it) at the device's pixel
-// ratio; a finger, or the mouse, is the player's finger. The data folder is the page's own file
-// system, kept in the browser's IndexedDB: it is loaded before the first frame and written back
-// after every store write that reached its disk.
+// of the browser. The canvas fills the page (letterboxed to 9:16 inside it, clear of a notched
+// phone's insets) at the device's pixel ratio; a finger, or the mouse, is the player's finger,
+// and a text field being typed in gets the page's own text box (page_text_entry.h). The data
+// folder is the page's own file system, kept in the browser's IndexedDB: it is loaded before the
+// first frame; the store writes it at most a few times a second (services/prefs.h), IndexedDB
+// copies it two seconds after a write, and at once after a purchase or a grant and when the page
+// hides or closes (page.js).
+//
+// A phone's ways: no Quit (a page cannot close its tab), key bindings only where there are keys,
+// a buzz when a life is lost, the screen kept on while a level runs, a pause when the phone is
+// turned sideways (the page asks to turn it upright).
 //
 // Each level run is recorded as the window's are, from the level's load, and kept in the data
 // folder: a run's SUBMIT sends it with the score and its key, and the service re-plays it before
@@ -13,7 +20,8 @@
 //
 // The page (index.html) reads the game's state with `Module.zelvoraState()`: the headless
 // runner's summary line (scene, aircraft position, coins, ...), what the last frame took and
-// whether the stored files have all reached IndexedDB; `Module.zelvoraWidget(name)` tells where a widget is.
+// whether the stored files have all reached IndexedDB; `Module.zelvoraWidget(name)` tells where a
+// widget is, `zelvora_controls` and `zelvora_control_at` what a finger would press.
 #include "app/front_ends.h"
 #include "app/headless/assembly.h"
 #include "app/headless/data_folder.h"
@@ -30,8 +38,10 @@
 #include "app/window/mixer_audio.h"
 #include "app/window/replay_controls.h"
 #include "app/window/sdl_renderer.h"
+#include "app/window/widget_tree.h"
 #include "app/window/window_input.h"
 #include "platform/widgets.h"
+#include "player/player.h"
 #include "platform/world.h"
 #include "scenes/game_settings.h"
 #include "scenes/scenes.h"
@@ -44,6 +54,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -57,7 +68,16 @@ static_assert(SDL_MAJOR_VERSION == 2, "SDL.h is not SDL2's");
 // The page's JavaScript (page.js) the game calls.
 EM_JS(void, pageOpen, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 EM_JS(void, pageDownload, (const char* file), { Module.zelvoraDownload(UTF8ToString(file), "Zelvora.png"); });
-EM_JS(void, pageMount, (const char* dir), { Module.zelvoraMount(UTF8ToString(dir)); });
+EM_JS(void, pageMount, (const char* dir, const char* storeFile), {
+    Module.zelvoraMount(UTF8ToString(dir), UTF8ToString(storeFile));
+});
+EM_JS(bool, pageHasKeys, (), { return Module.zelvoraHasKeys(); });
+EM_JS(bool, pageCanVibrate, (), { return Module.zelvoraCanVibrate(); });
+EM_JS(void, pageVibrate, (int milliseconds), { Module.zelvoraVibrate(milliseconds); });
+EM_JS(void, pageStoreWritten, (), { Module.zelvoraStoreWritten(); });
+EM_JS(void, pageKeepNow, (), { Module.zelvoraKeepNow(); });
+EM_JS(void, pageWakeLock, (bool want), { Module.zelvoraWakeLock(want); });
+EM_JS(bool, pageSideways, (), { return Module.zelvoraSideways(); });
 
 namespace zv::app {
 
@@ -66,15 +86,25 @@ int runWindow(int, char**) { return 2; }
 
 namespace {
 
-/// Where the page's file system keeps the player's files (IndexedDB behind it).
+/// Where the page's file system keeps the player's files (IndexedDB behind it), and the store.
 constexpr const char* kDataDir = "/zelvora";
+constexpr const char* kStoreFile = "/zelvora/prefs.dat";
+/// A jump of the coin balance this large in one write is a grant or a purchase, never play (the
+/// level adds its coins one at a time).
+constexpr int kGrantCoins = 100;
 /// A stall (a tab in the background, a slow phone) never moves the game on by more than this.
 constexpr double kMaxFrameSeconds = replay::kLongestFrameSeconds;
 
-/// Links open in a new tab, GETs go through the browser, the score picture downloads.
+/// Links open in a new tab, GETs go through the browser, the score picture downloads. A page
+/// cannot close its tab; keys are bound where the browser has them (not on a phone without a
+/// keyboard), and it vibrates where the phone can.
 class PageDevice final : public replay::GameDevice {
 public:
     using replay::GameDevice::GameDevice;
+    bool canQuit() const override { return false; }
+    bool hasKeys() const override { return pageHasKeys(); }
+    bool canVibrate() const override { return pageCanVibrate(); }
+    void vibrate(int milliseconds) override { pageVibrate(milliseconds); }
     void openUrl(const std::string& url) override {
         HeadlessDevice::openUrl(url);
         if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
@@ -83,11 +113,11 @@ public:
         }
         pageOpen(url.c_str());
     }
-    void httpGet(const std::string& url, std::function<void(HttpResponse)> done) override {
-        if (!reachable) return HeadlessDevice::httpGet(url, std::move(done));
-        fetchGet(url, [post = postToMainThread, done = std::move(done)](HttpResponse r) mutable {
-            if (post) post([done = std::move(done), r = std::move(r)]() mutable { done(std::move(r)); });
-        });
+
+protected:
+    /// Through the browser's fetch; the device numbers, holds and records it as any GET.
+    void sendGet(const std::string& url, std::function<void(HttpResponse)> answered) override {
+        fetchGet(url, std::move(answered));
     }
 };
 
@@ -122,7 +152,11 @@ struct Page {
     replay::PlayedRuns* runs = nullptr;         ///< the player's game's run host
     std::unique_ptr<Replay> replay;             ///< set while a run plays back
     WindowInput input;
-    PageTextEntry entry; ///< the page's text boxes over the field being edited
+    PageTextEntry entry;     ///< the page's text boxes over the field being edited
+    bool hidden = false;     ///< the page is in the background
+    bool wakeLock = false;   ///< the page was told to keep the screen on
+    bool keepAtOnce = false; ///< a purchase or a grant was stored: it goes to IndexedDB at once
+    int coins = 0;           ///< the coin balance as last written
     Uint64 last = 0;
     int64_t frames = 0;
     bool saveFailureShown = false;
@@ -141,6 +175,13 @@ double frameTime(Uint64& last) {
     double dt = std::min(double(now - last) / double(SDL_GetPerformanceFrequency()), kMaxFrameSeconds);
     last = now;
     return dt;
+}
+
+/// Keeps the screen on while `want`, telling the page when that changes.
+void keepScreenOn(bool want) {
+    if (want == page->wakeLock) return;
+    page->wakeLock = want;
+    pageWakeLock(want);
 }
 
 bool startPlay(const std::string& reopenBoard);
@@ -166,6 +207,7 @@ void endSession() {
 void replayFrame() {
     Page& p = *page;
     Replay& r = *p.replay;
+    keepScreenOn(false);
     int ww = 0, wh = 0;
     SDL_GetWindowSize(p.window, &ww, &wh);
     const ScreenLayout layout = ScreenLayout::fit(ww, wh);
@@ -205,8 +247,13 @@ void frame() {
     p.entry.beforeEvents(p.input.widgets());
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_HIDDEN) {
-            // A hidden page (another tab, the phone locked) pauses as a window losing focus.
+        const bool sidewaysNow = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+                                 pageSideways();
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SHOWN) p.hidden = false;
+        if ((e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_HIDDEN) || sidewaysNow) {
+            // A hidden page (another tab, the phone locked) pauses as a window losing focus, and
+            // so does a phone turned sideways, under the page's notice to turn it back.
+            p.hidden = p.hidden || e.window.event == SDL_WINDOWEVENT_HIDDEN;
             SDL_Event lost = e;
             lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
             p.input.handle(lost, world);
@@ -224,6 +271,12 @@ void frame() {
     p.recorder->afterStep();
     ++p.frames;
     SDL_RenderPresent(p.sdl);
+    // The screen stays on while a level runs: not paused, not over, not hidden.
+    keepScreenOn(!p.hidden && world.sceneName() == "Level" && world.timeScale() > 0 && !Player::runIsOver());
+    if (p.keepAtOnce) {
+        p.keepAtOnce = false;
+        pageKeepNow(); // writes what waits for the store's pace, then copies it to IndexedDB
+    }
     p.workSeconds = double(SDL_GetPerformanceCounter() - begun) / double(SDL_GetPerformanceFrequency());
     // When the page showed its first picture and its first menu, for the load-time figures.
     if (p.frames == 1) EM_ASM({ Module.zelvoraFirstFrameMs = performance.now(); });
@@ -248,8 +301,22 @@ void frame() {
     }
 }
 
-/// Persists the page's file system: called after every store write that reached its disk.
-void storeSynced() { EM_ASM({ Module.zelvoraPersist(); }); }
+/// Called after every store write that reached the page's file system: IndexedDB takes a copy
+/// soon (page.js).
+void storeSynced() { pageStoreWritten(); }
+
+/// Whether a store write is a purchase or a grant, which IndexedDB takes at once: anything but the
+/// level's running score and coin total, or a jump of the coin balance no play makes.
+void noteStoreChange(const std::string& key, const std::string& value) {
+    if (key == "Score") return;
+    if (key == "Coins") {
+        const int coins = std::atoi(value.c_str());
+        const int jump = std::abs(coins - page->coins);
+        page->coins = coins;
+        if (jump < kGrantCoins) return;
+    }
+    page->keepAtOnce = true;
+}
 
 int startGame() {
     page = new Page;
@@ -328,6 +395,8 @@ bool startPlay(const std::string& reopenBoard) {
     }
     p.world = std::move(game.world);
     p.recorder = std::move(game.recorder);
+    p.coins = p.world->prefs().getInt("Coins");
+    p.world->prefs().onChange = &noteStoreChange;
     p.runs = game.runs;
     p.runs->reopen = reopenBoard;
     p.runs->savePicture = &downloadPicture;
@@ -430,6 +499,52 @@ EMSCRIPTEN_KEEPALIVE void zelvora_entry_event(int kind, uint32_t generation, uin
     page->entry.told(PageTextEntry::Kind(kind), generation, box, text ? text : "");
 }
 
+/// The controls a finger can work now on the active object `under` (a panel, a window, a scene's
+/// canvas), as JSON: [{"id":..,"name":..,"x":..,"y":..,"width":..,"height":..}] in CSS pixels (top
+/// left): with `zelvora_control_at`, how a test measures touch areas.
+EMSCRIPTEN_KEEPALIVE const char* zelvora_controls(const char* under) {
+    using namespace zv;
+    using namespace zv::app;
+    static std::string answer;
+    answer = "[";
+    const GameObject* holder = page && page->world && under ? page->world->find(under) : nullptr;
+    if (!holder) return "[]";
+    WidgetInput& widgets = page->input.widgets();
+    widgets.refresh(*page->world);
+    std::vector<PlacedWidget> placed;
+    collectWidgets(*page->world, placed);
+    for (const PlacedWidget& w : placed) {
+        const auto* slider = dynamic_cast<const Slider*>(w.widget);
+        if (w.followsObject || !w.widget->interactive() || (slider && !slider->showHandle)) continue;
+        bool within = false;
+        for (const GameObject* o = &w.widget->object(); o && !within; o = o->transform().parent()) within = o == holder;
+        if (!within) continue;
+        const Rect r = widgets.pixelRect(*w.widget);
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%s{\"id\":%llu,\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f,\"name\":",
+                      answer.size() > 1 ? "," : "", static_cast<unsigned long long>(w.widget->id().packed()), r.x, r.y,
+                      r.width, r.height);
+        answer += buf;
+        appendJsonString(answer, w.widget->object().name());
+        answer += "}";
+    }
+    answer += "]";
+    return answer.c_str();
+}
+
+/// The control a tap at page point (x, y) would take: its id as in `zelvora_controls`, or 0.
+EMSCRIPTEN_KEEPALIVE double zelvora_control_at(float x, float y) {
+    using namespace zv::app;
+    if (!page || !page->world) return 0;
+    const zv::Widget* w = page->input.widgets().controlAt({x, y});
+    return w ? double(w->id().packed()) : 0;
+}
+
+/// Writes what waits for the store's pace now (the page is hiding or closing).
+EMSCRIPTEN_KEEPALIVE void zelvora_flush_store() {
+    if (zv::app::page && zv::app::page->world) zv::app::page->world->prefs().flush();
+}
+
 /// The level run's own recording so far (or the last one's), sealed, in base64: what a SUBMIT
 /// would send.
 EMSCRIPTEN_KEEPALIVE const char* zelvora_recording() {
@@ -446,8 +561,9 @@ EMSCRIPTEN_KEEPALIVE const char* zelvora_state() {
     const double wallSeconds = double(SDL_GetTicks64()) / 1000;
     page->state = summaryLine(*page->world, page->frames, wallSeconds, page->world->prefs().allSaved());
     page->state.pop_back(); // the closing brace: one field more
-    char work[48];
-    std::snprintf(work, sizeof work, ",\"frameWorkMs\":%.3f", page->workSeconds * 1000);
+    char work[96];
+    std::snprintf(work, sizeof work, ",\"frameWorkMs\":%.3f,\"storeWrites\":%llu", page->workSeconds * 1000,
+                  static_cast<unsigned long long>(page->world->prefs().durableGeneration()));
     page->state += work;
     // A run played back: how it stands.
     if (const Replay* r = page->replay.get())
@@ -460,6 +576,6 @@ EMSCRIPTEN_KEEPALIVE const char* zelvora_state() {
 
 int main() {
     // The page mounts the data folder and loads it from IndexedDB, then calls zelvora_start.
-    pageMount(zv::app::kDataDir);
+    pageMount(zv::app::kDataDir, zv::app::kStoreFile);
     return 0;
 }

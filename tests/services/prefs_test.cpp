@@ -559,6 +559,37 @@ TEST(StoreInFrame, AFailedStepIsReportedAtOnceAndTheNextSaveWritesAgain) {
     }
 }
 
+TEST(StorePaced, TheFirstChangeIsWrittenAtOnceAndTheNextOnesTogetherAfterThePace) {
+    TempDir dir;
+    const std::string file = dir.file("prefs.dat");
+    FilePreferences p(file, nullptr, {}, FilePreferences::Writer::Paced);
+    p.setInt("Coins", 1);
+    p.save();
+    EXPECT_EQ(p.durableGeneration(), 1u) << "a change after a quiet spell goes at once";
+    // Changes saved every frame within the pace wait for it, and then go in one write.
+    for (int coins = 2; coins <= 5; ++coins) {
+        p.setInt("Coins", coins);
+        p.save();
+    }
+    const bool stillWaiting = p.durableGeneration() == 1u;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (p.durableGeneration() == 1u && std::chrono::steady_clock::now() < giveUp) {
+        EXPECT_FALSE(p.allSaved()) << "a change waiting for the pace is not saved yet";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        p.save(); // the next frame's save
+    }
+    EXPECT_EQ(p.durableGeneration(), stillWaiting ? 2u : 5u) << "the waiting changes went in one write";
+    EXPECT_TRUE(p.allSaved());
+    EXPECT_EQ(FilePreferences(file).getInt("Coins"), 5);
+    // flush writes at once, whatever the pace.
+    p.setInt("Coins", 6);
+    p.save();
+    p.setInt("Coins", 7);
+    p.flush();
+    EXPECT_TRUE(p.allSaved());
+    EXPECT_EQ(FilePreferences(file).getInt("Coins"), 7);
+}
+
 TEST(Store, AWriteNobodySavesReachesTheDiskByItself) {
     class Purchase final : public ComponentOf<Purchase> {
     public:

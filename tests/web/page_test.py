@@ -1,22 +1,34 @@
 #!/usr/bin/env python3
 """The web page played in a real browser: Debian's headless Chromium, driven over its DevTools
-protocol on loopback, as a 360 x 640 phone at pixel ratio 3, the page served by
-zelvora-server --web beside its API.
+protocol on loopback, as a 360 x 640 phone at pixel ratio 3 with touch, the page served by
+zelvora-server --web beside its API (from a copy of the page folder, so that a new build of it
+can be made during the test).
 
-    page_test.py --server build/bin/zelvora-server --page build-web/page --out DIR [--busy SECONDS]
+    page_test.py --server build/bin/zelvora-server --page build-web/page --out DIR [--docs DIR] [--busy SECONDS]
 
-Waits for the menu, taps PLAY, drags one finger and checks from the page's state hook that the
-aircraft moved exactly as far as the finger; puts a second finger down and drags it, and checks
-that it did not steer; hides the page and checks the level paused; plays until coins are stored,
-re-plays the page's recording of the run with the zelvora beside the server (as the service
-verifies a run), reloads the page and checks the coins survived; turns the phone and checks the
-canvas re-fits; puts a run the native game recorded on the board through the service's own
-verification, then by touch opens the leaderboard, WATCHes that run in the page's replay view
-(fast-forwarded) to its verified score and ENDs it, back to the board.
-Keeps screenshots of the menu and the level in DIR (and, with --docs, at the phone's CSS size). Any console error or uncaught exception in
-the page fails the test. With --busy, it then plays a level for that many seconds and writes the
-frame times (median, 99th percentile), the page's transfer size and the time to the first menu
-frame to DIR/figures.json.
+As a phone player meets it: the name window leaves PLAY free and PLAY plays with it up; every
+control of the menu, the level and the settings takes a finger in 44 x 44 CSS pixels; there is
+no Quit and, without a keyboard, no key bindings. In the level one finger steers one to one and
+a second one does not; the first tap goes full screen; the screen's wake lock is held while the
+level runs and let go at the pause; a hidden page pauses. The page's recording of the run
+re-plays with the zelvora beside the server (as the service verifies a run). A coin collected
+right before the tab is closed is there in a new tab. LATER puts the name window away; the
+name, then an e-mail account (REGISTER, then LOG IN by Enter), are typed as a phone types: a
+tap on the field brings the page's own text box over it, the keyboard's text comes by
+Input.insertText. With the service stopped, the page starts from its service worker, says it is
+offline and the leaderboard answers the first tap; when the service is back (with a new build of
+the page) online play resumes by itself and the next start runs the new build. Turned sideways,
+the canvas re-fits and the page asks to turn the phone upright. Last, a run the native game
+recorded is put on the board through the service's own verification; by touch the leaderboard
+opens, WATCH plays that run in the page's replay view (fast-forwarded) to its verified score, and
+END brings the board back.
+
+Keeps screenshots of the menu and the level in DIR (and, with --docs, phone-size ones of the
+menu, the name being typed, the offline menu, the level and landscape). Any console error or
+uncaught exception in the page fails the test. Writes the page's transfer size and its first
+frames, cold and from the service worker, to DIR/figures.json; with --busy, it also plays a
+level for that many seconds and adds the frame times (median, 99th percentile) and the page's
+store writes and IndexedDB copies.
 """
 import argparse
 import base64
@@ -74,14 +86,59 @@ class Browser:
                 time.sleep(0.2)
         if target is None:
             raise Failure("chromium did not open its DevTools port")
-        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=60,
-                                              suppress_origin=True)
+        self.port = port
         self.next_id = 0
+        self.full_screens = 0  # taps that took the page full screen
+        self.size = (WIDTH, HEIGHT)
+        self.offline = False  # the service is stopped: its requests failing is no fault
         self.problems = []  # console errors and uncaught exceptions
         self.console = []  # the page's console lines (the game's log among them)
         self.events = []
+        self.connect(target)
+
+    def connect(self, target):
+        self.target_id = target["id"]
+        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=60,
+                                              suppress_origin=True)
         for domain in ("Runtime", "Log", "Page", "Network"):
             self.call(f"{domain}.enable")
+        self.call("Network.setCacheDisabled", cacheDisabled=True)
+
+    def reopen(self, url):
+        """Closes the page's tab as a player closes it, and opens `url` in a new tab of the same
+        browser (the same profile: its IndexedDB, local storage and service worker)."""
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
+        with urllib.request.urlopen(request, timeout=10) as r:
+            target = json.load(r)
+        self.ws.close()
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/close/{self.target_id}", timeout=10):
+            pass
+        self.connect(target)
+        self.emulate_phone()
+        self.call("Page.navigate", url=url)
+
+    def reload(self, what="the menu after a reload"):
+        """Reloads the page and waits for the new page's menu (not the old one's last state)."""
+        origin = self.eval("performance.timeOrigin")
+        self.call("Page.reload")
+        probe = ("[performance.timeOrigin, typeof Module !== 'undefined' && Module.zelvoraState ? "
+                 "Module.zelvoraState().scene : null]")
+
+        def arrived(_):
+            try:
+                page_origin, scene = self.eval(probe)
+            except Navigated:
+                return False
+            return page_origin != origin and scene == "Main Menu"
+        self.wait_for(what, arrived, 60)
+        return self.state()
+
+    def emulate_phone(self, size=None):
+        """A phone of `size` CSS pixels (upright 360 x 640 by default) at pixel ratio 3, with touch."""
+        self.size = size or self.size
+        self.call("Emulation.setDeviceMetricsOverride", width=self.size[0], height=self.size[1],
+                  deviceScaleFactor=DPR, mobile=True)
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
     def close(self):
         try:
@@ -103,7 +160,8 @@ class Browser:
         elif method == "Runtime.exceptionThrown":
             d = params.get("exceptionDetails", {})
             self.problems.append("uncaught exception: " + d.get("exception", {}).get("description", d.get("text", "")))
-        elif method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error":
+        elif method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error" and \
+                not (self.offline and "ERR_CONNECTION_REFUSED" in params["entry"].get("text", "")):
             self.problems.append("browser error: " + params["entry"].get("text", "") + " " +
                                  params["entry"].get("url", ""))
         elif method:
@@ -178,6 +236,13 @@ class Browser:
         self.frames(2)
         self.touch("touchEnd", [])
         self.frames(2)
+        # A phone's page goes full screen at its first tap. Full screen ends DevTools' phone
+        # emulation, so the test leaves it and puts the phone back.
+        if self.eval("!!document.fullscreenElement"):
+            self.full_screens += 1
+            self.eval("document.exitFullscreen()")
+            self.pump(0.1)
+            self.emulate_phone()
 
     def insert_text(self, text):
         """What a phone's keyboard sends: text committed into the element that has the focus."""
@@ -218,18 +283,18 @@ class Browser:
         start = self.state().get("frames", 0)
         self.wait_for(f"{count} frames", lambda s: s.get("frames", 0) >= start + count, 10)
 
-    def screenshot(self, path, scale=1.0):
+    def screenshot(self, path, scale=1.0, size=(WIDTH, HEIGHT)):
         """The page at its device pixels, or scaled (1/3: its CSS pixels)."""
         params = {"format": "png"}
         if scale != 1.0:
-            params["clip"] = {"x": 0, "y": 0, "width": WIDTH, "height": HEIGHT, "scale": scale}
+            params["clip"] = {"x": 0, "y": 0, "width": size[0], "height": size[1], "scale": scale}
         data = self.call("Page.captureScreenshot", **params)["data"]
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 
 
-def start_server(server, page, data):
-    p = subprocess.Popen([server, "--web", page, "--port", "0", "--db", os.path.join(data, "backend.db")],
+def start_server(server, page, data, port=0):
+    p = subprocess.Popen([server, "--web", page, "--port", str(port), "--db", os.path.join(data, "backend.db")],
                          stdout=subprocess.PIPE, text=True)
     line = p.stdout.readline()
     if not line.startswith("port "):
@@ -246,6 +311,49 @@ def check(condition, message):
 def overlaps(a, b):
     return a["x"] < b["x"] + b["width"] and b["x"] < a["x"] + a["width"] and \
         a["y"] < b["y"] + b["height"] and b["y"] < a["y"] + a["height"]
+
+
+FINGER = 44  # the smallest touch area, CSS pixels a side
+
+# Every control a finger can work now on the object `under`, measured in the page: a 44 x 44
+# square holding the middle of its drawing (centred where it can be), all of whose points a tap
+# gives to it.
+TOUCH_AREA_FAULTS = """((under) => {
+    const finger = %d, W = innerWidth, H = innerHeight, faults = [];
+    const name = allocateUTF8(under);
+    const controls = JSON.parse(UTF8ToString(Module._zelvora_controls(name)));
+    _free(name);
+    const stray = (c, x0, y0) => {
+        for (let i = 0; i <= 8; ++i)
+            for (let j = 0; j <= 8; ++j) {
+                const x = x0 + 0.5 + (finger - 1) * i / 8, y = y0 + 0.5 + (finger - 1) * j / 8;
+                if (Module._zelvora_control_at(x, y) !== c.id) return [x, y];
+            }
+        return null;
+    };
+    for (const c of controls) {
+        const mx = c.x + c.width / 2, my = c.y + c.height / 2;
+        const at = (dx, dy) => [Math.min(Math.max(mx - finger / 2 + dx, 0), W - finger),
+                                Math.min(Math.max(my - finger / 2 + dy, 0), H - finger)];
+        const first = stray(c, ...at(0, 0));
+        if (!first) continue;
+        let found = false;
+        for (let dy = -finger / 2 + 1; dy <= finger / 2 - 1 && !found; dy += 2)
+            for (let dx = -finger / 2 + 1; dx <= finger / 2 - 1 && !found; dx += 2)
+                found = !stray(c, ...at(dx, dy));
+        if (!found) faults.push(c.name + ' (' + c.width + ' x ' + c.height + '): a tap at ' +
+                                first.map(Math.round).join(', ') + ' misses it');
+    }
+    return {count: controls.length, faults: faults};
+})""" % FINGER
+
+
+def check_touch_areas(b, where, under):
+    """Every control on the object `under` takes a finger anywhere in 44 x 44 CSS pixels."""
+    found = b.eval(TOUCH_AREA_FAULTS + f"({json.dumps(under)})")
+    check(found["count"] > 0, f"no controls to measure on {where}")
+    check(not found["faults"], f"controls smaller than a finger on {where}:\n  " + "\n  ".join(found["faults"]))
+    return found["count"]
 
 
 def drag_checks(b):
@@ -365,6 +473,7 @@ def busy_level(b, seconds):
     b.eval("""(() => { window.zvFrames = []; let last = performance.now();
         const tick = (t) => { window.zvFrames.push(t - last); last = t; requestAnimationFrame(tick); };
         requestAnimationFrame(tick); })()""")
+    at_start = b.state()
     b.touch("touchStart", [(0, (180.0, 480.0))])
     end = time.time() + seconds
     x, step = 180.0, 6.0
@@ -381,8 +490,11 @@ def busy_level(b, seconds):
             break
     b.touch("touchEnd", [])
     times = b.eval("window.zvFrames.slice(5)")
+    at_end = b.state()
     return {"frames": len(times), "seconds": sum(times) / 1000, "medianMs": percentile(times, 50),
-            "p99Ms": percentile(times, 99), "workMedianMs": percentile(work, 50), "workP99Ms": percentile(work, 99)}
+            "p99Ms": percentile(times, 99), "workMedianMs": percentile(work, 50), "workP99Ms": percentile(work, 99),
+            "storeWrites": at_end.get("storeWrites", 0) - at_start.get("storeWrites", 0),
+            "indexedDbCopies": at_end.get("copies", 0) - at_start.get("copies", 0)}
 
 
 def transfer_size(b):
@@ -397,15 +509,14 @@ def run(args):
     os.makedirs(args.out, exist_ok=True)
     server = browser = None
     try:
-        if args.url:
-            url = args.url
-        else:
-            server, port = start_server(args.server, args.page, work)
-            url = f"http://127.0.0.1:{port}/"
+        # The page is served from a copy, so that a later build of it can be made in place.
+        page = os.path.join(work, "page")
+        shutil.copytree(args.page, page)
+        server, port = start_server(args.server, page, work)
+        url = f"http://127.0.0.1:{port}/"
         browser = b = Browser(os.path.join(work, "profile"))
-        b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=DPR, mobile=True)
-        b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-        b.call("Network.setCacheDisabled", cacheDisabled=True)
+        b.call("Browser.grantPermissions", permissions=["wakeLockScreen"], origin=url.rstrip("/"))
+        b.emulate_phone()
         started = time.time()
         b.call("Page.navigate", url=url)
         menu = b.wait_for("the menu", lambda s: s.get("scene") == "Main Menu", 60)
@@ -418,7 +529,6 @@ def run(args):
               f"the canvas is {canvas}: not the page's {WIDTH} x {HEIGHT} at pixel ratio {DPR}")
         b.screenshot(os.path.join(args.out, "menu.png"))
         sizes = transfer_size(b)
-        coins_at_start = b.state().get("storeCoins") or 0  # the menu may have given some already
 
         # A new player's device login asks for a name; the window leaves PLAY free, and PLAY
         # plays with it up.
@@ -428,8 +538,22 @@ def run(args):
         check(not overlaps(window, play), f"the name window {window} covers PLAY {play}")
         if args.docs:
             b.screenshot(os.path.join(args.docs, "screenshot-web-menu.png"), 1 / DPR)
+        # A phone's menu: every control finger-sized, no Quit (a page cannot close its tab) and,
+        # without a keyboard, no key bindings; vibration can be switched.
+        measured = check_touch_areas(b, "the menu with the name window up", "Main Menu")
+        print(f"page test: {measured} controls of the menu take a finger in 44 x 44 CSS px")
+        check(not b.widget("ExitGame"), "the menu offers Quit on the page")
         b.tap("PlayGame")
         dx, dy = drag_checks(b)
+        check_touch_areas(b, "the level", "Canvas")
+        check(b.full_screens >= 1, "the first tap did not take the page full screen")
+        # The screen stays on while the level runs, and may dim while it is paused.
+        b.wait_for("the wake lock", lambda s: b.eval("Module.zelvoraWakeLockHeld"), 10)
+        b.tap("Paused")
+        b.wait_for("the wake lock to go at the pause", lambda s: not b.eval("Module.zelvoraWakeLockHeld"), 10)
+        b.tap("Resume")
+        b.wait_for("the wake lock again", lambda s: b.eval("Module.zelvoraWakeLockHeld"), 10)
+        print("page test: full screen at the first tap; the wake lock held in the level, let go at the pause")
         b.screenshot(os.path.join(args.out, "level.png"))
         if args.docs:
             b.screenshot(os.path.join(args.docs, "screenshot-web-level.png"), 1 / DPR)
@@ -455,40 +579,38 @@ def run(args):
         if args.busy:
             figures["busyLevel"] = busy_level(b, args.busy)
 
-        # Coins: played until some are stored and IndexedDB holds them, then the page is reloaded.
-        b.touch("touchStart", [(0, (180.0, 480.0))])
-        x, step = 180.0, 5.0
-        end = time.time() + 90
-        while time.time() < end:
-            s = b.state()
-            if (s.get("storeCoins") or 0) > coins_at_start and s.get("persisted"):
-                break
-            x += step
-            if x < 60 or x > 300:
-                step = -step
-            b.touch("touchMove", [(0, (x, 470.0))])
-            b.pump(0.05)
-        b.touch("touchEnd", [])
-        kept = b.state()
-        check((kept.get("storeCoins") or 0) > coins_at_start and kept.get("persisted"),
-              f"no coins were stored in 90 s of play: {kept}")
         # The run so far, as a SUBMIT would send it, re-played by the game built for this machine
         # (the service's verifier) to the same state hashes.
         recording = os.path.join(work, "page-run.zvr")
         with open(recording, "wb") as f:
             f.write(base64.b64decode(b.eval("Module.zelvoraRecording()")))
-        replayer = os.path.join(os.path.dirname(args.server or "build/bin/zelvora-server"), "zelvora")
+        replayer = os.path.join(os.path.dirname(args.server), "zelvora")
         verified = subprocess.run([replayer, "--headless", "--verify-replay", recording], capture_output=True,
                                   text=True, timeout=120,
                                   env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"))
         check(verified.returncode == 0, f"the page's recording did not verify here: {verified.stderr.strip()}")
         frames = json.loads(verified.stdout.splitlines()[0]).get("frames")
         print(f"page test: the page's recording of {frames} frames re-plays here to the same states")
-        b.call("Page.reload")
-        back = b.wait_for("the menu after the reload", lambda s: s.get("scene") == "Main Menu", 60)
+
+        # Coins: played until one more is collected, and the tab closed at once, before the
+        # store's pace or IndexedDB's timer would have kept it; a new tab still has it.
+        before = b.state().get("storeCoins") or 0
+        b.touch("touchStart", [(0, (180.0, 480.0))])
+        x, step = 180.0, 5.0
+        end = time.time() + 90
+        while time.time() < end and (b.state().get("storeCoins") or 0) <= before:
+            x += step
+            if x < 60 or x > 300:
+                step = -step
+            b.touch("touchMove", [(0, (x, 470.0))])
+            b.pump(0.02)
+        kept = b.state()
+        check((kept.get("storeCoins") or 0) > before, f"no coin was collected in 90 s of play: {kept}")
+        b.reopen(url)
+        back = b.wait_for("the menu in a new tab", lambda s: s.get("scene") == "Main Menu", 60)
         check((back.get("storeCoins") or 0) >= kept["storeCoins"],
-              f"the coins did not survive the reload: {kept['storeCoins']} before, {back.get('storeCoins')} after")
-        print(f"page test: {back['storeCoins']} coins kept over a reload")
+              f"closing the tab lost coins: {kept['storeCoins']} when it closed, {back.get('storeCoins')} after")
+        print(f"page test: {back['storeCoins']} coins kept when the tab closed right after the last one")
 
         # The name window opens again at each device login until a name is set. LATER puts it
         # away for this visit; PLAY is there.
@@ -496,10 +618,24 @@ def run(args):
         b.tap("NameLaterButton")
         b.wait_for("LATER to close the name window", lambda s: not b.widget("NameInput"), 10)
         check(b.widget("PlayGame"), "no PLAY after LATER")
+        b.tap("Settings")
+        b.wait_for("the settings panel", lambda s: b.widget("MoreSettings"), 10)
+        b.frames(20)
+        measured = check_touch_areas(b, "the settings panel", "VolumePanel")
+        check(not b.widget("exitgame"), "the settings offer QUIT on the page")
+        b.tap("MoreSettings")
+        b.wait_for("the settings page", lambda s: b.widget("ClosePlayerSettings"), 10)
+        measured += check_touch_areas(b, "the settings page", "PlayerSettingsPanel")
+        check(not b.widget("KeyBindings"), "a phone without a keyboard is offered key bindings")
+        check((b.widget("VibrationSwitch") or {}).get("text") == "ON", "vibration is not on for a phone")
+        b.tap("ClosePlayerSettings")
+        b.tap("ClosePanels")
+        b.wait_for("PLAY again", lambda s: b.widget("PlayGame"), 10)
+        print(f"page test: {measured} controls of the settings take a finger in 44 x 44 CSS px; "
+              "no Quit, no key bindings")
         # Typed as a phone types: the tap brings the page's own text box over the field, and the
         # keyboard's text comes by Input.insertText; Enter (Go) presses OK.
-        b.call("Page.reload")
-        b.wait_for("the menu after another reload", lambda s: s.get("scene") == "Main Menu", 60)
+        b.reload("the menu after another reload")
         b.wait_for("the name window once more", lambda s: b.widget("NameInput"), 20)
         b.frames(10)
         box = b.type_into("NameInput", "Pilot")
@@ -538,24 +674,75 @@ def run(args):
         b.tap("LeaderboardBackArrowButton")
         print("page test: an e-mail account registered and logged in, typed on the touch path")
 
+        # The service stopped: the page starts from its service worker, says it is offline, and
+        # the leaderboard answers the first tap.
+        b.wait_for("the service worker", lambda s: b.eval("!!navigator.serviceWorker.controller"), 20)
+        server.terminate()
+        server.wait(10)
+        server = None
+        b.offline = True
+        b.console.clear()
+        started = time.time()
+        b.reload("the menu from the service worker")
+        worker_figures = {"firstFrameMs": b.eval("Module.zelvoraFirstFrameMs"),
+                          "firstMenuFrameMs": b.eval("Module.zelvoraFirstMenuFrameMs"),
+                          "menuSeconds": time.time() - started, **transfer_size(b)}
+        b.wait_for("the offline notice", lambda s: b.widget("OfflineNotice"), 20)
+        if args.docs:
+            b.screenshot(os.path.join(args.docs, "screenshot-web-offline.png"), 1 / DPR)
+        b.tap("LeaderboardButton")
+        b.wait_for("the leaderboard's answer", lambda s: b.widget("NetworkErrorPanel"), 2)
+        print("page test: with the service stopped the page started from its service worker, said it is offline, "
+              "and the leaderboard answered the first tap")
+
+        # A new build of the page, served when the service comes back (on the same address):
+        # online play resumes by itself, and the next start takes the new build.
+        with open(os.path.join(page, "index.html")) as f:
+            html = f.read()
+        with open(os.path.join(page, "index.html"), "w") as f:
+            f.write(html.replace("<title>", '<meta name="zelvora-test-build" content="2"><title>', 1))
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "web")
+        subprocess.run(["cmake", f"-DPAGE={page}", f"-DTEMPLATE={os.path.join(source, 'service_worker.js')}",
+                        "-P", os.path.join(source, "stamp_page.cmake")], check=True, capture_output=True)
+        server, _ = start_server(args.server, page, work, port)
+        b.offline = False
+        b.wait_for("online play to resume", lambda s: b.logged("Login Successfull") and not b.widget("OfflineNotice"),
+                   20)
+        new_build = "document.querySelector('meta[name=zelvora-test-build]') !== null"
+        old_caches = b.eval("caches.keys()")
+        for start in range(1, 3):
+            b.reload(f"the menu at start {start} after the new build")
+            if b.eval(new_build):
+                break
+            # The worker found at this start keeps the new build and drops the old one.
+            b.wait_for("the new build's cache", lambda s: b.eval("caches.keys()") not in ([], old_caches), 20)
+        check(b.eval(new_build), "two starts after a new build, the page is still the old one")
+        print(f"page test: online play resumed when the service came back; the new build ran at start {start}")
+
         # Turned to landscape, the canvas re-fits the page and the game screen is letterboxed.
-        b.call("Emulation.setDeviceMetricsOverride", width=HEIGHT, height=WIDTH, deviceScaleFactor=DPR, mobile=True)
+        b.emulate_phone((HEIGHT, WIDTH))
         b.frames(10)
         canvas = b.eval("[canvas.width, canvas.height]")
         play = b.widget("PlayGame")
         check(canvas == [HEIGHT * DPR, WIDTH * DPR] and play and abs(play["x"] + play["width"] / 2 - HEIGHT / 2) < 1,
               f"turned to landscape, the canvas is {canvas} and PLAY is at {play}")
-        b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=DPR, mobile=True)
+        check(b.eval("getComputedStyle(document.getElementById('turn')).display") == "flex",
+              "turned to landscape, the page does not ask to turn the phone upright")
+        if args.docs:
+            b.screenshot(os.path.join(args.docs, "screenshot-web-landscape.png"), 1 / DPR, (HEIGHT, WIDTH))
+        b.emulate_phone((WIDTH, HEIGHT))
         b.frames(10)
         check(b.eval("[canvas.width, canvas.height]") == [WIDTH * DPR, HEIGHT * DPR], "turned back, the canvas did not re-fit")
-        print("page test: the canvas re-fits a turned phone")
-        if server:
-            watch_checks(b, os.path.dirname(args.server or "build/bin/zelvora-server"), url, work)
+        check(b.eval("getComputedStyle(document.getElementById('turn')).display") == "none",
+              "turned back upright, the notice to turn the phone stays")
+        print("page test: the canvas re-fits a turned phone, which is asked to turn upright")
+        watch_checks(b, os.path.dirname(args.server), url, work)
         b.pump(0.5)
         figures.update({"firstFrameMs": first_frame_ms, "firstMenuFrameMs": first_menu_ms, "menuSeconds": menu_wall,
-                        "transferBytes": sizes["transferBytes"], "decodedBytes": sizes["decodedBytes"]})
+                        "transferBytes": sizes["transferBytes"], "decodedBytes": sizes["decodedBytes"],
+                        "fromServiceWorker": {k: v for k, v in worker_figures.items() if k != "files"}})
         with open(os.path.join(args.out, "figures.json"), "w") as f:
-            json.dump(dict(figures, files=sizes["files"]), f, indent=1)
+            json.dump(dict(figures, files=sizes["files"], serviceWorkerFiles=worker_figures["files"]), f, indent=1)
         print("page test: " + json.dumps(figures))
         check(not b.problems, "the page reported:\n  " + "\n  ".join(b.problems))
         return 0
@@ -582,13 +769,12 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--server", help="the zelvora-server to serve the page with")
     p.add_argument("--page", help="the page's folder (build-web/page)")
-    p.add_argument("--url", help="a page already served there instead")
     p.add_argument("--out", required=True, help="where the screenshots and figures go")
     p.add_argument("--docs", help="also write phone-size screenshots of the menu and the level here")
     p.add_argument("--busy", type=float, default=0, help="also time this many seconds of a level")
     args = p.parse_args()
-    if not args.url and not (args.server and args.page):
-        p.error("--server and --page, or --url")
+    if not (args.server and args.page):
+        p.error("--server and --page")
     return run(args)
 
 
