@@ -1,12 +1,14 @@
 // The page's service worker (build-web/page/sw.js, stamped by stamp_page.cmake): it keeps the
-// page's files in a cache named after the build's version and answers from it, so the game starts
-// with the network gone. A new build is a new version: the page registers sw.js under its version
-// at each start (index.html), the new worker caches the new files, takes over at once and drops
-// the old cache, so a player is never left on an old build for more than one start. The
-// service's API (/v1/) and the worker's own script always go to the network.
+// page's files in a cache named after the build's version, so the game starts with the network
+// gone. While the network answers, each start takes the files it serves (and keeps them): a new
+// build runs at the first start after it is served, never later. A network that does not answer
+// within a few seconds, or none, gets the kept files. A new build's worker (the browser finds the
+// changed sw.js by itself) caches that build whole and drops the older caches. The service's API
+// (/v1/) and the worker's own script always go to the network.
 const VERSION = '@ZV_PAGE_VERSION@';
 const CACHE = 'zelvora-' + VERSION;
 const FILES = [@ZV_PAGE_FILES@];
+const PATIENCE_MS = 4000; // how long a start waits for the network before it takes the kept files
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE)
@@ -25,14 +27,37 @@ self.addEventListener('activate', function (event) {
     .then(function () { return self.clients.claim(); }));
 });
 
+// The network's answer (kept for later) or, without one in time, the kept file.
+function answer(request) {
+  return caches.open(CACHE).then(function (cache) {
+    const kept = function () { return cache.match(request, { ignoreSearch: true }); };
+    return new Promise(function (resolve, reject) {
+      let settled = false;
+      const settle = function (response) {
+        if (settled || !response) return false;
+        settled = true;
+        resolve(response);
+        return true;
+      };
+      const late = setTimeout(function () { kept().then(settle); }, PATIENCE_MS);
+      fetch(request).then(function (response) {
+        clearTimeout(late);
+        if (response.ok) cache.put(request, response.clone());
+        settle(response);
+      }, function (error) {
+        clearTimeout(late);
+        kept().then(function (response) {
+          if (!settle(response) && !settled) reject(error);
+        });
+      });
+    });
+  });
+}
+
 self.addEventListener('fetch', function (event) {
   const url = new URL(event.request.url);
   if (event.request.method !== 'GET' || url.origin !== self.location.origin || url.pathname.startsWith('/v1/') ||
       url.pathname.endsWith('/sw.js'))
     return;
-  event.respondWith(caches.open(CACHE).then(function (cache) {
-    return cache.match(event.request, { ignoreSearch: true }).then(function (kept) {
-      return kept || fetch(event.request);
-    });
-  }));
+  event.respondWith(answer(event.request));
 });

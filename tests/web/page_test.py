@@ -708,16 +708,10 @@ def run(args):
         b.offline = False
         b.wait_for("online play to resume", lambda s: b.logged("Login Successfull") and not b.widget("OfflineNotice"),
                    20)
-        new_build = "document.querySelector('meta[name=zelvora-test-build]') !== null"
-        old_caches = b.eval("caches.keys()")
-        for start in range(1, 3):
-            b.reload(f"the menu at start {start} after the new build")
-            if b.eval(new_build):
-                break
-            # The worker found at this start keeps the new build and drops the old one.
-            b.wait_for("the new build's cache", lambda s: b.eval("caches.keys()") not in ([], old_caches), 20)
-        check(b.eval(new_build), "two starts after a new build, the page is still the old one")
-        print(f"page test: online play resumed when the service came back; the new build ran at start {start}")
+        b.reload("the menu at the first start after the new build")
+        check(b.eval("document.querySelector('meta[name=zelvora-test-build]') !== null"),
+              "the first start after a new build is still the old one")
+        print("page test: online play resumed when the service came back; the next start ran the new build")
 
         # Turned to landscape, the canvas re-fits the page and the game screen is letterboxed.
         b.emulate_phone((HEIGHT, WIDTH))

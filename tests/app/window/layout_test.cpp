@@ -229,9 +229,10 @@ TEST(MenuLayout, EveryPanelOfTheMainMenuShowsItsButtonsWholeAndUncovered) {
                           {{"Maps"}, "MapsPanel"},
                           {{"Settings"}, "VolumePanel"},
                           {{"Settings", "MoreSettings"}, "PlayerSettingsPanel"},
+                          {{"Settings", "MoreSettings", "KeyBindings"}, "KeyBindingsPanel"},
                           // waiting for a key and for a pad button: the buttons say so
-                          {{"Settings", "MoreSettings", "BindKeyLeft"}, "PlayerSettingsPanel"},
-                          {{"Settings", "MoreSettings", "BindPadLeft"}, "PlayerSettingsPanel"},
+                          {{"Settings", "MoreSettings", "KeyBindings", "BindKeyLeft"}, "KeyBindingsPanel"},
+                          {{"Settings", "MoreSettings", "KeyBindings", "BindPadLeft"}, "KeyBindingsPanel"},
                           {{"Shop"}, "ShopPanel"},
                           {{"ExitGame"}, "QuitPanel"}};
     for (const Case& c : cases) {

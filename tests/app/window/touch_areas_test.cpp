@@ -125,6 +125,7 @@ TEST(TouchAreas, EveryControlOfTheMainMenuAndItsPanelsTakesAFingerAnywhereIn44By
                           Case{{"Maps"}, "MapsPanel"},
                           Case{{"Settings"}, "VolumePanel"},
                           Case{{"Settings", "MoreSettings"}, "PlayerSettingsPanel"},
+                          Case{{"Settings", "MoreSettings", "KeyBindings"}, "KeyBindingsPanel"},
                           Case{{"Shop"}, "ShopPanel"},
                           Case{{"ExitGame"}, "QuitPanel"}}) {
         MenuRun run;
