@@ -12,6 +12,8 @@
 #include "platform/world.h"
 #include "services/backend_client.h"
 
+#include <utility>
+
 namespace zv {
 
 namespace {
@@ -49,11 +51,20 @@ void BackendManager::awake() {
 void BackendManager::start() {
     if (loginOnStart) Login();
     if (refillKeysOnStart) RefillKeys();
-    // Back from a watched run: the board it came from opens again.
+    // Back from a watched run: the board it came from opens again, once the login that reads it
+    // has answered.
     if (std::string back = FrontEndRuns::of(world()).boardToReopen(); !back.empty()) {
         board = back;
-        LeaderboardButton();
+        if (loginOnStart)
+            reopenBoardAfterLogin_ = true;
+        else
+            LeaderboardButton();
     }
+}
+
+void BackendManager::reopenBoard() {
+    if (!std::exchange(reopenBoardAfterLogin_, false)) return;
+    LeaderboardButton();
 }
 
 void BackendManager::fields(FieldVisitor& v) {
@@ -101,6 +112,7 @@ void BackendManager::Login() {
 
 void BackendManager::OnLoginError(const BackendError& error) {
     OnError(error);
+    reopenBoard(); // it says itself that there is no connection
     if (error.httpStatus == 0) startSequence(LoginAgain());
 }
 
@@ -111,6 +123,7 @@ Sequence BackendManager::LoginAgain() {
 
 void BackendManager::OnSuccess(const LoginResult& result) {
     log().debug("Login Successfull");
+    reopenBoard();
     // Without a main menu (a level opened on its own) there is no stored score to submit.
     if (std::optional<int> score = menuScore()) {
         SendLeaderboard(*score);

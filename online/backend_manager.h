@@ -154,7 +154,10 @@ private:
     /// The day's run's button and the window's title follow the board shown.
     void showBoardChoice();
     Sequence LoginAgain();
+    /// Opens the board a watched run came back to, when it waits for the login.
+    void reopenBoard();
     bool unreachable_ = false;
+    bool reopenBoardAfterLogin_ = false;
     /// Asks after run `runId` every second until the service has re-played it.
     Sequence WatchRun(int64_t runId, Ref<Text> status);
     /// The score the live main menu read when it started; none outside the menu.

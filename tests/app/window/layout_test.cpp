@@ -339,7 +339,7 @@ TEST(MenuLayout, NoTwoLabelsOfAPageTouch) {
     };
     const Case cases[] = {
         {"Main Menu", {"Settings", "MoreSettings"}, nullptr, "PlayerSettingsPanel"},
-        {"Main Menu", {"Settings", "MoreSettings", "BindPadLeft"}, nullptr, "PlayerSettingsPanel"},
+        {"Main Menu", {"Settings", "MoreSettings", "KeyBindings", "BindPadLeft"}, nullptr, "KeyBindingsPanel"},
         {"Main Menu", {}, "LeaderboardWindow", "LeaderboardWindow"},
         {"Level", {}, "LeaderboardWindow", "LeaderboardWindow"},
     };

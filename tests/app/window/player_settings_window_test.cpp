@@ -100,6 +100,8 @@ TEST(WindowSettings, ABindingWaitsOnlyWhileItsButtonHasTheFocusAndAMovedKeyIsSai
         run.h.stepSeconds(0.3);
         run.press("MoreSettings");
         frame(run, input);
+        run.press("KeyBindings");
+        frame(run, input);
     };
     {
         MenuRun run;
