@@ -332,13 +332,14 @@ TEST(PlayerSettings, WhatTheDeviceCannotDoStaysOffTheMenus) {
         const char* device;
         bool canQuit, keys, vibrates;
     };
-    for (auto [device, canQuit, keys, vibrates] : {Case{"desktop", true, true, false},
-                                                   {"phone's page", false, false, true},
-                                                   {"page with a keyboard", false, true, false}}) {
-        MenuRun run("Main Menu", [&](Harness& h) {
-            h.device().quitAllowed = canQuit;
-            h.device().keys = keys;
-            h.device().vibrates = vibrates;
+    for (const Case& c : {Case{"desktop", true, true, false},
+                          {"phone's page", false, false, true},
+                          {"page with a keyboard", false, true, false}}) {
+        const auto [device, canQuit, keys, vibrates] = c;
+        MenuRun run("Main Menu", [&c](Harness& h) {
+            h.device().quitAllowed = c.canQuit;
+            h.device().keys = c.keys;
+            h.device().vibrates = c.vibrates;
         });
         run.h.step();
         // Made all the same, hidden: every front end's scene holds the same objects.
