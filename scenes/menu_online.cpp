@@ -17,17 +17,20 @@ using namespace ui;
 
 namespace {
 /// The menu's word that the service cannot be reached: shown while the backend manager's latest
-/// request got no answer, so that an offline start is not a silent one.
+/// request got no answer, so that an offline start is not a silent one, and while `shownWith`
+/// (PLAY) is: not while a side panel takes the room around it.
 class OfflineNotice final : public ComponentOf<OfflineNotice> {
 public:
     Ref<GameObject> notice;
+    Ref<GameObject> shownWith;
 
     void update() override {
         const BackendManager* manager = BackendManager::instance.get();
-        const bool offline = manager && manager->serviceUnreachable();
-        if (notice->activeSelf() != offline) notice->setActive(offline);
+        const GameObject* with = shownWith.get();
+        const bool show = manager && manager->serviceUnreachable() && (!with || with->activeSelf());
+        if (notice->activeSelf() != show) notice->setActive(show);
     }
-    void fields(FieldVisitor& v) override { v("notice", notice); }
+    void fields(FieldVisitor& v) override { v("notice", notice)("shownWith", shownWith); }
 };
 } // namespace
 
@@ -61,6 +64,7 @@ void addMenuOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu
     window.offset = {0, 16};
     window.size = {330, 552};
     menu.nameWindow = *online.nameWindow;
+    if (OfflineNotice* offline = canvas.get<OfflineNotice>()) offline->shownWith = menu.playButton;
 
     iconButton(world, *online.leaderboardWindow, "LeaderboardBackArrowButton", menu,
                "LeaderboardBackArrowButton", "icon_back", {{0, 1}, {30, -30}, {36, 36}}, buttonGrey);

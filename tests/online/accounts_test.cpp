@@ -393,6 +393,12 @@ TEST(DeviceLogin, WithNoAnswerTheMenuSaysSoTriesAgainAndResumesWhenTheServiceIsB
     run.settle();
     EXPECT_TRUE(run.shown("OfflineNotice")) << "an offline start says so";
     EXPECT_FALSE(run.shown("NameWindow"));
+    ASSERT_TRUE(run.h.press("Settings"));
+    run.h.stepSeconds(0.3);
+    EXPECT_FALSE(run.shown("OfflineNotice")) << "a side panel takes the room around PLAY";
+    ASSERT_TRUE(run.h.press("ClosePanels"));
+    run.h.step();
+    EXPECT_TRUE(run.shown("OfflineNotice"));
     const auto failures = [&run] {
         const std::vector<std::string> lines = run.debugLines();
         return std::count(lines.begin(), lines.end(), "Error while logging In/Creating account");
