@@ -576,8 +576,6 @@ def run(args):
         print("page test: a hidden page paused the level")
 
         figures = {}
-        if args.busy:
-            figures["busyLevel"] = busy_level(b, args.busy)
 
         # The run so far, as a SUBMIT would send it, re-played by the game built for this machine
         # (the service's verifier) to the same state hashes.
@@ -731,6 +729,12 @@ def run(args):
               "turned back upright, the notice to turn the phone stays")
         print("page test: the canvas re-fits a turned phone, which is asked to turn upright")
         watch_checks(b, os.path.dirname(args.server), url, work)
+        if args.busy:
+            # A level of its own for the frame times and the page's store writes and copies.
+            b.tap("LeaderboardBackArrowButton")
+            b.tap("PlayGame")
+            b.wait_for("a level", lambda s: s.get("scene") == "Level" and s.get("x") is not None, 30)
+            figures["busyLevel"] = busy_level(b, args.busy)
         b.pump(0.5)
         figures.update({"firstFrameMs": first_frame_ms, "firstMenuFrameMs": first_menu_ms, "menuSeconds": menu_wall,
                         "transferBytes": sizes["transferBytes"], "decodedBytes": sizes["decodedBytes"],
