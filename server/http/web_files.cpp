@@ -156,9 +156,9 @@ using RangeAsked = std::variant<std::monostate, Stretch, Unsatisfiable>;
 RangeAsked rangeOf(std::string_view header, std::uint64_t size) {
     header = trimmed(header);
     if (!header.starts_with("bytes=")) return {};
-    std::string_view spec = trimmed(header.substr(6));
-    if (spec.find(',') != std::string_view::npos) return {}; // several stretches: the whole file instead
-    const size_t dash = spec.find('-');
+    std::string_view stretch = trimmed(header.substr(6));
+    if (stretch.find(',') != std::string_view::npos) return {}; // several stretches: the whole file instead
+    const size_t dash = stretch.find('-');
     if (dash == std::string_view::npos) return {};
     auto number = [](std::string_view digits) -> std::optional<std::uint64_t> {
         if (digits.empty() || digits.size() > 18) return std::nullopt;
@@ -169,7 +169,7 @@ RangeAsked rangeOf(std::string_view header, std::uint64_t size) {
         }
         return value;
     };
-    std::string_view from = spec.substr(0, dash), to = spec.substr(dash + 1);
+    std::string_view from = stretch.substr(0, dash), to = stretch.substr(dash + 1);
     if (from.empty()) { // the last n bytes
         auto count = number(to);
         if (!count) return {};

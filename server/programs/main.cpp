@@ -127,14 +127,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.set_version_flag("--version", programs::versionLine("zelvora-server"),
                          "Print the version, the schema version and the build's commit, and exit");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& done) { // --help, --version
-        return app.exit(done);
-    } catch (const CLI::ParseError& bad) {
-        app.exit(bad);
-        return programs::badOptions; // whichever CLI11 found
-    }
+    if (int status = programs::parseCommandLine(app, argc, argv); status >= 0) return status;
     try {
         options.databasePath = programs::databaseAddress(common, options.databasePath);
     } catch (const std::exception& failure) {

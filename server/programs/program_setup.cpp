@@ -34,6 +34,18 @@ sigset_t handledSignals() {
 
 } // namespace
 
+int parseCommandLine(CLI::App& app, int argc, char** argv) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& done) { // --help, --version
+        return app.exit(done);
+    } catch (const CLI::ParseError& bad) {
+        app.exit(bad);
+        return badOptions; // whichever CLI11 found
+    }
+    return -1;
+}
+
 void addCommonOptions(CLI::App& app, CommonOptions& options, const std::string& defaultDatabase) {
     auto* db = app.add_option("--db", options.database,
                               "The database: a SQLite file, or a postgresql:// address (one with a password "

@@ -45,6 +45,10 @@ bool splitListen(const std::string& listen, std::string& address, int& port);
 /// Points standard error at `path` (appending, created 0640); false with errno when it cannot.
 bool openLogFile(const std::string& path);
 
+/// Parses the command line: -1 to go on, or the status to exit with at once (0 after --help or
+/// --version, `badOptions` after what CLI11 refused, which it has said).
+int parseCommandLine(CLI::App& app, int argc, char** argv);
+
 /// "zelvora-server 0.1.0 (schema 6, commit 0123456789ab)".
 std::string versionLine(const char* program);
 

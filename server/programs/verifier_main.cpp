@@ -46,14 +46,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.set_version_flag("--version", programs::versionLine("zelvora-verifier"),
                          "Print the version, the schema version and the build's commit, and exit");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& done) { // --help, --version
-        return app.exit(done);
-    } catch (const CLI::ParseError& bad) {
-        app.exit(bad);
-        return programs::badOptions;
-    }
+    if (int status = programs::parseCommandLine(app, argc, argv); status >= 0) return status;
     limits.memoryBytes = static_cast<std::size_t>(memoryMiB) << 20;
     if (name.empty()) {
         char host[256] = {};
