@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--replayer", options.replayer,
                    "The program that re-plays runs; default: zelvora-replayer "
-                   "beside this program (zelvora does it too)");
+                   "beside this program or where it is installed (zelvora does it too)");
     app.add_option("--replay-cpu-seconds", options.replayCpuSeconds, "CPU time of one re-play")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();

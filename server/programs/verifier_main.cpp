@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
     app.add_option("--name", name, "How verdicts name this verifier; default: host name and process id");
-    app.add_option("--replayer", limits.replayer, "The program that re-plays runs; default: zelvora-replayer beside this program");
+    app.add_option("--replayer", limits.replayer, "The program that re-plays runs; default: zelvora-replayer beside this program or where it is installed");
     app.add_option("--cpu-seconds", limits.cpuSeconds, "CPU time of one re-play")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
             std::printf("metrics port %d\n", bound);
             std::fflush(stdout);
         }
-        log.write(LogLevel::info, "verifier " + name + " waiting for runs");
+        log.write(LogLevel::info, "verifier " + name + " waiting for runs, re-played by " + verifier.limits().replayer);
         for (int received; (received = programs::waitForSignal()) == SIGHUP;) {
             if (!common.logFile.empty() && !programs::openLogFile(common.logFile))
                 log.write(LogLevel::error, "SIGHUP: cannot reopen the log file " + common.logFile + ": " +

@@ -74,12 +74,14 @@ std::vector<uint8_t> decodeBase64(const std::string& text, size_t maxBytes) {
     return bytes;
 }
 
-/// The re-player built without the window beside this program: it loads none of the window's,
-/// sound's or fonts' libraries it would never use.
+/// The re-player built without the window, the sound and the fonts: beside this program in a
+/// build folder, and where an install puts it (ZV_INSTALLED_REPLAYER, relative to the program).
 std::string defaultReplayer() {
     std::error_code ignored;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    return (self.parent_path() / "zelvora-replayer").string();
+    auto here = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+    auto beside = here / "zelvora-replayer";
+    if (access(beside.c_str(), X_OK) == 0) return beside.string();
+    return (here / ZV_INSTALLED_REPLAYER).lexically_normal().string();
 }
 
 /// A temporary file holding the recording, removed with the object.
@@ -219,9 +221,11 @@ CheckedRun RunVerifier::check(const std::string& base64, const RunKeyRow& key) c
     return CheckedRun{base64, reader.seconds(), cpuSecondsFor(reader.seconds())};
 }
 
+bool RunVerifier::canReplay() const { return access(limits_.replayer.c_str(), X_OK) == 0; }
+
 RunVerdict RunVerifier::judge(const QueuedRun& run) const {
     // A missing re-player is this verifier's fault, not the run's: the run stays queued.
-    if (access(limits_.replayer.c_str(), X_OK) != 0)
+    if (!canReplay())
         throw std::runtime_error("cannot run the re-player " + limits_.replayer);
     std::vector<uint8_t> bytes = decodeBase64(run.recording, limits_.maxBytes);
     RecordingFile file(bytes);

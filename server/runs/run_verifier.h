@@ -23,7 +23,7 @@ struct RunLimits {
     double cpuStartSeconds = 2;
     double cpuSecondsPerMinute = 0.6;
     std::size_t memoryBytes = 1ull << 30; ///< address space of one re-play (RLIMIT_AS; not in sanitizer builds)
-    std::string replayer; ///< the re-player; empty: "zelvora-replayer" beside this program
+    std::string replayer; ///< the re-player; empty: "zelvora-replayer" beside this program or where it is installed
 };
 
 /// A recording that passed the checks, ready to queue.
@@ -48,6 +48,8 @@ public:
     /// with the claim. A re-play that fails to start (no executable, no temporary file) throws:
     /// the run stays queued.
     RunVerdict judge(const QueuedRun& run) const;
+    /// Whether the re-player is there to be run.
+    bool canReplay() const;
 
     const RunLimits& limits() const { return limits_; }
 

@@ -15,6 +15,10 @@ constexpr auto failurePause = std::chrono::seconds(1);
 VerifierPool::VerifierPool(Store& store, const RunVerifier& verifier, Log& log, int threads, std::string name,
                            std::function<std::int64_t()> clock, std::function<void(const RunVerdict&)> settled)
     : store_(store), verifier_(verifier), log_(log), clock_(std::move(clock)), onSettled_(std::move(settled)) {
+    // Said once at the start: without it every queued run waits, each try logging a warning.
+    if (threads > 0 && !verifier.canReplay())
+        log_.write(LogLevel::warning, "cannot run the re-player " + verifier.limits().replayer +
+                                          ": runs stay queued until it is there");
     for (int i = 1; i <= threads; ++i)
         threads_.emplace_back([this, id = name + "-" + std::to_string(i)] { loop(id); });
 }

@@ -275,6 +275,9 @@ int BackendService::start(const ServiceOptions& options) {
     running->log.write(LogLevel::info, "listening on " + options.listenAddress + ":" +
                                            std::to_string(running->port) + ", database " + database +
                                            (options.webDir.empty() ? "" : ", the web page of " + options.webDir) +
+                                           (ownVerifiers(options) == 0
+                                                ? ""
+                                                : ", runs re-played by " + running->api.verifier().limits().replayer) +
                                            (options.metricsAddress.empty()
                                                 ? ""
                                                 : ", metrics on " + options.metricsAddress + ":" +

@@ -61,7 +61,7 @@ struct ServiceOptions {
     std::string webDir; ///< the web page's folder, served at "/" beside the API (server/http/web_files.h); "" = none
     bool fastHashing = false; ///< tests only: Argon2id at its minimum cost instead of interactive
     int verifiers = -1; ///< runs re-played at once; -1: two on SQLite, none on PostgreSQL (zelvora-verifier)
-    std::string replayer; ///< the program that re-plays runs; empty: "zelvora-replayer" beside this program
+    std::string replayer; ///< the program that re-plays runs; empty: "zelvora-replayer" beside this program or installed
     int replayCpuSeconds = 20;                    ///< CPU time of one re-play at most
     double replayCpuStartSeconds = 2;             ///< CPU time of a re-play: this much to start ...
     double replayCpuSecondsPerMinute = 0.6;       ///< ... and this much a minute of play it claims

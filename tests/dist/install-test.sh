@@ -28,6 +28,7 @@ expected=(
   lib/systemd/system/zelvora-server.service
   lib/systemd/system/zelvora-server@.service
   lib/systemd/system/zelvora-verifier@.service
+  libexec/zelvora-server/zelvora-replayer
   sbin/zelvora-server
   sbin/zelvora-verifier
   share/applications/$app.desktop
@@ -47,6 +48,8 @@ diff -u <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(cd "$prefix" && find
   fail "the installed files differ from the list above (- expected, + installed)"
 [ -x "$prefix/games/zelvora" ] && [ -x "$prefix/sbin/zelvora-server" ] && [ -x "$prefix/sbin/zelvora-verifier" ] ||
   fail "the programs are not executable"
+replayer=$prefix/libexec/zelvora-server/zelvora-replayer
+[ -x "$replayer" ] || fail "the re-player is not executable"
 units=$prefix/lib/systemd/system
 for unit in zelvora-server.service zelvora-server@.service zelvora-verifier@.service; do
   program=zelvora-server
@@ -119,6 +122,9 @@ for _ in $(seq 100); do
 done
 port=$(awk '/^port /{print $2}' "$root/server.out")
 [ -n "$port" ] || fail "zelvora-server printed no port"
+# It found the installed re-player by itself, as the packaged units leave it to.
+grep -q "listening on .*, runs re-played by $replayer\$" "$root/server.err" ||
+  { cat "$root/server.err" >&2; fail "zelvora-server does not re-play runs with the installed re-player"; }
 exec 3<>"/dev/tcp/127.0.0.1/$port"
 printf 'GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
 answer=$(cat <&3)
@@ -137,4 +143,10 @@ grep -q '"saved":true' <<<"$summary" || fail "the headless run did not save: $su
 [ -f "$home/.local/share/zelvora/prefs.dat" ] || fail "the store is not in ~/.local/share/zelvora"
 grep -q 'POST /v1/login/custom-id 200' "$root/server.err" ||
   fail "the game did not log in at the service that ~/.config/zelvora/settings.ini names"
+
+# --- the installed re-player re-plays what the installed game recorded ---
+env -u ZELVORA_DATA_DIR -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home" \
+  "$prefix/games/zelvora" --headless --scene Level --autoplay --seconds 20 --seed 7 --record-run "$root/run.rec" >/dev/null 2>"$root/record.err" || { cat "$root/record.err" >&2; fail "the installed game did not record a run"; }
+"$replayer" --headless --verify-replay "$root/run.rec" >"$root/verify.out" 2>&1 ||
+  { cat "$root/verify.out" >&2; fail "the installed re-player did not reproduce the installed game's run"; }
 echo "install test: the installed game and service work from $prefix"
