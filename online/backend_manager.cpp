@@ -139,7 +139,9 @@ void BackendManager::OnSuccess(const LoginResult& result) {
     GetVirtualCurrencies();
     const bool named = result.InfoResultPayload && result.InfoResultPayload->PlayerProfile &&
                        result.InfoResultPayload->PlayerProfile->DisplayName;
-    if (!named) nameWindow->setActive(true);
+    if (named) return;
+    ++nameRequests_;
+    nameWindow->setActive(true);
 }
 
 void BackendManager::GetVirtualCurrencies() {

@@ -143,6 +143,8 @@ public:
 
     /// Whether the latest answer was none at all (no network, no service): the menu says so.
     bool serviceUnreachable() const { return unreachable_; }
+    /// How many device logins have asked for a name (opened `nameWindow`) so far.
+    int nameRequests() const { return nameRequests_; }
     /// Seconds between two device logins while no answer comes.
     static constexpr float loginRetrySeconds = 5;
 
@@ -158,6 +160,7 @@ private:
     void reopenBoard();
     bool unreachable_ = false;
     bool reopenBoardAfterLogin_ = false;
+    int nameRequests_ = 0;
     /// Asks after run `runId` every second until the service has re-played it.
     Sequence WatchRun(int64_t runId, Ref<Text> status);
     /// The score the live main menu read when it started; none outside the menu.

@@ -208,9 +208,12 @@ void mainMenu(World& world, const GameSettings& settings) {
     // panels come after, so the full-screen ones cover the coin label in the corner.
     menuAds(world, root, settings, &freeCoins);
     addSidePanels(world, root, menu, volume, sw, links, settingsPage);
+    // The name window's place when no page covers it: under the full-screen pages that follow.
+    GameObject& underPages = world.create("UnderPages", &root);
     addShopPanel(world, root, menu);
-    addPlayerSettingsPage(world, root, settingsPage);
-    addMenuOnlineWindows(world, root, menu, leaderboard, settings);
+    GameObject& settingsPageObject = addPlayerSettingsPage(world, root, settingsPage);
+    addMenuOnlineWindows(world, root, menu, leaderboard, settings,
+                         MenuPages{underPages, *menu.shopPanel, settingsPageObject});
     links.quitQuestion = addQuitQuestion(world, root, menu);
     addLoadingScreen(world, root, loader);
 }

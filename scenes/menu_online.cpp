@@ -1,6 +1,6 @@
 // The main menu's online windows: the backend manager with its leaderboard, account and
-// display-name windows, the menu's button that opens the leaderboard, and the device login when
-// the menu starts.
+// display-name windows, the menu's button that opens the leaderboard, the device login when
+// the menu starts, and where the display-name window stands among the menu's pages.
 #include "menus/main_menu_script.h"
 #include "online/backend_manager.h"
 #include "platform/fields.h"
@@ -10,6 +10,9 @@
 #include "scenes/menu_parts.h"
 #include "scenes/menu_widgets.h"
 #include "scenes/online_windows.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace zv::scenes {
 
@@ -32,6 +35,45 @@ public:
     }
     void fields(FieldVisitor& v) override { v("notice", notice)("shownWith", shownWith); }
 };
+
+/// Stacks the name window with the menu's full-screen pages: a page that opens while the window is
+/// up covers it (the picture, the pointer and the keys are the page's until it closes), and a name
+/// asked for while a page is open (a device login from the account window) comes over the pages.
+/// The window stays up under a page: LATER, OK and the board's back arrow close it as ever.
+class NameWindowStacking final : public ComponentOf<NameWindowStacking> {
+public:
+    Ref<GameObject> nameWindow;
+    Ref<BackendManager> manager;   ///< whose device logins ask for the name
+    Ref<GameObject> underPages;    ///< an empty holder made before the pages: the window's rest
+    Ref<GameObject> overPages;     ///< an empty holder made after them
+    std::vector<Ref<GameObject>> pages;
+
+    void update() override {
+        uint32_t open = 0;
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (const GameObject* page = pages[i].get(); page && page->activeSelf()) open |= 1u << i;
+        const bool pageOpened = (open & ~openPages_) != 0;
+        openPages_ = open;
+        const int asked = manager->nameRequests();
+        const bool nameAsked = asked != nameRequests_;
+        nameRequests_ = asked;
+        GameObject* holder = nullptr;
+        if (pageOpened || open == 0)
+            holder = underPages.get();
+        else if (nameAsked)
+            holder = overPages.get();
+        Transform& at = nameWindow->transform();
+        if (holder && at.parent() != holder) at.setParent(holder, false);
+    }
+    void fields(FieldVisitor& v) override {
+        v("nameWindow", nameWindow)("manager", manager)("underPages", underPages)("overPages", overPages)(
+            "pages", pages);
+    }
+
+private:
+    uint32_t openPages_ = 0; ///< bit i: `pages[i]` was open in the last frame
+    int nameRequests_ = 0;   ///< the manager's count of names asked for, as the last frame saw it
+};
 } // namespace
 
 Button& addLeaderboardButton(World& world, GameObject& canvas) {
@@ -53,7 +95,7 @@ Button& addLeaderboardButton(World& world, GameObject& canvas) {
 }
 
 void addMenuOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu, Button& open,
-                          const GameSettings& settings) {
+                          const GameSettings& settings, const MenuPages& pages) {
     OnlineWindows online = addOnlineWindows(world, canvas, settings);
     BackendManager& manager = *online.manager;
     manager.loginOnStart = true;
@@ -64,6 +106,13 @@ void addMenuOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu
     window.offset = {0, 16};
     window.size = {330, 552};
     menu.nameWindow = *online.nameWindow;
+    auto& stacking = canvas.add<NameWindowStacking>();
+    stacking.nameWindow = *online.nameWindow;
+    stacking.manager = manager;
+    stacking.underPages = pages.under;
+    stacking.overPages = world.create("OverPages", &canvas);
+    stacking.pages = {Ref<GameObject>(pages.shop), Ref<GameObject>(pages.settings), *online.leaderboardWindow};
+    online.nameWindow->transform().setParent(&pages.under, false);
     if (OfflineNotice* offline = canvas.get<OfflineNotice>()) offline->shownWith = menu.playButton;
 
     iconButton(world, *online.leaderboardWindow, "LeaderboardBackArrowButton", menu,

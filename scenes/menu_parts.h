@@ -40,11 +40,18 @@ void addLoadingScreen(World& world, GameObject& parent, LevelLoader& loader);
 /// The menu's LEADERBOARD button, not yet bound, and the notice that the service cannot be
 /// reached; made before the side panels so they cover them.
 Button& addLeaderboardButton(World& world, GameObject& canvas);
+/// The menu's full-screen pages, with the name window's place under them.
+struct MenuPages {
+    GameObject& under; ///< an empty holder made just before the pages
+    GameObject& shop;
+    GameObject& settings;
+};
 /// The menu's backend manager, which logs the device in when the menu starts, and its online
 /// windows (hidden): the leaderboard window is the menu's `leaderboardPanel`, with the back arrow,
-/// SUBMIT and REFRESH; the display-name window its `nameWindow`. `open` (the LEADERBOARD button)
-/// opens it.
+/// SUBMIT and REFRESH; the display-name window its `nameWindow`, which rests under the pages
+/// (the leaderboard window among them) and comes over them when asked for while one is open.
+/// `open` (the LEADERBOARD button) opens the board.
 void addMenuOnlineWindows(World& world, GameObject& canvas, MainMenuScript& menu, Button& open,
-                          const GameSettings& settings);
+                          const GameSettings& settings, const MenuPages& pages);
 
 } // namespace zv::scenes
