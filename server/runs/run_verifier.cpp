@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -182,6 +183,24 @@ Ending replayInProcess(const RunLimits& limits, int cpuSeconds, const std::strin
     return ending;
 }
 
+/// A reader over a recording kept in base64; nothing when it does not read (one an earlier
+/// build verified may be of another file form).
+std::optional<replay::RecordingReader> readerOf(const std::string& base64, const RunLimits& limits) {
+    replay::RecordingReader reader;
+    std::string why;
+    if (!reader.open(decodeBase64(base64, limits.maxBytes), "Recording", why, {limits.maxFrames, replay::kLongestFrameSeconds}))
+        return std::nullopt;
+    return reader;
+}
+
+/// The state sample a recording holds after `frame` frames, if any.
+std::optional<replay::StateSample> sampleAfter(replay::RecordingReader& reader, std::int64_t frame) {
+    reader.rewind();
+    for (auto next = reader.next(); next != replay::RecordingReader::Next::End; next = reader.next())
+        if (next == replay::RecordingReader::Next::Sample && reader.sample().frame == frame) return reader.sample();
+    return std::nullopt;
+}
+
 RunVerdict refused(std::int32_t score, const char* code, std::string message) {
     return RunVerdict{false, score, code, std::move(message)};
 }
@@ -223,7 +242,37 @@ CheckedRun RunVerifier::check(const std::string& base64, const RunKeyRow& key) c
 
 bool RunVerifier::canReplay() const { return access(limits_.replayer.c_str(), X_OK) == 0; }
 
-RunVerdict RunVerifier::judge(const QueuedRun& run) const {
+RunVerdict RunVerifier::judge(const QueuedRun& run, const EarlierRuns& earlier) const {
+    RunVerdict verdict = replay(run);
+    if (!verdict.verified) return verdict;
+    // Every player of a day flies under the day's seed: a verified run of the day, watched and
+    // sent again under another key, re-plays as it did. It passes through the very state at its
+    // last sample that the earlier run did (edits that leave every sample as it was change
+    // nothing the re-play checks); two runs played apart do not (two that never touched the
+    // screen are one run).
+    std::optional<replay::RecordingReader> reader = readerOf(run.recording, limits_);
+    if (!reader) return refused(verdict.score, "InvalidRecording", "the recording does not read");
+    const std::int64_t last = reader->frames() / replay::kSampleEveryFrames * replay::kSampleEveryFrames;
+    if (last == 0) return verdict; // a few seconds of play
+    const std::vector<std::string> alike = earlier(verdict.score);
+    if (alike.empty()) return verdict;
+    // The game writes a sample every kSampleEveryFrames frames: a run without the one it ends
+    // on cannot be told from the runs it scores like.
+    std::optional<replay::StateSample> state = sampleAfter(*reader, last);
+    if (!state)
+        return refused(verdict.score, "RunCopied",
+                       "the run lacks the state sample after frame " + std::to_string(last) +
+                           ", which would tell it from a run verified before with its score");
+    for (const std::string& recording : alike) {
+        std::optional<replay::RecordingReader> before = readerOf(recording, limits_);
+        std::optional<replay::StateSample> then = before ? sampleAfter(*before, last) : std::nullopt;
+        if (then && then->hash() == state->hash())
+            return refused(verdict.score, "RunCopied", "the run is one verified before, sent again under another key");
+    }
+    return verdict;
+}
+
+RunVerdict RunVerifier::replay(const QueuedRun& run) const {
     // A missing re-player is this verifier's fault, not the run's: the run stays queued.
     if (!canReplay())
         throw std::runtime_error("cannot run the re-player " + limits_.replayer);

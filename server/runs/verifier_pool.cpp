@@ -48,9 +48,9 @@ std::int64_t VerifierPool::settled() const {
 void VerifierPool::loop(std::string name) {
     std::int64_t runId = 0;
     RunVerdict verdict;
-    auto judge = [&](const QueuedRun& run) {
+    auto judge = [&](const QueuedRun& run, const EarlierRuns& earlier) {
         runId = run.id;
-        verdict = verifier_.judge(run);
+        verdict = verifier_.judge(run, earlier);
         return verdict;
     };
     for (;;) {

@@ -104,6 +104,7 @@ constexpr Statement statements[] = {
     // connection, its transaction rolls back and the run is queued again for the others.
     {"run_take", "SELECT id, player_id, recording, claimed, cpu_seconds, seed, day FROM runs "
                  "WHERE state = 'queued' ORDER BY turn, id LIMIT 1 FOR UPDATE SKIP LOCKED"},
+    {"runs_alike", "SELECT recording FROM runs WHERE seed = $1 AND score = $2 AND state = 'verified' AND id <> $3"},
     {"run_settle", "UPDATE runs SET state = $2, score = $3, code = $4, message = $5, settled_at = $6, "
                    "verifier = $7, recording = CASE WHEN $2 = 'verified' THEN recording ELSE '' END WHERE id = $1"},
     {"board", "SELECT s.player_id, p.display_name, s.value FROM statistics AS s "
@@ -557,7 +558,8 @@ std::optional<RunStatus> PostgresStore::runStatus(std::int64_t id, const std::st
 }
 
 bool PostgresStore::verifyNext(const std::string& verifier,
-                               const std::function<RunVerdict(const QueuedRun&)>& judge, std::int64_t now) {
+                               const std::function<RunVerdict(const QueuedRun&, const EarlierRuns&)>& judge,
+                               std::int64_t now) {
     return with(true, [&](Connection& db) {
         Result taken = db.run("run_take", {});
         if (rows(taken) == 0) return false;
@@ -569,7 +571,13 @@ bool PostgresStore::verifyNext(const std::string& verifier,
                       RunRows::seed(field(taken, 0, 5).value_or("")),
                       field(taken, 0, 6).value_or("")};
         taken.reset();
-        RunVerdict verdict = judge(run);
+        const EarlierRuns earlier = [&](std::int32_t score) {
+            Result found = db.run("runs_alike", {RunRows::seedText(run.seed), std::to_string(score), std::to_string(run.id)});
+            std::vector<std::string> recordings;
+            for (int row = 0; row < rows(found); ++row) recordings.push_back(field(found, row, 0).value_or(""));
+            return recordings;
+        };
+        RunVerdict verdict = judge(run, earlier);
         db.run("run_settle", {std::to_string(run.id), verdict.verified ? "verified" : "refused",
                               std::to_string(verdict.score), verdict.code, verdict.message, std::to_string(now),
                               verifier});

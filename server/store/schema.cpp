@@ -186,6 +186,9 @@ CREATE INDEX runs_waiting_by_player ON runs (player_id, state, turn);
 CREATE INDEX runs_by_player ON runs (player_id);
 ALTER TABLE statistics ADD COLUMN run_id BIGINT;
 )sql"},
+    {"the verified runs by their seed and score", R"sql(
+CREATE INDEX runs_verified_by_seed ON runs (seed, score) WHERE state = 'verified';
+)sql"},
 };
 
 /// The words the stores spell their own way.

@@ -454,7 +454,8 @@ std::optional<RunStatus> SqliteStore::runStatus(std::int64_t id, const std::stri
     });
 }
 
-bool SqliteStore::verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
+bool SqliteStore::verifyNext(const std::string& verifier,
+                             const std::function<RunVerdict(const QueuedRun&, const EarlierRuns&)>& judge,
                              std::int64_t now) {
     // This process is the file's only one: its verifiers share the queue through `taken_`, and a
     // run taken when the process stopped is still queued when it starts again.
@@ -486,7 +487,16 @@ bool SqliteStore::verifyNext(const std::string& verifier, const std::function<Ru
             store.taken_.erase(id);
         }
     } release{*this, run->id};
-    RunVerdict verdict = judge(*run);
+    const EarlierRuns earlier = [&](std::int32_t score) {
+        return read([&](SqliteConnection& db) {
+            auto q = db.query("SELECT recording FROM runs WHERE seed = ? AND score = ? AND state = 'verified' AND id <> ?");
+            q.bind(1, RunRows::seedText(run->seed)).bind(2, std::int64_t{score}).bind(3, run->id);
+            std::vector<std::string> recordings;
+            while (q.step()) recordings.push_back(q.text(0).value_or(""));
+            return recordings;
+        });
+    };
+    RunVerdict verdict = judge(*run, earlier);
     write([&] {
         writer_
             .query("UPDATE runs SET state = ?1, score = ?2, code = ?3, message = ?4, settled_at = ?5, verifier = ?6, "

@@ -47,7 +47,7 @@ public:
     std::optional<BoardRun> boardRun(const std::string& name, int position) override;
     std::optional<LeaderboardEntry> boardPlace(const std::string& name, const std::string& playerId) override;
     std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) override;
-    bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
+    bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&, const EarlierRuns&)>& judge,
                     std::int64_t now) override;
     std::optional<std::int64_t> queueRecovery(const RecoveryMail& mail, const BrakeUpdate& limits,
                                               std::int64_t now) override;

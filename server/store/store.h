@@ -131,6 +131,10 @@ struct QueuedRun {
     std::string day;          ///< a ranked day's run's day
 };
 
+/// The recordings (base64) of the runs verified before under a queued run's seed that scored
+/// `score`: the runs a re-play that scored so may be a copy of.
+using EarlierRuns = std::function<std::vector<std::string>(std::int32_t score)>;
+
 /// A board's row with the verified recording behind it.
 struct BoardRun {
     LeaderboardEntry entry;
@@ -247,12 +251,14 @@ public:
     /// The run `id` of `playerId`; nothing when that player submitted no such run.
     virtual std::optional<RunStatus> runStatus(std::int64_t id, const std::string& playerId) = 0;
     /// Takes the queued run of the earliest turn (of equal turns the oldest) that no other
-    /// verifier holds, lets `judge` re-play it and keeps
+    /// verifier holds, lets `judge` re-play it (and look up the runs verified before under its
+    /// seed) and keeps
     /// the verdict with the run, a verified score on the board too (and a ranked day's run's on
     /// its day's board), all at once; a refused run lets go of its recording. A verifier that
     /// dies meanwhile leaves the run queued for another; one that throws from `judge` too.
     /// Answers false when no run waits.
-    virtual bool verifyNext(const std::string& verifier, const std::function<RunVerdict(const QueuedRun&)>& judge,
+    virtual bool verifyNext(const std::string& verifier,
+                            const std::function<RunVerdict(const QueuedRun&, const EarlierRuns&)>& judge,
                             std::int64_t now) = 0;
 
     /// The newest schema version the database records: another process of a newer build may

@@ -155,14 +155,21 @@ TEST(SealedRuns, TheDayRunFromTwoDevicesFliesOneSkyAndShowsOnTheDayBoard) {
     TestService service(makeTempDir("zelvora-service"), false);
     const std::string daily =
         script(folder.path / "daily.jsonl", {{1.5, "Daily"}, {2.5, "PlayToday"}});
+    // The bot flies one sky alike every time, and one run sent twice is refused as a copy: the
+    // second player flies by hand.
+    const std::string byHand = script(folder.path / "by-hand.jsonl", {{1.5, "Daily"}, {2.5, "PlayToday"}});
+    std::ofstream(byHand, std::ios::app) << R"({"at":5,"do":"drag","dx":-200,"dy":300})" "\n"
+                                         << R"({"at":9,"do":"drag","dx":350,"dy":-100})" "\n";
     std::map<std::string, int> scores;
     for (const char* device : {"first", "second"}) {
         const std::filesystem::path data = folder.path / device;
-        const auto [status, run] =
-            zelvora(folder.path, {"--scene", "Main Menu", "--autoplay", "--seconds", "40", "--data-dir", data.string(),
-                                  "--backend", service.address, "--script", daily, "--trace",
-                                  (folder.path / (std::string(device) + ".jsonl")).string(), "--record-run",
-                                  (folder.path / (std::string(device) + ".zvr")).string()});
+        const bool bot = std::string(device) == "first";
+        std::vector<std::string> args = {"--scene", "Main Menu", "--seconds", "40", "--data-dir", data.string(),
+                                         "--backend", service.address, "--script", bot ? daily : byHand, "--trace",
+                                         (folder.path / (std::string(device) + ".jsonl")).string(), "--record-run",
+                                         (folder.path / (std::string(device) + ".zvr")).string()};
+        if (bot) args.push_back("--autoplay");
+        const auto [status, run] = zelvora(folder.path, args);
         ASSERT_EQ(status, 0) << device;
         scores[deviceOf(data)] = run.value("score", -1);
     }

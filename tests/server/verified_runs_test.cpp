@@ -52,6 +52,7 @@ struct Edit {
     std::function<void(replay::RecordingHeader&)> header = [](replay::RecordingHeader&) {};
     std::function<void(int64_t, replay::RecordedFrame&)> frame = [](int64_t, replay::RecordedFrame&) {};
     std::function<void(replay::StateSample&)> sample = [](replay::StateSample&) {};
+    bool samples = true; ///< false: the state samples are left out
 };
 Bytes rewritten(const Bytes& bytes, const Edit& edit) {
     replay::RecordingReader reader;
@@ -70,7 +71,7 @@ Bytes rewritten(const Bytes& bytes, const Edit& edit) {
         } else if (next == Next::Sample) {
             replay::StateSample s = reader.sample();
             edit.sample(s);
-            writer.sample(s);
+            if (edit.samples) writer.sample(s);
         } else if (next == Next::RunKey) {
             writer.runKey(reader.runKey());
         } else {
@@ -143,8 +144,9 @@ protected:
 
     /// Records run `name` on the device whose data folder is `device` (by default its own): the
     /// game logs in, PLAY, the bot; `daily` presses DAILY and PLAY TODAY instead of PLAY.
+    /// `steering`: lines of the script that fly the plane instead of the bot.
     RecordedRun record(const std::string& name, int seconds, int seed = 1, std::string device = "",
-                       bool daily = false) {
+                       bool daily = false, const std::string& steering = "") {
         std::string data = dir() + "/" + (device.empty() ? name : device);
         std::string file = dir() + "/" + name + ".zvr";
         std::string session = dir() + "/" + name + "-session.zvr";
@@ -154,7 +156,9 @@ protected:
                                   << R"({"at":3,"do":"press","object":"PlayToday"})" << "\n";
         else
             std::ofstream(script) << R"({"at":3,"do":"press","object":"PlayGame"})" << "\n";
-        std::string command = std::string(ZV_BIN_DIR) + "/zelvora --headless --scene 'Main Menu' --autoplay" +
+        std::ofstream(script, std::ios::app) << steering;
+        std::string command = std::string(ZV_BIN_DIR) + "/zelvora --headless --scene 'Main Menu'" +
+                              (steering.empty() ? " --autoplay" : "") +
                               " --seconds " + std::to_string(seconds) + " --seed " + std::to_string(seed) +
                               " --script " + script + " --data-dir " + data + " --record-run " + file +
                               " --record " + session + " --backend http://127.0.0.1:" + std::to_string(port()) +
@@ -441,6 +445,55 @@ TEST_P(VerifiedRuns, TheDayKeysOfADayShareTheDaysSeedAndOnlyAPlayersFirstIsRanke
     // Every process of one database derives the same seed: the secret is the database's.
     restart();
     EXPECT_EQ(dayKey(second)["Seed"], tomorrow["Seed"]);
+}
+
+TEST_P(VerifiedRuns, ADaysRunWatchedAndSentAgainUnderAnotherKeyIsRefusedAsACopy) {
+    // Every player flies the day's sky: a verified run of the day, watched and re-keyed, would
+    // re-play to its score under any player's key of that day.
+    RecordedRun run = record("day-pilot", 40, 1, "", true);
+    // The bot flies one day's sky alike every time: the rival flies by hand.
+    RecordedRun rival = record("day-rival", 40, 2, "", true,
+                               R"({"at":5,"do":"drag","dx":-200,"dy":300})" "\n"
+                               R"({"at":9,"do":"drag","dx":350,"dy":-100})" "\n");
+    ASSERT_GT(run.score, 0);
+    std::string pilot = deviceTicket(run.customId);
+    json verdict = settled(pilot, submit(pilot, run.recording, run.score, run.key.key).body["RunId"]);
+    ASSERT_EQ(verdict["Status"], "Verified") << verdict.dump();
+
+    std::string thief = deviceTicket("thief-device");
+    Reply watched = post("/v1/runs/recording", {{"StatisticName", "Daily"}, {"Position", 0}}, thief);
+    ASSERT_EQ(watched.status, 200) << watched.body.dump();
+    ASSERT_EQ(watched.body["Recording"], base64(run.recording)) << "what WATCH hands anyone";
+    const struct {
+        const char* what;
+        Edit edit;
+    } copies[] = {
+        {"as watched", {}},
+        {"with a setting added", {.header = [](replay::RecordingHeader& h) { h.settings.emplace_back("pad", "1"); }}},
+        {"without its state samples", {.samples = false}},
+    };
+    for (const auto& copy : copies) {
+        Reply issued = post("/v1/runs/start", {{"Daily", true}}, thief);
+        ASSERT_EQ(issued.status, 200) << issued.body.dump();
+        const IssuedKey key{issued.body["Keys"][0]["RunKey"], std::stoull(issued.body["Keys"][0].value("Seed", "0"), nullptr, 16)};
+        ASSERT_EQ(key.seed, run.key.seed) << "the day's seed";
+        Reply sent = submit(thief, underKey(rewritten(run.recording, copy.edit), key), run.score, key.key);
+        ASSERT_EQ(sent.status, 200) << copy.what << ": " << sent.body.dump();
+        json copied = settled(thief, sent.body["RunId"]);
+        EXPECT_EQ(copied["Status"], "Refused") << copy.what << ": " << copied.dump();
+        EXPECT_EQ(copied["Code"], "RunCopied") << copy.what << ": " << copied.dump();
+    }
+
+    // Another player's own run of the day is its own.
+    std::string second = deviceTicket(rival.customId);
+    json own = settled(second, submit(second, rival.recording, rival.score, rival.key.key).body["RunId"]);
+    EXPECT_EQ(own["Status"], "Verified") << own.dump();
+    for (const char* name : {"Daily", "HighScore"}) {
+        Reply shown = post("/v1/leaderboard", {{"StatisticName", name}}, thief);
+        ASSERT_EQ(shown.status, 200) << shown.body.dump();
+        EXPECT_EQ(shown.body["Leaderboard"].size(), 2u) << name << ": " << shown.body.dump();
+        EXPECT_FALSE(shown.body.contains("Player")) << name << ": the thief is on no board";
+    }
 }
 
 /// The run ids in the verdict lines of `lines`, in the order the verdicts were kept.
