@@ -205,7 +205,9 @@ bool SqliteStore::linkDevice(const std::string& deviceHash, const std::string& f
         auto logins = writer_.query("SELECT 1 FROM device_logins WHERE player_id = ?1 "
                                     "UNION ALL SELECT 1 FROM email_logins WHERE player_id = ?1");
         if (logins.bind(1, fromPlayer).step()) return true; // still played from elsewhere: kept apart
-        // Nothing logs in as the old player any more: what it reached goes with the device.
+        // Nothing logs in as the old player any more: what it reached goes with the device, and
+        // so do the run keys it was issued, which the device holds in its stock.
+        writer_.query("UPDATE run_keys SET player_id = ? WHERE player_id = ?").bind(1, toPlayer).bind(2, fromPlayer).run();
         writer_
             .query("INSERT INTO statistics (player_id, name, value, reached, run_id) "
                    "SELECT ?, name, value, reached, run_id FROM statistics WHERE player_id = ? "

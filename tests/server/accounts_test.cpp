@@ -510,6 +510,23 @@ TEST_P(Accounts, RegisteringFromADeviceLinksItAndAnOwnedAccountKeepsItsBetterSco
     EXPECT_EQ(rows[1]["PlayerId"], moved.body["PlayerId"]);
 }
 
+TEST_P(Accounts, ADeviceBroughtToAnAccountBringsTheRunKeysOfItsStock) {
+    std::string device = deviceTicket("phone-keys");
+    Reply stock = post("/v1/runs/start", {{"Count", 2}}, device);
+    ASSERT_EQ(stock.status, 200) << stock.body.dump();
+    Reply made = post("/v1/register",
+                      {{"Email", "keys@example.com"}, {"Password", "secret-1"}, {"CustomId", "phone-keys"}}, device);
+    ASSERT_EQ(made.status, 200) << made.body.dump();
+    const std::string account = made.body["SessionTicket"].get<std::string>();
+    // A run played under a key of the stock is the account's now: its key is taken, and only
+    // then is the (empty) recording looked at.
+    for (const json& key : stock.body["Keys"])
+        EXPECT_EQ(post("/v1/runs/submit", {{"Score", 10}, {"RunKey", key["RunKey"]}, {"Recording", "AAAA"}}, account)
+                      .code(),
+                  "InvalidRecording")
+            << key.dump();
+}
+
 TEST_P(Accounts, OneSourceMakesAFewNewAccountsAnHourAndDevicesSeenBeforeAlwaysLogIn) {
     options.accountsPerSourceHour = 4;
     restart();
