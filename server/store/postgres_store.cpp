@@ -50,6 +50,7 @@ constexpr Statement statements[] = {
                              "reached = excluded.reached, run_id = excluded.run_id "
                              "WHERE excluded.value > statistics.value"},
     {"keys_hand_over", "UPDATE run_keys SET player_id = $2 WHERE player_id = $1"},
+    {"runs_hand_over", "UPDATE runs SET player_id = $2 WHERE player_id = $1"},
     {"statistics_drop", "DELETE FROM statistics WHERE player_id = $1"},
     {"name_hand_over", "UPDATE players SET display_name = (SELECT display_name FROM players WHERE id = $1) "
                        "WHERE id = $2 AND display_name IS NULL"},
@@ -395,8 +396,11 @@ bool PostgresStore::linkDevice(const std::string& deviceHash, const std::string&
         if (fromPlayer == toPlayer) return true;
         if (rows(db.run("player_logins", {fromPlayer})) > 0) return true; // still played from elsewhere
         // Nothing logs in as the old player any more: what it reached goes with the device, and
-        // so do the run keys it was issued, which the device holds in its stock.
+        // so do the run keys it was issued, which the device holds in its stock, and the runs it
+        // sent. A run a verifier holds is moved once its verdict is in (the row stays locked till
+        // then), so the statistics handed over next hold that verdict too.
         db.run("keys_hand_over", {fromPlayer, toPlayer});
+        db.run("runs_hand_over", {fromPlayer, toPlayer});
         db.run("statistics_hand_over", {fromPlayer, toPlayer});
         db.run("statistics_drop", {fromPlayer});
         db.run("name_hand_over", {fromPlayer, toPlayer});

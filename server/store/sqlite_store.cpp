@@ -206,8 +206,10 @@ bool SqliteStore::linkDevice(const std::string& deviceHash, const std::string& f
                                     "UNION ALL SELECT 1 FROM email_logins WHERE player_id = ?1");
         if (logins.bind(1, fromPlayer).step()) return true; // still played from elsewhere: kept apart
         // Nothing logs in as the old player any more: what it reached goes with the device, and
-        // so do the run keys it was issued, which the device holds in its stock.
+        // so do the run keys it was issued, which the device holds in its stock, and the runs it
+        // sent (a verdict still to come lands with the account).
         writer_.query("UPDATE run_keys SET player_id = ? WHERE player_id = ?").bind(1, toPlayer).bind(2, fromPlayer).run();
+        writer_.query("UPDATE runs SET player_id = ? WHERE player_id = ?").bind(1, toPlayer).bind(2, fromPlayer).run();
         writer_
             .query("INSERT INTO statistics (player_id, name, value, reached, run_id) "
                    "SELECT ?, name, value, reached, run_id FROM statistics WHERE player_id = ? "
@@ -512,8 +514,11 @@ bool SqliteStore::verifyNext(const std::string& verifier,
             .bind(7, run->id)
             .run();
         if (verdict.verified) {
-            keepBest("statistics", run->playerId, {{RunRows::boardName, verdict.score}}, run->id);
-            if (!run->day.empty()) keepBest("statistics", run->playerId, {{RunRows::dayBoard(run->day), verdict.score}}, run->id);
+            // The run's player now: a device brought to an account meanwhile took its runs along.
+            auto owner = writer_.query("SELECT player_id FROM runs WHERE id = ?");
+            const std::string player = owner.bind(1, run->id).step() ? owner.text(0).value_or(run->playerId) : run->playerId;
+            keepBest("statistics", player, {{RunRows::boardName, verdict.score}}, run->id);
+            if (!run->day.empty()) keepBest("statistics", player, {{RunRows::dayBoard(run->day), verdict.score}}, run->id);
         }
     });
     return true;

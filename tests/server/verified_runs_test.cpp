@@ -496,6 +496,26 @@ TEST_P(VerifiedRuns, ADaysRunWatchedAndSentAgainUnderAnotherKeyIsRefusedAsACopy)
     }
 }
 
+TEST_P(VerifiedRuns, ARunSentBeforeItsDeviceWasBroughtToAnAccountIsTheAccounts) {
+    options.verifiers = 0; // the run waits while its device moves
+    restart();
+    RecordedRun run = record("mover", 20);
+    std::string device = deviceTicket(run.customId);
+    Reply sent = submit(device, run.recording, run.score, run.key.key);
+    ASSERT_EQ(sent.status, 200) << sent.body.dump();
+    Reply made = post("/v1/register",
+                      {{"Email", "mover@example.com"}, {"Password", "secret-1"}, {"CustomId", run.customId}}, device);
+    ASSERT_EQ(made.status, 200) << made.body.dump();
+    const std::string account = made.body["SessionTicket"];
+    options.verifiers = 2;
+    restart();
+    json verdict = settled(account, sent.body["RunId"]);
+    EXPECT_EQ(verdict["Status"], "Verified") << "the account asks after the device's run: " << verdict.dump();
+    json rows = board(account);
+    ASSERT_EQ(rows.size(), 1u) << rows.dump();
+    EXPECT_EQ(rows[0]["PlayerId"], made.body["PlayerId"]) << "the verdict lands with the account";
+}
+
 /// The run ids in the verdict lines of `lines`, in the order the verdicts were kept.
 std::vector<std::int64_t> verdictOrder(const std::vector<std::string>& lines) {
     std::vector<std::int64_t> order;
