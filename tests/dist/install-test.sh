@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and tries what was installed, as a player and an admin
 # would: the file list, the desktop entry and metainfo, the icon sizes, the man pages against
-# each program's --help, --version, the installed service's health endpoint, and the installed
-# game run headless against that service with its settings.ini in the XDG config folder.
+# each program's --help, --version, the installed service's health endpoint, the re-player both
+# service programs find by themselves (the verifier on a throwaway PostgreSQL cluster), and the
+# installed game run headless against that service with its settings.ini in the XDG config folder.
 #   install-test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
 version=$2
 root=$(mktemp -d "${TMPDIR:-/tmp}/zelvora-install-XXXXXX")
 server_pid=
+verifier_pid=
+pg_cluster=$(cd "$(dirname "$0")/../.." && pwd)/tools/pg-cluster.sh
 cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  for pid in $server_pid $verifier_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  [ ! -d "$root/cluster" ] || bash "$pg_cluster" stop "$root/cluster" >/dev/null 2>&1 || true
   rm -rf "$root"
 }
 trap cleanup EXIT
@@ -125,6 +129,22 @@ port=$(awk '/^port /{print $2}' "$root/server.out")
 # It found the installed re-player by itself, as the packaged units leave it to.
 grep -q "listening on .*, runs re-played by $replayer\$" "$root/server.err" ||
   { cat "$root/server.err" >&2; fail "zelvora-server does not re-play runs with the installed re-player"; }
+# So does the installed verifier, which shares a PostgreSQL queue.
+[ "$(id -u)" -eq 0 ] && chmod o+x "$root" # the cluster runs as another user under root
+database=$(bash "$pg_cluster" start "$root/cluster") || fail "the PostgreSQL cluster did not start"
+ZELVORA_SERVER_DB=$database "$prefix/sbin/zelvora-verifier" --name installed 2>"$root/verifier.err" &
+verifier_pid=$!
+for _ in $(seq 100); do
+  grep -q "waiting for runs" "$root/verifier.err" && break
+  kill -0 "$verifier_pid" 2>/dev/null || { cat "$root/verifier.err" >&2; fail "zelvora-verifier did not start"; }
+  sleep 0.1
+done
+grep -q "verifier installed waiting for runs, re-played by $replayer\$" "$root/verifier.err" ||
+  { cat "$root/verifier.err" >&2; fail "zelvora-verifier does not re-play runs with the installed re-player"; }
+grep -q "cannot run the re-player" "$root/verifier.err" && { cat "$root/verifier.err" >&2; fail "zelvora-verifier cannot run it"; }
+kill -TERM "$verifier_pid"
+wait "$verifier_pid" || fail "zelvora-verifier did not stop cleanly on SIGTERM"
+verifier_pid=
 exec 3<>"/dev/tcp/127.0.0.1/$port"
 printf 'GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
 answer=$(cat <&3)
