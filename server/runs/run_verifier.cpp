@@ -285,6 +285,11 @@ RunVerdict RunVerifier::replay(const QueuedRun& run) const {
     if (ending.signal != 0)
         return refused(0, "VerificationFailed",
                        "the re-play crashed (signal " + std::to_string(ending.signal) + ")");
+    // 126 and 127 are the program's start failing (not executable, a library missing, as the
+    // loader and the exec above say): the verifier's fault, not the run's, so the run stays queued.
+    if (ending.exitCode == 126 || ending.exitCode == 127)
+        throw std::runtime_error("the re-player " + limits_.replayer + " could not start (status " +
+                                 std::to_string(ending.exitCode) + ")");
     if (ending.exitCode == 1) return refused(0, "ScoreNotReproduced", "the re-play left the recorded run");
     if (ending.exitCode == 2) return refused(0, "InvalidRecording", "the re-play refused the recording");
     if (ending.exitCode != 0)

@@ -496,6 +496,37 @@ TEST_P(VerifiedRuns, ADaysRunWatchedAndSentAgainUnderAnotherKeyIsRefusedAsACopy)
     }
 }
 
+TEST_P(VerifiedRuns, ARunWaitsWhileItsReplayerCannotStartAndIsVerifiedOnceItCan) {
+    const std::string real = options.replayer, broken = dir() + "/broken-replayer";
+    std::ofstream(broken) << "#!/bin/sh\nexit 127\n"; // as the loader ends a program whose library is missing
+    ASSERT_EQ(chmod(broken.c_str(), 0755), 0);
+    const struct {
+        const char* what;
+        std::string replayer;
+    } faults[] = {{"missing", dir() + "/no-such-replayer"}, {"unable to load", broken}};
+    for (const auto& fault : faults) {
+        options.replayer = fault.replayer;
+        restart();
+        RecordedRun run = record(std::string("waiting-") + (&fault == faults ? "1" : "2"), 20);
+        std::string pilot = deviceTicket(run.customId);
+        Reply sent = submit(pilot, run.recording, run.score, run.key.key);
+        ASSERT_EQ(sent.status, 200) << fault.what << ": " << sent.body.dump();
+        // A verifier's try is said in the log; the run is not judged by it.
+        bool tried = false;
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !tried && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+            for (const std::string& line : logLines())
+                tried = tried || (line.starts_with("verifier ") && line.find(fault.replayer) != std::string::npos);
+        EXPECT_TRUE(tried) << fault.what;
+        EXPECT_EQ(post("/v1/runs/status", {{"RunId", sent.body["RunId"]}}, pilot).body["Status"], "Queued")
+            << fault.what << ": the re-player's fault is not the run's";
+        options.replayer = real;
+        restart();
+        EXPECT_EQ(settled(pilot, sent.body["RunId"])["Status"], "Verified") << fault.what;
+    }
+}
+
 TEST_P(VerifiedRuns, ARunSentBeforeItsDeviceWasBroughtToAnAccountIsTheAccounts) {
     options.verifiers = 0; // the run waits while its device moves
     restart();
