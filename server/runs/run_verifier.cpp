@@ -193,16 +193,8 @@ std::optional<replay::RecordingReader> readerOf(const std::string& base64, const
     return reader;
 }
 
-/// The state sample a recording holds after `frame` frames, if any.
-std::optional<replay::StateSample> sampleAfter(replay::RecordingReader& reader, std::int64_t frame) {
-    reader.rewind();
-    for (auto next = reader.next(); next != replay::RecordingReader::Next::End; next = reader.next())
-        if (next == replay::RecordingReader::Next::Sample && reader.sample().frame == frame) return reader.sample();
-    return std::nullopt;
-}
-
 RunVerdict refused(std::int32_t score, const char* code, std::string message) {
-    return RunVerdict{false, score, code, std::move(message)};
+    return RunVerdict{false, score, code, std::move(message), {}};
 }
 
 } // namespace
@@ -244,30 +236,32 @@ bool RunVerifier::canReplay() const { return access(limits_.replayer.c_str(), X_
 
 RunVerdict RunVerifier::judge(const QueuedRun& run, const EarlierRuns& earlier) const {
     RunVerdict verdict = replay(run);
-    if (!verdict.verified) return verdict;
+    if (!verdict.verified || !run.daySeed) return verdict; // any other key's seed is its own
     // Every player of a day flies under the day's seed: a verified run of the day, watched and
-    // sent again under another key, re-plays as it did. It passes through the very state at its
-    // last sample that the earlier run did (edits that leave every sample as it was change
-    // nothing the re-play checks); two runs played apart do not (two that never touched the
-    // screen are one run).
+    // sent again under another key, re-plays as it did, cut short or not. It passes through the
+    // very state at its last sample that the earlier run did after as many frames (edits that
+    // leave the samples as they were change nothing the re-play checks); two runs played apart
+    // do not (two that never touched the screen are one run).
     std::optional<replay::RecordingReader> reader = readerOf(run.recording, limits_);
     if (!reader) return refused(verdict.score, "InvalidRecording", "the recording does not read");
     const std::int64_t last = reader->frames() / replay::kSampleEveryFrames * replay::kSampleEveryFrames;
+    std::optional<replay::StateSample> state;
+    reader->rewind();
+    for (auto next = reader->next(); next != replay::RecordingReader::Next::End; next = reader->next()) {
+        // One state a sampled frame: at most the frames' count over kSampleEveryFrames of them.
+        const std::int64_t frame = reader->sample().frame;
+        if (next != replay::RecordingReader::Next::Sample || frame % replay::kSampleEveryFrames != 0 ||
+            (!verdict.states.empty() && frame <= verdict.states.back().first))
+            continue;
+        verdict.states.emplace_back(frame, reader->sample().hash());
+        if (reader->sample().frame == last) state = reader->sample();
+    }
     if (last == 0) return verdict; // a few seconds of play
-    const std::vector<std::string> alike = earlier(verdict.score);
-    if (alike.empty()) return verdict;
-    // The game writes a sample every kSampleEveryFrames frames: a run without the one it ends
-    // on cannot be told from the runs it scores like.
-    std::optional<replay::StateSample> state = sampleAfter(*reader, last);
-    if (!state)
-        return refused(verdict.score, "RunCopied",
-                       "the run lacks the state sample after frame " + std::to_string(last) +
-                           ", which would tell it from a run verified before with its score");
-    for (const std::string& recording : alike) {
-        std::optional<replay::RecordingReader> before = readerOf(recording, limits_);
-        std::optional<replay::StateSample> then = before ? sampleAfter(*before, last) : std::nullopt;
-        if (then && then->hash() == state->hash())
-            return refused(verdict.score, "RunCopied", "the run is one verified before, sent again under another key");
+    if (state ? earlier(last, state->hash()) : earlier(last, std::nullopt)) {
+        verdict = refused(verdict.score, "RunCopied",
+                          state ? "the run is one verified before, sent again under another key"
+                                : "the run lacks the state sample after frame " + std::to_string(last) +
+                                      ", which would tell it from a run verified before under its seed");
     }
     return verdict;
 }
@@ -305,7 +299,7 @@ RunVerdict RunVerifier::replay(const QueuedRun& run) const {
         return refused(played, "ScoreNotReproduced",
                        "the re-play scores " + std::to_string(played) + ", not the claimed " +
                            std::to_string(run.claimed));
-    return RunVerdict{true, played, "", ""};
+    return RunVerdict{true, played, "", "", {}};
 }
 
 } // namespace zv::server

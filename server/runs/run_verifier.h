@@ -46,10 +46,11 @@ public:
     int cpuSecondsFor(double gameSeconds) const;
     /// Re-plays `run` under its key's seed (not one read from its file) and compares its score
     /// with the claim. A run that reproduces it and passes through the same state at its last
-    /// sample as one of the `earlier` runs of its seed and score (or lacks that sample while
-    /// there are such runs) is that run again, sent under another key (a day's run, whose seed
-    /// every player shares): it is refused `RunCopied`. A re-play that
-    /// fails to start (no executable, no temporary file) throws: the run stays queued.
+    /// sample as a run verified before under its seed did after as many frames (or lacks that
+    /// sample where such a run has one) is that run again, sent under another key (a day's run,
+    /// whose seed every player shares): it is refused `RunCopied`. A verified run's sampled
+    /// states come with its verdict, to be kept. A re-play that fails to start (no executable,
+    /// no temporary file) throws: the run stays queued.
     RunVerdict judge(const QueuedRun& run, const EarlierRuns& earlier) const;
     /// Whether the re-player is there to be run.
     bool canReplay() const;

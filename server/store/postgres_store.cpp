@@ -104,9 +104,12 @@ constexpr Statement statements[] = {
     {"run_status", "SELECT state, claimed, score, code, message, day FROM runs WHERE id = $1 AND player_id = $2"},
     // The row stays locked until the verdict commits: a verifier that dies meanwhile drops its
     // connection, its transaction rolls back and the run is queued again for the others.
-    {"run_take", "SELECT id, player_id, recording, claimed, cpu_seconds, seed, day FROM runs "
-                 "WHERE state = 'queued' ORDER BY turn, id LIMIT 1 FOR UPDATE SKIP LOCKED"},
-    {"runs_alike", "SELECT recording FROM runs WHERE seed = $1 AND score = $2 AND state = 'verified' AND id <> $3"},
+    {"run_take", "SELECT id, player_id, recording, claimed, cpu_seconds, seed, day, "
+                 "EXISTS (SELECT 1 FROM run_keys AS k WHERE k.run_key = runs.run_key AND k.day <> '') FROM runs "
+                 "WHERE state = 'queued' ORDER BY turn, id LIMIT 1 FOR UPDATE OF runs SKIP LOCKED"},
+    {"run_passed", "SELECT 1 FROM run_states WHERE seed = $1 AND frame = $2 AND ($3::text IS NULL OR state = $3) "
+                   "AND run_id <> $4 LIMIT 1"},
+    {"run_state_add", "INSERT INTO run_states (seed, frame, state, run_id) VALUES ($1, $2, $3, $4)"},
     {"run_settle", "UPDATE runs SET state = $2, score = $3, code = $4, message = $5, settled_at = $6, "
                    "verifier = $7, recording = CASE WHEN $2 = 'verified' THEN recording ELSE '' END WHERE id = $1"},
     {"board", "SELECT s.player_id, p.display_name, s.value FROM statistics AS s "
@@ -576,19 +579,22 @@ bool PostgresStore::verifyNext(const std::string& verifier,
                       static_cast<std::int32_t>(number(taken, 0, 3)),
                       static_cast<int>(number(taken, 0, 4)),
                       RunRows::seed(field(taken, 0, 5).value_or("")),
-                      field(taken, 0, 6).value_or("")};
+                      field(taken, 0, 6).value_or(""),
+                      field(taken, 0, 7).value_or("f") == "t"};
         taken.reset();
-        const EarlierRuns earlier = [&](std::int32_t score) {
-            Result found = db.run("runs_alike", {RunRows::seedText(run.seed), std::to_string(score), std::to_string(run.id)});
-            std::vector<std::string> recordings;
-            for (int row = 0; row < rows(found); ++row) recordings.push_back(field(found, row, 0).value_or(""));
-            return recordings;
+        const EarlierRuns earlier = [&](std::int64_t frame, std::optional<std::uint64_t> state) {
+            return rows(db.run("run_passed", {RunRows::seedText(run.seed), std::to_string(frame),
+                                              state ? std::optional(RunRows::seedText(*state)) : std::nullopt,
+                                              std::to_string(run.id)})) > 0;
         };
         RunVerdict verdict = judge(run, earlier);
         db.run("run_settle", {std::to_string(run.id), verdict.verified ? "verified" : "refused",
                               std::to_string(verdict.score), verdict.code, verdict.message, std::to_string(now),
                               verifier});
         if (verdict.verified) {
+            for (const auto& [frame, state] : run.daySeed ? verdict.states : decltype(verdict.states){})
+                db.run("run_state_add", {RunRows::seedText(run.seed), std::to_string(frame), RunRows::seedText(state),
+                                         std::to_string(run.id)});
             db.run("statistic_best", {run.playerId, RunRows::boardName, std::to_string(verdict.score),
                                       std::to_string(run.id)});
             if (!run.day.empty())

@@ -189,6 +189,15 @@ ALTER TABLE statistics ADD COLUMN run_id BIGINT;
     {"the verified runs by their seed and score", R"sql(
 CREATE INDEX runs_verified_by_seed ON runs (seed, score) WHERE state = 'verified';
 )sql"},
+    {"the states the verified runs passed through (run_states)", R"sql(
+CREATE TABLE run_states (
+    seed TEXT NOT NULL,
+    frame BIGINT NOT NULL,
+    state TEXT NOT NULL,
+    run_id BIGINT NOT NULL);
+CREATE INDEX run_states_passed ON run_states (seed, frame, state);
+DROP INDEX runs_verified_by_seed;
+)sql"},
 };
 
 /// The words the stores spell their own way.

@@ -467,7 +467,8 @@ bool SqliteStore::verifyNext(const std::string& verifier,
     {
         std::lock_guard lock(taking_);
         read([&](SqliteConnection& db) {
-            auto q = db.query("SELECT id, player_id, recording, claimed, cpu_seconds, seed, day FROM runs "
+            auto q = db.query("SELECT id, player_id, recording, claimed, cpu_seconds, seed, day, "
+                              "EXISTS (SELECT 1 FROM run_keys AS k WHERE k.run_key = runs.run_key AND k.day <> '') FROM runs "
                               "WHERE state = 'queued' ORDER BY turn, id LIMIT ?");
             q.bind(1, static_cast<std::int64_t>(taken_.size() + 1));
             while (!run && q.step())
@@ -478,7 +479,8 @@ bool SqliteStore::verifyNext(const std::string& verifier,
                                     static_cast<std::int32_t>(q.integer(3)),
                                     static_cast<int>(q.integer(4)),
                                     RunRows::seed(q.text(5).value_or("")),
-                                    q.text(6).value_or("")};
+                                    q.text(6).value_or(""),
+                                    q.integer(7) != 0};
         });
         if (!run) return false;
         taken_.insert(run->id);
@@ -491,13 +493,16 @@ bool SqliteStore::verifyNext(const std::string& verifier,
             store.taken_.erase(id);
         }
     } release{*this, run->id};
-    const EarlierRuns earlier = [&](std::int32_t score) {
+    const EarlierRuns earlier = [&](std::int64_t frame, std::optional<std::uint64_t> state) {
         return read([&](SqliteConnection& db) {
-            auto q = db.query("SELECT recording FROM runs WHERE seed = ? AND score = ? AND state = 'verified' AND id <> ?");
-            q.bind(1, RunRows::seedText(run->seed)).bind(2, std::int64_t{score}).bind(3, run->id);
-            std::vector<std::string> recordings;
-            while (q.step()) recordings.push_back(q.text(0).value_or(""));
-            return recordings;
+            auto q = db.query("SELECT 1 FROM run_states WHERE seed = ?1 AND frame = ?2 AND (?3 IS NULL OR state = ?3) "
+                              "AND run_id <> ?4 LIMIT 1");
+            q.bind(1, RunRows::seedText(run->seed)).bind(2, frame).bind(4, run->id);
+            if (state)
+                q.bind(3, RunRows::seedText(*state));
+            else
+                q.bindNull(3);
+            return q.step();
         });
     };
     RunVerdict verdict = judge(*run, earlier);
@@ -517,6 +522,13 @@ bool SqliteStore::verifyNext(const std::string& verifier,
             // The run's player now: a device brought to an account meanwhile took its runs along.
             auto owner = writer_.query("SELECT player_id FROM runs WHERE id = ?");
             const std::string player = owner.bind(1, run->id).step() ? owner.text(0).value_or(run->playerId) : run->playerId;
+            for (const auto& [frame, state] : run->daySeed ? verdict.states : decltype(verdict.states){})
+                writer_.query("INSERT INTO run_states (seed, frame, state, run_id) VALUES (?, ?, ?, ?)")
+                    .bind(1, RunRows::seedText(run->seed))
+                    .bind(2, frame)
+                    .bind(3, RunRows::seedText(state))
+                    .bind(4, run->id)
+                    .run();
             keepBest("statistics", player, {{RunRows::boardName, verdict.score}}, run->id);
             if (!run->day.empty()) keepBest("statistics", player, {{RunRows::dayBoard(run->day), verdict.score}}, run->id);
         }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zv::server {
@@ -129,11 +130,12 @@ struct QueuedRun {
     int cpuSeconds = 0;       ///< the CPU time its re-play may take
     std::uint64_t seed = 0;   ///< the seed of its key, which it is re-played under
     std::string day;          ///< a ranked day's run's day
+    bool daySeed = false;     ///< played under a day's key (ranked or not): the seed every player of that day flies
 };
 
-/// The recordings (base64) of the runs verified before under a queued run's seed that scored
-/// `score`: the runs a re-play that scored so may be a copy of.
-using EarlierRuns = std::function<std::vector<std::string>(std::int32_t score)>;
+/// Whether a run verified before under a queued run's seed passed through the state `state`
+/// (a sample's hash) after `frame` frames; with no state, whether one was sampled there at all.
+using EarlierRuns = std::function<bool(std::int64_t frame, std::optional<std::uint64_t> state)>;
 
 /// A board's row with the verified recording behind it.
 struct BoardRun {
@@ -147,6 +149,9 @@ struct RunVerdict {
     std::int32_t score = 0; ///< the re-played score; 0 when the re-play did not end
     std::string code;       ///< the refusal's machine code; empty when verified
     std::string message;    ///< readable English
+    /// A verified run's sampled states (frame, sample hash), kept with it: a later run that passes
+    /// through one of them under the same seed is this run again.
+    std::vector<std::pair<std::int64_t, std::uint64_t>> states;
 };
 
 /// A submitted run as its player may read it.

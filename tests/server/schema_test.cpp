@@ -149,7 +149,7 @@ protected:
     }
 };
 
-const std::vector<std::vector<std::string>> everyVersion = {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"8"}, {"9"}};
+const std::vector<std::vector<std::string>> everyVersion = {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"8"}, {"9"}, {"10"}};
 
 TEST_P(StoreUpgrade, ADatabaseOfBeforeMigratesAndKeepsItsRows) {
     options.databasePath = databaseOfBefore();
@@ -198,7 +198,7 @@ TEST_P(StoreUpgrade, ADatabaseOfBeforeMigratesAndKeepsItsRows) {
 TEST_P(StoreUpgrade, ADatabaseOfANewerBuildIsRefused) {
     std::string database = otherDatabase();
     writeDatabase(database, "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY);"
-                            "INSERT INTO schema_migrations (version) VALUES (1), (2), (3), (4), (5), (6), (7), (8), (9), (10);");
+                            "INSERT INTO schema_migrations (version) VALUES (1), (2), (3), (4), (5), (6), (7), (8), (9), (10), (11);");
     server::ServiceOptions newer = options;
     newer.databasePath = database;
     server::BackendService service;
@@ -206,12 +206,12 @@ TEST_P(StoreUpgrade, ADatabaseOfANewerBuildIsRefused) {
         service.start(newer);
         ADD_FAILURE() << "the service started on a database it does not know";
     } catch (const std::runtime_error& refused) {
-        EXPECT_NE(std::string(refused.what()).find("schema version 10 is newer"), std::string::npos)
+        EXPECT_NE(std::string(refused.what()).find("schema version 11 is newer"), std::string::npos)
             << refused.what();
     }
     options.databasePath = database;
     EXPECT_EQ(readTable("SELECT version FROM schema_migrations ORDER BY version"),
-              (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"8"}, {"9"}, {"10"}}));
+              (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"8"}, {"9"}, {"10"}, {"11"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreUpgrade, bothStores, storeName);

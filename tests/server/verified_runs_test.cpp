@@ -53,6 +53,7 @@ struct Edit {
     std::function<void(int64_t, replay::RecordedFrame&)> frame = [](int64_t, replay::RecordedFrame&) {};
     std::function<void(replay::StateSample&)> sample = [](replay::StateSample&) {};
     bool samples = true; ///< false: the state samples are left out
+    int64_t frames = INT64_MAX; ///< the frames kept (and the samples among them)
 };
 Bytes rewritten(const Bytes& bytes, const Edit& edit) {
     replay::RecordingReader reader;
@@ -65,6 +66,7 @@ Bytes rewritten(const Bytes& bytes, const Edit& edit) {
     int64_t frame = 0;
     for (Next next; (next = reader.next()) != Next::End;) {
         if (next == Next::Frame) {
+            if (frame >= edit.frames) break;
             replay::RecordedFrame f = reader.frame();
             edit.frame(frame++, f);
             writer.frame(f.frameSeconds, f.touches, f.actions);
@@ -464,20 +466,30 @@ TEST_P(VerifiedRuns, ADaysRunWatchedAndSentAgainUnderAnotherKeyIsRefusedAsACopy)
     Reply watched = post("/v1/runs/recording", {{"StatisticName", "Daily"}, {"Position", 0}}, thief);
     ASSERT_EQ(watched.status, 200) << watched.body.dump();
     ASSERT_EQ(watched.body["Recording"], base64(run.recording)) << "what WATCH hands anyone";
+    // Cut short where the game sampled it, the copy claims the score sampled there.
+    const int64_t cut = 3 * replay::kSampleEveryFrames;
+    int scoreAtCut = -1;
+    rewritten(run.recording, {.sample = [&](replay::StateSample& s) {
+                  if (s.frame == cut) scoreAtCut = s.score;
+              }});
+    ASSERT_GE(scoreAtCut, 0);
     const struct {
         const char* what;
         Edit edit;
+        int claim;
     } copies[] = {
-        {"as watched", {}},
-        {"with a setting added", {.header = [](replay::RecordingHeader& h) { h.settings.emplace_back("pad", "1"); }}},
-        {"without its state samples", {.samples = false}},
+        {"as watched", {}, run.score},
+        {"with a setting added", {.header = [](replay::RecordingHeader& h) { h.settings.emplace_back("pad", "1"); }},
+         run.score},
+        {"without its state samples", {.samples = false}, run.score},
+        {"cut short", {.frames = cut}, scoreAtCut},
     };
     for (const auto& copy : copies) {
         Reply issued = post("/v1/runs/start", {{"Daily", true}}, thief);
         ASSERT_EQ(issued.status, 200) << issued.body.dump();
         const IssuedKey key{issued.body["Keys"][0]["RunKey"], std::stoull(issued.body["Keys"][0].value("Seed", "0"), nullptr, 16)};
         ASSERT_EQ(key.seed, run.key.seed) << "the day's seed";
-        Reply sent = submit(thief, underKey(rewritten(run.recording, copy.edit), key), run.score, key.key);
+        Reply sent = submit(thief, underKey(rewritten(run.recording, copy.edit), key), copy.claim, key.key);
         ASSERT_EQ(sent.status, 200) << copy.what << ": " << sent.body.dump();
         json copied = settled(thief, sent.body["RunId"]);
         EXPECT_EQ(copied["Status"], "Refused") << copy.what << ": " << copied.dump();
