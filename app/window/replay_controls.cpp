@@ -1,5 +1,7 @@
 #include "app/window/replay_controls.h"
 
+#include "app/window/sdl_renderer.h"
+
 #include "platform/widgets.h"
 #include "platform/world.h"
 
@@ -65,6 +67,33 @@ int ReplayControls::advance(World& world, double wallSeconds, double& runSeconds
     }
     if (stepped == kMaxFramesAtOnce) owed_ = 0;
     return stepped;
+}
+
+std::string ReplayView::banner() const {
+    const char* state = controls_.over()     ? "REPLAY OVER - Escape ends it"
+                        : controls_.paused() ? "REPLAY PAUSED - Space resumes"
+                        : controls_.fast()   ? "REPLAY FAST - F: normal speed"
+                                             : "REPLAY - Space: pause, F: fast";
+    return caption_.empty() ? std::string(state) : caption_ + " | " + state;
+}
+
+bool ReplayView::pass(World& world, double wallSeconds, double& runSeconds) {
+    const auto buttons = controls_.buttons();
+    renderer_.setBottomButtons(buttons[0], buttons[1], buttons[2]);
+    std::string line = banner();
+    renderer_.setBanner(line);
+    bool drawn = controls_.advance(world, wallSeconds, runSeconds) > 0;
+    if (drawn) drawnBanner_ = line;
+    // The frames were drawn under the state the pass began in: one that ended the recording
+    // left a picture that still says it plays.
+    line = banner();
+    if (line != drawnBanner_) {
+        renderer_.setBanner(line);
+        renderer_.render(world);
+        drawnBanner_ = std::move(line);
+        drawn = true;
+    }
+    return drawn;
 }
 
 } // namespace zv::app

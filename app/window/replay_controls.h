@@ -11,12 +11,15 @@
 #include <SDL.h>
 
 #include <array>
+#include <string>
 
 namespace zv {
 class World;
 }
 
 namespace zv::app {
+
+class SdlRenderer;
 
 class ReplayControls {
 public:
@@ -51,6 +54,28 @@ private:
     bool paused_ = false, fast_ = false, ended_ = false, over_ = false;
     bool pending_ = false; ///< the next frame's input is set and waits for its time
     double owed_ = 0;      ///< real seconds not yet played
+};
+
+/// The window's replay view: the state line over the top of the game screen (led by a caption,
+/// a watched run's player and score) and the buttons along the bottom, over the recorded frames.
+class ReplayView {
+public:
+    ReplayView(ReplayControls& controls, SdlRenderer& renderer, std::string caption)
+        : controls_(controls), renderer_(renderer), caption_(std::move(caption)) {}
+
+    /// One pass of the window's loop after its events: plays the recorded frames `wallSeconds`
+    /// cover, each drawn as it is stepped, and draws the picture again when what it says no
+    /// longer holds (paused, or played to its end in this pass). Returns whether a new picture
+    /// was drawn.
+    bool pass(World& world, double wallSeconds, double& runSeconds);
+    /// The state line as it is now, with the key that changes it.
+    std::string banner() const;
+
+private:
+    ReplayControls& controls_;
+    SdlRenderer& renderer_;
+    std::string caption_;
+    std::string drawnBanner_; ///< the state line on the picture last drawn
 };
 
 } // namespace zv::app

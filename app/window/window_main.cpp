@@ -263,6 +263,7 @@ bool playLoop(World& world, SDL_Window* window, WindowPlacement& placement, SDL_
 bool replayLoop(World& world, SDL_Window* window, WindowPlacement& placement, SDL_Renderer* sdl,
                 SdlRenderer& renderer, replay::Playback& playback, double& runSeconds, const std::string& caption) {
     ReplayControls controls(playback);
+    ReplayView view(controls, renderer, caption);
     Uint64 last = SDL_GetPerformanceCounter();
     std::string shownTitle;
     bool open = true;
@@ -277,15 +278,8 @@ bool replayLoop(World& world, SDL_Window* window, WindowPlacement& placement, SD
             } else if (!windowEvent(e, placement))
                 controls.handle(e);
         }
-        const auto buttons = controls.buttons();
-        renderer.setBottomButtons(buttons[0], buttons[1], buttons[2]);
         // The state shows on the game screen too, not only in a title bar that may not be there.
-        const char* banner = controls.over()     ? "REPLAY OVER - Escape ends it"
-                             : controls.paused() ? "REPLAY PAUSED - Space resumes"
-                             : controls.fast()   ? "REPLAY FAST - F: normal speed"
-                                                 : "REPLAY - Space: pause, F: fast";
-        renderer.setBanner(caption.empty() ? std::string(banner) : caption + " | " + banner);
-        bool drawn = controls.advance(world, frameTime(last), runSeconds) > 0;
+        const bool drawn = view.pass(world, frameTime(last), runSeconds);
         const char* title = controls.over()     ? "Zelvora - replay over (Escape ends it)"
                             : controls.paused() ? "Zelvora - replay paused (Space resumes)"
                             : controls.fast()   ? "Zelvora - replay, fast-forward (F: normal speed)"
@@ -293,10 +287,6 @@ bool replayLoop(World& world, SDL_Window* window, WindowPlacement& placement, SD
         if (shownTitle != title) {
             shownTitle = title;
             SDL_SetWindowTitle(window, title);
-            if (!drawn) { // paused or over: no new frame, so the banner is drawn on the last one
-                renderer.render(world);
-                drawn = true;
-            }
         }
         if (drawn)
             SDL_RenderPresent(sdl);

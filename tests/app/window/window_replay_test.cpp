@@ -5,6 +5,7 @@
 #include "scenes/scenes.h"
 #include "testing/harness.h"
 #include "tests/app/replay/replay_fixture.h"
+#include "tests/app/window/window_fixture.h"
 
 using namespace zv;
 using namespace zv::test;
@@ -47,6 +48,51 @@ TEST_F(ReplayTest, WindowReplayKeepsPaceAndItsKeysPauseFastForwardAndEnd) {
     EXPECT_FALSE(controls.ended());
     EXPECT_TRUE(controls.handle(key(SDLK_ESCAPE)));
     EXPECT_TRUE(controls.ended());
+}
+
+TEST_F(ReplayTest, TheReplaysPictureSaysWhenItIsPausedAndWhenItIsOver) {
+    zv::testing::startSdl();
+    const std::string file = path("run.zvr");
+    ASSERT_EQ(recordLevel(file, 2, 2).status, 0); // 120 frames of 1/60 s
+    replay::RecordingReader recording;
+    std::string error;
+    ASSERT_TRUE(recording.load(file, error)) << error;
+    replay::Playback playback(std::move(recording));
+    Harness h{scenes::registerAll, "Level"};
+    auto renderer = app::makeOffscreen(360, 640);
+    ASSERT_TRUE(renderer && renderer->ok());
+    h.world().setRenderer(renderer);
+    app::ReplayControls controls(playback);
+    app::ReplayView view(controls, *renderer, "WATCHING ACE - 120");
+    double runSeconds = 0;
+
+    // The strip over the top of the picture reads as if drawn with `line`.
+    const Rect strip{0, 606, 360, 34};
+    auto says = [&](const std::string& line) {
+        const RgbImage shown = zv::testing::frameOf(*renderer);
+        renderer->setBanner(line);
+        renderer->render(h.world());
+        const int differ = zv::testing::changedPixels(shown, zv::testing::frameOf(*renderer), strip);
+        renderer->setBanner(view.banner());
+        return differ == 0;
+    };
+    const std::string playing = "WATCHING ACE - 120 | REPLAY - Space: pause, F: fast";
+    ASSERT_TRUE(view.pass(h.world(), 1.0 / 60, runSeconds));
+    EXPECT_TRUE(says(playing));
+
+    controls.handle(key(SDLK_SPACE));
+    EXPECT_TRUE(view.pass(h.world(), 1.0 / 60, runSeconds)) << "no frame played, but the picture is new";
+    EXPECT_TRUE(says("WATCHING ACE - 120 | REPLAY PAUSED - Space resumes"));
+    EXPECT_FALSE(says(playing));
+    EXPECT_FALSE(view.pass(h.world(), 1.0 / 60, runSeconds)) << "nothing new while paused";
+
+    controls.handle(key(SDLK_SPACE));
+    controls.handle(key(SDLK_f));
+    for (int i = 0; i < 100 && !controls.over(); ++i) ASSERT_TRUE(view.pass(h.world(), 0.1, runSeconds));
+    ASSERT_TRUE(controls.over());
+    EXPECT_TRUE(says("WATCHING ACE - 120 | REPLAY OVER - Escape ends it"))
+        << "the pass that played the last frames leaves a picture that says the replay is over";
+    EXPECT_FALSE(view.pass(h.world(), 0.1, runSeconds)) << "the last picture stays";
 }
 
 TEST(GameOverReplay, TheGameOverPanelAsksTheFrontEndToReplayTheRun) {
