@@ -79,7 +79,7 @@ RecordingHeader Recorder::headerFor(World& world, const scenes::GameSettings& se
 }
 
 void Recorder::beginRun(const std::optional<RunKeyRecord>& key) {
-    endRun();
+    finishRun(false); // the level that begins it replaced the scene of the run before
     if (key && session_) session_->writer.runKey(*key);
     RecordingHeader h = template_;
     h.scene = world_.sceneName();
@@ -178,18 +178,28 @@ void Recorder::write(Track& track, double frameSeconds) {
 void Recorder::afterStep() {
     ++frames_;
     if (session_) write(*session_, frameSeconds_);
-    if (run_ && !runStarting_) write(*run_, frameSeconds_);
+    if (run_ && !runStarting_) {
+        write(*run_, frameSeconds_);
+        run_->scoreLeft = levelScore(world_);
+    }
     runStarting_.reset();
     actions_.clear();
     stepping_ = false;
 }
 
-std::vector<uint8_t> Recorder::seal(Track& track) {
+std::vector<uint8_t> Recorder::seal(Track& track, bool stateThere) {
     if (track.sampled != track.writer.frames()) {
-        const StateSample s = takeSample(world_, track.writer.frames());
-        track.writer.sample(s);
-        track.sampled = track.writer.frames();
-        track.lastScore = s.score;
+        if (stateThere) {
+            const StateSample s = takeSample(world_, track.writer.frames());
+            track.writer.sample(s);
+            track.sampled = track.writer.frames();
+            track.lastScore = s.score;
+        } else {
+            // The next scene has replaced what the last frames left: a sample now would be of
+            // that scene, and no re-play of the run would agree with it. The frames since the
+            // last sample go unsampled; the score is what their re-play comes to.
+            track.lastScore = track.scoreLeft;
+        }
     }
     return track.writer.finish();
 }
@@ -209,16 +219,18 @@ std::optional<RecordedRun> Recorder::runSoFar() {
     return run;
 }
 
-void Recorder::endRun() {
+void Recorder::endRun() { finishRun(true); }
+
+void Recorder::finishRun(bool stateThere) {
     if (!run_) return;
-    std::optional<RecordedRun> ended = runSoFar();
+    RecordedRun ended{seal(*run_, stateThere), run_->lastScore, run_->runKey};
     run_.reset();
     runStarting_.reset();
-    if (ended && runEnded) runEnded(std::move(*ended));
+    if (runEnded) runEnded(std::move(ended));
 }
 
 void Recorder::sceneLoaded(const std::string& name) {
-    endRun(); // a run ends with its scene
+    finishRun(false); // a run ends with its scene, which is gone by now
     if (next_) next_->sceneLoaded(name);
 }
 void Recorder::cloned(const GameObject& templ, const GameObject& clone) {

@@ -99,12 +99,17 @@ private:
         uint32_t firstGet = 0, firstBackend = 0; ///< requests made before it began
         int64_t sampled = 0;                    ///< the frame of its last sample
         int lastScore = -1;
+        int scoreLeft = -1; ///< the level's score as its last frame left it
         std::string runKey;
         bool masked = false; ///< typed texts are masked
     };
     void write(Track& track, double frameSeconds);
     void answered(const ServiceAnswer& a);
-    std::vector<uint8_t> seal(Track& track);
+    /// The recording so far, with a last sample when the last frame has none and its state is
+    /// still there to sample (`stateThere`); the score it ends with.
+    std::vector<uint8_t> seal(Track& track, bool stateThere = true);
+    /// Ends the run in progress; `stateThere` false when its scene is already gone.
+    void finishRun(bool stateThere);
 
     World& world_;
     WorldObserver* next_;

@@ -6,13 +6,25 @@
 
 namespace zv::replay {
 
+namespace {
+// The class-wide instances may belong to another world (tests run several in one process).
+const GameManager* levelOf(World& world) {
+    const GameManager* m = GameManager::Instance.get();
+    return m && &m->world() == &world ? m : nullptr;
+}
+} // namespace
+
+int32_t levelScore(World& world) {
+    const GameManager* m = levelOf(world);
+    return m ? m->score : -1;
+}
+
 StateSample takeSample(World& world, int64_t frame) {
     StateSample s;
     s.frame = frame;
     Random copy = world.random(); // a copy: sampling must not move the run's own generator
     s.random = copy.next();
-    // The class-wide instances may belong to another world (tests run several in one process).
-    if (const GameManager* m = GameManager::Instance.get(); m && &m->world() == &world) {
+    if (const GameManager* m = levelOf(world)) {
         s.score = m->score;
         s.coins = m->coins;
     }

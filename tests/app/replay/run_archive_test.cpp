@@ -2,7 +2,11 @@
 #include "app/replay/run_archive.h"
 #include "tests/app/replay/replay_fixture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace zv::test;
 using zv::replay::RunArchive;
@@ -40,4 +44,36 @@ TEST_F(ReplayTest, ArchiveThatCannotBeWrittenSaysSo) {
     std::string error;
     EXPECT_EQ(archive.save({1, 2, 3}, 0, 10, error), "");
     EXPECT_NE(error.find("cannot write the recording"), std::string::npos) << error;
+}
+
+// However a level run ends, the archive keeps it under the score it reached, and it plays back
+// to that score: the run the service is sent at the next login is one its re-play agrees with.
+TEST_F(ReplayTest, ARunLeftForAnotherSceneIsKeptWithItsScoreAndPlaysBackAsRecorded) {
+    struct Ending {
+        const char* how;
+        const char* script;
+    };
+    int n = 0;
+    for (const Ending& ending :
+         {Ending{"the pause panel's MAIN MENU", "{\"at\":40,\"do\":\"press\",\"object\":\"Paused\"}\n"
+                                                "{\"at\":40.5,\"do\":\"press\",\"object\":\"MainMenuPausePanel\"}\n"},
+          Ending{"RESTART on the game-over panel", "{\"at\":180,\"do\":\"press\",\"object\":\"Restart\"}\n"},
+          Ending{"TRIPLE COINS on the game-over panel", "{\"at\":180,\"do\":\"press\",\"object\":\"DoubleCoins\"}\n"}}) {
+        SCOPED_TRACE(ending.how);
+        const std::string folder = path("data" + std::to_string(++n)), script = path("end.jsonl");
+        std::filesystem::create_directories(folder);
+        writeBytes(script, std::vector<uint8_t>(ending.script, ending.script + std::strlen(ending.script)));
+        const Exit played = zelvora({"--scene", "Level", "--seed", "4", "--offline", "--data-dir", folder, "--script",
+                                     script, "--seconds", "182"});
+        ASSERT_EQ(played.status, 0) << played.err;
+        std::vector<std::string> kept = RunArchive(folder).runs();
+        ASSERT_FALSE(kept.empty());
+        std::sort(kept.begin(), kept.end()); // the first run began first
+        const std::string name = std::filesystem::path(kept.front()).stem().string();
+        const int score = std::stoi(name.substr(name.rfind('-') + 1));
+        EXPECT_GT(score, 0) << name;
+        const zv::app::HeadlessResult back = verify(kept.front());
+        EXPECT_EQ(back.status, 0) << back.error;
+        EXPECT_NE(back.summary.find("\"score\":" + std::to_string(score) + ","), std::string::npos) << back.summary;
+    }
 }
