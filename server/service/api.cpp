@@ -68,6 +68,16 @@ std::pair<std::string, std::uint64_t> Api::newKey() {
     return {RunKeys::newKey(), keyDraws_->random.next()};
 }
 
+std::string Api::newDaySecret() {
+    if (!keyDraws_) return RunKeys::newSecret();
+    // Drawn as the keys' seeds are, so that a headless run of the day plays the same sky under
+    // the same seed (on the same UTC day): the secret is the database's from then on.
+    std::lock_guard lock(keyDraws_->mutex);
+    std::string secret;
+    for (int part = 0; part < 4; ++part) secret += RunRows::seedText(keyDraws_->random.next());
+    return secret;
+}
+
 std::int64_t Api::now() const {
     if (options_.clock) return options_.clock();
     using namespace std::chrono;
@@ -401,7 +411,7 @@ std::string Api::startRuns(const std::string& body, const Caller& caller) {
         // Every player's key of the day carries the day's seed; the first of a player's counts.
         RunKeyRow key{newKey().first, playerId, 0, now(), RunKeys::dayKeyExpiry(now()), RunKeys::dayOf(now()),
                       true, std::nullopt};
-        key.seed = RunKeys::daySeed(store_.secret(RunKeys::daySecretName, RunKeys::newSecret()), key.day);
+        key.seed = RunKeys::daySeed(store_.secret(RunKeys::daySecretName, newDaySecret()), key.day);
         keys.push_back(shown(store_.addDayKey(key)));
     } else {
         std::vector<RunKeyRow> issued;

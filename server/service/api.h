@@ -122,6 +122,8 @@ private:
     std::unique_ptr<KeyDraws> keyDraws_;
     /// A new key and seed: at random, or the next of `keyDraws_`.
     std::pair<std::string, std::uint64_t> newKey();
+    /// A candidate for the secret the days' seeds are made with: at random, or from `keyDraws_`.
+    std::string newDaySecret();
 };
 
 } // namespace zv::server

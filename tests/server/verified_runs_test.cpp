@@ -7,6 +7,7 @@
 #include "recording/recording.h"
 #include "recording/recording_reader.h"
 #include "recording/recording_writer.h"
+#include "platform/paths.h"
 #include "services/backend_client.h"
 
 #include <fcntl.h>
@@ -557,6 +558,33 @@ TEST_P(VerifiedRuns, ARunSentBeforeItsDeviceWasBroughtToAnAccountIsTheAccounts) 
     json rows = board(account);
     ASSERT_EQ(rows.size(), 1u) << rows.dump();
     EXPECT_EQ(rows[0]["PlayerId"], made.body["PlayerId"]) << "the verdict lands with the account";
+}
+
+TEST(GamesOwnService, AHeadlessDayRunPlaysTheSameUnderTheSameSeed) {
+    // The game's own service in a headless run draws its keys from the run's seed, the day's
+    // secret too: two fresh data folders fly one day's sky.
+    const std::string dir = makeTempDir("zelvora-own-day");
+    const std::string script = dir + "/daily.jsonl";
+    std::ofstream(script) << R"({"at":2,"do":"press","object":"Daily"})" << "\n"
+                          << R"({"at":3,"do":"press","object":"PlayToday"})" << "\n";
+    auto play = [&](const std::string& name) {
+        const std::string command = std::string(ZV_BIN_DIR) + "/zelvora --headless --scene 'Main Menu' --autoplay" +
+                                    " --seconds 40 --seed 3 --script " + script + " --data-dir " + dir + "/" + name +
+                                    " --record-run " + dir + "/" + name + ".zvr 2>/dev/null";
+        std::string output;
+        if (FILE* out = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (size_t n = fread(buffer, 1, sizeof buffer, out)) output.append(buffer, n);
+            EXPECT_EQ(pclose(out), 0) << output;
+        }
+        return json::parse(output.substr(0, output.find('\n')), nullptr, false);
+    };
+    const json first = play("first"), second = play("second");
+    const replay::RecordingHeader a = headerOf(fileBytes(dir + "/first.zvr")), b = headerOf(fileBytes(dir + "/second.zvr"));
+    EXPECT_FALSE(a.runKey.empty()) << "played under a key of the day";
+    EXPECT_EQ(a.seed, b.seed) << "the same day's seed";
+    for (const char* part : {"score", "x", "y", "frames"}) EXPECT_EQ(first[part], second[part]) << part;
+    std::filesystem::remove_all(dir);
 }
 
 /// The run ids in the verdict lines of `lines`, in the order the verdicts were kept.
