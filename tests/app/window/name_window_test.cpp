@@ -98,13 +98,12 @@ TEST(NameWindow, APageOpenedOverItCoversItUntilItClosesAndTheWindowWaitsUnderIt)
 
     struct Page {
         const char* name;
-        std::vector<std::string_view> open, close; ///< buttons pressed in turn, a fifth of a second apart
+        std::vector<std::string_view> open; ///< buttons pressed in turn, a fifth of a second apart
+        int escapes;                        ///< Escape presses that lead off the page
     };
-    for (const Page& page :
-         {Page{"ShopPanel", {"Shop"}, {"ShopCrossButton"}},
-          Page{"PlayerSettingsPanel", {"Settings", "MoreSettings"}, {"ClosePlayerSettings", "Settings"}},
-          Page{"KeyBindingsPanel", {"Settings", "MoreSettings", "KeyBindings"},
-               {"CloseKeyBindings", "ClosePlayerSettings", "Settings"}}}) {
+    for (const Page& page : {Page{"ShopPanel", {"Shop"}, 1},
+                             Page{"PlayerSettingsPanel", {"Settings", "MoreSettings"}, 1},
+                             Page{"KeyBindingsPanel", {"Settings", "MoreSettings", "KeyBindings"}, 2}}) {
         SCOPED_TRACE(page.name);
         menu.pressInTurn(page.open);
         ASSERT_TRUE(menu.run.active(page.name));
@@ -112,8 +111,16 @@ TEST(NameWindow, APageOpenedOverItCoversItUntilItClosesAndTheWindowWaitsUnderIt)
         EXPECT_FALSE(menu.okTakesAClick()) << "the click goes to the page";
         EXPECT_FALSE(menu.tabReachesNameWindow());
         EXPECT_TRUE(menu.nameWindow().activeSelf()) << "the window waits under the page";
-        menu.pressInTurn(page.close);
+        // Escape goes back through the pages, not to the name window's LATER under them.
+        for (int i = 0; i < page.escapes; ++i) {
+            frame(menu.run, menu.input, {key(SDLK_ESCAPE)});
+            menu.run.h.stepSeconds(0.2);
+        }
+        EXPECT_FALSE(menu.run.active("PlayerSettingsPanel"));
+        EXPECT_FALSE(menu.run.active("ShopPanel"));
+        if (menu.run.active("VolumePanel")) menu.pressInTurn({"Settings"}); // the side panel MORE SETTINGS is on
         ASSERT_TRUE(menu.run.active("PlayGame")) << "back on the menu";
+        EXPECT_TRUE(menu.nameWindow().activeSelf());
         EXPECT_TRUE(menu.okTakesAClick()) << "the page closed: the name window is back";
         EXPECT_GT(menu.drawnByNameWindow(), 1000);
     }
