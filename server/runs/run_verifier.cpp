@@ -229,6 +229,20 @@ CheckedRun RunVerifier::check(const std::string& base64, const RunKeyRow& key) c
                                                 h.scene.substr(0, 32) + "\")");
     if (h.runKey != key.runKey || h.seed != key.seed)
         throw ApiError(400, "WrongRunKey", "Recording: not played under the key it is sent with, and its seed");
+    if (!key.day.empty()) {
+        // A day's run is told from the day's other runs by the states it was sampled in (see
+        // judge): it must hold every sample the game writes, one after each kSampleEveryFrames
+        // frames, or frames could be added to a copy where nothing is compared.
+        std::int64_t due = replay::kSampleEveryFrames;
+        for (auto next = reader.next(); next != replay::RecordingReader::Next::End && due <= reader.frames();
+             next = reader.next())
+            if (next == replay::RecordingReader::Next::Sample && reader.sample().frame == due)
+                due += replay::kSampleEveryFrames;
+        if (due <= reader.frames())
+            throw ApiError(400, "InvalidRecording",
+                           "Recording: a day's run without the state sample the game writes after frame " +
+                               std::to_string(due));
+    }
     return CheckedRun{base64, reader.seconds(), cpuSecondsFor(reader.seconds())};
 }
 

@@ -55,6 +55,7 @@ struct Edit {
     std::function<void(replay::StateSample&)> sample = [](replay::StateSample&) {};
     bool samples = true; ///< false: the state samples are left out
     int64_t frames = INT64_MAX; ///< the frames kept (and the samples among them)
+    int64_t quietFramesAdded = 0; ///< frames without a touch added at the end, without samples
 };
 Bytes rewritten(const Bytes& bytes, const Edit& edit) {
     replay::RecordingReader reader;
@@ -81,6 +82,7 @@ Bytes rewritten(const Bytes& bytes, const Edit& edit) {
             writer.answer(reader.answer());
         }
     }
+    for (int64_t i = 0; i < edit.quietFramesAdded; ++i) writer.frame(1.0 / header.fps, {}, {});
     return writer.finish();
 }
 
@@ -474,16 +476,21 @@ TEST_P(VerifiedRuns, ADaysRunWatchedAndSentAgainUnderAnotherKeyIsRefusedAsACopy)
                   if (s.frame == cut) scoreAtCut = s.score;
               }});
     ASSERT_GE(scoreAtCut, 0);
+    // Refused at once, or queued and refused once re-played.
     const struct {
         const char* what;
         Edit edit;
         int claim;
+        bool atOnce;
+        const char* code;
     } copies[] = {
-        {"as watched", {}, run.score},
+        {"as watched", {}, run.score, false, "RunCopied"},
         {"with a setting added", {.header = [](replay::RecordingHeader& h) { h.settings.emplace_back("pad", "1"); }},
-         run.score},
-        {"without its state samples", {.samples = false}, run.score},
-        {"cut short", {.frames = cut}, scoreAtCut},
+         run.score, false, "RunCopied"},
+        {"cut short", {.frames = cut}, scoreAtCut, false, "RunCopied"},
+        {"without its state samples", {.samples = false}, run.score, true, "InvalidRecording"},
+        {"ten unsampled minutes longer, past every run of the day", {.quietFramesAdded = 36'000}, run.score, true,
+         "InvalidRecording"},
     };
     for (const auto& copy : copies) {
         Reply issued = post("/v1/runs/start", {{"Daily", true}}, thief);
@@ -491,10 +498,15 @@ TEST_P(VerifiedRuns, ADaysRunWatchedAndSentAgainUnderAnotherKeyIsRefusedAsACopy)
         const IssuedKey key{issued.body["Keys"][0]["RunKey"], std::stoull(issued.body["Keys"][0].value("Seed", "0"), nullptr, 16)};
         ASSERT_EQ(key.seed, run.key.seed) << "the day's seed";
         Reply sent = submit(thief, underKey(rewritten(run.recording, copy.edit), key), copy.claim, key.key);
+        if (copy.atOnce) {
+            EXPECT_EQ(sent.status, 400) << copy.what << ": " << sent.body.dump();
+            EXPECT_EQ(sent.code(), copy.code) << copy.what << ": " << sent.body.dump();
+            continue;
+        }
         ASSERT_EQ(sent.status, 200) << copy.what << ": " << sent.body.dump();
         json copied = settled(thief, sent.body["RunId"]);
         EXPECT_EQ(copied["Status"], "Refused") << copy.what << ": " << copied.dump();
-        EXPECT_EQ(copied["Code"], "RunCopied") << copy.what << ": " << copied.dump();
+        EXPECT_EQ(copied["Code"], copy.code) << copy.what << ": " << copied.dump();
     }
 
     // Another player's own run of the day is its own.
