@@ -1,25 +1,119 @@
 // The page's side of the game (emcc --pre-js: it runs inside the module, beside FS). The game
 // calls these through EM_ASM; the page and its tests read Module.zelvoraState().
 
-// Mounts the data folder on IndexedDB, loads what it kept (and the quick copy of a tab closed at
-// once), then starts the game.
+// Mounts the data folder on IndexedDB and, once no other tab plays (zelvoraTakeOver), loads what
+// it kept (and the quick copy of a tab closed at once), then starts the game.
 Module.zelvoraMount = function (dir, storeFile) {
   FS.mkdir(dir);
   FS.mount(IDBFS, {}, dir);
   zelvoraStoreFile = storeFile;
-  FS.syncfs(true, function (err) {
-    if (err) console.error('zelvora: the progress kept in this browser could not be read: ' + err);
-    zelvoraRestoreRescue();
-    Module.zelvoraStarted = Module._zelvora_start() === 0;
+  zelvoraTakeOver(function () {
+    FS.syncfs(true, function (err) {
+      if (err) console.error('zelvora: the progress kept in this browser could not be read: ' + err);
+      zelvoraRestoreRescue();
+      Module.zelvoraStarted = Module._zelvora_start() === 0;
+    });
   });
 };
+
+// --- One tab plays at a time ---
+// Every tab holds the whole data folder in memory and copies all of it to IndexedDB, so two tabs
+// playing at once would write over each other's progress. The newest tab takes over: it asks the
+// others to hand over, and each one writes what it has, copies it to IndexedDB, stops and says so
+// (index.html's #elsewhere, whose button takes the game back); the new tab reads IndexedDB after
+// that. The tab that plays holds the lock "zelvora-game" (where the browser has locks: https and
+// this machine's own address); a tab that never answers (frozen, hung) loses it after
+// zelvoraHandOverMs, and stops without writing when it wakes. Without locks the tabs agree over
+// the channel alone: a tab that plays answers at once that it is handing over.
+var zelvoraTab = 'waiting'; // then 'playing'; 'stopping' while it hands over; 'stopped' after
+var zelvoraChannel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('zelvora-tabs') : null;
+var zelvoraHandOverMs = 5000;
+var zelvoraReleaseLock = null; // ends this tab's hold on the lock
+var zelvoraStopWaiting = null; // gives up this tab's wait for the lock
+
+function zelvoraTakeOver(play) {
+  var go = function () {
+    if (zelvoraTab !== 'waiting') return;
+    zelvoraTab = 'playing';
+    play();
+  };
+  if (zelvoraChannel) {
+    zelvoraChannel.onmessage = function (e) {
+      if (e.data === 'take-over') zelvoraHandOver(true);
+    };
+  }
+  var hold = function () {
+    go();
+    return new Promise(function (resolve) { zelvoraReleaseLock = resolve; });
+  };
+  // Another tab took the lock from this one: it has read IndexedDB already, so nothing more is written.
+  var lost = function (err) {
+    if (err && err.name === 'AbortError' && zelvoraTab !== 'waiting') zelvoraHandOver(false);
+  };
+  if (navigator.locks && typeof AbortController === 'function') {
+    var waiting = new AbortController();
+    zelvoraStopWaiting = function () { waiting.abort(); };
+    navigator.locks.request('zelvora-game', { signal: waiting.signal }, hold).catch(lost);
+    if (zelvoraChannel) zelvoraChannel.postMessage('take-over');
+    setTimeout(function () {
+      if (zelvoraTab !== 'waiting') return;
+      console.warn('zelvora: the other tab did not hand over in time; this one takes over');
+      waiting.abort();
+      navigator.locks.request('zelvora-game', { steal: true }, hold).catch(lost);
+    }, zelvoraHandOverMs);
+    return;
+  }
+  if (!zelvoraChannel) return go();
+  // No locks: a tab that plays answers 'handing-over' at once and 'handed-over' when it is done.
+  var answered = false;
+  var listen = zelvoraChannel.onmessage;
+  zelvoraChannel.onmessage = function (e) {
+    if (e.data === 'handing-over') answered = true;
+    else if (e.data === 'handed-over') go();
+    else listen(e);
+  };
+  zelvoraChannel.postMessage('take-over');
+  setTimeout(function () { if (!answered) go(); }, 300);
+  setTimeout(go, zelvoraHandOverMs);
+}
+
+// Another tab takes over: what this one has goes to IndexedDB first (`keep`), then it stops.
+function zelvoraHandOver(keep) {
+  if (zelvoraTab === 'stopping' || zelvoraTab === 'stopped') return;
+  var wasPlaying = zelvoraTab === 'playing';
+  zelvoraTab = 'stopping';
+  if (zelvoraStopWaiting) zelvoraStopWaiting();
+  if (zelvoraChannel && wasPlaying && keep) zelvoraChannel.postMessage('handing-over');
+  var audio = Module.SDL2 && Module.SDL2.audioContext;
+  if (audio && audio.state === 'running') audio.suspend().catch(function () { /* it stays silent anyway */ });
+  Module.zelvoraWakeLock(false);
+  Module.zelvoraEntryHide();
+  var done = function () {
+    zelvoraTab = 'stopped';
+    if (zelvoraReleaseLock) zelvoraReleaseLock();
+    if (zelvoraChannel && wasPlaying && keep) zelvoraChannel.postMessage('handed-over');
+    var notice = document.getElementById('elsewhere');
+    if (notice) notice.hidden = false;
+  };
+  if (Module.zelvoraStarted) Module._zelvora_stop(); // the store and the run so far are written
+  if (!Module.zelvoraStarted || !keep) return done();
+  if (zelvoraCopyTimer) {
+    clearTimeout(zelvoraCopyTimer);
+    zelvoraCopyTimer = 0;
+  }
+  zelvoraRescue();
+  zelvoraPersistDone = done;
+  Module.zelvoraPersist();
+}
 
 // Copies the data folder to IndexedDB; a call while a copy runs makes one more copy after it,
 // so the last write always reaches it. `zelvoraCopies` counts the copies begun.
 var zelvoraPersistRunning = false, zelvoraPersistAgain = false;
+var zelvoraPersistDone = null; // called once the copies running and asked for are all done
 Module.zelvoraPersisted = true;
 Module.zelvoraCopies = 0;
 Module.zelvoraPersist = function () {
+  if (zelvoraTab === 'stopped') return; // another tab plays: IndexedDB is its own now
   Module.zelvoraPersisted = false;
   if (zelvoraPersistRunning) { zelvoraPersistAgain = true; return; }
   zelvoraPersistRunning = true;
@@ -33,6 +127,9 @@ Module.zelvoraPersist = function () {
     } else {
       Module.zelvoraPersisted = !err;
       if (!err) zelvoraForgetRescue();
+      var done = zelvoraPersistDone;
+      zelvoraPersistDone = null;
+      if (done) done();
     }
   });
 };
@@ -44,6 +141,7 @@ Module.zelvoraPersist = function () {
 var zelvoraCopyTimer = 0;
 var zelvoraCopyDelayMs = 2000;
 Module.zelvoraStoreWritten = function () {
+  if (zelvoraTab !== 'playing') return; // a tab handing over makes its last copy itself
   Module.zelvoraPersisted = false;
   if (!zelvoraCopyTimer) {
     zelvoraCopyTimer = setTimeout(function () {
@@ -53,7 +151,7 @@ Module.zelvoraStoreWritten = function () {
   }
 };
 Module.zelvoraKeepNow = function () {
-  if (!Module.zelvoraStarted) return;
+  if (!Module.zelvoraStarted || zelvoraTab !== 'playing') return;
   Module._zelvora_flush_store(); // what waits for the store's pace is written now
   if (zelvoraCopyTimer) {
     clearTimeout(zelvoraCopyTimer);
@@ -261,6 +359,7 @@ Module.zelvoraVibrate = function (ms) {
 // click or a key, not a touch's start) and a phone goes full screen.
 var zelvoraFullScreenAsked = false;
 Module.zelvoraGesture = function (e) {
+  if (zelvoraTab !== 'playing') return;
   var audio = Module.SDL2 && Module.SDL2.audioContext;
   if (audio && audio.state === 'suspended') audio.resume().catch(function () { /* the next gesture tries again */ });
   if (e.type !== 'touchend' || zelvoraFullScreenAsked || !matchMedia('(pointer: coarse)').matches) return;

@@ -9,7 +9,8 @@
 //
 // A phone's ways: no Quit (a page cannot close its tab), key bindings only where there are keys,
 // a buzz when a life is lost, the screen kept on while a level runs, a pause when the phone is
-// turned sideways (the page asks to turn it upright).
+// turned sideways (the page asks to turn it upright). One tab plays at a time: a tab opened
+// after this one takes the game over, and this one's session ends (`zelvora_stop`, page.js).
 //
 // Each level run is recorded as the window's are, from the level's load, and kept in the data
 // folder: a run's SUBMIT sends it with the score and its key, and the service re-plays it before
@@ -538,6 +539,16 @@ EMSCRIPTEN_KEEPALIVE double zelvora_control_at(float x, float y) {
     if (!page || !page->world) return 0;
     const zv::Widget* w = page->input.widgets().controlAt({x, y});
     return w ? double(w->id().packed()) : 0;
+}
+
+/// Another tab of the page takes over: the session ends (its store written, its run in progress
+/// kept) and no frame runs any more; page.js copies the files to IndexedDB and says so.
+EMSCRIPTEN_KEEPALIVE void zelvora_stop() {
+    using namespace zv::app;
+    if (!page || !page->world) return;
+    emscripten_cancel_main_loop();
+    keepScreenOn(false);
+    endSession();
 }
 
 /// Writes what waits for the store's pace now (the page is hiding or closing).

@@ -12,7 +12,8 @@ no Quit and, without a keyboard, no key bindings. In the level one finger steers
 a second one does not; the first tap goes full screen; the screen's wake lock is held while the
 level runs and let go at the pause; a hidden page pauses. The page's recording of the run
 re-plays with the zelvora beside the server (as the service verifies a run). A coin collected
-right before the tab is closed is there in a new tab. LATER puts the name window away; the
+right before the tab is closed is there in a new tab. A second tab takes the game over: the first
+stops, says so and writes nothing over the second one's coins; its PLAY HERE takes it back. LATER puts the name window away; the
 name, then an e-mail account (REGISTER, then LOG IN by Enter), are typed as a phone types: a
 tap on the field brings the page's own text box over it, the keyboard's text comes by
 Input.insertText. With the service stopped, the page starts from its service worker, says it is
@@ -87,6 +88,10 @@ class Browser:
         if target is None:
             raise Failure("chromium did not open its DevTools port")
         self.port = port
+        self.start_fields()
+        self.connect(target)
+
+    def start_fields(self):
         self.next_id = 0
         self.full_screens = 0  # taps that took the page full screen
         self.size = (WIDTH, HEIGHT)
@@ -94,7 +99,30 @@ class Browser:
         self.problems = []  # console errors and uncaught exceptions
         self.console = []  # the page's console lines (the game's log among them)
         self.events = []
-        self.connect(target)
+
+    def another_tab(self, url):
+        """Opens `url` in a new tab of this browser (the same profile), in front of this one, and
+        answers a Browser of its own for it (close it with close_tab)."""
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
+        with urllib.request.urlopen(request, timeout=10) as r:
+            target = json.load(r)
+        tab = Browser.__new__(Browser)
+        tab.port, tab.process = self.port, None
+        tab.start_fields()
+        tab.connect(target)
+        tab.emulate_phone()
+        tab.call("Page.navigate", url=url)
+        return tab
+
+    def close_tab(self):
+        self.ws.close()
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/close/{self.target_id}", timeout=10):
+            pass
+
+    def bring_to_front(self):
+        """Shows this tab, as a player switching to it: the tab in front before is hidden."""
+        self.call("Target.activateTarget", targetId=self.target_id)
+        self.pump(0.5)
 
     def connect(self, target):
         self.target_id = target["id"]
@@ -393,6 +421,46 @@ def drag_checks(b):
     return dx, dy
 
 
+def elsewhere_shown(b):
+    return b.eval("getComputedStyle(document.getElementById('elsewhere')).display") != "none"
+
+
+def two_tab_checks(b, url):
+    """A second tab takes the game over: the first one stops and says so, and nothing it keeps
+    doing (hidden, shown again) writes over what the second one saved; PLAY HERE takes it back."""
+    other = b.another_tab(url)
+    try:
+        other.wait_for("the menu in a second tab", lambda s: s.get("scene") == "Main Menu", 60)
+        b.wait_for("the first tab to hand over", lambda s: "scene" not in s and elsewhere_shown(b), 20)
+        other.wait_for("FREE COINS", lambda s: other.widget("RewardedAd"), 20)
+        before = other.state()["storeCoins"]
+        other.tap("RewardedAd")
+        granted = other.wait_for("the free coins", lambda s: s["storeCoins"] > before and s["persisted"], 20)
+        # The first tab shown and hidden again: a tab that played would copy its own store now.
+        b.bring_to_front()
+        other.bring_to_front()
+        again = other.reload("the second tab's menu after a reload")
+        check(again["storeCoins"] == granted["storeCoins"],
+              f"the first tab wrote over the second one's coins: {granted['storeCoins']} granted, "
+              f"{again['storeCoins']} after a reload")
+        b.bring_to_front()
+        check(elsewhere_shown(b) and "scene" not in b.state(), "the first tab plays again by itself")
+        button = b.eval("(() => { const r = document.querySelector('#elsewhere button').getBoundingClientRect();"
+                        " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        b.touch("touchStart", [(0, button)])
+        b.touch("touchEnd", [])
+        # The stopped page has no scene: a menu is the reloaded page's.
+        back = b.wait_for("PLAY HERE to take the game back", lambda s: s.get("scene") == "Main Menu", 60)
+        check(back["storeCoins"] == granted["storeCoins"], f"PLAY HERE came back with {back['storeCoins']} coins, "
+              f"not the second tab's {granted['storeCoins']}")
+        other.wait_for("the second tab to hand over", lambda s: "scene" not in s and elsewhere_shown(other), 20)
+        b.problems += other.problems
+    finally:
+        other.close_tab()
+    print(f"page test: a second tab took the game over and kept its {granted['storeCoins']} coins; "
+          "PLAY HERE took it back")
+
+
 def post(url, path, body, ticket=None):
     request = urllib.request.Request(url.rstrip("/") + path, data=json.dumps(dict(body, TitleId="ZELVO")).encode(),
                                      headers={"Content-Type": "application/json"})
@@ -609,6 +677,7 @@ def run(args):
         check((back.get("storeCoins") or 0) >= kept["storeCoins"],
               f"closing the tab lost coins: {kept['storeCoins']} when it closed, {back.get('storeCoins')} after")
         print(f"page test: {back['storeCoins']} coins kept when the tab closed right after the last one")
+        two_tab_checks(b, url)
 
         # The name window opens again at each device login until a name is set. LATER puts it
         # away for this visit; PLAY is there.
