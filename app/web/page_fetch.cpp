@@ -42,7 +42,10 @@ void start(const char* method, const std::string& url, std::unique_ptr<Pending> 
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, method);
-    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    // Straight to the network: without REPLACE each request first looks for a copy of its own in
+    // an IndexedDB store of emscripten's, and a miss there leaves its "Not Found" on the request
+    // as the status text of a request that then never reached the service.
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_REPLACE;
     attr.timeoutMSecs = kTimeoutMs;
     attr.onsuccess = finished;
     attr.onerror = finished; // a status of 4xx or 5xx is an answer too; 0 is none

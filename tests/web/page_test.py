@@ -759,6 +759,9 @@ def run(args):
             b.screenshot(os.path.join(args.docs, "screenshot-web-offline.png"), 1 / DPR)
         b.tap("LeaderboardButton")
         b.wait_for("the leaderboard's answer", lambda s: b.widget("NetworkErrorPanel"), 2)
+        failed = [line for line in b.console if "failed:" in line]
+        check(failed and not any("Not Found" in line for line in failed),
+              "with the service stopped, the failed requests say:\n  " + "\n  ".join(failed))
         print("page test: with the service stopped the page started from its service worker, said it is offline, "
               "and the leaderboard answered the first tap")
 
