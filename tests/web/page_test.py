@@ -7,22 +7,22 @@ can be made during the test).
     page_test.py --server build/bin/zelvora-server --page build-web/page --out DIR [--docs DIR] [--busy SECONDS]
 
 As a phone player meets it: the name window leaves PLAY free and PLAY plays with it up; every
-control of the menu, the level and the settings takes a finger in 44 x 44 CSS pixels; there is
-no Quit and, without a keyboard, no key bindings. In the level one finger steers one to one and
-a second one does not; the first tap goes full screen; the screen's wake lock is held while the
-level runs and let go at the pause; a hidden page pauses. The page's recording of the run
-re-plays with the zelvora beside the server (as the service verifies a run). A coin collected
-right before the tab is closed is there in a new tab. A second tab takes the game over: the first
-stops, says so and writes nothing over the second one's coins; its PLAY HERE takes it back. LATER puts the name window away; the
-name, then an e-mail account (REGISTER, then LOG IN by Enter), are typed as a phone types: a
-tap on the field brings the page's own text box over it, the keyboard's text comes by
+control of the menu, the level and the settings takes a finger in 44 x 44 CSS pixels; there is no
+Quit and, without a keyboard, no key bindings. In the level one finger steers one to one and a
+second one does not; the first tap goes full screen; the screen's wake lock is held while the level
+runs and let go at the pause; a hidden page pauses. The page's recording of the run re-plays with
+the zelvora beside the server (as the service verifies a run). A coin collected right before the
+tab is closed is there in a new tab. A second tab takes the game over: the first stops, says so and
+writes nothing over the second one's coins; its PLAY HERE takes it back. LATER puts the name window
+away; the name, then an e-mail account (REGISTER, then LOG IN by Enter), are typed as a phone
+types: a tap on the field brings the page's own text box over it, the keyboard's text comes by
 Input.insertText. With the service stopped, the page starts from its service worker, says it is
 offline and the leaderboard answers the first tap; when the service is back (with a new build of
-the page) online play resumes by itself and the next start runs the new build. Turned sideways,
-the canvas re-fits and the page asks to turn the phone upright. Last, a run the native game
-recorded is put on the board through the service's own verification; by touch the leaderboard
-opens, WATCH plays that run in the page's replay view (fast-forwarded) to its verified score, and
-END brings the board back.
+the page) online play resumes by itself and the next start runs the new build. Turned sideways, the
+canvas re-fits and the page asks to turn the phone upright. Last, a run the native game recorded is
+put on the board through the service's own verification; by touch the leaderboard opens, WATCH
+plays that run in the page's replay view (fast-forwarded) to its verified score, and END brings the
+board back. A first visit whose game file does not arrive says so, and its RELOAD loads the game.
 
 Keeps screenshots of the menu and the level in DIR (and, with --docs, phone-size ones of the
 menu, the name being typed, the offline menu, the level and landscape). Any console error or
@@ -100,19 +100,43 @@ class Browser:
         self.console = []  # the page's console lines (the game's log among them)
         self.events = []
 
-    def another_tab(self, url):
-        """Opens `url` in a new tab of this browser (the same profile), in front of this one, and
-        answers a Browser of its own for it (close it with close_tab)."""
-        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
-        with urllib.request.urlopen(request, timeout=10) as r:
-            target = json.load(r)
+    def another_tab(self, url, blocked=()):
+        """Opens `url` in a new tab of this browser, in front of this one, and answers a Browser of
+        its own for it (close it with close_tab): of the same profile, or with `blocked` URL
+        patterns, of a profile of its own that has never seen the page, whose requests for them fail."""
+        if blocked:
+            context = self.browser_call("Target.createBrowserContext")["browserContextId"]
+            created = self.browser_call("Target.createTarget", url="about:blank", browserContextId=context)
+            with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=10) as r:
+                target = next(t for t in json.load(r) if t["id"] == created["targetId"])
+        else:
+            request = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
+            with urllib.request.urlopen(request, timeout=10) as r:
+                target = json.load(r)
         tab = Browser.__new__(Browser)
         tab.port, tab.process = self.port, None
         tab.start_fields()
         tab.connect(target)
         tab.emulate_phone()
+        if blocked:
+            tab.call("Network.setBlockedURLs", urls=list(blocked))
         tab.call("Page.navigate", url=url)
         return tab
+
+    def browser_call(self, method, **params):
+        """A call to the browser itself (not to a page), on a connection of its own."""
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/version", timeout=10) as r:
+            ws = websocket.create_connection(json.load(r)["webSocketDebuggerUrl"], timeout=60, suppress_origin=True)
+        try:
+            ws.send(json.dumps({"id": 1, "method": method, "params": params}))
+            while True:
+                message = json.loads(ws.recv())
+                if message.get("id") == 1:
+                    if "error" in message:
+                        raise Failure(f"{method}: {message['error']}")
+                    return message.get("result", {})
+        finally:
+            ws.close()
 
     def close_tab(self):
         self.ws.close()
@@ -461,6 +485,27 @@ def two_tab_checks(b, url):
           "PLAY HERE took it back")
 
 
+def failed_load_checks(b, url):
+    """A first visit whose game file does not arrive says so and offers RELOAD, which, with the
+    network back, loads the game."""
+    tab = b.another_tab(url, blocked=["*/zelvora.wasm"])
+    try:
+        loading = "document.getElementById('loading') && document.getElementById('loading').className"
+        tab.wait_for("the page to say it could not load", lambda s: tab.eval(loading) == "failed", 30)
+        said = tab.eval("document.querySelector('#loading span').textContent")
+        check("could not load" in said, f"a page whose game did not arrive says {said!r}")
+        tab.call("Network.setBlockedURLs", urls=[])
+        button = tab.eval("(() => { const r = document.querySelector('#loading button').getBoundingClientRect();"
+                          " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        tab.touch("touchStart", [(0, button)])
+        tab.touch("touchEnd", [])
+        tab.wait_for("RELOAD to load the game", lambda s: s.get("scene") == "Main Menu", 60)
+    finally:
+        tab.close_tab()
+    b.bring_to_front()
+    print(f"page test: a first visit whose game did not arrive said {said!r}; RELOAD loaded it")
+
+
 def post(url, path, body, ticket=None):
     request = urllib.request.Request(url.rstrip("/") + path, data=json.dumps(dict(body, TitleId="ZELVO")).encode(),
                                      headers={"Content-Type": "application/json"})
@@ -801,6 +846,7 @@ def run(args):
               "turned back upright, the notice to turn the phone stays")
         print("page test: the canvas re-fits a turned phone, which is asked to turn upright")
         watch_checks(b, os.path.dirname(args.server), url, work)
+        failed_load_checks(b, url)
         if args.busy:
             # A level of its own for the frame times and the page's store writes and copies.
             b.tap("LeaderboardBackArrowButton")
