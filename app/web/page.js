@@ -9,6 +9,7 @@ Module.zelvoraMount = function (dir, storeFile) {
   zelvoraStoreFile = storeFile;
   zelvoraTakeOver(function () {
     FS.syncfs(true, function (err) {
+      if (zelvoraTab !== 'playing') return; // a newer tab took over while this one read
       if (err) console.error('zelvora: the progress kept in this browser could not be read: ' + err);
       zelvoraRestoreRescue();
       Module.zelvoraStarted = Module._zelvora_start() === 0;
@@ -27,7 +28,8 @@ Module.zelvoraMount = function (dir, storeFile) {
 // the channel alone: a tab that plays answers at once that it is handing over.
 var zelvoraTab = 'waiting'; // then 'playing'; 'stopping' while it hands over; 'stopped' after
 var zelvoraChannel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('zelvora-tabs') : null;
-var zelvoraHandOverMs = 5000;
+var zelvoraHandOverMs = 5000; // how long a new tab waits for the lock
+var zelvoraAnswerMs = 300;     // without locks, how long it waits for an answer
 var zelvoraReleaseLock = null; // ends this tab's hold on the lock
 var zelvoraStopWaiting = null; // gives up this tab's wait for the lock
 
@@ -39,7 +41,9 @@ function zelvoraTakeOver(play) {
   };
   if (zelvoraChannel) {
     zelvoraChannel.onmessage = function (e) {
-      if (e.data === 'take-over') zelvoraHandOver(true);
+      // A request older than the sender's patience (this tab was frozen, say) comes too late:
+      // that tab plays already, and what this one would write would go over its progress.
+      if (e.data && e.data.kind === 'take-over') zelvoraHandOver(Date.now() - e.data.at < e.data.patience);
     };
   }
   var hold = function () {
@@ -54,7 +58,7 @@ function zelvoraTakeOver(play) {
     var waiting = new AbortController();
     zelvoraStopWaiting = function () { waiting.abort(); };
     navigator.locks.request('zelvora-game', { signal: waiting.signal }, hold).catch(lost);
-    if (zelvoraChannel) zelvoraChannel.postMessage('take-over');
+    if (zelvoraChannel) zelvoraChannel.postMessage({ kind: 'take-over', at: Date.now(), patience: zelvoraHandOverMs });
     setTimeout(function () {
       if (zelvoraTab !== 'waiting') return;
       console.warn('zelvora: the other tab did not hand over in time; this one takes over');
@@ -72,8 +76,8 @@ function zelvoraTakeOver(play) {
     else if (e.data === 'handed-over') go();
     else listen(e);
   };
-  zelvoraChannel.postMessage('take-over');
-  setTimeout(function () { if (!answered) go(); }, 300);
+  zelvoraChannel.postMessage({ kind: 'take-over', at: Date.now(), patience: zelvoraAnswerMs });
+  setTimeout(function () { if (!answered) go(); }, zelvoraAnswerMs);
   setTimeout(go, zelvoraHandOverMs);
 }
 
@@ -88,12 +92,12 @@ function zelvoraHandOver(keep) {
   if (audio && audio.state === 'running') audio.suspend().catch(function () { /* it stays silent anyway */ });
   Module.zelvoraWakeLock(false);
   Module.zelvoraEntryHide();
+  var notice = document.getElementById('elsewhere');
+  if (notice) notice.hidden = false;
   var done = function () {
     zelvoraTab = 'stopped';
     if (zelvoraReleaseLock) zelvoraReleaseLock();
     if (zelvoraChannel && wasPlaying && keep) zelvoraChannel.postMessage('handed-over');
-    var notice = document.getElementById('elsewhere');
-    if (notice) notice.hidden = false;
   };
   if (Module.zelvoraStarted) Module._zelvora_stop(); // the store and the run so far are written
   if (!Module.zelvoraStarted || !keep) return done();
