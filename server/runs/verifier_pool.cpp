@@ -65,12 +65,13 @@ void VerifierPool::loop(std::string name) {
         try {
             found = store_.verifyNext(name, judge, clock_());
             if (found) {
+                // The board first: its kept pages are stale from the verdict's commit on.
+                if (onSettled_) onSettled_(verdict);
                 // Written once the verdict is kept: a run of a verifier killed meanwhile has no line.
                 log_.write(LogLevel::info, "run " + std::to_string(runId) + " " +
                                                (verdict.verified ? "verified, score " + std::to_string(verdict.score)
                                                                  : "refused, " + verdict.code) +
                                                " by " + name);
-                if (onSettled_) onSettled_(verdict);
             }
         } catch (const std::exception& failure) {
             log_.write(LogLevel::warning, "verifier " + name + ": " + failure.what());

@@ -209,6 +209,21 @@ protected:
         } while (std::chrono::steady_clock::now() < until);
         return status;
     }
+
+    /// The board `name` as `ticket` sees it once it holds `rows` rows, or after 10 s: a verdict
+    /// reaches the board a moment after its run's status, once its process marks the board changed.
+    json boardHolding(const std::string& ticket, size_t rows, const char* name = "HighScore") {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        json shown;
+        do {
+            Reply reply = post("/v1/leaderboard", {{"StatisticName", name}}, ticket);
+            EXPECT_EQ(reply.status, 200) << reply.body.dump();
+            shown = reply.body;
+            if (shown.value("Leaderboard", json::array()).size() >= rows) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < until);
+        return shown;
+    }
 };
 
 TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForgeryIsRefused) {
@@ -390,7 +405,7 @@ TEST_P(VerifiedRuns, ARecordedRunEntersTheBoardWithItsReplayedScoreAndEachForger
     EXPECT_EQ(verdict["Status"], "Verified") << verdict.dump();
     EXPECT_EQ(verdict["Score"], run.score);
     EXPECT_EQ(verdict["Position"], 0);
-    json top = board(pilot);
+    json top = boardHolding(pilot, 1)["Leaderboard"];
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0]["StatValue"], run.score);
 
@@ -514,10 +529,9 @@ TEST_P(VerifiedRuns, ADaysRunWatchedAndSentAgainUnderAnotherKeyIsRefusedAsACopy)
     json own = settled(second, submit(second, rival.recording, rival.score, rival.key.key).body["RunId"]);
     EXPECT_EQ(own["Status"], "Verified") << own.dump();
     for (const char* name : {"Daily", "HighScore"}) {
-        Reply shown = post("/v1/leaderboard", {{"StatisticName", name}}, thief);
-        ASSERT_EQ(shown.status, 200) << shown.body.dump();
-        EXPECT_EQ(shown.body["Leaderboard"].size(), 2u) << name << ": " << shown.body.dump();
-        EXPECT_FALSE(shown.body.contains("Player")) << name << ": the thief is on no board";
+        json shown = boardHolding(thief, 2, name);
+        EXPECT_EQ(shown["Leaderboard"].size(), 2u) << name << ": " << shown.dump();
+        EXPECT_FALSE(shown.contains("Player")) << name << ": the thief is on no board";
     }
 }
 
@@ -567,7 +581,7 @@ TEST_P(VerifiedRuns, ARunSentBeforeItsDeviceWasBroughtToAnAccountIsTheAccounts) 
     restart();
     json verdict = settled(account, sent.body["RunId"]);
     EXPECT_EQ(verdict["Status"], "Verified") << "the account asks after the device's run: " << verdict.dump();
-    json rows = board(account);
+    json rows = boardHolding(account, 1)["Leaderboard"];
     ASSERT_EQ(rows.size(), 1u) << rows.dump();
     EXPECT_EQ(rows[0]["PlayerId"], made.body["PlayerId"]) << "the verdict lands with the account";
 }
