@@ -411,6 +411,23 @@ Module.zelvoraWakeLock = function (want) {
 };
 document.addEventListener('visibilitychange', zelvoraTakeWakeLock);
 
+// A phone may take the canvas's WebGL context away (its GPU reset, memory short while the page was
+// in the background), and the game cannot draw again on the context the browser gives back. The
+// game stops at once (not played blind), its files go to IndexedDB, and the page starts again
+// when the context is back, with the player's progress (the run in progress kept with the others).
+Module.canvas.addEventListener('webglcontextlost', function (e) {
+  e.preventDefault(); // the browser gives the context back only to a page that asks for it
+  console.warn('zelvora: the canvas lost its WebGL context; the page starts again when it is back');
+  if (zelvoraTab !== 'playing' || !Module.zelvoraStarted) return;
+  Module._zelvora_stop();
+  zelvoraRescue();
+  Module.zelvoraPersist();
+  Module.zelvoraNotice('The screen was lost: Zelvora starts again as soon as it is back.');
+});
+Module.canvas.addEventListener('webglcontextrestored', function () {
+  if (zelvoraTab === 'playing') location.reload();
+});
+
 // A phone held sideways: the page shows its notice (index.html) and the game pauses under it.
 Module.zelvoraSideways = function () {
   return matchMedia('(orientation: landscape) and (pointer: coarse)').matches;

@@ -22,7 +22,9 @@ the page) online play resumes by itself and the next start runs the new build. T
 canvas re-fits and the page asks to turn the phone upright. Last, a run the native game recorded is
 put on the board through the service's own verification; by touch the leaderboard opens, WATCH
 plays that run in the page's replay view (fast-forwarded) to its verified score, and END brings the
-board back. A first visit whose game file does not arrive says so, and its RELOAD loads the game.
+board back (before it, the canvas's WebGL context is taken away, which stops the game and says so,
+and given back, which starts the page again with its progress). A first visit whose game file does
+not arrive says so, and its RELOAD loads the game.
 
 Keeps screenshots of the menu and the level in DIR (and, with --docs, phone-size ones of the
 menu, the name being typed, the offline menu, the level and landscape). Any console error or
@@ -485,6 +487,24 @@ def two_tab_checks(b, url):
           "PLAY HERE took it back")
 
 
+def context_loss_checks(b):
+    """The canvas's WebGL context taken away (as a phone's GPU reset does) stops the game and says
+    so; given back, the page starts again with the progress it had."""
+    kept = b.state()
+    b.eval("(window.zvLoseContext = Module.canvas.getContext('webgl').getExtension('WEBGL_lose_context'))"
+           ".loseContext()")
+    b.wait_for("the game to stop with the context lost", lambda s: "scene" not in s and s.get("persisted"), 10)
+    said = b.eval("document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent")
+    check("screen was lost" in said, f"with the context lost the page says {said!r}")
+    b.eval("window.zvLoseContext.restoreContext()")
+    back = b.wait_for("the page to start again", lambda s: s.get("scene") == "Main Menu", 60)
+    b.frames(10)
+    check(back["storeCoins"] == kept["storeCoins"],
+          f"the page came back with {back['storeCoins']} coins; it had {kept['storeCoins']}")
+    print(f"page test: the WebGL context lost stopped the game and said {said!r}; given back, the page started "
+          f"again with its {back['storeCoins']} coins")
+
+
 def failed_load_checks(b, url):
     """A first visit whose game file does not arrive says so and offers RELOAD, which, with the
     network back, loads the game."""
@@ -845,6 +865,7 @@ def run(args):
         check(b.eval("getComputedStyle(document.getElementById('turn')).display") == "none",
               "turned back upright, the notice to turn the phone stays")
         print("page test: the canvas re-fits a turned phone, which is asked to turn upright")
+        context_loss_checks(b)
         watch_checks(b, os.path.dirname(args.server), url, work)
         failed_load_checks(b, url)
         if args.busy:
