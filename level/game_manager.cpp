@@ -179,14 +179,21 @@ Operations GameManager::operations() const {
 
 // The leaderboard buttons: each hands over to the newest backend manager.
 void GameManager::UpdateScoreBackend() {
-    BackendManager& backend = *BackendManager::instance;
-    backend.SendLeaderboard(score);
-    // The run's own recording under its key; without a key its score stays a claim.
-    FrontEndRuns& host = FrontEndRuns::of(world());
-    const std::optional<RunKey> key = host.runKey();
-    std::vector<uint8_t> recording = host.runRecording();
-    if (key && !recording.empty()) host.runSent();
-    backend.SubmitRun(score, std::move(recording), key ? key->key : std::string(), runCheckText);
+    // A level begun while the service was away has no ticket: the device logs in first.
+    BackendManager::instance->WhenLoggedIn(
+        [self = Ref<GameManager>(*this)] {
+            GameManager* m = self.get();
+            if (!m) return;
+            BackendManager& backend = *BackendManager::instance;
+            backend.SendLeaderboard(m->score);
+            // The run's own recording under its key; without a key its score stays a claim.
+            FrontEndRuns& host = FrontEndRuns::of(m->world());
+            const std::optional<RunKey> key = host.runKey();
+            backend.SubmitRun(m->score, host.runRecording(), key ? key->key : std::string(), m->runCheckText);
+        },
+        [text = runCheckText] {
+            if (Text* label = text.get()) label->text = "NOT SENT";
+        });
 }
 
 void GameManager::LeaderButton() { BackendManager::instance->LeaderboardButton(); }

@@ -81,19 +81,50 @@ void BackendManager::SendLeaderboard(int score) {
                                               errorHandler());
 }
 
+namespace {
+/// Whether a submission's failure is for good: the service answered and will answer the same
+/// again. No answer, no ticket, a brake and the service's own faults are for later.
+bool refusedForGood(const BackendError& error) {
+    return error.httpStatus >= 400 && error.httpStatus < 500 && error.httpStatus != 401 && error.httpStatus != 408 &&
+           error.httpStatus != 429;
+}
+} // namespace
+
 void BackendManager::SubmitRun(int score, std::vector<uint8_t> recording, std::string runKey, Ref<Text> status) {
     if (Text* label = status.get()) label->text = "CHECKING";
     auto say = [status](std::string text) {
         if (Text* label = status.get()) label->text = std::move(text);
     };
+    const bool sealed = !runKey.empty() && !recording.empty();
+    auto taken = [self = Ref<BackendManager>(*this), sealed, key = runKey] {
+        if (BackendManager* m = self.get(); m && sealed) FrontEndRuns::of(m->world()).runSent(key);
+    };
     device().backend().submitRun(
         RunSubmission{score, std::move(runKey), std::move(recording)},
-        [self = Ref<BackendManager>(*this), status](const RunQueuedResult& queued) {
+        [self = Ref<BackendManager>(*this), status, taken](const RunQueuedResult& queued) {
+            taken();
             if (BackendManager* m = self.get()) m->startSequence(m->WatchRun(queued.RunId, status));
         },
-        [say](const BackendError& error) {
+        [say, taken](const BackendError& error) {
+            if (refusedForGood(error)) taken();
             // The claim went with the statistic update; without its run it stays off the board.
             say(error.code == "NoRecording" ? "SENT" : "NOT SENT");
+        });
+}
+
+void BackendManager::WhenLoggedIn(std::function<void()> then, std::function<void()> failed) {
+    if (device().backend().loggedIn()) {
+        then();
+        return;
+    }
+    deviceLogin(
+        [answered = handler(&BackendManager::OnSuccess), then = std::move(then)](const LoginResult& result) {
+            answered(result);
+            then();
+        },
+        [answered = handler(&BackendManager::OnLoginError), failed = std::move(failed)](const BackendError& error) {
+            answered(error);
+            failed();
         });
 }
 

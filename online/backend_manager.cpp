@@ -102,12 +102,16 @@ Operations BackendManager::operations() const {
 }
 
 void BackendManager::Login() {
+    deviceLogin(handler(&BackendManager::OnSuccess), handler(&BackendManager::OnLoginError));
+}
+
+void BackendManager::deviceLogin(std::function<void(const LoginResult&)> answered,
+                                 std::function<void(const BackendError&)> failed) {
     CustomIdLoginRequest request;
     request.CustomId = device().uniqueId();
     request.CreateAccount = true;
     request.InfoRequestParameters = CombinedInfoRequest{.GetPlayerProfile = true};
-    device().backend().loginWithCustomId(request, handler(&BackendManager::OnSuccess),
-                                         handler(&BackendManager::OnLoginError));
+    device().backend().loginWithCustomId(request, std::move(answered), std::move(failed));
 }
 
 void BackendManager::OnLoginError(const BackendError& error) {
@@ -129,9 +133,7 @@ void BackendManager::OnSuccess(const LoginResult& result) {
         SendLeaderboard(*score);
         // The best run kept under a key and not sent yet (one played offline, say), if any: the
         // request goes out either way, so that a replay of this session makes the same ones.
-        FrontEndRuns& host = FrontEndRuns::of(world());
-        std::optional<KeptRun> kept = host.bestUnsentRun();
-        if (kept) host.keptRunSent(*kept);
+        std::optional<KeptRun> kept = FrontEndRuns::of(world()).bestUnsentRun();
         SubmitRun(kept ? kept->score : *score, kept ? std::move(kept->recording) : std::vector<uint8_t>{},
                   kept ? kept->key.key : std::string());
     }

@@ -131,8 +131,13 @@ public:
     void SwitchBoard(); ///< the window shows the other board
     /// Sends the run that made `score` (its recording, under `runKey`; without either only the
     /// claim counts) for the service to re-play, and tells `status` (when given) how the check
-    /// goes: "CHECKING", then "RANK n" once verified, or "REFUSED" (the log says why).
+    /// goes: "CHECKING", then "RANK n" once verified, or "REFUSED" (the log says why). Once the
+    /// service has taken the run, or refused it for good, the front end stops keeping it for the
+    /// next login; a run that found no service, no ticket or a brake is sent again then.
     void SubmitRun(int score, std::vector<uint8_t> recording, std::string runKey, Ref<Text> status = {});
+    /// Runs `then` at once when a login has left a ticket, else after a device login that
+    /// succeeds (its answer handled as every login's); `failed` when that login fails.
+    void WhenLoggedIn(std::function<void()> then, std::function<void()> failed);
     /// Tops the front end's stock of run keys up to `RunKeyStock::kWanted`.
     void RefillKeys();
     void OnRunKeys(const RunKeysResult& result);
@@ -165,6 +170,8 @@ private:
     Sequence WatchRun(int64_t runId, Ref<Text> status);
     /// The score the live main menu read when it started; none outside the menu.
     std::optional<int> menuScore() const { return menuScoreSource ? menuScoreSource() : std::nullopt; }
+    /// The device login, answered to `answered` or `failed`.
+    void deviceLogin(std::function<void(const LoginResult&)> answered, std::function<void(const BackendError&)> failed);
     /// A handler that calls `method` on this manager if it is still there when the answer comes.
     template <class Result>
     std::function<void(const Result&)> handler(void (BackendManager::*method)(const Result&)) {

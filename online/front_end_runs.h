@@ -59,12 +59,10 @@ public:
     virtual std::vector<uint8_t> runRecording() { return {}; }
     /// The key the run in progress is played under.
     virtual std::optional<RunKey> runKey() const { return std::nullopt; }
-    /// The run in progress was sent to the service: it is not sent again.
-    virtual void runSent() {}
-    /// The best-scoring kept run played under a key and not sent yet, if any.
+    /// The best-scoring kept run played under a key and not taken by the service yet, if any.
     virtual std::optional<KeptRun> bestUnsentRun() { return std::nullopt; }
-    /// That kept run was sent.
-    virtual void keptRunSent(const KeptRun& /*run*/) {}
+    /// The service took the run played under `runKey` (or refused it for good): it is not sent again.
+    virtual void runSent(const std::string& /*runKey*/) {}
 
     // --- the front end's own views ---
     /// The score picture was written to `file` (in the cache folder): a front end that shares

@@ -88,13 +88,6 @@ std::vector<uint8_t> PlayedRuns::runRecording() {
     return run ? std::move(run->recording) : std::vector<uint8_t>{};
 }
 
-void PlayedRuns::runSent() {
-    if (!current_) return;
-    RunKeyStock stock = load();
-    stock.sent(current_->key);
-    store(stock);
-}
-
 std::optional<KeptRun> PlayedRuns::bestUnsentRun() {
     if (!keepRuns_) return std::nullopt;
     const RunKeyStock stock = load();
@@ -116,9 +109,9 @@ std::optional<KeptRun> PlayedRuns::bestUnsentRun() {
     return std::nullopt;
 }
 
-void PlayedRuns::keptRunSent(const KeptRun& run) {
+void PlayedRuns::runSent(const std::string& runKey) {
     RunKeyStock stock = load();
-    stock.sent(run.key.key);
+    stock.sent(runKey);
     store(stock);
 }
 

@@ -44,9 +44,8 @@ public:
     void playNextUnder(const RunKey& key) override;
     std::vector<uint8_t> runRecording() override;
     std::optional<RunKey> runKey() const override { return current_; }
-    void runSent() override;
     std::optional<KeptRun> bestUnsentRun() override;
-    void keptRunSent(const KeptRun& run) override;
+    void runSent(const std::string& runKey) override;
     std::string pictureSaved(const std::string& file) override;
     void replayLastRun() override { replayAsked = true; }
     void watch(std::vector<uint8_t> recording, std::string caption, std::string board) override;

@@ -1,7 +1,8 @@
 // Runs under keys the service issued, as a player meets them: a run played offline under a key of
 // the device's stock is verified at the next login; the day's run from two devices flies one sky
 // and shows on the day's board; WATCH on a board's row plays that run, in the replay view, to its
-// recorded score.
+// recorded score; a SUBMIT with no ticket logs in first, and one that found no service leaves the
+// run to the next login.
 #include "tests/online/online_fixture.h"
 
 #include "app/replay/playback.h"
@@ -245,4 +246,37 @@ TEST(SealedRuns, WatchPlaysATopTenRunInTheReplayViewToItsRecordedScore) {
     EXPECT_EQ(GameManager::Instance->score, top.front().StatValue) << "the run ends on its verified score";
     EXPECT_TRUE(controls.tap({60, 20})) << "END";
     EXPECT_TRUE(controls.ended());
+}
+
+TEST(SealedRuns, ASubmitThatFindsNoTicketLogsInFirstAndOneThatFindsNoServiceIsSentAtTheNextLogin) {
+    Folder folder;
+    const std::filesystem::path data = folder.path / "data";
+    // Online once: the login fills the device's stock of keys.
+    ASSERT_EQ(zelvora(folder.path, {"--scene", "Main Menu", "--seconds", "3", "--data-dir", data.string()}).first, 0);
+
+    // Offline: the plane, left alone, is shot down long before SUBMIT is pressed, which finds no
+    // service. The run stays the device's to send.
+    const std::filesystem::path offline = folder.path / "offline.jsonl";
+    ASSERT_EQ(zelvora(folder.path, {"--scene", "Main Menu", "--offline", "--seconds", "300", "--data-dir", data.string(),
+                                    "--script",
+                                    script(folder.path / "offline-play.jsonl", {{1, "PlayGame"}, {299, "UpdateScoreBackend"}}),
+                                    "--trace", offline.string()})
+                  .first,
+              0);
+    std::vector<std::string> lines = loginAndWait(folder.path, data, "back");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Run verified: rank 1"), lines.end())
+        << "the run whose SUBMIT found no service went at the next login";
+
+    // A level opened on its own has logged nothing in: its SUBMIT logs the device in first.
+    const std::filesystem::path alone = folder.path / "alone.jsonl";
+    ASSERT_EQ(zelvora(folder.path, {"--scene", "Level", "--seconds", "300", "--data-dir", data.string(), "--script",
+                                    script(folder.path / "alone-play.jsonl", {{299, "UpdateScoreBackend"}}),
+                                    "--trace", alone.string()})
+                  .first,
+              0);
+    lines = logged(alone);
+    const auto login = std::find(lines.begin(), lines.end(), "Login Successfull");
+    EXPECT_NE(login, lines.end()) << "SUBMIT logged the device in";
+    EXPECT_NE(std::find(login, lines.end(), "Leaderboard Updated Successfully"), lines.end())
+        << "and then sent the score, with the login's ticket";
 }
