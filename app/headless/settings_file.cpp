@@ -3,6 +3,7 @@
 #include "scenes/game_settings.h"
 #include "services/ad_network.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -79,20 +80,24 @@ std::string failure(std::string_view, std::string_view value) {
     return why;
 }
 
+constexpr std::string_view lettersAndDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+/// Whether `value` is 1 to `longest` characters, each a letter, a digit or one of `others`.
+bool isWord(std::string_view value, size_t longest, std::string_view others) {
+    return !value.empty() && value.size() <= longest &&
+           std::all_of(value.begin(), value.end(), [others](char c) {
+               return lettersAndDigits.find(c) != std::string_view::npos || others.find(c) != std::string_view::npos;
+           });
+}
+
 /// An identifier the service or the ad network is given: a word of letters, digits and "-_.:/~".
 std::string identifier(std::string_view key, std::string_view value) {
-    const bool fits = !value.empty() && value.size() <= 64 &&
-                      value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.:/~") ==
-                          std::string_view::npos;
-    return fits ? std::string() : refused(key, "up to 64 letters, digits or -_.:/~", value);
+    return isWord(value, 64, "-_.:/~") ? std::string() : refused(key, "up to 64 letters, digits or -_.:/~", value);
 }
 
 /// The service's title identifiers: up to 16 letters and digits.
 std::string title(std::string_view key, std::string_view value) {
-    const bool fits = !value.empty() && value.size() <= 16 &&
-                      value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") ==
-                          std::string_view::npos;
-    return fits ? std::string() : refused(key, "1 to 16 letters and digits", value);
+    return isWord(value, 16, "") ? std::string() : refused(key, "1 to 16 letters and digits", value);
 }
 
 std::string address(std::string_view key, std::string_view value) {

@@ -183,12 +183,12 @@ Ending replayInProcess(const RunLimits& limits, int cpuSeconds, const std::strin
     return ending;
 }
 
-/// A reader over a recording kept in base64; nothing when it does not read (one an earlier
-/// build verified may be of another file form).
-std::optional<replay::RecordingReader> readerOf(const std::string& base64, const RunLimits& limits) {
+/// A reader over a recording; nothing when it does not read (one an earlier build verified may
+/// be of another file form).
+std::optional<replay::RecordingReader> readerOf(std::vector<uint8_t> bytes, const RunLimits& limits) {
     replay::RecordingReader reader;
     std::string why;
-    if (!reader.open(decodeBase64(base64, limits.maxBytes), "Recording", why, {limits.maxFrames, replay::kLongestFrameSeconds}))
+    if (!reader.open(std::move(bytes), "Recording", why, {limits.maxFrames, replay::kLongestFrameSeconds}))
         return std::nullopt;
     return reader;
 }
@@ -249,14 +249,18 @@ CheckedRun RunVerifier::check(const std::string& base64, const RunKeyRow& key) c
 bool RunVerifier::canReplay() const { return access(limits_.replayer.c_str(), X_OK) == 0; }
 
 RunVerdict RunVerifier::judge(const QueuedRun& run, const EarlierRuns& earlier) const {
-    RunVerdict verdict = replay(run);
+    // A missing re-player is this verifier's fault, not the run's: the run stays queued.
+    if (!canReplay())
+        throw std::runtime_error("cannot run the re-player " + limits_.replayer);
+    std::vector<uint8_t> bytes = decodeBase64(run.recording, limits_.maxBytes);
+    RunVerdict verdict = replay(run, bytes);
     if (!verdict.verified || !run.daySeed) return verdict; // any other key's seed is its own
     // Every player of a day flies under the day's seed: a verified run of the day, watched and
     // sent again under another key, re-plays as it did, cut short or not. It passes through the
     // very state at its last sample that the earlier run did after as many frames (edits that
     // leave the samples as they were change nothing the re-play checks); two runs played apart
     // do not (two that never touched the screen are one run).
-    std::optional<replay::RecordingReader> reader = readerOf(run.recording, limits_);
+    std::optional<replay::RecordingReader> reader = readerOf(std::move(bytes), limits_);
     if (!reader) return refused(verdict.score, "InvalidRecording", "the recording does not read");
     const std::int64_t last = reader->frames() / replay::kSampleEveryFrames * replay::kSampleEveryFrames;
     std::optional<replay::StateSample> state;
@@ -268,7 +272,7 @@ RunVerdict RunVerifier::judge(const QueuedRun& run, const EarlierRuns& earlier) 
             (!verdict.states.empty() && frame <= verdict.states.back().first))
             continue;
         verdict.states.emplace_back(frame, reader->sample().hash());
-        if (reader->sample().frame == last) state = reader->sample();
+        if (frame == last) state = reader->sample();
     }
     if (last == 0) return verdict; // a few seconds of play
     if (state ? earlier(last, state->hash()) : earlier(last, std::nullopt)) {
@@ -280,11 +284,7 @@ RunVerdict RunVerifier::judge(const QueuedRun& run, const EarlierRuns& earlier) 
     return verdict;
 }
 
-RunVerdict RunVerifier::replay(const QueuedRun& run) const {
-    // A missing re-player is this verifier's fault, not the run's: the run stays queued.
-    if (!canReplay())
-        throw std::runtime_error("cannot run the re-player " + limits_.replayer);
-    std::vector<uint8_t> bytes = decodeBase64(run.recording, limits_.maxBytes);
+RunVerdict RunVerifier::replay(const QueuedRun& run, const std::vector<uint8_t>& bytes) const {
     RecordingFile file(bytes);
     const int cpuSeconds = run.cpuSeconds > 0 ? std::min(run.cpuSeconds, limits_.cpuSeconds) : limits_.cpuSeconds;
     Ending ending = replayInProcess(limits_, cpuSeconds, limits_.replayer, file.path, run.seed);

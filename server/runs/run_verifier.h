@@ -48,8 +48,8 @@ public:
     /// with the claim. A run that reproduces it and passes through the same state at its last
     /// sample as a run verified before under its seed did after as many frames (or lacks that
     /// sample where such a run has one) is that run again, sent under another key (a day's run,
-    /// whose seed every player shares): it is refused `RunCopied`. A verified run's sampled
-    /// states come with its verdict, to be kept. A re-play that fails to start (no executable,
+    /// whose seed every player shares): it is refused `RunCopied`. A verified day's run's sampled
+    /// states come with its verdict, to be kept (no other run's do). A re-play that fails to start (no executable,
     /// no temporary file) throws: the run stays queued.
     RunVerdict judge(const QueuedRun& run, const EarlierRuns& earlier) const;
     /// Whether the re-player is there to be run.
@@ -58,8 +58,8 @@ public:
     const RunLimits& limits() const { return limits_; }
 
 private:
-    /// The re-play's own verdict: the claim reproduced or not.
-    RunVerdict replay(const QueuedRun& run) const;
+    /// The re-play's own verdict on `run`, whose recording is `bytes`: the claim reproduced or not.
+    RunVerdict replay(const QueuedRun& run, const std::vector<uint8_t>& bytes) const;
 
     RunLimits limits_;
 };

@@ -31,7 +31,6 @@ constexpr int tokenBytes = 32;
 
 std::string answer(const json& body) { return body.dump(); }
 
-
 BrakeRule accountsRule(const ServiceOptions& options) {
     BrakeRule rule = Brakes::accountsFrom;
     rule.free = options.accountsPerSourceHour;

@@ -592,7 +592,7 @@ bool PostgresStore::verifyNext(const std::string& verifier,
                               std::to_string(verdict.score), verdict.code, verdict.message, std::to_string(now),
                               verifier});
         if (verdict.verified) {
-            for (const auto& [frame, state] : run.daySeed ? verdict.states : decltype(verdict.states){})
+            for (const auto& [frame, state] : verdict.states) // a day's run's alone
                 db.run("run_state_add", {RunRows::seedText(run.seed), std::to_string(frame), RunRows::seedText(state),
                                          std::to_string(run.id)});
             db.run("statistic_best", {run.playerId, RunRows::boardName, std::to_string(verdict.score),

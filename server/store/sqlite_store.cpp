@@ -522,7 +522,7 @@ bool SqliteStore::verifyNext(const std::string& verifier,
             // The run's player now: a device brought to an account meanwhile took its runs along.
             auto owner = writer_.query("SELECT player_id FROM runs WHERE id = ?");
             const std::string player = owner.bind(1, run->id).step() ? owner.text(0).value_or(run->playerId) : run->playerId;
-            for (const auto& [frame, state] : run->daySeed ? verdict.states : decltype(verdict.states){})
+            for (const auto& [frame, state] : verdict.states) // a day's run's alone
                 writer_.query("INSERT INTO run_states (seed, frame, state, run_id) VALUES (?, ?, ?, ?)")
                     .bind(1, RunRows::seedText(run->seed))
                     .bind(2, frame)

@@ -149,8 +149,8 @@ struct RunVerdict {
     std::int32_t score = 0; ///< the re-played score; 0 when the re-play did not end
     std::string code;       ///< the refusal's machine code; empty when verified
     std::string message;    ///< readable English
-    /// A verified run's sampled states (frame, sample hash), kept with it: a later run that passes
-    /// through one of them under the same seed is this run again.
+    /// A verified day's run's sampled states (frame, sample hash), kept with it (empty for any
+    /// other run): a later run that passes through one of them under the same seed is this run again.
     std::vector<std::pair<std::int64_t, std::uint64_t>> states;
 };
 

@@ -42,12 +42,9 @@ float heldMove(MenuRun& run, WindowInput& input, SDL_Keycode k) {
     frame(run, input, {key(k, false)});
     return Player::Instance->transform().position().x - before;
 }
-} // namespace
 
-TEST(WindowSettings, KeysAndPadButtonsTakenOnThePageSteerAndPauseAfterARestart) {
-    startSdl();
-    MenuRun run;
-    WindowInput input;
+/// From the menu to the KEYS AND PAD page: Settings, MORE SETTINGS, then the page's own button.
+void openKeysPage(MenuRun& run, WindowInput& input) {
     frame(run, input);
     run.press("Settings");
     run.h.stepSeconds(0.3);
@@ -55,6 +52,14 @@ TEST(WindowSettings, KeysAndPadButtonsTakenOnThePageSteerAndPauseAfterARestart) 
     frame(run, input);
     run.press("KeyBindings");
     frame(run, input);
+}
+} // namespace
+
+TEST(WindowSettings, KeysAndPadButtonsTakenOnThePageSteerAndPauseAfterARestart) {
+    startSdl();
+    MenuRun run;
+    WindowInput input;
+    openKeysPage(run, input);
 
     run.press("BindKeyLeft");
     frame(run, input, {key(SDLK_ESCAPE)});
@@ -94,19 +99,10 @@ TEST(WindowSettings, KeysAndPadButtonsTakenOnThePageSteerAndPauseAfterARestart) 
 
 TEST(WindowSettings, ABindingWaitsOnlyWhileItsButtonHasTheFocusAndAMovedKeyIsSaid) {
     startSdl();
-    auto openPage = [](MenuRun& run, WindowInput& input) {
-        frame(run, input);
-        run.press("Settings");
-        run.h.stepSeconds(0.3);
-        run.press("MoreSettings");
-        frame(run, input);
-        run.press("KeyBindings");
-        frame(run, input);
-    };
     {
         MenuRun run;
         WindowInput input;
-        openPage(run, input);
+        openKeysPage(run, input);
         run.press("BindKey2Left");
         ASSERT_EQ(run.text("BindKey2Left"), "PRESS A KEY");
         frame(run, input, {key(SDLK_TAB)});
@@ -129,7 +125,7 @@ TEST(WindowSettings, ABindingWaitsOnlyWhileItsButtonHasTheFocusAndAMovedKeyIsSai
     for (const Case& c : cases) {
         MenuRun run;
         WindowInput input;
-        openPage(run, input);
+        openKeysPage(run, input);
         const std::string help = run.text("KeysNote");
         run.press(c.binding);
         frame(run, input, {c.press});
